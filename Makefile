@@ -1,0 +1,36 @@
+# Top-level commands. `make run` and `make test` do all set-up on a fresh Debian 12 machine.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+BUILD ?= build
+SAN_BUILD ?= build-san
+DEMO_HOME ?= $(CURDIR)/$(BUILD)/demo-home
+
+.PHONY: all deps build build-san run test test-main test-san clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+$(SAN_BUILD)/build.ninja:
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DKAVOX_LOGIC_ONLY=ON -DKAVOX_SANITIZE=ON -DKAVOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+
+build-san: deps $(SAN_BUILD)/build.ninja
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+
+# Builds the demo program folder from demo/ and starts wardcore on it with simulated devices.
+run: build
+	@bash scripts/run-demo.sh "$(CURDIR)/$(BUILD)" "$(DEMO_HOME)"
+
+# Builds both trees, starts a private MariaDB server, runs every test, stops the server.
+test: build build-san
+	@bash scripts/run-tests.sh "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)"
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)

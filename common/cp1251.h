@@ -1,0 +1,33 @@
+// Windows-1251 <-> UTF-8 conversion with our own table.
+//
+// Files and wire formats of the complex are Windows-1251; inside the programs text is UTF-8.
+// Every one of the 256 bytes maps to one code point (0x98, undefined in the code page, maps to
+// U+0098), so bytes -> UTF-8 -> bytes is lossless for any byte string, scrambled passwords included.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kavox::text {
+
+// Code point of one Windows-1251 byte.
+char32_t cp1251ToUnicode(unsigned char byte);
+
+// Windows-1251 byte for a code point; false when the code page has no such character.
+bool unicodeToCp1251(char32_t cp, unsigned char& byte);
+
+// Windows-1251 bytes -> UTF-8.
+std::string toUtf8(std::string_view cp1251);
+
+// UTF-8 -> Windows-1251 bytes. Characters the code page lacks, and malformed UTF-8 sequences,
+// become '?'.
+std::string toCp1251(std::string_view utf8);
+
+// Number of characters (code points) in a UTF-8 text; "at most N characters" counts these.
+std::size_t utf8Length(std::string_view utf8);
+
+// Upper-case fold of one Windows-1251 byte (Latin and Cyrillic letters), for names compared
+// without regard to case.
+unsigned char cp1251Upper(unsigned char byte);
+
+}  // namespace kavox::text

@@ -1,0 +1,368 @@
+#include "inifile.h"
+
+#include "cp1251.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kavox {
+namespace {
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (text::cp1251Upper(static_cast<unsigned char>(a[i])) !=
+            text::cp1251Upper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string cp(std::string_view utf8) { return text::toCp1251(utf8); }
+
+// A value may not hold a line break: control characters become blanks; the stripping of the
+// reader then decides what survives at the ends.
+std::string sanitizeValue(std::string_view bytes) {
+    std::string out(bytes);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return out;
+}
+
+}  // namespace
+
+std::string_view stripBlanks(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+    return s.substr(b, e - b);
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            bytes.clear();
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error, mode_t newFileMode) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + std::strerror(errno);
+        return false;
+    };
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmpl = dir + "." + base + ".XXXXXX";
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return fail("cannot create a temporary file beside " + path);
+
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) {
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, newFileMode);
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(tmpl.c_str());
+            return fail("cannot write " + path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(tmpl.c_str());
+        return fail("cannot write " + path);
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        ::unlink(tmpl.c_str());
+        return fail("cannot replace " + path);
+    }
+    return true;
+}
+
+bool IniFile::load(const std::string& path) {
+    std::string bytes;
+    const bool ok = readFile(path, bytes);
+    parse(bytes);
+    return ok;
+}
+
+void IniFile::parse(std::string_view bytes) {
+    sections_.clear();
+    Section* current = nullptr;
+    std::size_t pos = 0;
+    while (pos <= bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = stripBlanks(bytes.substr(pos, end - pos));
+        pos = end + 1;
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++pos;
+
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+            std::string name(stripBlanks(line.substr(1, line.size() - 2)));
+            if (Section* existing = findSection(name)) {
+                current = existing;  // a repeated section adds to the first one
+            } else {
+                sections_.push_back(Section{name, {}});
+                current = &sections_.back();
+            }
+            continue;
+        }
+        if (!current) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            current->entries.push_back(Entry{"", std::string(line), false});
+        } else {
+            current->entries.push_back(
+                Entry{std::string(stripBlanks(line.substr(0, eq))), std::string(stripBlanks(line.substr(eq + 1))), true});
+        }
+    }
+}
+
+std::string IniFile::toBytes() const {
+    std::string out;
+    for (const auto& s : sections_) {
+        out += '[';
+        out += s.name;
+        out += "]\r\n";
+        for (const auto& e : s.entries) {
+            if (e.isKey) {
+                out += e.key;
+                out += '=';
+            }
+            out += e.value;
+            out += "\r\n";
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool IniFile::save(const std::string& path, std::string* error, mode_t newFileMode) const {
+    return writeFileAtomic(path, toBytes(), error, newFileMode);
+}
+
+const IniFile::Section* IniFile::findSection(std::string_view nameCp) const {
+    for (const auto& s : sections_)
+        if (equalNoCase(s.name, nameCp)) return &s;
+    return nullptr;
+}
+
+IniFile::Section* IniFile::findSection(std::string_view nameCp) {
+    for (auto& s : sections_)
+        if (equalNoCase(s.name, nameCp)) return &s;
+    return nullptr;
+}
+
+const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_view key) const {
+    const Section* s = findSection(cp(section));
+    if (!s) return nullptr;
+    const std::string k = cp(key);
+    for (const auto& e : s->entries)
+        if (e.isKey && equalNoCase(e.key, k)) return &e;
+    return nullptr;
+}
+
+std::string IniFile::readRaw(std::string_view section, std::string_view key, std::string_view def) const {
+    const Entry* e = findEntry(section, key);
+    return e ? e->value : std::string(def);
+}
+
+std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
+    const Entry* e = findEntry(section, key);
+    return e ? text::toUtf8(e->value) : std::string(def);
+}
+
+bool IniFile::parseInteger(std::string_view t, long long& value) {
+    t = stripBlanks(t);
+    if (t.empty()) return false;
+    bool neg = false;
+    if (t.front() == '-' || t.front() == '+') {
+        neg = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    int base = 10;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        base = 16;
+        t.remove_prefix(2);
+    } else if (t.size() > 1 && t[0] == '$') {
+        base = 16;
+        t.remove_prefix(1);
+    }
+    if (t.empty() || t.front() == '-' || t.front() == '+') return false;
+    unsigned long long u = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), u, base);
+    if (ec != std::errc() || p != t.data() + t.size()) return false;
+    if (base == 16) {
+        // Hexadecimal text is a 32-bit pattern ("$FFFFFFFF" is -1).
+        if (u > 0xFFFFFFFFull) return false;
+        long long v = static_cast<int32_t>(static_cast<uint32_t>(u));
+        value = neg ? -v : v;
+        return true;
+    }
+    if (u > static_cast<unsigned long long>(INT_MAX) + (neg ? 1u : 0u)) return false;
+    value = neg ? -static_cast<long long>(u) : static_cast<long long>(u);
+    return true;
+}
+
+int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
+    const Entry* e = findEntry(section, key);
+    long long v = 0;
+    if (!e || !parseInteger(e->value, v)) return def;
+    return static_cast<int>(v);
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
+    const Entry* e = findEntry(section, key);
+    long long v = 0;
+    if (!e || !parseInteger(e->value, v)) return def;
+    return v != 0;
+}
+
+bool IniFile::parseFloat(std::string_view t, double& value) {
+    t = stripBlanks(t);
+    if (t.empty()) return false;
+    std::string s(t);
+    for (char& c : s)
+        if (c == ',') c = '.';
+    const char* b = s.data();
+    if (*b == '+') ++b;
+    double v = 0;
+    auto [p, ec] = std::from_chars(b, s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) return false;
+    value = v;
+    return true;
+}
+
+double IniFile::readFloat(std::string_view section, std::string_view key, double def) const {
+    const Entry* e = findEntry(section, key);
+    double v = 0;
+    if (!e || !parseFloat(e->value, v)) return def;
+    return v;
+}
+
+std::string IniFile::formatFloat(double value) {
+    // General form with 15 significant digits: fixed notation unless the decimal exponent is
+    // below -4 or at least 15, then "1E-5" / "1.5E20" (no '+', no leading zeros in the exponent).
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    std::string s(buf, ec == std::errc() ? p : buf);
+    const auto e = s.find('e');
+    if (e == std::string::npos) return s;
+    std::string mant = s.substr(0, e);
+    std::string exp = s.substr(e + 1);
+    bool neg = !exp.empty() && exp[0] == '-';
+    if (!exp.empty() && (exp[0] == '-' || exp[0] == '+')) exp.erase(0, 1);
+    while (exp.size() > 1 && exp[0] == '0') exp.erase(0, 1);
+    return mant + "E" + (neg ? "-" : "") + exp;
+}
+
+bool IniFile::sectionExists(std::string_view section) const { return findSection(cp(section)) != nullptr; }
+
+bool IniFile::valueExists(std::string_view section, std::string_view key) const {
+    return findEntry(section, key) != nullptr;
+}
+
+std::vector<std::string> IniFile::sections() const {
+    std::vector<std::string> out;
+    for (const auto& s : sections_) out.push_back(text::toUtf8(s.name));
+    return out;
+}
+
+std::vector<std::string> IniFile::keys(std::string_view section) const {
+    std::vector<std::string> out;
+    if (const Section* s = findSection(cp(section)))
+        for (const auto& e : s->entries)
+            if (e.isKey) out.push_back(text::toUtf8(e.key));
+    return out;
+}
+
+void IniFile::setRaw(std::string_view section, std::string_view key, std::string value) {
+    const std::string secCp = sanitizeValue(cp(section));
+    const std::string keyCp = sanitizeValue(cp(key));
+    Section* s = findSection(secCp);
+    if (!s) {
+        sections_.push_back(Section{secCp, {}});
+        s = &sections_.back();
+    }
+    for (auto& e : s->entries) {
+        if (e.isKey && equalNoCase(e.key, keyCp)) {
+            e.value = std::move(value);
+            return;
+        }
+    }
+    s->entries.push_back(Entry{keyCp, std::move(value), true});
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    setRaw(section, key, sanitizeValue(cp(value)));
+}
+
+void IniFile::writeRaw(std::string_view section, std::string_view key, std::string_view bytes) {
+    setRaw(section, key, sanitizeValue(bytes));
+}
+
+void IniFile::writeInteger(std::string_view section, std::string_view key, long long value) {
+    setRaw(section, key, std::to_string(value));
+}
+
+void IniFile::writeBool(std::string_view section, std::string_view key, bool value) {
+    setRaw(section, key, value ? "1" : "0");
+}
+
+void IniFile::writeFloat(std::string_view section, std::string_view key, double value) {
+    setRaw(section, key, formatFloat(value));
+}
+
+void IniFile::eraseSection(std::string_view section) {
+    const std::string secCp = cp(section);
+    for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+        if (equalNoCase(it->name, secCp)) {
+            sections_.erase(it);
+            return;
+        }
+    }
+}
+
+void IniFile::deleteKey(std::string_view section, std::string_view key) {
+    Section* s = findSection(cp(section));
+    if (!s) return;
+    const std::string keyCp = cp(key);
+    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
+        if (it->isKey && equalNoCase(it->key, keyCp)) {
+            s->entries.erase(it);
+            return;
+        }
+    }
+}
+
+}  // namespace kavox

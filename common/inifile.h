@@ -1,0 +1,97 @@
+// In-memory INI file with the reading and writing rules shared by every program of the complex.
+//
+// Reading: each line is stripped of leading and trailing blanks and control characters; empty
+// lines and lines beginning with ';' are skipped; "[name]" starts a section; "key=value" gives a
+// key (both sides stripped); lines before the first section are ignored. Section and key names are
+// compared without regard to letter case, and where a name occurs twice the first occurrence
+// counts. A missing file reads as empty.
+//
+// Writing: sections in the order they were first created, keys in the order written; writing an
+// existing key replaces its value in place, a new key goes to the end of its section. Lines end
+// with CR LF; every section is followed by one empty line. The file is Windows-1251 on disk;
+// names and values cross this interface as UTF-8 (the raw calls excepted).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace kavox {
+
+class IniFile {
+public:
+    IniFile() = default;
+
+    // Reads the file; a missing or unreadable file gives an empty object. Returns whether the file
+    // could be read.
+    bool load(const std::string& path);
+    // Replaces the content with the parse of Windows-1251 bytes.
+    void parse(std::string_view bytes);
+    // The content as it would be written to disk (Windows-1251, CR LF).
+    std::string toBytes() const;
+    // Writes the whole file through a temporary file in the same folder renamed over the old one.
+    // A new file gets newFileMode; an existing file keeps its mode and owner. Returns false and
+    // fills *error (when given) on failure; the old file is then untouched.
+    bool save(const std::string& path, std::string* error = nullptr, mode_t newFileMode = 0644) const;
+
+    // Reading. A value that is missing, or does not parse in the key's form, gives def.
+    std::string readString(std::string_view section, std::string_view key, std::string_view def) const;
+    int readInteger(std::string_view section, std::string_view key, int def) const;
+    bool readBool(std::string_view section, std::string_view key, bool def) const;
+    double readFloat(std::string_view section, std::string_view key, double def) const;
+    // The value's Windows-1251 bytes as they stand in the file.
+    std::string readRaw(std::string_view section, std::string_view key, std::string_view def) const;
+
+    bool sectionExists(std::string_view section) const;
+    bool valueExists(std::string_view section, std::string_view key) const;
+    std::vector<std::string> sections() const;                    // UTF-8, file order
+    std::vector<std::string> keys(std::string_view section) const;  // UTF-8, file order
+
+    // Writing. Line breaks and other control characters in a value are written as blanks, so a
+    // value can never start a key or section of its own.
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, long long value);
+    void writeBool(std::string_view section, std::string_view key, bool value);
+    void writeFloat(std::string_view section, std::string_view key, double value);
+    void writeRaw(std::string_view section, std::string_view key, std::string_view bytes);
+    void eraseSection(std::string_view section);
+    void deleteKey(std::string_view section, std::string_view key);
+    void clear() { sections_.clear(); }
+
+    // Number formats shared with every writer of the complex's files.
+    static std::string formatFloat(double value);                        // '.', up to 15 digits
+    static bool parseFloat(std::string_view text, double& value);        // '.' or ','
+    static bool parseInteger(std::string_view text, long long& value);   // decimal, 0x, $
+
+private:
+    struct Entry {
+        std::string key;    // Windows-1251; empty for a line that defines no key
+        std::string value;  // Windows-1251; for a line without '=' the whole line
+        bool isKey = true;
+    };
+    struct Section {
+        std::string name;  // Windows-1251
+        std::vector<Entry> entries;
+    };
+
+    const Section* findSection(std::string_view nameCp) const;
+    Section* findSection(std::string_view nameCp);
+    const Entry* findEntry(std::string_view section, std::string_view key) const;
+    void setRaw(std::string_view section, std::string_view key, std::string value);
+
+    std::vector<Section> sections_;
+};
+
+// Writes bytes to path through a temporary file in the same folder and a rename. A new file gets
+// newFileMode; an existing one keeps its mode and owner.
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                     mode_t newFileMode = 0644);
+
+// Reads a whole file; false when it cannot be read.
+bool readFile(const std::string& path, std::string& bytes);
+
+// Strips leading and trailing blanks and control characters (bytes up to 0x20).
+std::string_view stripBlanks(std::string_view s);
+
+}  // namespace kavox

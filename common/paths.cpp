@@ -1,0 +1,80 @@
+#include "paths.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kavox {
+namespace {
+
+std::mutex g_nameMutex;
+std::string g_programName;
+
+std::string withSlash(std::string s) {
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    if (const char* home = std::getenv("KAVOX_HOME"); home && *home) return withSlash(home);
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    std::string exe(buf, static_cast<std::size_t>(n));
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
+}
+
+void SetProgramName(const char* argv0) {
+    std::string s = argv0 ? argv0 : "";
+    auto slash = s.rfind('/');
+    if (slash != std::string::npos) s.erase(0, slash + 1);
+    std::lock_guard lock(g_nameMutex);
+    g_programName = s;
+}
+
+std::string ProgramName() {
+    {
+        std::lock_guard lock(g_nameMutex);
+        if (!g_programName.empty()) return g_programName;
+    }
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string exe(buf, static_cast<std::size_t>(n));
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? exe : exe.substr(slash + 1);
+}
+
+std::string RuntimeDir() {
+    std::string dir;
+    if (const char* rt = std::getenv("KAVOX_RUNTIME_DIR"); rt && *rt)
+        dir = withSlash(rt);
+    else
+        dir = ProgramFolder() + "run/";
+    const std::string path = dir.substr(0, dir.size() - 1);
+
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            throw RuntimeDirError("runtime folder " + path + ": " + std::strerror(errno));
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            throw RuntimeDirError("cannot create runtime folder " + path + ": " + std::strerror(errno));
+        if (::lstat(path.c_str(), &st) != 0)
+            throw RuntimeDirError("runtime folder " + path + ": " + std::strerror(errno));
+    }
+    if (S_ISLNK(st.st_mode))
+        throw RuntimeDirError("runtime folder " + path + " is a symbolic link; refusing to use it");
+    if (!S_ISDIR(st.st_mode)) throw RuntimeDirError("runtime folder " + path + " is not a folder");
+    if (st.st_uid != ::geteuid())
+        throw RuntimeDirError("runtime folder " + path + " belongs to another user; refusing to use it");
+    return dir;
+}
+
+}  // namespace kavox

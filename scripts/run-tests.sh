@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs every test: the full build (all labels) and the sanitizer build (logic only), with a
+# private MariaDB server that this script starts and stops by its process id.
+set -uo pipefail
+build=${1:?build dir}; san=${2:?sanitizer build dir}
+here=$(cd "$(dirname "$0")" && pwd)
+jobs=${JOBS:-$(nproc)}
+
+env_out=$(bash "$here/mariadb-test-server.sh" start) || { echo "run-tests: MariaDB did not start" >&2; exit 1; }
+eval "$env_out"
+trap 'bash "$here/mariadb-test-server.sh" stop "$KAVOX_TEST_MYSQL_PID" "$KAVOX_TEST_MYSQL_DIR"' EXIT
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+echo "== tests (full build)"
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
+echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer, logic only)"
+(cd "$san" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE 'e2e|gui|page') || status=1
+exit $status

@@ -1,0 +1,138 @@
+#include "inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+using kavox::IniFile;
+namespace fs = std::filesystem;
+
+namespace {
+fs::path tempDir() {
+    std::string t = (fs::temp_directory_path() / "kavox-ini-XXXXXX").string();
+    return fs::path(::mkdtemp(t.data()));
+}
+}  // namespace
+
+TEST(IniFile, ReadingRules) {
+    IniFile ini;
+    ini.parse(
+        "stray=before any section\r\n"
+        "  [ Params ]  \r\n"
+        "; comment=1\r\n"
+        "\r\n"
+        "  PlanType = 1 \r\n"
+        "planpath=C:\\plan.bmp\n"
+        "no equals sign here\r\n"
+        "PlanType=2\r\n"
+        "Empty=\r\n"
+        "Eq=a=b\r\n"
+        "[PARAMS]\r\n"
+        "Late=7\r\n"
+        "[Other]\r"
+        "Name=\xCF\xF0\xE8\xEC\xE5\xF0\r\n");
+    EXPECT_EQ(ini.readInteger("PARAMS", "PlanType", 9), 1);  // first occurrence, case ignored
+    EXPECT_EQ(ini.readString("params", "PLANPATH", ""), "C:\\plan.bmp");
+    EXPECT_EQ(ini.readString("PARAMS", "Empty", "def"), "");
+    EXPECT_EQ(ini.readString("PARAMS", "Eq", ""), "a=b");
+    EXPECT_EQ(ini.readInteger("PARAMS", "Late", 0), 7);  // a repeated section adds to the first
+    EXPECT_EQ(ini.readString("Other", "Name", ""), "Пример");
+    EXPECT_EQ(ini.readString("PARAMS", "stray", "none"), "none");
+    EXPECT_EQ(ini.readString("PARAMS", "; comment", "none"), "none");
+    EXPECT_EQ(ini.readString("Missing", "Key", "d"), "d");
+    EXPECT_FALSE(ini.valueExists("PARAMS", "no equals sign here"));
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"Params", "Other"}));
+}
+
+TEST(IniFile, ValueForms) {
+    struct Row {
+        const char* text;
+        int asInt;
+        bool asBool;
+        double asFloat;
+    };
+    const Row rows[] = {
+        {"12", 12, true, 12},          {"-5", -5, true, -5},       {"0x1F", 31, true, -1},
+        {"$ff", 255, true, -1},        {"0", 0, false, 0},         {"abc", -1, true, -1},
+        {"1.5", -1, true, 1.5},        {"55,7512", -1, true, 55.7512}, {"1E-5", -1, true, 1e-5},
+        {"99999999999", -1, true, 99999999999.0}, {"", -1, true, -1}, {"$FFFFFFFF", -1, true, -1},
+    };
+    for (const auto& r : rows) {
+        IniFile ini;
+        ini.parse(std::string("[S]\r\nK=") + r.text + "\r\n");
+        EXPECT_EQ(ini.readInteger("S", "K", -1), r.asInt) << r.text;
+        EXPECT_EQ(ini.readBool("S", "K", true), r.asBool) << r.text;
+        EXPECT_DOUBLE_EQ(ini.readFloat("S", "K", -1), r.asFloat) << r.text;
+    }
+}
+
+TEST(IniFile, FloatFormat) {
+    const std::pair<double, const char*> rows[] = {
+        {0, "0"}, {5, "5"}, {55.7512, "55.7512"}, {0.0001, "0.0001"}, {0.00001, "1E-5"},
+        {1e15, "1E15"}, {123456789012345, "123456789012345"}, {-2.25, "-2.25"}, {0.1, "0.1"},
+    };
+    for (auto [v, text] : rows) EXPECT_EQ(IniFile::formatFloat(v), text) << v;
+}
+
+TEST(IniFile, WriteLayoutAndInPlaceReplace) {
+    IniFile ini;
+    ini.writeInteger("PARAMS", "PlanType", 2);
+    ini.writeString("PARAMS", "PlanPath", "");
+    ini.writeString("INTEGRATION", "Use", "0");
+    ini.writeFloat("Kavo", "Ul", 0.5);
+    ini.writeString("INTEGRATION", "DevLine", "1");  // added at the end of its section
+    ini.writeInteger("params", "plantype", 1);        // replaced in place, original spelling kept
+    ini.writeString("Obj_1", "Name", "Вход №1\r\n[MYSQL]");
+    EXPECT_EQ(ini.toBytes(),
+              "[PARAMS]\r\nPlanType=1\r\nPlanPath=\r\n\r\n"
+              "[INTEGRATION]\r\nUse=0\r\nDevLine=1\r\n\r\n"
+              "[Kavo]\r\nUl=0.5\r\n\r\n"
+              "[Obj_1]\r\nName=\xC2\xF5\xEE\xE4 \xB9" "1  [MYSQL]\r\n\r\n");
+    ini.deleteKey("PARAMS", "PlanPath");
+    ini.eraseSection("kavo");
+    EXPECT_EQ(ini.keys("PARAMS"), std::vector<std::string>{"PlanType"});
+    EXPECT_FALSE(ini.sectionExists("Kavo"));
+}
+
+TEST(IniFile, HostileInputNeverThrows) {
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 7919) & 0xFF));
+    junk += std::string(1 << 20, 'x');  // one huge line
+    junk += "\r\n[S]\r\nK\0=1\r\n";
+    IniFile ini;
+    ini.parse(junk);
+    EXPECT_EQ(ini.readInteger("Nope", "K", 3), 3);
+}
+
+TEST(IniFile, SaveAndLoadFiles) {
+    const fs::path dir = tempDir();
+    const std::string path = (dir / "kavox.ini").string();
+    IniFile missing;
+    EXPECT_FALSE(missing.load(path));
+    EXPECT_TRUE(missing.sections().empty());
+
+    IniFile ini;
+    ini.writeString("A", "B", "c");
+    std::string err;
+    ASSERT_TRUE(ini.save(path, &err, 0600)) << err;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ::chmod(path.c_str(), 0640);  // a replaced file keeps its mode
+    ini.writeString("A", "B", "d");
+    ASSERT_TRUE(ini.save(path, &err, 0600)) << err;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    IniFile back;
+    EXPECT_TRUE(back.load(path));
+    EXPECT_EQ(back.readString("a", "b", ""), "d");
+
+    // A folder that cannot exist (below a regular file): save fails and says so.
+    EXPECT_FALSE(ini.save(path + "/sub/kavox.ini", &err));
+    EXPECT_FALSE(err.empty());
+    fs::remove_all(dir);
+}
