@@ -1,0 +1,97 @@
+// KavoPlusPacket writer shared by every program that speaks the integration protocol.
+//
+// A packet is a list of text lines; on the wire every line is followed by CR LF and the whole
+// text is Windows-1251, sent in one write. There is no length prefix: a reader ends a packet at
+// the line "</KavoPlusPacket>". Lines are built here in UTF-8; toWire() converts at the socket.
+//
+// Every text value placed into an attribute is XML-escaped (& < > " '), so an object name can
+// never end an attribute or a packet early. Numbers never follow the user's locale: coordinates
+// are "%10.8f" with a '.' (eight decimals, padded on the left with blanks to ten characters).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavox::packet {
+
+using Lines = std::vector<std::string>;
+
+inline constexpr std::string_view kProtocolVersion = "1.19";
+inline constexpr std::string_view kPacketClose = "</KavoPlusPacket>";
+inline constexpr std::string_view kDevicesOpen = "<devices>";
+inline constexpr std::string_view kDevicesClose = "</devices>";
+inline constexpr std::string_view kStatesOpen = "<states>";
+inline constexpr std::string_view kStatesClose = "</states>";
+inline constexpr std::string_view kDeviceClose = "</device>";
+// Name of the fixed state written for an object that is not under control (no final stop).
+inline constexpr std::string_view kControlOffName = "Контроль выкл";
+inline constexpr int kControlOffCode = 136;
+
+// Packet types of the protocol.
+inline constexpr std::string_view kEventsAndStates = "EventsAndStates";
+inline constexpr std::string_view kEventBook = "EventBook";
+inline constexpr std::string_view kInitialStatus = "InitialStatus";
+inline constexpr std::string_view kProtocolVersionInfo = "ProtocolVersionInfo";
+
+// & < > " ' as entities; everything else unchanged.
+std::string escapeAttr(std::string_view text);
+
+// "%10.8f" with '.' whatever the locale.
+std::string formatCoord(double value);
+
+// The object type as the protocol reports it: 111 is written as 99, every other type unchanged.
+int reportedType(int type);
+
+// "<KavoPlusPacket type="X">"
+std::string packetOpen(std::string_view type);
+
+// Attributes common to every device line. `type` is the stored type (111 is reported as 99).
+struct DeviceHead {
+    int id = 0;
+    int level = 0;
+    int type = 0;
+    int num1 = 0, num2 = 0, num3 = 0;
+    std::string name;  // UTF-8, escaped by the writer
+};
+
+// <device id level type num1 num2 num3 name>
+std::string deviceShort(const DeviceHead& d);
+// ... lat lon description
+std::string deviceLocated(const DeviceHead& d, double lat, double lon, std::string_view description);
+// ... lat lon description dk option
+std::string deviceLocatedOptions(const DeviceHead& d, double lat, double lon, std::string_view description, int dk,
+                                 int option);
+// ... lat lon description udp_adress udp_port
+std::string deviceUdp(const DeviceHead& d, double lat, double lon, std::string_view description,
+                      std::string_view udpAddress, int udpPort);
+// ... ip login password ip2 (camera with a pan-tilt platform)
+std::string deviceCameraPlatform(const DeviceHead& d, std::string_view ip, std::string_view login,
+                                 std::string_view password, std::string_view ip2);
+// ... ip login password (camera)
+std::string deviceCamera(const DeviceHead& d, std::string_view ip, std::string_view login, std::string_view password);
+// ... ip (network device)
+std::string deviceNetwork(const DeviceHead& d, std::string_view ip);
+
+// "<state id="%d" datetime="%s" name="%s"/>"; datetime is "yyyy-mm-dd hh:nn:ss".
+std::string stateLine(int code, std::string_view datetime, std::string_view name);
+// The fixed state of an object that is not under control.
+std::string controlOffStateLine(std::string_view datetime);
+
+// The five lines of a device block: the device line, "<states>", the state, "</states>",
+// "</device>".
+Lines deviceBlock(std::string deviceLine, std::string state);
+
+// A whole EventsAndStates packet around device blocks (already flattened into lines).
+Lines eventsAndStatesPacket(const Lines& blockLines);
+
+// The ProtocolVersionInfo reply: header, "<version="1.19"/>", closing tag.
+Lines protocolVersionInfoPacket();
+
+// Lines joined as on the wire: every line followed by CR LF (UTF-8).
+std::string joinLines(const Lines& lines);
+
+// UTF-8 text -> Windows-1251 bytes for the socket.
+std::string toWire(std::string_view utf8);
+
+}  // namespace kavox::packet
