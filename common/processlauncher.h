@@ -1,0 +1,67 @@
+// The process seam: programs start outside programs detached and end them by process id.
+//
+// The real launcher spawns each program in a session of its own (so it outlives us and is not in
+// our process group) and ends only processes it started itself that are still running, so a
+// recycled process id can never hit an unrelated process. Tests install a RecordingProcessLauncher.
+#pragma once
+
+#include <set>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kavox {
+
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+    // Starts program (a path, or a name looked up in PATH) with args (argv[1..]) in workDir (the
+    // current folder when empty). Returns the process id, or -1 with *error (when given) filled.
+    virtual pid_t startDetached(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& workDir, std::string* error = nullptr) = 0;
+    // Ends a process started by startDetached at once (SIGKILL). False when pid is not one of ours
+    // or has ended already.
+    virtual bool end(pid_t pid) = 0;
+};
+
+// The launcher in use; SetProcessLauncher(nullptr) restores the real one. Not owned.
+ProcessLauncher& GetProcessLauncher();
+void SetProcessLauncher(ProcessLauncher* launcher);
+
+// posix_spawn in a new session; reaps its ended children whenever it is called.
+class SpawnProcessLauncher : public ProcessLauncher {
+public:
+    pid_t startDetached(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& workDir, std::string* error = nullptr) override;
+    bool end(pid_t pid) override;
+    // True while pid is a child of ours that has not ended.
+    bool running(pid_t pid);
+
+private:
+    void reap();
+    std::set<pid_t> children_;  // started and not yet reaped
+};
+
+// Records what would be started and ended; hands out made-up process ids from 100000 on.
+class RecordingProcessLauncher : public ProcessLauncher {
+public:
+    struct Start {
+        std::string program;
+        std::vector<std::string> args;
+        std::string workDir;
+        pid_t pid;
+    };
+    pid_t startDetached(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& workDir, std::string* error = nullptr) override;
+    bool end(pid_t pid) override;
+
+    bool failStarts = false;         // when set, every start fails
+    std::vector<Start> starts;       // in call order
+    std::vector<pid_t> ends;         // every pid passed to end, in call order
+
+private:
+    pid_t nextPid_ = 100000;
+    std::set<pid_t> live_;
+};
+
+}  // namespace kavox

@@ -1,0 +1,146 @@
+#include "sharedarea.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kavox;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kAreaBytes = 4096 + 13;  // not a page multiple on purpose
+
+// A runtime folder of the test's own.
+struct RuntimeFolder {
+    RuntimeFolder() {
+        std::string t = (fs::temp_directory_path() / "kavox-area-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+        ::setenv("KAVOX_RUNTIME_DIR", path.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        ::unsetenv("KAVOX_RUNTIME_DIR");
+        fs::remove_all(path);
+    }
+    std::string path;
+};
+
+// area_holder in a process of its own, stopped by its process id.
+struct Holder {
+    pid_t pid = -1;
+    std::string answer;
+    Holder(const char* name, std::size_t size, int byte) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        const std::string sizeText = std::to_string(size), byteText = std::to_string(byte);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::execl(AREA_HOLDER_PATH, AREA_HOLDER_PATH, name, sizeText.c_str(), byteText.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        toChild_ = in[1];
+        char buf[256] = {};
+        const ssize_t n = ::read(out[0], buf, sizeof buf - 1);
+        ::close(out[0]);
+        if (n > 0) answer.assign(buf, static_cast<std::size_t>(n));
+    }
+    void kill9() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~Holder() {
+        kill9();
+        if (toChild_ >= 0) ::close(toChild_);
+    }
+
+private:
+    int toChild_ = -1;
+};
+
+bool allBytes(const SharedArea& area, std::size_t from, std::size_t to, unsigned char value) {
+    const auto* p = static_cast<const unsigned char*>(area.data());
+    for (std::size_t i = from; i < to; ++i)
+        if (p[i] != value) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(SharedArea, TwoOpenersSeeEachOthersWrites) {
+    RuntimeFolder rt;
+    SharedArea a, b;
+    ASSERT_TRUE(a.open("OprosMappingObject", kAreaBytes));
+    ASSERT_TRUE(b.open("OprosMappingObject", kAreaBytes));
+    EXPECT_TRUE(a.zeroFilled());
+    EXPECT_FALSE(b.zeroFilled());
+    static_cast<char*>(a.data())[kAreaBytes - 1] = 'A';
+    static_cast<char*>(b.data())[0] = 'B';
+    EXPECT_EQ(static_cast<char*>(b.data())[kAreaBytes - 1], 'A');
+    EXPECT_EQ(static_cast<char*>(a.data())[0], 'B');
+
+    struct stat st {};
+    ASSERT_EQ(::stat((rt.path + "/OprosMappingObject").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(static_cast<std::size_t>(st.st_size), kAreaBytes);
+}
+
+TEST(SharedArea, DataKeptWhileAHolderLivesAndZeroedAfterItIsKilled) {
+    RuntimeFolder rt;
+    Holder holder("CfgMappingObject", kAreaBytes, 0x5A);
+    ASSERT_EQ(holder.answer, "ready\n");
+    {
+        SharedArea area;  // a larger opener grows the file and keeps the holder's bytes
+        ASSERT_TRUE(area.open("CfgMappingObject", 2 * kAreaBytes));
+        EXPECT_FALSE(area.zeroFilled());
+        EXPECT_TRUE(allBytes(area, 0, kAreaBytes, 0x5A));
+        EXPECT_TRUE(allBytes(area, kAreaBytes, 2 * kAreaBytes, 0));
+    }
+    holder.kill9();
+    SharedArea area;
+    ASSERT_TRUE(area.open("CfgMappingObject", kAreaBytes));
+    EXPECT_TRUE(area.zeroFilled());
+    EXPECT_TRUE(allBytes(area, 0, kAreaBytes, 0));
+}
+
+TEST(SharedArea, LastCloseInProcessLetsTheNextOpenerZeroFill) {
+    RuntimeFolder rt;
+    {
+        SharedArea a;
+        ASSERT_TRUE(a.open("PlanMappingObject", kAreaBytes));
+        std::memset(a.data(), 7, a.size());
+    }
+    SharedArea b;
+    ASSERT_TRUE(b.open("PlanMappingObject", kAreaBytes));
+    EXPECT_TRUE(b.zeroFilled());
+    EXPECT_TRUE(allBytes(b, 0, kAreaBytes, 0));
+}
+
+TEST(SharedArea, RefusesLinksAndNamesThatAreNotPlain) {
+    RuntimeFolder rt;
+    const std::string target = rt.path + "/target";
+    ASSERT_EQ(::symlink(target.c_str(), (rt.path + "/Linked").c_str()), 0);
+    SharedArea area;
+    std::string error;
+    EXPECT_FALSE(area.open("Linked", kAreaBytes, &error));
+    EXPECT_FALSE(fs::exists(target));
+    for (const char* name : {"", ".", "..", "../x", "a/b"}) {
+        EXPECT_FALSE(area.open(name, kAreaBytes, &error)) << name;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_FALSE(area.isOpen());
+}
