@@ -1,0 +1,293 @@
+#include "integration/requestscanner.h"
+
+#include <array>
+#include <cctype>
+#include <climits>
+
+namespace kavox::integration {
+
+namespace {
+
+enum class Match { Yes, No, Partial };
+
+// Letters in pattern compare without case; '?' matches any one byte; other bytes only themselves.
+Match matchAt(const std::string& buf, std::size_t p, std::string_view pattern) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (p + i >= buf.size()) return Match::Partial;
+        const char pc = pattern[i];
+        if (pc == '?') continue;
+        const auto b = static_cast<unsigned char>(buf[p + i]);
+        if (std::isalpha(static_cast<unsigned char>(pc))) {
+            if (b >= 0x80 || std::toupper(b) != std::toupper(static_cast<unsigned char>(pc))) return Match::No;
+        } else if (b != static_cast<unsigned char>(pc)) {
+            return Match::No;
+        }
+    }
+    return Match::Yes;
+}
+
+bool isNameByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return std::isalnum(b) || b == '_';
+}
+
+// Text attributes whose values a client echoes back from our own packets.
+constexpr std::array<std::string_view, 5> kEchoedKeys = {"name=\"", "description=\"", "ip=\"", "login=\"",
+                                                         "password=\""};
+
+constexpr std::string_view kKeepAlive = "keepalive";
+constexpr std::string_view kCommand = "command?id=\"";
+constexpr std::string_view kAlarmsReset = "alarmsreset";
+constexpr std::string_view kDbStart = "dbstart";
+
+constexpr std::string_view kKeyDeviceId = "device id=\"";
+constexpr std::string_view kKeyLevel = "level=\"";
+constexpr std::string_view kKeyType = "type=\"";
+constexpr std::string_view kKeyNum1 = "num1=\"";
+constexpr std::string_view kKeyNum2 = "num2=\"";
+constexpr std::string_view kKeyNum3 = "num3=\"";
+
+constexpr std::size_t npos = std::string::npos;
+
+// Closing quote of the value that begins at v (the byte at v is always part of the value);
+// npos while it has not arrived.
+std::size_t valueEnd(const std::string& buf, std::size_t v) {
+    if (v >= buf.size()) return npos;
+    return buf.find('"', v + 1);
+}
+
+// At p an echoed text attribute begins: Yes with `next` after its closing quote; Partial when the
+// key or its value is not complete yet.
+Match echoedAt(const std::string& buf, std::size_t p, char before, std::size_t& next) {
+    if (isNameByte(before)) return Match::No;
+    bool partial = false;
+    for (auto key : kEchoedKeys) {
+        const Match m = matchAt(buf, p, key);
+        if (m == Match::Partial) partial = true;
+        if (m != Match::Yes) continue;
+        const std::size_t close = valueEnd(buf, p + key.size());
+        if (close == npos) return Match::Partial;
+        next = close + 1;
+        return Match::Yes;
+    }
+    return partial ? Match::Partial : Match::No;
+}
+
+// First request boundary ("<KavoPlusPacket" or "</KavoPlusPacket") at or after from; npos when
+// none has arrived.
+std::size_t requestEnd(const std::string& buf, std::size_t from) {
+    constexpr std::string_view kName = "kavopluspacket";
+    for (std::size_t q = buf.find('<', from); q != npos; q = buf.find('<', q + 1)) {
+        std::size_t n = q + 1;
+        if (n < buf.size() && buf[n] == '/') ++n;
+        if (matchAt(buf, n, kName) == Match::Yes) return q;
+    }
+    return npos;
+}
+
+int attrValue(std::string_view text) {
+    int v = 0;
+    return parseInt(text, v) ? v : 0;
+}
+
+}  // namespace
+
+CommandAttrs attrsOfCommand(int id) {
+    switch (id) {
+        case 1:
+        case 136:
+        case 137: return CommandAttrs::DeviceId;
+        case 133: return CommandAttrs::TestAll;
+        case 100:
+        case 101:
+        case 143:
+        case 146:
+        case 1133: return CommandAttrs::Address;
+        case 1301: return CommandAttrs::StateOfOne;
+        default: return CommandAttrs::None;
+    }
+}
+
+bool parseInt(std::string_view s, int& value) {
+    bool neg = false;
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) return false;
+    long long v = 0;
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && std::isxdigit(c)) d = std::tolower(c) - 'a' + 10;
+        else return false;
+        v = v * base + d;
+        if (v > static_cast<long long>(INT_MAX) + 1) return false;
+    }
+    if (neg) v = -v;
+    if (v > INT_MAX || v < INT_MIN) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+void RequestScanner::reset() {
+    buf_.clear();
+    pos_ = 0;
+    prev_ = ' ';
+}
+
+RequestScanner::Status RequestScanner::feed(std::string_view bytes, const Handler& onRequest) {
+    buf_.append(bytes);
+    while (pos_ < buf_.size()) {
+        std::size_t next = pos_ + 1;
+        if (scanAt(pos_, next, onRequest) == Step::NeedMore) break;
+        pos_ = next;
+    }
+    if (pos_ > 0) {
+        prev_ = buf_[pos_ - 1];
+        buf_.erase(0, pos_);
+        pos_ = 0;
+    }
+    if (buf_.size() > kMaxTailBytes) {
+        reset();
+        return Status::TailOverflow;
+    }
+    return Status::Ok;
+}
+
+RequestScanner::Step RequestScanner::scanAt(std::size_t p, std::size_t& next, const Handler& onRequest) {
+    const char before = p > 0 ? buf_[p - 1] : prev_;
+    bool partial = false;
+
+    switch (echoedAt(buf_, p, before, next)) {
+        case Match::Yes: return Step::Done;
+        case Match::Partial: partial = true; break;
+        case Match::No: break;
+    }
+
+    Match m = matchAt(buf_, p, kKeepAlive);
+    if (m == Match::Yes) {
+        onRequest(Request{Request::Kind::KeepAlive});
+        next = p + 1;
+        return Step::Done;
+    }
+    partial |= m == Match::Partial;
+
+    m = matchAt(buf_, p, kCommand);
+    if (m == Match::Yes) return commandAt(p, next, onRequest);
+    partial |= m == Match::Partial;
+
+    m = matchAt(buf_, p, kAlarmsReset);
+    if (m == Match::Yes) {
+        onRequest(Request{Request::Kind::AlarmsReset});
+        next = p + 1;
+        return Step::Done;
+    }
+    partial |= m == Match::Partial;
+
+    m = matchAt(buf_, p, kDbStart);
+    if (m == Match::Yes) {
+        onRequest(Request{Request::Kind::DbStart});
+        next = p + 1;
+        return Step::Done;
+    }
+    partial |= m == Match::Partial;
+
+    next = p + 1;
+    return partial ? Step::NeedMore : Step::Done;
+}
+
+RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next, const Handler& onRequest) {
+    const std::size_t v = p + kCommand.size();
+    const std::size_t close = valueEnd(buf_, v);
+    if (close == npos) return Step::NeedMore;
+    next = p + 1;
+
+    Request r;
+    r.kind = Request::Kind::Command;
+    if (!parseInt(std::string_view(buf_).substr(v, close - v), r.commandId)) return Step::Done;  // dropped
+
+    // Attribute keys, each searched from the end of the previous key's value (or from the same
+    // start when the previous key was not found), within this request.
+    std::size_t region = npos;  // request end, looked up only when a key is missing
+    bool needMore = false;
+    std::size_t start = v;
+    auto find = [&](std::string_view key, int& out) {
+        if (needMore) return false;
+        for (std::size_t q = start;; ++q) {
+            if (region != npos && q >= region) return false;
+            if (q >= buf_.size()) {
+                region = requestEnd(buf_, v);
+                if (region != npos && q >= region) return false;
+                needMore = true;
+                return false;
+            }
+            std::size_t skip = 0;
+            const Match e = echoedAt(buf_, q, q > 0 ? buf_[q - 1] : prev_, skip);
+            if (e == Match::Yes) {
+                q = skip - 1;
+                continue;
+            }
+            const Match k = matchAt(buf_, q, key);
+            if (k == Match::Yes) {
+                const std::size_t vs = q + key.size();
+                const std::size_t ve = valueEnd(buf_, vs);
+                if (ve == npos) {
+                    needMore = true;
+                    return false;
+                }
+                out = attrValue(std::string_view(buf_).substr(vs, ve - vs));
+                start = ve;
+                return true;
+            }
+            if (e == Match::Partial || k == Match::Partial) {
+                // Undecidable here until more bytes come, unless the request already ended.
+                if (region == npos) region = requestEnd(buf_, v);
+                if (region == npos || q < region) {
+                    needMore = true;
+                    return false;
+                }
+                return false;
+            }
+        }
+    };
+
+    switch (attrsOfCommand(r.commandId)) {
+        case CommandAttrs::None: break;
+        case CommandAttrs::DeviceId: find(kKeyDeviceId, r.deviceId); break;
+        case CommandAttrs::TestAll:
+            find(kKeyDeviceId, r.deviceId);
+            find(kKeyLevel, r.level);
+            find(kKeyType, r.type);
+            find(kKeyNum1, r.num1);
+            find(kKeyNum2, r.num2);
+            find(kKeyNum3, r.num3);
+            break;
+        case CommandAttrs::Address:
+            find(kKeyType, r.type);
+            find(kKeyNum1, r.num1);
+            find(kKeyNum2, r.num2);
+            find(kKeyNum3, r.num3);
+            break;
+        case CommandAttrs::StateOfOne:
+            find(kKeyType, r.type);
+            if (!needMore && r.type > 0) {
+                find(kKeyNum1, r.num1);
+                find(kKeyNum2, r.num2);
+                find(kKeyNum3, r.num3);
+            }
+            break;
+    }
+    if (needMore) return Step::NeedMore;
+    onRequest(r);
+    return Step::Done;
+}
+
+}  // namespace kavox::integration

@@ -1,0 +1,76 @@
+// Reader of integration client requests: finds keywords in the byte stream of one connection.
+//
+// Requests are not parsed as XML. The scanner looks, at every byte position, for the keywords
+//   keepalive                       - the sender's keep-alive counter is reset
+//   command?id="<value>"            - a command (any one byte between "command" and "id")
+//   alarmsreset                     - remote alarm reset
+//   dbstart                         - remote new shift
+// letters compared without regard to case; '=', '"' and ' ' match only themselves. After a
+// command it searches the attribute keys the command needs (device id=", level=", type=",
+// num1="..num3="), each from the end of the value of the key before it.
+//
+// A value begins at the byte after the opening quote (that byte is always taken) and ends before
+// the next '"' after it.
+//
+// Stream rules (a TCP read delivers any piece of a request):
+//  - per connection the scanner keeps only the unscanned tail that may still be the start of a
+//    keyword, an unfinished value, or a command still waiting for its attributes, so a request
+//    split across reads acts once, when its last byte arrives;
+//  - a command that needs attributes acts as soon as all of its keys are found, or when its
+//    request ends (the next "</KavoPlusPacket" or "<KavoPlusPacket"), taking a missing key as 0;
+//  - the values of the text attributes a client echoes back (name, description, ip, login,
+//    password) are stepped over whole: a keyword inside an object name does nothing;
+//  - the tail is bounded: past kMaxTailBytes the connection is to be dropped.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kavox::integration {
+
+inline constexpr std::size_t kMaxTailBytes = 4u << 20;  // 4 MiB of unfinished request per connection
+
+struct Request {
+    enum class Kind { KeepAlive, Command, AlarmsReset, DbStart };
+    Kind kind = Kind::KeepAlive;
+    int commandId = 0;
+    // Attributes a command names (0 when absent or not an integer).
+    int deviceId = 0;
+    int level = 0;
+    int type = 0;
+    int num1 = 0, num2 = 0, num3 = 0;
+};
+
+// Which attribute keys a command id reads.
+enum class CommandAttrs { None, DeviceId, TestAll, Address, StateOfOne };
+CommandAttrs attrsOfCommand(int id);
+
+// Integer forms accepted for a command id: optional sign and decimal digits, or '$'/"0x" and hex
+// digits (as the original integer conversion); false for anything else, empty included.
+bool parseInt(std::string_view text, int& value);
+
+class RequestScanner {
+public:
+    enum class Status { Ok, TailOverflow };
+    using Handler = std::function<void(const Request&)>;
+
+    // Scans newly received bytes; calls onRequest for every request found, in stream order.
+    Status feed(std::string_view bytes, const Handler& onRequest);
+
+    // Bytes kept for the next read.
+    std::size_t tailSize() const { return buf_.size() - pos_; }
+    void reset();
+
+private:
+    enum class Step { Done, NeedMore };
+    Step scanAt(std::size_t p, std::size_t& next, const Handler& onRequest);
+    Step commandAt(std::size_t p, std::size_t& next, const Handler& onRequest);
+
+    std::string buf_;          // received bytes; [pos_, end) not yet decided
+    std::size_t pos_ = 0;      // first undecided position
+    char prev_ = ' ';          // byte before buf_[0] (for the attribute-name boundary)
+};
+
+}  // namespace kavox::integration

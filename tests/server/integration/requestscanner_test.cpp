@@ -1,0 +1,142 @@
+#include "integration/requestscanner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+using namespace kavox::integration;
+
+namespace {
+
+std::string describe(const Request& r) {
+    std::ostringstream s;
+    switch (r.kind) {
+        case Request::Kind::KeepAlive: s << "K"; break;
+        case Request::Kind::AlarmsReset: s << "R"; break;
+        case Request::Kind::DbStart: s << "S"; break;
+        case Request::Kind::Command:
+            s << "C" << r.commandId << "(" << r.deviceId << "," << r.level << "," << r.type << "," << r.num1 << ","
+              << r.num2 << "," << r.num3 << ")";
+            break;
+    }
+    return s.str();
+}
+
+// All requests found when the stream arrives in the given pieces.
+std::vector<std::string> scan(const std::vector<std::string>& pieces, RequestScanner* keep = nullptr) {
+    RequestScanner local;
+    RequestScanner& sc = keep ? *keep : local;
+    std::vector<std::string> out;
+    for (const auto& p : pieces) {
+        EXPECT_EQ(sc.feed(p, [&](const Request& r) { out.push_back(describe(r)); }), RequestScanner::Status::Ok);
+    }
+    return out;
+}
+
+using V = std::vector<std::string>;
+
+}  // namespace
+
+TEST(RequestScanner, TableOfChunks) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        V expected;
+    };
+    const Case cases[] = {
+        {"keep-alive packet, any case", "<KavoPlusPacket type=\"KeepAlive\" />", {"K"}},
+        {"keyword at the very end", "xx keepalive", {"K"}},
+        {"lower and upper case", "keepalive KEEPALIVE", {"K", "K"}},
+        {"type value with a line break still acts", "<KavoPlusPacket type=\"\nKeepAlive\" />", {"K"}},
+        {"InitialStatus then subscribe, in order",
+         "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"0\"/><Command id=\"10000\"/></Commands>"
+         "</KavoPlusPacket>",
+         {"C0(0,0,0,0,0,0)", "C10000(0,0,0,0,0,0)"}},
+        {"element name Commands alone is no command", "<Commands></Commands> padding", {}},
+        {"any byte between command and id", "command_id=\"2\"", {"C2(0,0,0,0,0,0)"}},
+        {"blank between = and quote is no command", "command id= \"2\"", {}},
+        {"empty id swallows up to the next quote, dropped", "<Command id=\"\"/><x a=\"5\"/> keepalive", {"K"}},
+        {"non-integer id dropped", "<Command id=\"abc\"/>", {}},
+        {"hex id accepted", "<Command id=\"$2\"/>", {"C2(0,0,0,0,0,0)"}},
+        {"address attributes in a device element",
+         "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"100\"><device id=\"7\" level=\"1\" type=\"4\" "
+         "num1=\"1\" num2=\"5\" num3=\"2\" name=\"Выход\"/></Command></Commands></KavoPlusPacket>",
+         {"C100(0,0,4,1,5,2)"}},
+        {"remote test reads all six keys",
+         "<Command id=\"133\"/><device id=\"12\" level=\"3\" type=\"3\" num1=\"2\" num2=\"4\" num3=\"1\"/>"
+         "</KavoPlusPacket>",
+         {"C133(12,3,3,2,4,1)"}},
+        {"missing keys count 0 at the end of the request",
+         "<Command id=\"101\" type=\"12\" num1=\"1\"/></KavoPlusPacket>", {"C101(0,0,12,1,0,0)"}},
+        {"1301 with type 0 reads no address",
+         "<Command id=\"1301\" type=\"0\" num1=\"5\"/></KavoPlusPacket>", {"C1301(0,0,0,0,0,0)"}},
+        {"keyword in an echoed object name does nothing",
+         "<device id=\"3\" name=\"dbstart keepalive alarmsreset command id=&quot;\" description=\"keepalive\" "
+         "ip=\"dbstart\" login=\"x\" password=\"alarmsreset\"/>",
+         {}},
+        {"key inside an echoed name is not taken",
+         "<Command id=\"100\"/><device name=\" type=\" type=\"3\" num1=\"1\" num2=\"2\" num3=\"3\"/>",
+         {"C100(0,0,3,1,2,3)"}},
+        {"alarm reset and new shift", "<KavoPlusPacket type=\"AlarmsReset\" /> dbstart", {"R", "S"}},
+        {"garbage", std::string("\x00\xff<<<\"\"\"===command>>>idid", 24) + "keepalive", {"K"}},
+        {"unterminated packet then a keep-alive packet",
+         "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"100\"><device type=\"4\" "
+         "<KavoPlusPacket type=\"KeepAlive\" />",
+         {"C100(0,0,4,0,0,0)", "K"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scan({c.stream}), c.expected) << c.name;
+    }
+}
+
+TEST(RequestScanner, RequestSplitAtEveryOffsetActsOnceInOrder) {
+    const std::string stream =
+        "<KavoPlusPacket type=\"KeepAlive\" />"
+        "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"143\"/><device id=\"9\" name=\"keepalive\" "
+        "type=\"3\" num1=\"1\" num2=\"2\" num3=\"4\"/><Command id=\"10000\"/></Commands></KavoPlusPacket>"
+        "<KavoPlusPacket type=\"AlarmsReset\" />dbstart";
+    const V whole = scan({stream});
+    ASSERT_EQ(whole, (V{"K", "C143(0,0,3,1,2,4)", "C10000(0,0,0,0,0,0)", "R", "S"}));
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+        EXPECT_EQ(scan({stream.substr(0, cut), stream.substr(cut)}), whole) << "split at " << cut;
+    }
+    // One byte per read as well.
+    V pieces;
+    for (char ch : stream) pieces.emplace_back(1, ch);
+    EXPECT_EQ(scan(pieces), whole);
+}
+
+TEST(RequestScanner, CommandWaitsForItsAttributesThenActsOnce) {
+    RequestScanner sc;
+    EXPECT_EQ(scan({"<Command id=\"100\"/><device type=\"4\" num1=\"1\""}, &sc), V{});
+    EXPECT_EQ(scan({" num2=\"2\" num3=\"3\"/>"}, &sc), V{"C100(0,0,4,1,2,3)"});
+    EXPECT_EQ(scan({"</KavoPlusPacket>"}, &sc), V{});
+    EXPECT_LT(sc.tailSize(), 32u);
+}
+
+TEST(RequestScanner, TailIsBounded) {
+    RequestScanner sc;
+    int found = 0;
+    auto count = [&](const Request&) { ++found; };
+    // Plain garbage leaves almost nothing behind.
+    EXPECT_EQ(sc.feed(std::string(1 << 20, 'x'), count), RequestScanner::Status::Ok);
+    EXPECT_LT(sc.tailSize(), 16u);
+    // An echoed value that never closes grows the tail until the bound drops it.
+    EXPECT_EQ(sc.feed(" name=\"", count), RequestScanner::Status::Ok);
+    RequestScanner::Status st = RequestScanner::Status::Ok;
+    for (int i = 0; i < 6 && st == RequestScanner::Status::Ok; ++i) st = sc.feed(std::string(1 << 20, 'k'), count);
+    EXPECT_EQ(st, RequestScanner::Status::TailOverflow);
+    EXPECT_EQ(found, 0);
+}
+
+TEST(RequestScanner, IntegerForms) {
+    int v = 0;
+    EXPECT_TRUE(parseInt("10000", v));
+    EXPECT_EQ(v, 10000);
+    EXPECT_TRUE(parseInt("-5", v));
+    EXPECT_EQ(v, -5);
+    EXPECT_TRUE(parseInt("0x1F", v));
+    EXPECT_EQ(v, 31);
+    for (const char* bad : {"", "+", "12a", " 1", "99999999999", "$"}) EXPECT_FALSE(parseInt(bad, v)) << bad;
+}
