@@ -1,0 +1,368 @@
+#include "kavoxini/kavoxini.h"
+
+#include "cp1251.h"
+#include "installkey.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <type_traits>
+#include <string>
+
+namespace kavox::ini {
+namespace {
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (text::cp1251Upper(static_cast<unsigned char>(s[i])) !=
+            text::cp1251Upper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+// Line keys of [Kavo]: their own rows (not in the global table, which holds one row per key).
+constexpr KeyDef kKavoSpeed{"Kavo", "KavoPortSpeed%d", Form::Integer, 1, 0, nullptr,
+                            {"4800", "4800", nullptr, nullptr}};
+constexpr KeyDef kKavoInterval{"Kavo", "KavoPortInterval%d", Form::Integer, 1, 0, nullptr,
+                               {"50", "50", nullptr, nullptr}};
+
+// A key name "Prefix<digits>" matching a %d pattern.
+bool matchesNumbered(std::string_view key, std::string_view prefix) {
+    if (!startsWithNoCase(key, prefix) || key.size() == prefix.size()) return false;
+    for (char c : key.substr(prefix.size()))
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+long long parseIntOr(const std::string& s, long long def) {
+    long long v = 0;
+    return IniFile::parseInteger(s, v) ? v : def;
+}
+
+// Visits the field of an object record that holds key (names as the table spells them).
+template <class R, class V>
+bool visitObjectField(R& o, std::string_view key, V&& v) {
+    static constexpr const char* kIcons[] = {"Icon1Path", "Icon2Path", "Icon3Path", "Icon4Path",
+                                             "Icon5Path", "Icon6Path", "Icon7Path", "Icon8Path"};
+    static constexpr const char* kMarks[] = {"Metka1Time_0", "Metka1Time_1", "Metka2Time_0",
+                                             "Metka2Time_1", "Metka3Time_0", "Metka3Time_1",
+                                             "Metka4Time_0", "Metka4Time_1", "MetkaDopuskTime_0",
+                                             "MetkaDopuskTime_1"};
+    if (key == "Type") return v(o.Type), true;
+    if (key == "Num1") return v(o.Num1), true;
+    if (key == "Num2") return v(o.Num2), true;
+    if (key == "Num3") return v(o.Num3), true;
+    if (key == "Level") return v(o.Level), true;
+    if (key == "Name") return v(o.Name), true;
+    if (key == "IconVisible") return v(o.IconVisible), true;
+    if (key == "X") return v(o.X), true;
+    if (key == "Y") return v(o.Y), true;
+    for (int i = 0; i < 8; ++i)
+        if (key == kIcons[i]) return v(o.IconPath[i]), true;
+    if (key == "DK") return v(o.DK), true;
+    if (key == "Tordal") return v(o.Tordal), true;
+    if (key == "Metka") return v(o.Metka), true;
+    if (key == "Hodan") return v(o.Hodan), true;
+    if (key == "AdamOff") return v(o.AdamOff), true;
+    if (key == "AlarmMsgOn") return v(o.AlarmMsgOn), true;
+    if (key == "ConnectBlock") return v(o.ConnectBlock), true;
+    if (key == "OutType") return v(o.OutType), true;
+    if (key == "pindar_kk") return v(o.PindarKk), true;
+    if (key == "pindar_nn") return v(o.PindarNn), true;
+    if (key == "Description") return v(o.Description), true;
+    if (key == "lan") return v(o.Lat), true;
+    if (key == "lon") return v(o.Lon), true;
+    if (key == "UdpUse") return v(o.UdpUse), true;
+    if (key == "UdpAdress") return v(o.UdpAddress), true;
+    if (key == "UpdPort") return v(o.UdpPort), true;
+    for (int i = 0; i < 10; ++i)
+        if (key == kMarks[i]) return v(o.Marks[i]), true;
+    return false;
+}
+
+// Writes one value in its form. Text values are UTF-8.
+void writeValue(IniFile& ini, const std::string& section, const KeyDef& d, const std::string& value,
+                std::string_view scrambleKey) {
+    switch (d.form) {
+    case Form::Integer:
+    case Form::List: ini.writeInteger(section, d.key, parseIntOr(value, 0)); break;
+    case Form::Boolean: ini.writeBool(section, d.key, parseIntOr(value, 0) != 0); break;
+    case Form::Fractional: {
+        double v = 0;
+        IniFile::parseFloat(value, v);
+        ini.writeFloat(section, d.key, v);
+        break;
+    }
+    case Form::Text: ini.writeString(section, d.key, value); break;
+    case Form::Scrambled:
+        ini.writeRaw(section, d.key, EncodeScrambled(text::toCp1251(value), scrambleKey));
+        break;
+    }
+}
+
+}  // namespace
+
+std::string OperatorSection(int k) { return "Operator_" + std::to_string(k); }
+std::string ObjectSection(int n) { return "Obj_" + std::to_string(n); }
+
+std::string StoredToScrambled(std::string_view stored) {
+    if (stored.size() >= 4 && startsWithNoCase(stored, "hex:") && stored.size() % 2 == 0) {
+        std::string bytes;
+        for (std::size_t i = 4; i < stored.size(); i += 2) {
+            const int hi = hexDigit(stored[i]), lo = hexDigit(stored[i + 1]);
+            if (hi < 0 || lo < 0) return std::string(stored);  // an old value that only looks so
+            bytes += static_cast<char>(hi * 16 + lo);
+        }
+        return bytes;
+    }
+    return std::string(stored);
+}
+
+// ---------------------------------------------------------------------------------------------
+// KeyReader
+
+KeyReader::KeyReader(const IniFile& ini, Reader reader, std::string folder)
+    : ini_(ini), reader_(reader), folder_(std::move(folder)) {}
+
+const KeyDef& KeyReader::def(std::string_view section, std::string_view key) const {
+    const KeyDef* d = nullptr;
+    if (matchesNumbered(section, "Obj_")) d = FindKey(ObjectKeys(), "Obj_%d", key);
+    else if (matchesNumbered(section, "Operator_")) d = FindKey(OperatorKeys(), "Operator_%d", key);
+    else if (startsWithNoCase(section, "Kavo") && section.size() == 4 && matchesNumbered(key, "KavoPortSpeed"))
+        d = &kKavoSpeed;
+    else if (startsWithNoCase(section, "Kavo") && section.size() == 4 && matchesNumbered(key, "KavoPortInterval"))
+        d = &kKavoInterval;
+    else d = FindKey(GlobalKeys(), section, key);
+    if (!d) throw KeyTableError("kavox.ini has no key [" + std::string(section) + "] " + std::string(key));
+    if (!d->defaults[static_cast<std::size_t>(reader_)])
+        throw KeyTableError("this program does not read [" + std::string(section) + "] " + std::string(key));
+    return *d;
+}
+
+std::string KeyReader::dflt(const KeyDef& d) const { return DefaultFor(d, reader_, folder_); }
+
+int KeyReader::integer(std::string_view section, std::string_view key) const {
+    const KeyDef& d = def(section, key);
+    const int fallback = static_cast<int>(parseIntOr(dflt(d), 0));
+    const int v = ini_.readInteger(section, key, fallback);
+    if (d.form == Form::List && d.minValue <= d.maxValue && (v < d.minValue || v > d.maxValue)) return fallback;
+    return v;
+}
+
+bool KeyReader::boolean(std::string_view section, std::string_view key) const {
+    const KeyDef& d = def(section, key);
+    return ini_.readBool(section, key, parseIntOr(dflt(d), 0) != 0);
+}
+
+double KeyReader::fractional(std::string_view section, std::string_view key) const {
+    const KeyDef& d = def(section, key);
+    double fallback = 0;
+    IniFile::parseFloat(dflt(d), fallback);
+    return ini_.readFloat(section, key, fallback);
+}
+
+std::string KeyReader::text(std::string_view section, std::string_view key) const {
+    const KeyDef& d = def(section, key);
+    return ini_.readString(section, key, dflt(d));
+}
+
+std::string KeyReader::stored(std::string_view section, std::string_view key) const {
+    def(section, key);
+    return ini_.readRaw(section, key, "");
+}
+
+ObjectRecord ReadObject(const KeyReader& r, int n) {
+    ObjectRecord o;
+    const std::string sec = ObjectSection(n);
+    for (const KeyDef& d : ObjectKeys()) {
+        if (!d.defaults[static_cast<std::size_t>(r.reader())]) continue;
+        visitObjectField(o, d.key, [&](auto& field) {
+            using T = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, int>) field = r.integer(sec, d.key);
+            else if constexpr (std::is_same_v<T, bool>) field = r.boolean(sec, d.key);
+            else if constexpr (std::is_same_v<T, double>) field = r.fractional(sec, d.key);
+            else field = r.text(sec, d.key);
+        });
+    }
+    return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The configurator's view
+
+KavoxIni::KavoxIni() : values(GlobalKeys().size()) {
+    kavoPortSpeed.fill(kDefaultKavoSpeedBaud);
+    kavoPortInterval.fill(kDefaultKavoIntervalMs);
+}
+
+std::string& KavoxIni::value(std::string_view section, std::string_view key) {
+    const int i = FindGlobalKey(section, key);
+    if (i < 0) throw KeyTableError("kavox.ini has no key [" + std::string(section) + "] " + std::string(key));
+    return values[static_cast<std::size_t>(i)];
+}
+
+const std::string& KavoxIni::value(std::string_view section, std::string_view key) const {
+    return const_cast<KavoxIni*>(this)->value(section, key);
+}
+
+int KavoxIni::integer(std::string_view section, std::string_view key) const {
+    return static_cast<int>(parseIntOr(value(section, key), 0));
+}
+
+double KavoxIni::fractional(std::string_view section, std::string_view key) const {
+    double v = 0;
+    IniFile::parseFloat(value(section, key), v);
+    return v;
+}
+
+void KavoxIni::setInteger(std::string_view section, std::string_view key, long long v) {
+    value(section, key) = std::to_string(v);
+}
+
+void KavoxIni::setFractional(std::string_view section, std::string_view key, double v) {
+    value(section, key) = IniFile::formatFloat(v);
+}
+
+KavoxIni NewConfig(std::string_view folder) {
+    KavoxIni cfg;
+    const auto keys = GlobalKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) cfg.values[i] = NewValueOf(keys[i], folder);
+    return cfg;
+}
+
+IniFile BuildImage(const KavoxIni& cfg, std::string_view scrambleKey) {
+    IniFile ini;
+    const auto keys = GlobalKeys();
+    char name[40];
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const KeyDef& d = keys[i];
+        if (!d.newValue) continue;  // a key the configurator never writes
+        const std::string_view sec = d.section;
+        // Line keys open [Kavo], speed before interval, each only when not the default.
+        if (sec == "Kavo" && std::string_view(d.key) == "AutoDK") {
+            for (int n = 1; n <= kKavoLineCount; ++n) {
+                if (cfg.kavoPortSpeed[n - 1] != kDefaultKavoSpeedBaud) {
+                    std::snprintf(name, sizeof name, "KavoPortSpeed%d", n);
+                    ini.writeInteger("Kavo", name, cfg.kavoPortSpeed[n - 1]);
+                }
+                if (cfg.kavoPortInterval[n - 1] != kDefaultKavoIntervalMs) {
+                    std::snprintf(name, sizeof name, "KavoPortInterval%d", n);
+                    ini.writeInteger("Kavo", name, cfg.kavoPortInterval[n - 1]);
+                }
+            }
+        }
+        // The operator sections follow [OPERATORS] (whatever its Use says).
+        if (sec == "PINDAR" && std::string_view(d.key) == "Use") {
+            const int count = std::clamp(cfg.operators.Count, 0, operators::kMaxOperators);
+            for (int k = 0; k < count; ++k) {
+                const auto& op = cfg.operators.Operators[static_cast<std::size_t>(k)];
+                const std::string osec = OperatorSection(k);
+                const std::string* fields[] = {&op.FN, &op.N1, &op.N2, &op.PW};
+                for (std::size_t f = 0; f < OperatorKeys().size(); ++f)
+                    writeValue(ini, osec, OperatorKeys()[f], *fields[f], scrambleKey);
+            }
+        }
+        // The two counts always follow the lists they count.
+        if (sec == "OPERATORS" && std::string_view(d.key) == "Count")
+            ini.writeInteger(sec, d.key, std::clamp(cfg.operators.Count, 0, operators::kMaxOperators));
+        else if (sec == "TREE" && std::string_view(d.key) == "Count")
+            ini.writeInteger(sec, d.key, static_cast<long long>(cfg.objects.size()));
+        else
+            writeValue(ini, std::string(sec), d, cfg.values[i], scrambleKey);
+    }
+    // [TREE] Count was written from values; the object sections follow in tree order.
+    for (std::size_t n = 1; n <= cfg.objects.size(); ++n) {
+        const ObjectRecord& o = cfg.objects[n - 1];
+        const std::string sec = ObjectSection(static_cast<int>(n));
+        for (const KeyDef& d : ObjectKeys()) {
+            if (!d.newValue) continue;
+            visitObjectField(o, d.key, [&](const auto& field) {
+                using T = std::decay_t<decltype(field)>;
+                if constexpr (std::is_same_v<T, int>) ini.writeInteger(sec, d.key, field);
+                else if constexpr (std::is_same_v<T, bool>) ini.writeBool(sec, d.key, field);
+                else if constexpr (std::is_same_v<T, double>) ini.writeFloat(sec, d.key, field);
+                else {
+                    const bool iconKey = std::string_view(d.key).starts_with("Icon");
+                    if (!iconKey || !field.empty()) ini.writeString(sec, d.key, field);
+                }
+            });
+        }
+    }
+    return ini;
+}
+
+bool SaveConfig(const KavoxIni& cfg, const std::string& path, const std::string& keyFolder,
+                std::string* error) {
+    bool needKey = !cfg.value("MYSQL", "Password").empty();
+    for (int k = 0; k < std::clamp(cfg.operators.Count, 0, operators::kMaxOperators) && !needKey; ++k)
+        needKey = !cfg.operators.Operators[static_cast<std::size_t>(k)].PW.empty();
+    std::string key;
+    if (needKey && !EnsureScrambleKey(keyFolder, key, error)) return false;
+    return BuildImage(cfg, key).save(path, error, 0600);
+}
+
+KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_view scrambleKey,
+                    std::string* error) {
+    KavoxIni cfg;
+    const KeyReader r(ini, Reader::Setup, std::string(folder));
+    bool keyMissing = false;
+    auto descramble = [&](const std::string& section, const char* key) -> std::string {
+        const std::string st = r.stored(section, key);
+        if (st.empty()) return {};
+        if (scrambleKey.empty()) {
+            keyMissing = true;
+            return {};
+        }
+        return text::toUtf8(DecodeScrambled(st, scrambleKey));
+    };
+    const auto keys = GlobalKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const KeyDef& d = keys[i];
+        if (!d.defaults[static_cast<std::size_t>(Reader::Setup)]) {
+            cfg.values[i] = NewValueOf(d, folder);  // written as a constant, never read back
+            continue;
+        }
+        switch (d.form) {
+        case Form::Integer:
+        case Form::List:
+        case Form::Boolean: cfg.values[i] = std::to_string(r.integer(d.section, d.key)); break;
+        case Form::Fractional: cfg.values[i] = IniFile::formatFloat(r.fractional(d.section, d.key)); break;
+        case Form::Text: cfg.values[i] = r.text(d.section, d.key); break;
+        case Form::Scrambled: cfg.values[i] = descramble(d.section, d.key); break;
+        }
+    }
+    char name[40];
+    for (int n = 1; n <= kKavoLineCount; ++n) {
+        std::snprintf(name, sizeof name, "KavoPortSpeed%d", n);
+        cfg.kavoPortSpeed[n - 1] = r.integer("Kavo", name);
+        std::snprintf(name, sizeof name, "KavoPortInterval%d", n);
+        cfg.kavoPortInterval[n - 1] = r.integer("Kavo", name);
+    }
+    const int count = std::clamp(r.integer("OPERATORS", "Count"), 0, operators::kMaxOperators);
+    cfg.operators.Enabled = r.integer("OPERATORS", "Use") == 1;
+    cfg.operators.Count = count;
+    for (int k = 0; k < count; ++k) {
+        auto& op = cfg.operators.Operators[static_cast<std::size_t>(k)];
+        const std::string sec = OperatorSection(k);
+        op.FN = r.text(sec, "FN");
+        op.N1 = r.text(sec, "N1");
+        op.N2 = r.text(sec, "N2");
+        op.PW = descramble(sec, "PW");
+    }
+    cfg.setInteger("OPERATORS", "Count", count);
+    const int objects = std::clamp(r.integer("TREE", "Count"), 0, kMaxObjects);
+    cfg.objects.reserve(static_cast<std::size_t>(objects));
+    for (int n = 1; n <= objects; ++n) cfg.objects.push_back(ReadObject(r, n));
+    if (keyMissing && error)
+        *error = "kavox.key is missing or unreadable: the stored passwords cannot be read";
+    return cfg;
+}
+
+}  // namespace kavox::ini

@@ -1,0 +1,260 @@
+#include "kavoxini/kavoxini.h"
+
+#include "cp1251.h"
+#include "installkey.h"
+#include "myapi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace kavox;
+using namespace kavox::ini;
+
+namespace {
+
+const char* kFolder = "/opt/kavox/";
+
+std::string fixture(const char* name) {
+    std::string bytes;
+    EXPECT_TRUE(readFile(std::string(KAVOXINI_FIXTURES) + "/" + name, bytes)) << name;
+    return bytes;
+}
+
+struct TempDir {
+    TempDir() {
+        char tmpl[] = "/tmp/kavoxini_test_XXXXXX";
+        path = mkdtemp(tmpl);
+        path += '/';
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string path;
+};
+
+IniFile parse(std::string_view utf8) {
+    IniFile ini;
+    ini.parse(text::toCp1251(utf8));
+    return ini;
+}
+
+// A configuration that uses every kind of value: Cyrillic texts, fractions, line keys, operators
+// (one whose scrambled password needs the hex form), objects with and without icon paths.
+KavoxIni richConfig(const std::string& key) {
+    KavoxIni cfg = NewConfig(kFolder);
+    cfg.setInteger("PARAMS", "PlanType", 1);
+    cfg.value("PARAMS", "PlanPath") = "/srv/план.bmp";
+    cfg.setFractional("Kavo", "Ul", 1.25);
+    cfg.setFractional("Kavo", "Uh", 4.5);
+    cfg.kavoPortSpeed[6] = 9600;      // line 7: speed only
+    cfg.kavoPortInterval[9] = 200;    // line 10: interval only
+    cfg.kavoPortSpeed[255] = 250000;  // line 256: both
+    cfg.kavoPortInterval[255] = 75;
+    cfg.value("MYSQL", "Password") = "секрет";
+    cfg.value("MYSQL", "Login") = "kavo";
+    cfg.setInteger("OPERATORS", "Use", 1);
+    cfg.operators.Operators[0] = {"Иванов", "Иван", "(null)", "пароль"};
+    // Find a password whose scrambled bytes begin with a blank, so it is stored in hex form.
+    std::string hexPw;
+    for (char c = 'a'; c <= 'z' && hexPw.empty(); ++c)
+        for (char d = 'a'; d <= 'z'; ++d) {
+            const std::string pw{c, d};
+            if (ScramblePassword(pw, key)[0] == ' ') {
+                hexPw = pw;
+                break;
+            }
+        }
+    cfg.operators.Operators[1] = {"Петров", "(null)", "(null)", hexPw.empty() ? "zz" : hexPw};
+    cfg.operators.Count = 2;
+    cfg.setInteger("OPERATORS", "Count", 2);
+    ObjectRecord group;
+    group.Type = 0;
+    group.Level = 1;
+    group.Name = "Периметр север";
+    ObjectRecord sensor;
+    sensor.Type = 1;
+    sensor.Num1 = 5;
+    sensor.Num3 = 7;
+    sensor.Level = 2;
+    sensor.Name = "Датчик 5";
+    sensor.IconPath[0] = "icons/green.bmp";
+    sensor.IconPath[3] = "icons/red.bmp";
+    sensor.Lat = 55.7512;
+    sensor.Lon = 37.618423;
+    sensor.Description = "Ворота №2";
+    sensor.UdpUse = true;
+    sensor.UdpAddress = "10.0.0.5";
+    cfg.objects = {group, sensor};
+    cfg.setInteger("TREE", "Count", 2);
+    return cfg;
+}
+
+}  // namespace
+
+TEST(KavoxIniWriter, SaveRightAfterNewGivesTheGoldenFile) {
+    TempDir dir;
+    const std::string golden = fixture("new_golden.ini");
+    EXPECT_EQ(BuildImage(NewConfig(kFolder), "").toBytes(), golden);
+
+    // Through the file: byte for byte, a new file 0600, and no key is created for empty values.
+    const std::string path = dir.path + "kavox.ini";
+    std::string error;
+    ASSERT_TRUE(SaveConfig(NewConfig(kFolder), path, dir.path, &error)) << error;
+    std::string bytes;
+    ASSERT_TRUE(readFile(path, bytes));
+    EXPECT_EQ(bytes, golden);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(dir.path + kScrambleKeyFile));
+}
+
+TEST(KavoxIniWriter, SaveLoadSaveIsStableAndKeepsEveryValue) {
+    TempDir dir;
+    std::string key, error;
+    ASSERT_TRUE(EnsureScrambleKey(dir.path, key, &error)) << error;
+    const KavoxIni cfg = richConfig(key);
+    const std::string path = dir.path + "kavox.ini";
+    ASSERT_TRUE(SaveConfig(cfg, path, dir.path, &error)) << error;
+    std::string first;
+    ASSERT_TRUE(readFile(path, first));
+
+    IniFile ini;
+    ASSERT_TRUE(ini.load(path));
+    const KavoxIni back = ReadConfig(ini, kFolder, key, &error);
+    EXPECT_EQ(back.values, cfg.values);
+    EXPECT_EQ(back.kavoPortSpeed, cfg.kavoPortSpeed);
+    EXPECT_EQ(back.kavoPortInterval, cfg.kavoPortInterval);
+    ASSERT_EQ(back.operators.Count, 2);
+    EXPECT_TRUE(back.operators.Enabled);
+    EXPECT_EQ(back.operators.Operators[0].PW, "пароль");
+    EXPECT_EQ(back.operators.Operators[1].PW, cfg.operators.Operators[1].PW);
+    ASSERT_EQ(back.objects.size(), 2u);
+    EXPECT_EQ(back.objects[1].Name, "Датчик 5");
+    EXPECT_EQ(back.objects[1].IconPath[3], "icons/red.bmp");
+    EXPECT_DOUBLE_EQ(back.objects[1].Lat, 55.7512);
+    EXPECT_EQ(back.objects[1].UdpAddress, "10.0.0.5");
+
+    const std::string second = BuildImage(back, key).toBytes();
+    EXPECT_EQ(second, first);
+
+    // Wire facts of the written file.
+    EXPECT_EQ(first.find("секрет"), std::string::npos);
+    EXPECT_EQ(first.find(text::toCp1251("секрет")), std::string::npos);
+    EXPECT_NE(first.find("\r\nName=" + text::toCp1251("Датчик 5") + "\r\n"), std::string::npos);
+    EXPECT_NE(first.find("\r\nlan=55.7512\r\n"), std::string::npos);
+    EXPECT_NE(first.find("\r\nUl=1.25\r\n"), std::string::npos);
+    EXPECT_NE(first.find("[Kavo]\r\nKavoPortSpeed7=9600\r\nKavoPortInterval10=200\r\n"
+                         "KavoPortSpeed256=250000\r\nKavoPortInterval256=75\r\nAutoDK=0\r\n"),
+              std::string::npos);
+    EXPECT_EQ(first.find("KavoPortInterval7"), std::string::npos);
+    EXPECT_NE(first.find("Icon1Path=icons/green.bmp\r\nIcon4Path=icons/red.bmp\r\nDK=1"), std::string::npos);
+    EXPECT_NE(first.find("[OPERATORS]\r\nUse=1\r\nCount=2\r\n\r\n[Operator_0]\r\n"), std::string::npos);
+    EXPECT_NE(first.find("Port=1975\r\n\r\n[TREE]\r\nCount=2\r\n\r\n[Obj_1]\r\nType=0\r\n"), std::string::npos);
+    EXPECT_NE(first.find("\r\nPW=hex:"), std::string::npos);
+}
+
+TEST(KavoxIniReader, MissingKeysTakeEachProgramsOwnDefault) {
+    const IniFile empty;
+    struct Case {
+        const char* section;
+        const char* key;
+        Reader reader;
+        const char* expected;
+    } cases[] = {
+        {"LOMARMTV", "Port", Reader::Core, "1971"},
+        {"LOMARMTV", "Port", Reader::Setup, "1972"},
+        {"ULMEN", "UlmenM_PortSpeed", Reader::Core, "19200"},
+        {"ULMEN", "Version", Reader::Map, "2"},
+        {"MYSQL", "Host", Reader::Core, "localhost"},
+        {"MYSQL", "Host", Reader::Log, ""},
+        {"MYSQL", "Host", Reader::Setup, ""},
+        {"PINDAR", "Host", Reader::Core, ""},
+        {"INTEGRATION", "Port2", Reader::Log, "1976"},
+        {"LOMARMTV", "AutoDkPeriod", Reader::Setup, "0"},
+        {"BACKUP", "BackupPath", Reader::Core, "/opt/kavox/Backup"},
+        {"BACKUP", "BackupPath", Reader::Setup, ""},
+        {"ADAM4068", "PortSpeed", Reader::Core, "9600"},
+        {"TABLO", "PortSpeed", Reader::Core, "115200"},
+        {"Kavo", "BrisaPauseInterval", Reader::Core, "5"},
+        {"Kavo", "KavoPortSpeed17", Reader::Core, "4800"},
+        {"Kavo", "KavoPortInterval17", Reader::Setup, "50"},
+        {"Obj_3", "X", Reader::Core, "0"},
+        {"Obj_3", "X", Reader::Map, "10"},
+        {"Obj_3", "DK", Reader::Core, "1"},
+        {"Obj_3", "UpdPort", Reader::Core, "0"},
+        {"Obj_3", "MetkaDopuskTime_1", Reader::Core, "1"},
+        {"INTEGRATION", "DevLine", Reader::Core, "c:\\Program Files\\DevLine\\Line\\observer.exe"},
+    };
+    for (const Case& c : cases) {
+        const KeyReader r(empty, c.reader, kFolder);
+        const KeyDef* d = std::string_view(c.section).starts_with("Obj_") ? FindKey(ObjectKeys(), "Obj_%d", c.key)
+                                                                          : FindKey(GlobalKeys(), c.section, c.key);
+        const bool textual = d && (d->form == Form::Text);
+        const std::string got = textual ? r.text(c.section, c.key) : std::to_string(r.integer(c.section, c.key));
+        EXPECT_EQ(got, c.expected) << c.section << " " << c.key << " reader " << int(c.reader);
+    }
+    EXPECT_DOUBLE_EQ(KeyReader(empty, Reader::Core).fractional("Kavo", "Uh"), 5.0);
+    // A program asking for a key it does not read is a drift between program and table.
+    EXPECT_THROW(KeyReader(empty, Reader::Log).integer("PARAMS", "PlanType"), KeyTableError);
+    EXPECT_THROW(KeyReader(empty, Reader::Core).integer("PARAMS", "NoSuchKey"), KeyTableError);
+}
+
+TEST(KavoxIniReader, ReadingRules) {
+    const IniFile ini = parse(
+        "; comment\r\n[backup]\r\nmaxbdstringcnt=-1\r\n[Kavo]\r\nUl=1,5\r\nUh= 4.25 \r\nAutoDK=7\r\n"
+        "[LOMAR]\r\nPort=$3\r\n[TREE]\r\nCount=3\r\n[Obj_1]\r\nName=  Ворота  \r\nlan=abc\r\nType=0x1F\r\n"
+        "[OPERATORS]\r\nUse=2\r\nCount=5000\r\n");
+    const KeyReader core(ini, Reader::Core, kFolder);
+    EXPECT_EQ(core.integer("BACKUP", "MaxBdStringCnt"), 0);  // outside the list: the default
+    EXPECT_EQ(core.integer("Kavo", "AutoDK"), 0);
+    EXPECT_DOUBLE_EQ(core.fractional("Kavo", "Ul"), 1.5);
+    EXPECT_DOUBLE_EQ(core.fractional("Kavo", "Uh"), 4.25);
+    EXPECT_EQ(core.integer("LOMAR", "Port"), 3);
+    const ObjectRecord o = ReadObject(core, 1);
+    EXPECT_EQ(o.Name, "Ворота");
+    EXPECT_EQ(o.Type, 31);
+    EXPECT_EQ(o.Lat, 0.0);
+    EXPECT_EQ(o.UdpPort, 0);  // the server's default, not a new object's 950
+    const ObjectRecord missing = ReadObject(core, 3);
+    EXPECT_EQ(missing.Type, 0);
+    EXPECT_EQ(missing.Level, 0);
+    EXPECT_TRUE(missing.DK);
+
+    std::string error;
+    const KavoxIni cfg = ReadConfig(ini, kFolder, "", &error);
+    EXPECT_EQ(cfg.objects.size(), 3u);
+    EXPECT_EQ(cfg.operators.Count, 1000);  // the list holds at most 1000 operators
+    EXPECT_FALSE(cfg.operators.Enabled);
+    EXPECT_EQ(cfg.value("OPERATORS", "Count"), "1000");
+}
+
+TEST(KavoxIniReader, PasswordsInBothStoredFormsAndWithoutKey) {
+    TempDir dir;
+    std::string key, error;
+    ASSERT_TRUE(EnsureScrambleKey(dir.path, key, &error));
+    const std::string raw = ScramblePassword("abc", key);
+    const std::string stored = EncodeScrambled("abc", key);  // raw when it survives a line
+    std::string hex = "HEX:";
+    for (unsigned char c : raw) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02X", c);
+        hex += b;
+    }
+    for (const std::string& form : {stored, hex}) {
+        IniFile ini;
+        ini.writeRaw("MYSQL", "Password", form);
+        ini.writeInteger("OPERATORS", "Count", 1);
+        ini.writeRaw("Operator_0", "PW", form);
+        const KavoxIni cfg = ReadConfig(ini, kFolder, key);
+        EXPECT_EQ(cfg.value("MYSQL", "Password"), "abc");
+        EXPECT_EQ(cfg.operators.Operators[0].PW, "abc");
+        EXPECT_EQ(StoredToScrambled(form), raw);
+        error.clear();
+        const KavoxIni noKey = ReadConfig(ini, kFolder, "", &error);
+        EXPECT_EQ(noKey.value("MYSQL", "Password"), "");
+        EXPECT_NE(error.find("kavox.key"), std::string::npos);
+    }
+}
