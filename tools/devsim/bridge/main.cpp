@@ -1,0 +1,116 @@
+// devsim-bridge: serves simulated USB bridges as sockets in a folder, for the serbridge library
+// of another process (point its SERBRIDGE_DIR at the same folder).
+//   devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2,...] [--log]
+// Bridges are named bridge0 .. bridge<N-1>. --serial sets bytes 3..7 of bridge K's identity
+// block; --status sets its storing status sequence (hex words). Prints "ready" once every socket
+// is bound, and with --log one line per request. Ends on SIGTERM or SIGINT, removing its sockets.
+#include "bridgeserver.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using devsim::bridge::BridgeServer;
+using devsim::bridge::LoggedRequest;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2...] [--log]\n");
+    return 2;
+}
+
+bool parseHexBytes(const char* text, uint8_t* out, size_t n) {
+    if (std::strlen(text) != 2 * n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char two[3] = {text[2 * i], text[2 * i + 1], 0};
+        char* end;
+        out[i] = uint8_t(std::strtoul(two, &end, 16));
+        if (*end) return false;
+    }
+    return true;
+}
+
+// "K=rest": bridge index K below count, rest after '='.
+bool splitIndexed(const char* arg, int count, int& k, const char*& rest) {
+    char* end;
+    k = int(std::strtol(arg, &end, 10));
+    if (end == arg || *end != '=' || k < 0 || k >= count) return false;
+    rest = end + 1;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir;
+    int count = 1;
+    bool log = false;
+    std::vector<std::pair<int, std::string>> serials, statuses;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--dir" && hasValue) dir = argv[++i];
+        else if (a == "--count" && hasValue) count = std::atoi(argv[++i]);
+        else if (a == "--serial" && hasValue) serials.emplace_back(0, argv[++i]);
+        else if (a == "--status" && hasValue) statuses.emplace_back(0, argv[++i]);
+        else if (a == "--log") log = true;
+        else return usage();
+    }
+    if (dir.empty() || count < 1 || count > 64) return usage();
+
+    BridgeServer server(dir);
+    for (int k = 0; k < count; ++k) server.add("bridge" + std::to_string(k));
+    for (auto& [unused, arg] : serials) {
+        int k;
+        const char* rest;
+        std::array<uint8_t, 5> serial;
+        if (!splitIndexed(arg.c_str(), count, k, rest) || !parseHexBytes(rest, serial.data(), serial.size())) return usage();
+        server.device(size_t(k)).setSerial(serial);
+    }
+    for (auto& [unused, arg] : statuses) {
+        int k;
+        const char* rest;
+        if (!splitIndexed(arg.c_str(), count, k, rest)) return usage();
+        std::vector<uint16_t> seq;
+        for (char* p = const_cast<char*>(rest); *p;) {
+            char* end;
+            seq.push_back(uint16_t(std::strtoul(p, &end, 16)));
+            if (end == p) return usage();
+            p = *end == ',' ? end + 1 : end;
+        }
+        server.device(size_t(k)).setSaveStatusSequence(seq);
+    }
+    if (log)
+        server.onRequest = [](size_t k, const LoggedRequest& r) {
+            std::string hex;
+            char b[4];
+            for (uint8_t byte : r.in) {
+                std::snprintf(b, sizeof b, "%02X ", byte);
+                hex += b;
+            }
+            std::printf("bridge%zu %06X out=%u %s%s\n", k, r.code, r.outSize, hex.c_str(),
+                        r.accepted ? "accepted" : "refused");
+            std::fflush(stdout);
+        };
+
+    // Signals are taken by sigwait on this thread only: block them before the serving thread starts.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (!server.start()) {
+        std::fprintf(stderr, "devsim-bridge: cannot serve in %s: %s\n", dir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    int sig;
+    sigwait(&stopSignals, &sig);
+    server.stop();
+    return 0;
+}
