@@ -4,7 +4,8 @@
 //
 // Error model: calls do not throw. Each call that talks to the server records the client
 // library's error number and text (mysql_errno / mysql_error), which stay readable after the
-// failure, after close() and across reconnect(), until the next call that talks to the server.
+// failure and after close(), until the next call that talks to the server (connect, reconnect,
+// execute, query).
 // connect() and reconnect() return the error number because callers treat 2058 (the client
 // library's "already connected", CR_ALREADY_CONNECTED) as connected; the handle is kept after
 // a failed connect so such a connection stays usable.

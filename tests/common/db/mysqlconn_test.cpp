@@ -50,7 +50,7 @@ TEST_F(MySqlConnTest, HostileAndCyrillicTextRoundTrips) {
         "",
         "NULL",
         "'); DROP TABLE t; --",
-        std::string("nul\0byte\n\r\x1a", 13),
+        std::string("nul") + '\0' + "byte\n\r\x1a",
         "😀 4-byte",
     };
     for (size_t i = 0; i < values.size(); ++i) {
