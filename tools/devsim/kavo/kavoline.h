@@ -1,0 +1,79 @@
+// A scriptable Kavo serial line: devices by address that answer requests with scripted replies,
+// and misbehave on purpose when told to (silence, a late or split reply, noise before the frame,
+// a bad checksum, another device's address in the reply).
+#pragma once
+
+#include "line.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace devsim::kavo {
+
+constexpr uint8_t kAckCode = 0x30;  // reply code of an acknowledgement (no payload)
+
+struct Reply {
+    uint8_t code = kAckCode;
+    std::vector<uint8_t> payload;
+};
+
+// How one device on the line behaves.
+struct DeviceScript {
+    std::map<uint8_t, Reply> replies;  // by request command byte
+    bool ackOthers = true;             // commands without a scripted reply get an acknowledgement
+    bool answersBroadcast = false;     // also answers requests to address 255
+    bool silent = false;               // never answers
+    int lateMs = 0;                    // delay before the reply starts, ms
+    size_t splitAt = 0;                // > 0: the reply goes in two pieces, this many bytes first
+    int splitGapMs = 0;                // pause between the two pieces, ms
+    std::vector<uint8_t> noise;        // bytes sent right before the frame
+    bool badChecksum = false;          // checksum off by one
+    int replyAddr = -1;                // address put in the reply; -1: the device's own
+    serial::ReplySum sumForm = serial::ReplySum::Full;
+};
+
+// One piece of an answer: bytes and when they go out (ms after the request arrived).
+struct Piece {
+    std::vector<uint8_t> bytes;
+    int delayMs = 0;
+};
+
+// The answer a device with the given script and address gives to a request (empty: none).
+std::vector<Piece> Answer(const DeviceScript& script, uint8_t addr, const serial::KavoRequest& request);
+
+// Applies one option of the devsim script to a device ("reply 22 31 12 80 01", "ack all",
+// "ack none", "broadcast", "silent", "late 300", "split 3 40", "noise 00 55", "badsum",
+// "wrongaddr 6", "sumform noaddr"; numbers of bytes in hex, times in decimal ms).
+// Returns an error text, or nothing on success.
+std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& script);
+
+class KavoLine : public LineHandler {
+public:
+    void setDevice(uint8_t addr, DeviceScript script);
+    void removeDevice(uint8_t addr);
+    // Changes a device in place (creates it with defaults when missing).
+    template <class Fn>
+    void editDevice(uint8_t addr, Fn&& fn) {
+        std::lock_guard lock(mu_);
+        fn(devices_[addr]);
+    }
+
+    // Requests decoded so far, in order of arrival.
+    std::vector<serial::KavoRequest> requests() const;
+    void clearRequests();
+
+    void onBytes(std::span<const uint8_t> bytes, LineOutput& out) override;
+
+private:
+    mutable std::mutex mu_;
+    std::map<uint8_t, DeviceScript> devices_;
+    std::vector<serial::KavoRequest> log_;
+    FrameStream stream_;
+};
+
+}  // namespace devsim::kavo
