@@ -11,6 +11,27 @@ void clearCodes(int32_t* codes, std::size_t count) {
 
 }  // namespace
 
+AreaOpenResult openServerAreas(ServerAreaMaps& maps, std::string_view planPathUtf8, std::string* error) {
+    if (!maps.OprosMapHandle.open(kOprosAreaName, kOprosAreaBytes, error)) return AreaOpenResult::OprosFailed;
+    maps.OprosMap = static_cast<TOprosImage*>(maps.OprosMapHandle.data());
+    if (!maps.CfgMapHandle.open(kCfgAreaName, kMailboxAreaBytes, error)) return AreaOpenResult::CfgFailed;
+    maps.CfgMap = static_cast<TOutObj*>(maps.CfgMapHandle.data());
+    setServerUp(*maps.OprosMap, planPathUtf8);
+    if (!maps.PlanMapHandle.open(kPlanAreaName, kMailboxAreaBytes, error)) return AreaOpenResult::PlanFailed;
+    maps.PlanMap = static_cast<const TOutObj*>(maps.PlanMapHandle.data());
+    return AreaOpenResult::Opened;
+}
+
+void closeServerAreas(ServerAreaMaps& maps) {
+    if (maps.OprosMap) setServerDown(*maps.OprosMap);
+    maps.OprosMap = nullptr;
+    maps.CfgMap = nullptr;
+    maps.PlanMap = nullptr;
+    maps.OprosMapHandle.close();
+    maps.CfgMapHandle.close();
+    maps.PlanMapHandle.close();
+}
+
 void setServerUp(TOprosImage& image, std::string_view planPathUtf8) {
     writeText(image.PlanPath, planPathUtf8);
     storeFlag(image.Running, 1);

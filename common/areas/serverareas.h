@@ -5,12 +5,40 @@
 #pragma once
 
 #include "areas.h"
+#include "sharedarea.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kavox::areas {
+
+// --- The three areas ------------------------------------------------------------------------
+
+// The server's mapped areas, named as the main window's members.
+struct ServerAreaMaps {
+    SharedArea OprosMapHandle;
+    TOprosImage* OprosMap = nullptr;   // state image, written by the server
+    SharedArea CfgMapHandle;
+    TOutObj* CfgMap = nullptr;         // mailbox towards the plan window, written by the server
+    SharedArea PlanMapHandle;
+    const TOutObj* PlanMap = nullptr;  // mailbox from the plan window, only read by the server
+};
+
+enum class AreaOpenResult {
+    Opened,
+    OprosFailed,  // start-up ends with MsgStr6 and makes the journal table inactive
+    CfgFailed,    // start-up ends with MsgStr6
+    PlanFailed    // start-up ends with MsgStr6
+};
+
+// Start-up, in this order: opens OprosMappingObject, opens CfgMappingObject, writes the plan path
+// and sets Running to 1, opens PlanMappingObject. Stops at the first area that cannot be opened
+// (error filled when given); the areas opened before it stay open for the caller to close.
+AreaOpenResult openServerAreas(ServerAreaMaps& maps, std::string_view planPathUtf8, std::string* error = nullptr);
+
+// Shut-down: sets Running to 0 (when the image is open), then unmaps all three areas.
+void closeServerAreas(ServerAreaMaps& maps);
 
 // --- State image (OprosMappingObject) --------------------------------------------------------
 
