@@ -1,0 +1,150 @@
+#include "integration/iserver.h"
+
+#include <QHostInfo>
+
+#include <exception>
+
+namespace kavox::integration {
+
+IntegrationServer::IntegrationServer(QObject* parent) : SlotServer(parent), hostName_(QHostInfo::localHostName()) {}
+
+void IntegrationServer::queueDeviceBlock(const packet::Lines& block) {
+    if (queue_.empty() || queue_.back().eventBook) queue_.push_back({false, {}});
+    auto& lines = queue_.back().lines;
+    lines.insert(lines.end(), block.begin(), block.end());
+}
+
+void IntegrationServer::queueEventBook(const packet::Lines& eventBookPacket) {
+    queue_.push_back({true, eventBookPacket});
+}
+
+std::string IntegrationServer::queuedText() const {
+    std::string text;
+    for (const auto& q : queue_)
+        text += packet::joinLines(q.eventBook ? q.lines : packet::eventsAndStatesPacket(q.lines));
+    return text;
+}
+
+std::string IntegrationServer::wireQueue() const { return packet::toWire(queuedText()); }
+
+void IntegrationServer::pushNow(const packet::Lines& packetLines) {
+    if (!isListening()) return;
+    const std::string wire = packet::toWire(packet::joinLines(packetLines));
+    for (int32_t h : connectionHandles()) {
+        const net::TNetClient* slot = clients().slotOf(h);
+        if (slot && slot->Subscribed && slot->Counter < keepAlive_ - 1) sendTo(h, wire);
+    }
+}
+
+QString IntegrationServer::tick() {
+    if (!isListening()) {
+        // Restart: all slots freed, every connection ends, the listener opens anew. The queue
+        // waits for the first tick at which the listener is up.
+        listen(configuredPort());
+        return QStringLiteral("iServer: -");
+    }
+    std::string wire;  // built once per tick, for the first subscribed client
+    bool built = false;
+    for (int32_t h : connectionHandles()) {
+        net::TNetClient* slot = clients().slotOf(h);
+        if (!slot) continue;
+        if (slot->Counter < keepAlive_ - 1) {
+            ++slot->Counter;
+            if (slot->Subscribed && !queue_.empty()) {
+                if (!built) {
+                    wire = wireQueue();
+                    built = true;
+                }
+                sendTo(h, wire);
+            }
+        } else {
+            closeConnection(h);
+        }
+    }
+    queue_.clear();
+    return QStringLiteral("iServer: %1:%2 Клиентов: %3")
+        .arg(hostName_)
+        .arg(configuredPort())
+        .arg(connectionCount());
+}
+
+void IntegrationServer::sendReply(int32_t h, const packet::Lines& lines) {
+    sendTo(h, packet::toWire(packet::joinLines(lines)));
+}
+
+void IntegrationServer::onData(int32_t h, const std::string& bytes) {
+    auto& scanner = scanners_[h];
+    feeding_ = h;
+    closedWhileFeeding_ = false;
+    const auto status = scanner.feed(bytes, [&](const Request& r) {
+        if (!closedWhileFeeding_) handle(h, r);
+    });
+    feeding_ = 0;
+    if (closedWhileFeeding_) {
+        scanners_.erase(h);  // closed by a command handler; the scanner could not go earlier
+        return;
+    }
+    if (status == RequestScanner::Status::TailOverflow) closeConnection(h);
+}
+
+void IntegrationServer::onClosed(int32_t h) {
+    if (h == feeding_) {
+        closedWhileFeeding_ = true;
+        return;
+    }
+    scanners_.erase(h);
+}
+
+void IntegrationServer::handle(int32_t h, const Request& r) {
+    switch (r.kind) {
+        case Request::Kind::KeepAlive:
+            if (net::TNetClient* slot = clients().slotOf(h)) slot->Counter = 0;
+            break;
+        case Request::Kind::AlarmsReset:
+        case Request::Kind::DbStart:
+            // Act without a slot.
+            if (handlers_.console) handlers_.console(r);
+            break;
+        case Request::Kind::Command: handleCommand(h, r); break;
+    }
+}
+
+void IntegrationServer::handleCommand(int32_t h, const Request& r) {
+    if (!clients().slotOf(h)) return;  // a connection without a slot gives no commands
+    try {
+        switch (r.commandId) {
+            case 0:
+            case 1301:
+                if (handlers_.initialStatus) {
+                    const packet::Lines reply = handlers_.initialStatus(r);
+                    if (!reply.empty()) sendReply(h, reply);
+                }
+                break;
+            case 2: sendReply(h, packet::protocolVersionInfoPacket()); break;
+            case 100:
+            case 101:
+            case 143:
+            case 146:
+                if (handlers_.remoteCommand) handlers_.remoteCommand(r);
+                break;
+            case 1:
+            case 133:
+            case 136:
+            case 137:
+            case 1133:
+                if (handlers_.console) handlers_.console(r);
+                break;
+            default: break;
+        }
+    } catch (const std::exception&) {
+        return;  // the command is abandoned; its counter is not reset
+    }
+    // The handler may have closed the connection.
+    net::TNetClient* slot = clients().slotOf(h);
+    if (!slot) return;
+    if (r.commandId == 10000) slot->Subscribed = true;
+    if (r.commandId == 10001) slot->Subscribed = false;
+    slot->Counter = 0;
+}
+
+}  // namespace kavox::integration

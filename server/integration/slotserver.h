@@ -1,0 +1,84 @@
+// A listening TCP socket whose connections each hold one of the 1000 client slots of a
+// `TiNetSys`. Shared by the integration server and the video link.
+//
+// Every connection gets a handle of its own (1, 2, ...; never 0, never reused), stored in its
+// slot. A connection that finds no free slot is closed at once. A socket error closes only that
+// connection. Connections are kept in connection order, which is the order the keep-alive tick
+// and the "send to every connection" operations walk.
+//
+// Runs on the thread that owns it (the main thread), driven by Qt's event loop.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/netclient.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace kavox::integration {
+
+class SlotServer : public QObject {
+    Q_OBJECT
+public:
+    explicit SlotServer(QObject* parent = nullptr);
+    ~SlotServer() override;
+
+    // Listens on 127.0.0.1-and-every-address at port (0: any free port, for tests). False when
+    // the port cannot be taken; the caller's tick retries.
+    bool listen(uint16_t port);
+    // Closes the listener and every connection, and frees every slot.
+    void stopListening();
+    bool isListening() const;
+    // The port actually listened on (0 when not listening).
+    uint16_t serverPort() const;
+    // Port asked for by the last listen().
+    uint16_t configuredPort() const { return port_; }
+
+    net::TiNetSys& clients() { return clients_; }
+    const net::TiNetSys& clients() const { return clients_; }
+
+    // Open connections, in connection order.
+    int connectionCount() const { return static_cast<int>(conns_.size()); }
+    std::vector<int32_t> connectionHandles() const;
+    bool hasConnection(int32_t handle) const;
+
+    // Writes bytes (already on-the-wire form) to one connection; ignored when it is gone. The
+    // result is not reported: a client that cannot take the data misses it.
+    void sendTo(int32_t handle, const std::string& wireBytes);
+    // Writes the same bytes to every open connection, in connection order.
+    void sendToAll(const std::string& wireBytes);
+    // Closes one connection and frees its slot.
+    void closeConnection(int32_t handle);
+
+protected:
+    // Bytes received on a connection. The connection may be closed from inside.
+    virtual void onData(int32_t handle, const std::string& bytes) = 0;
+    // A connection got its slot.
+    virtual void onConnected(int32_t handle) {}
+    // A connection is gone (closed by the peer, an error, or closeConnection).
+    virtual void onClosed(int32_t handle) {}
+
+private:
+    struct Conn {
+        int32_t handle;
+        QTcpSocket* socket;
+    };
+    void acceptPending();
+    void readFrom(int32_t handle);
+    Conn* find(int32_t handle);
+
+    QTcpServer* server_ = nullptr;
+    uint16_t port_ = 0;
+    net::TiNetSys clients_;
+    std::vector<Conn> conns_;
+    int32_t nextHandle_ = 1;
+};
+
+}  // namespace kavox::integration

@@ -1,0 +1,253 @@
+#include "integration/iserver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "cp1251.h"
+#include "tcptestutil.h"
+
+using namespace kavox;
+using namespace kavox::integration;
+using testutil::Client;
+using testutil::pumpUntil;
+
+namespace {
+
+const std::string kSubscribe =
+    "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"10000\"/></Commands></KavoPlusPacket>";
+const std::string kKeepAlive = "<KavoPlusPacket type=\"KeepAlive\" />";
+const std::string kVersionReply =
+    "<KavoPlusPacket type=\"ProtocolVersionInfo\">\r\n<version=\"1.19\"/>\r\n</KavoPlusPacket>\r\n";
+
+packet::Lines block(const std::string& name, int code) {
+    return packet::deviceBlock(packet::deviceLocated({4, 1, 3, 1, 5, 2, name}, 0, 0, ""),
+                               packet::stateLine(code, "2024-03-01 10:00:00", "Тревога - СРАБОТКА"));
+}
+
+class IServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testutil::app();
+        testutil::raiseFileLimit();
+        server_ = std::make_unique<IntegrationServer>();
+        ASSERT_TRUE(server_->listen(0));
+        port_ = server_->serverPort();
+    }
+    void TearDown() override { server_.reset(); }
+
+    // Connects a client and waits until it holds a slot.
+    std::unique_ptr<Client> connectClient() {
+        const int before = server_->clients().used();
+        auto c = std::make_unique<Client>(port_);
+        EXPECT_TRUE(pumpUntil([&] { return server_->clients().used() == before + 1; }));
+        return c;
+    }
+    void subscribe(Client& c) {
+        const int before = subscribedCount();
+        c.send(kSubscribe);
+        ASSERT_TRUE(pumpUntil([&] { return subscribedCount() == before + 1; }));
+    }
+    int subscribedCount() const {
+        int n = 0;
+        for (const auto& s : server_->clients().Slot) n += s.Subscribed ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<IntegrationServer> server_;
+    uint16_t port_ = 0;
+};
+
+}  // namespace
+
+TEST_F(IServerTest, SubscribedClientsGetOnePacketPerTickUnsubscribedNone) {
+    auto a = connectClient();
+    auto b = connectClient();
+    auto idle = connectClient();
+    subscribe(*a);
+    subscribe(*b);
+    server_->queueDeviceBlock(block("Вход \"A\" & <B>", 20));
+    server_->queueDeviceBlock(block("Второй", 21));
+    server_->tick();
+    const std::string expected = packet::toWire(packet::joinLines(packet::eventsAndStatesPacket([] {
+        packet::Lines l = block("Вход \"A\" & <B>", 20);
+        const packet::Lines m = block("Второй", 21);
+        l.insert(l.end(), m.begin(), m.end());
+        return l;
+    }())));
+    ASSERT_TRUE(pumpUntil([&] { return a->received().size() >= expected.size() && b->received().size() >= expected.size(); }));
+    EXPECT_EQ(a->received(), expected);
+    EXPECT_EQ(b->received(), expected);
+    EXPECT_NE(expected.find("name=\"\xc2\xf5\xee\xe4 &quot;A&quot; &amp; &lt;B&gt;\""), std::string::npos);
+    // The queue is empty after the tick; the next tick sends nothing.
+    EXPECT_TRUE(server_->queueEmpty());
+    server_->tick();
+    testutil::pumpFor(100);
+    EXPECT_EQ(a->received(), expected);
+    EXPECT_EQ(idle->received(), "");
+}
+
+TEST_F(IServerTest, EventBookAndEventsInOneTickStaySeparatePackets) {
+    auto a = connectClient();
+    subscribe(*a);
+    server_->queueDeviceBlock(block("X", 20));
+    packet::Lines book = {packet::packetOpen(packet::kEventBook), "<devices>"};
+    const auto b = block("Y", 1);
+    book.insert(book.end(), b.begin(), b.end());
+    book.insert(book.end(), {"</devices>", "</KavoPlusPacket>"});
+    server_->queueEventBook(book);
+    server_->queueDeviceBlock(block("Z", 21));
+    const std::string text = server_->queuedText();
+    server_->tick();
+    const std::string wire = packet::toWire(text);
+    ASSERT_TRUE(pumpUntil([&] { return a->received().size() >= wire.size(); }));
+    EXPECT_EQ(a->received(), wire);
+    // Three complete packets in order: events, book, events.
+    std::size_t opens = 0, closes = 0;
+    for (std::size_t p = text.find("<KavoPlusPacket"); p != std::string::npos; p = text.find("<KavoPlusPacket", p + 1))
+        ++opens;
+    for (std::size_t p = text.find("</KavoPlusPacket>"); p != std::string::npos; p = text.find("</KavoPlusPacket>", p + 1))
+        ++closes;
+    EXPECT_EQ(opens, 3u);
+    EXPECT_EQ(closes, 3u);
+    EXPECT_LT(text.find("name=\"X\""), text.find("EventBook"));
+    EXPECT_LT(text.find("EventBook"), text.find("name=\"Z\""));
+}
+
+TEST_F(IServerTest, SilentClientDroppedAtTheTenthTickKeepAliveClientKept) {
+    auto silent = connectClient();
+    auto talker = connectClient();
+    for (int t = 1; t <= 30; ++t) {
+        if (t % 5 == 0) {
+            talker->send(kKeepAlive);
+            ASSERT_TRUE(pumpUntil([&] { return server_->clients().Slot[1].Counter == 0; }));
+        }
+        server_->tick();
+        testutil::pumpFor(t == 9 || t == 10 ? 50 : 0);
+        if (t < 10) {
+            EXPECT_FALSE(silent->closedByPeer()) << "tick " << t;
+        }
+        if (t == 10) {
+            EXPECT_TRUE(pumpUntil([&] { return silent->closedByPeer(); }, 2000)) << "tick " << t;
+        }
+    }
+    EXPECT_FALSE(talker->closedByPeer());
+    EXPECT_EQ(server_->connectionCount(), 1);
+}
+
+TEST_F(IServerTest, IntervalOneClosesAtFirstTickWithoutPush) {
+    server_->setKeepAliveInterval(1);
+    auto a = connectClient();
+    subscribe(*a);
+    server_->queueDeviceBlock(block("X", 20));
+    server_->tick();
+    ASSERT_TRUE(pumpUntil([&] { return a->closedByPeer(); }));
+    EXPECT_EQ(a->received(), "");
+}
+
+TEST_F(IServerTest, ThousandClientsAndTheNextIsClosedAtOnce) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < net::TiNetSys::kSlotCount; ++i) {
+        clients.push_back(std::make_unique<Client>(port_));
+        if (i % 40 == 39) {  // stay within the listen backlog of 50
+            ASSERT_TRUE(pumpUntil([&] { return server_->clients().used() == i + 1; }, 10000));
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return server_->clients().used() == 1000; }, 10000));
+    Client extra(port_);
+    ASSERT_TRUE(pumpUntil([&] { return extra.closedByPeer(); }, 5000));
+    EXPECT_EQ(server_->connectionCount(), 1000);
+    // The table still serves: the last client gets its answer.
+    clients.back()->send("<Command id=\"2\"/>");
+    ASSERT_TRUE(pumpUntil([&] { return clients.back()->received().size() >= kVersionReply.size(); }));
+    EXPECT_EQ(clients.back()->received(), kVersionReply);
+    // A freed slot is taken by the next connection.
+    clients.front()->close();
+    ASSERT_TRUE(pumpUntil([&] { return server_->clients().used() == 999; }));
+    Client again(port_);
+    ASSERT_TRUE(pumpUntil([&] { return server_->clients().used() == 1000; }));
+    EXPECT_FALSE(again.closedByPeer());
+}
+
+TEST_F(IServerTest, HostileInputLeavesTheConnectionAnswering) {
+    auto a = connectClient();
+    a->send(std::string("\x00\x01\xff<<garbage>>\"\"\"", 17));
+    a->send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"100\"><device type=\"4\" ");  // never ends
+    a->send("<KavoPlusPacket type=\"Commands\"><Commands><Comm");
+    testutil::pumpFor(50);
+    EXPECT_EQ(a->received(), "");
+    a->send("and id=\"2\"/></Commands></KavoPlusPacket>");
+    ASSERT_TRUE(pumpUntil([&] { return a->received().size() >= kVersionReply.size(); }));
+    EXPECT_EQ(a->received(), kVersionReply);
+    for (int t = 0; t < 5; ++t) server_->tick();
+    EXPECT_EQ(server_->clients().Slot[0].Counter, 5);
+    a->send("<KavoPlusPacket type=\"Keep");
+    a->send("Alive\" />");
+    ASSERT_TRUE(pumpUntil([&] { return server_->clients().Slot[0].Counter == 0; }));
+    EXPECT_FALSE(a->closedByPeer());
+}
+
+TEST_F(IServerTest, OneClientsResetDropsNoOtherAndThePushGoesOn) {
+    auto a = connectClient();
+    auto b = connectClient();
+    auto c = connectClient();
+    subscribe(*a);
+    subscribe(*c);
+    b->reset();
+    ASSERT_TRUE(pumpUntil([&] { return server_->connectionCount() == 2; }));
+    server_->queueDeviceBlock(block("X", 20));
+    const std::string expected = packet::toWire(server_->queuedText());
+    server_->tick();
+    ASSERT_TRUE(pumpUntil([&] { return a->received() == expected && c->received() == expected; }));
+    EXPECT_FALSE(a->closedByPeer());
+    EXPECT_FALSE(c->closedByPeer());
+}
+
+TEST_F(IServerTest, PushNowReachesLiveSubscribersOnly) {
+    auto a = connectClient();
+    auto idle = connectClient();
+    subscribe(*a);
+    const packet::Lines p = packet::eventsAndStatesPacket(block("X", 20));
+    server_->pushNow(p);
+    const std::string expected = packet::toWire(packet::joinLines(p));
+    ASSERT_TRUE(pumpUntil([&] { return a->received() == expected; }));
+    EXPECT_EQ(server_->clients().Slot[0].Counter, 0);  // counters untouched
+    EXPECT_TRUE(server_->queueEmpty());
+    testutil::pumpFor(50);
+    EXPECT_EQ(idle->received(), "");
+}
+
+TEST_F(IServerTest, RequestsReachTheirHandlersWithCounterRules) {
+    std::vector<int> seen;
+    RequestHandlers h;
+    h.console = [&](const Request& r) { seen.push_back(r.kind == Request::Kind::Command ? r.commandId : -1); };
+    h.remoteCommand = [&](const Request& r) {
+        if (r.num1 == 99) throw std::runtime_error("abandoned");
+        seen.push_back(r.commandId * 10 + r.type);
+    };
+    h.initialStatus = [&](const Request& r) {
+        return packet::Lines{packet::packetOpen(packet::kInitialStatus), "</KavoPlusPacket>"};
+    };
+    server_->setHandlers(h);
+    auto a = connectClient();
+    for (int t = 0; t < 3; ++t) server_->tick();
+    // A failing command leaves the counter alone.
+    a->send("<Command id=\"100\" type=\"4\" num1=\"99\"/></KavoPlusPacket>");
+    testutil::pumpFor(100);
+    EXPECT_EQ(server_->clients().Slot[0].Counter, 3);
+    a->send("<Command id=\"101\" type=\"4\" num1=\"1\"/></KavoPlusPacket><Command id=\"136\" device id=\"3\"/>"
+            "</KavoPlusPacket><KavoPlusPacket type=\"AlarmsReset\"/><Command id=\"0\"/>");
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 3 && !a->received().empty(); }));
+    EXPECT_EQ(seen, (std::vector<int>{1014, 136, -1}));
+    EXPECT_EQ(server_->clients().Slot[0].Counter, 0);
+    EXPECT_EQ(a->received(), "<KavoPlusPacket type=\"InitialStatus\">\r\n</KavoPlusPacket>\r\n");
+}
+
+TEST_F(IServerTest, ListenerRestartsAtTheNextTick) {
+    auto a = connectClient();
+    server_->stopListening();
+    EXPECT_TRUE(pumpUntil([&] { return a->closedByPeer(); }));
+    EXPECT_EQ(server_->tick(), "iServer: -");
+    EXPECT_TRUE(server_->isListening());
+}
