@@ -1,0 +1,58 @@
+#include "messageboxprompt.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+
+namespace kavox::ui {
+namespace {
+
+QMessageBox::Icon toQt(PromptIcon icon) {
+    switch (icon) {
+        case PromptIcon::Information: return QMessageBox::Information;
+        case PromptIcon::Warning: return QMessageBox::Warning;
+        case PromptIcon::Error: return QMessageBox::Critical;
+        case PromptIcon::Question: return QMessageBox::Question;
+        case PromptIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton toQt(PromptButton button) {
+    switch (button) {
+        case PromptButton::Ok: return QMessageBox::Ok;
+        case PromptButton::Cancel: return QMessageBox::Cancel;
+        case PromptButton::Abort: return QMessageBox::Abort;
+        case PromptButton::Retry: return QMessageBox::Retry;
+        case PromptButton::Ignore: return QMessageBox::Ignore;
+        case PromptButton::Yes: return QMessageBox::Yes;
+        case PromptButton::No: return QMessageBox::No;
+        case PromptButton::None: break;
+    }
+    return QMessageBox::NoButton;
+}
+
+}  // namespace
+
+PromptButton MessageBoxPrompt::ask(const PromptRequest& request) {
+    QMessageBox box(toQt(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text));
+    const auto buttons = ButtonsInOrder(request.buttons);
+    for (PromptButton b : buttons) box.addButton(toQt(b));
+    if (request.defaultButton != PromptButton::None && HasButton(request.buttons, request.defaultButton))
+        box.setDefaultButton(toQt(request.defaultButton));
+    box.exec();
+    // Escape and the window's close button report the box's escape button as clicked.
+    QAbstractButton* clicked = box.clickedButton();
+    for (PromptButton b : buttons)
+        if (clicked && box.button(toQt(b)) == clicked) return b;
+    return HasButton(request.buttons, PromptButton::Cancel) ? PromptButton::Cancel : AutomaticAnswer(request);
+}
+
+void InstallProgramPrompt() {
+    static std::unique_ptr<Prompt> fromEnvironment = PromptFromEnvironment();
+    static MessageBoxPrompt messageBox;
+    SetPrompt(fromEnvironment ? fromEnvironment.get() : static_cast<Prompt*>(&messageBox));
+}
+
+}  // namespace kavox::ui

@@ -1,0 +1,71 @@
+#include "application.h"
+
+#include "entry.h"
+#include "mainform.h"
+#include "messageboxprompt.h"
+#include "paths.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+namespace kavox::server {
+namespace {
+
+// An exception thrown inside an event handler cannot cross Qt's event loop: it is kept, the loop
+// is asked to end, and exec() raises it again in the caller.
+class ServerApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            if (!pending_) pending_ = std::current_exception();
+            exit(0);
+            return false;
+        }
+    }
+
+    void execOrRethrow() {
+        exec();
+        if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+    }
+
+private:
+    std::exception_ptr pending_;
+};
+
+// Without a display, and whenever prompts are logged instead of shown, the windows go to the
+// offscreen platform. A platform chosen by the caller is kept.
+void choosePlatform() {
+    auto set = [](const char* name) { return name && *name; };
+    if (set(std::getenv("KAVOX_PROMPT_LOG")))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else if (!set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY")))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+}  // namespace
+
+int RunWardcore(int argc, char** argv) {
+    SetProgramName(argc > 0 ? argv[0] : "wardcore");
+    choosePlatform();
+    ServerApplication app(argc, argv);
+    ui::InstallProgramPrompt();
+
+    const EntryTexts texts = ReadEntryTexts(ProgramFolder());
+    if (!TakeServerInstance(texts)) return 0;
+
+    return RunGuarded([&app] {
+        QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+        TMainForm form;
+        form.show();
+        app.execOrRethrow();
+    });
+}
+
+}  // namespace kavox::server
