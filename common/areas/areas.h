@@ -42,23 +42,23 @@ inline constexpr int32_t kStateNotUnderControl = 136;
 
 // Mailbox command and report codes (Command of TOutObj).
 inline constexpr int32_t kCmdNone = 0;
-inline constexpr int32_t kCmdSelectIcon = 1;     // server/configurator -> plan: select IconName
-inline constexpr int32_t kCmdCreateIcon = 2;     // configurator -> plan
-inline constexpr int32_t kCmdDeleteIcon = 3;     // configurator -> plan
-inline constexpr int32_t kReportIconClick = 4;   // plan -> server/configurator
-inline constexpr int32_t kReportIconMoved = 5;   // plan -> configurator, edit mode only
-inline constexpr int32_t kCmdAcknowledge = 6;    // acknowledgement of a report; the plan's echo of it
-inline constexpr int32_t kCmdDeleteChild = 7;    // configurator -> plan
-inline constexpr int32_t kCmdMoveIcon = 8;       // configurator -> plan
+inline constexpr int32_t kCmdSelectIcon = 1;    // server/configurator -> plan: select IconName
+inline constexpr int32_t kCmdCreateIcon = 2;    // configurator -> plan
+inline constexpr int32_t kCmdDeleteIcon = 3;    // configurator -> plan
+inline constexpr int32_t kReportIconClick = 4;  // plan -> server/configurator
+inline constexpr int32_t kReportIconMoved = 5;  // plan -> configurator, edit mode only
+inline constexpr int32_t kCmdAcknowledge = 6;   // acknowledgement of a report; the plan's echo of it
+inline constexpr int32_t kCmdDeleteChild = 7;   // configurator -> plan
+inline constexpr int32_t kCmdMoveIcon = 8;      // configurator -> plan
 
 #pragma pack(push, 1)
 
 // OprosMappingObject, 1,276,420 bytes.
 struct alignas(4) TOprosImage {
-    uint8_t Running;                    // 1 while the server runs, 0 before it starts and after it stops
-    char PlanPath[kTextFieldBytes];     // plan picture path ([PARAMS] PlanPath), written once at start
-    uint8_t ResetFlag;                  // 1 after an alarm reset; 0 again when a new alarm state is stored
-    uint8_t Reserved1[2];               // zero
+    uint8_t Running;                 // 1 while the server runs, 0 before it starts and after it stops
+    char PlanPath[kTextFieldBytes];  // plan picture path ([PARAMS] PlanPath), written once at start
+    uint8_t ResetFlag;               // 1 after an alarm reset; 0 again when a new alarm state is stored
+    uint8_t Reserved1[2];            // zero
     // State code of element k of the device at address index a on Kavo line l.
     int32_t LineStates[kKavoLines][kKavoAddresses][kKavoElements];
     // State code of input k of block b of block-line channel c.
@@ -69,23 +69,23 @@ struct alignas(4) TOprosImage {
     int32_t BlockOutputs2[kBlockChannels][kBlocksPerChannel][kBlockOutputs];
     // State code of section s of the processing unit on Kavo line l.
     int32_t SectionStates[kKavoLines][kUnitSections];
-    uint8_t Spare[12];                  // zero
+    uint8_t Spare[12];  // zero
 };
 
 // Record of both mailboxes, CfgMappingObject and PlanMappingObject, 2,028 bytes.
 struct alignas(4) TOutObj {
-    uint8_t Mode;                       // Cfg: 1 edit mode (configurator), 0 view mode; Plan: copy of it
-    char PlanPath[kTextFieldBytes];     // edit mode: plan picture to show
+    uint8_t Mode;                    // Cfg: 1 edit mode (configurator), 0 view mode; Plan: copy of it
+    char PlanPath[kTextFieldBytes];  // edit mode: plan picture to show
     uint8_t Reserved1[3];
-    int32_t ReloadCounter;              // edit mode: 1 new configuration, 2 opened one
-    int32_t Command;                    // command (Cfg) or report (Plan) code; 0 none
-    char StatusText[kTextFieldBytes];   // text for the plan window's status bar
-    char IconName[kTextFieldBytes];     // "img_<type>_<Num1>_<Num2>_<Num3>"
-    int32_t ImageIndex;                 // image list entry when IconPath names no file
-    char IconPath[kTextFieldBytes];     // picture file of the icon
-    int32_t X;                          // left edge of a moved icon (report 5), pixels
-    int32_t Y;                          // top edge of a moved icon (report 5), pixels
-    uint8_t IconVisible;                // the object's icon is shown on the plan
+    int32_t ReloadCounter;             // edit mode: 1 new configuration, 2 opened one
+    int32_t Command;                   // command (Cfg) or report (Plan) code; 0 none
+    char StatusText[kTextFieldBytes];  // text for the plan window's status bar
+    char IconName[kTextFieldBytes];    // "img_<type>_<Num1>_<Num2>_<Num3>"
+    int32_t ImageIndex;                // image list entry when IconPath names no file
+    char IconPath[kTextFieldBytes];    // picture file of the icon
+    int32_t X;                         // left edge of a moved icon (report 5), pixels
+    int32_t Y;                         // top edge of a moved icon (report 5), pixels
+    uint8_t IconVisible;               // the object's icon is shown on the plan
     uint8_t Reserved2[3];
 };
 

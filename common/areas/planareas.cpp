@@ -3,15 +3,23 @@
 namespace kavox::areas {
 namespace {
 
-bool inRange(int value, int count) { return value >= 0 && value < count; }
+bool inRange(int value, int count) {
+    return value >= 0 && value < count;
+}
 
 }  // namespace
 
-bool serverRunning(const TOprosImage& image) { return loadFlag(image.Running) != 0; }
+bool serverRunning(const TOprosImage& image) {
+    return loadFlag(image.Running) != 0;
+}
 
-std::string planPath(const TOprosImage& image) { return readText(image.PlanPath); }
+std::string planPath(const TOprosImage& image) {
+    return readText(image.PlanPath);
+}
 
-bool resetFlagSet(const TOprosImage& image) { return loadFlag(image.ResetFlag) != 0; }
+bool resetFlagSet(const TOprosImage& image) {
+    return loadFlag(image.ResetFlag) != 0;
+}
 
 int32_t lineState(const TOprosImage& image, int line, int addressIndex, int element) {
     if (!inRange(line, kKavoLines) || !inRange(addressIndex, kKavoAddresses) || !inRange(element, kKavoElements))

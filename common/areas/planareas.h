@@ -28,12 +28,12 @@ int32_t sectionState(const TOprosImage& image, int line, int section);
 
 // What the plan window is to do after one view-mode mailbox step.
 struct PlanViewStep {
-    bool editMode = false;     // the partner holds edit mode: the view-mode step did nothing more
-    bool close = false;        // the server is not running: the plan window closes
-    bool executed = false;     // a server command was taken and echoed
-    bool selectIcon = false;   // with executed: select iconName (when it exists), else hide the frame
-    std::string iconName;      // with executed: IconName of the server's mailbox (UTF-8)
-    std::string statusText;    // with executed: text for the status bar (UTF-8)
+    bool editMode = false;    // the partner holds edit mode: the view-mode step did nothing more
+    bool close = false;       // the server is not running: the plan window closes
+    bool executed = false;    // a server command was taken and echoed
+    bool selectIcon = false;  // with executed: select iconName (when it exists), else hide the frame
+    std::string iconName;     // with executed: IconName of the server's mailbox (UTF-8)
+    std::string statusText;   // with executed: text for the status bar (UTF-8)
 };
 
 // One mailbox step of the plan window's 100-ms tick. cfg is the read view of CfgMappingObject,

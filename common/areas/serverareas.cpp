@@ -3,10 +3,13 @@
 namespace kavox::areas {
 namespace {
 
-bool inRange(int value, int count) { return value >= 0 && value < count; }
+bool inRange(int value, int count) {
+    return value >= 0 && value < count;
+}
 
 void clearCodes(int32_t* codes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) std::atomic_ref<int32_t>(codes[i]).store(0, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < count; ++i)
+        std::atomic_ref<int32_t>(codes[i]).store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -37,7 +40,9 @@ void setServerUp(TOprosImage& image, std::string_view planPathUtf8) {
     storeFlag(image.Running, 1);
 }
 
-void setServerDown(TOprosImage& image) { storeFlag(image.Running, 0); }
+void setServerDown(TOprosImage& image) {
+    storeFlag(image.Running, 0);
+}
 
 bool storeLineState(TOprosImage& image, int line, int addressIndex, int element, int32_t code) {
     if (!inRange(line, kKavoLines) || !inRange(addressIndex, kKavoAddresses) || !inRange(element, kKavoElements))
@@ -69,7 +74,9 @@ bool storeSectionState(TOprosImage& image, int line, int section, int32_t code) 
     return true;
 }
 
-void setResetFlag(TOprosImage& image, bool set) { storeFlag(image.ResetFlag, set ? 1 : 0); }
+void setResetFlag(TOprosImage& image, bool set) {
+    storeFlag(image.ResetFlag, set ? 1 : 0);
+}
 
 void clearStates(TOprosImage& image) {
     clearCodes(&image.LineStates[0][0][0], kKavoLines * kKavoAddresses * kKavoElements);

@@ -18,9 +18,9 @@ namespace kavox::areas {
 // The server's mapped areas, named as the main window's members.
 struct ServerAreaMaps {
     SharedArea OprosMapHandle;
-    TOprosImage* OprosMap = nullptr;   // state image, written by the server
+    TOprosImage* OprosMap = nullptr;  // state image, written by the server
     SharedArea CfgMapHandle;
-    TOutObj* CfgMap = nullptr;         // mailbox towards the plan window, written by the server
+    TOutObj* CfgMap = nullptr;  // mailbox towards the plan window, written by the server
     SharedArea PlanMapHandle;
     const TOutObj* PlanMap = nullptr;  // mailbox from the plan window, only read by the server
 };
@@ -67,8 +67,7 @@ void clearStates(TOprosImage& image);
 std::string objectStatusText(std::string_view name, std::string_view title, int type);
 
 // The object tree click's write: IconName, IconVisible and StatusText first, then Command 1.
-void writeTreeClick(TOutObj& cfg, std::string_view iconNameText, bool iconVisible,
-                    std::string_view statusText);
+void writeTreeClick(TOutObj& cfg, std::string_view iconNameText, bool iconVisible, std::string_view statusText);
 
 // What the mailbox timer needs of the main window.
 class MailboxHost {

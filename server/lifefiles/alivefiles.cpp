@@ -4,9 +4,9 @@
 #include "datetime.h"
 #include "inifile.h"
 
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
 
 namespace kavox::lifefiles {
 namespace {
@@ -33,9 +33,13 @@ bool pathExists(const std::string& path) {
 }
 
 // Removes a regular file or link; anything else at the path is left alone.
-void removeFile(const std::string& path) { (void)::unlink(path.c_str()); }
+void removeFile(const std::string& path) {
+    (void)::unlink(path.c_str());
+}
 
-std::string stampText(double now) { return std::string(kSaveOpen) + FormatDateTime(now) + std::string(kSaveClose); }
+std::string stampText(double now) {
+    return std::string(kSaveOpen) + FormatDateTime(now) + std::string(kSaveClose);
+}
 
 }  // namespace
 
@@ -84,7 +88,9 @@ int StampAliveFile(const std::string& path, int& year, int& month, int& day, int
     return result;
 }
 
-void WriteAliveClose(const std::string& path) { (void)writeFileAtomic(path, kCloseText); }
+void WriteAliveClose(const std::string& path) {
+    (void)writeFileAtomic(path, kCloseText);
+}
 
 void StampNextAliveFile(const std::string& folder, const std::string& programName, bool& aliveFileToggle) {
     const bool second = aliveFileToggle;

@@ -14,10 +14,10 @@ namespace kavox::lifefiles {
 inline constexpr unsigned kAliveStampIntervalMs = 60000;  // ILivedTimer
 
 // StampAliveFile results.
-inline constexpr int kAliveMissing = 0;     // the file did not exist
-inline constexpr int kAliveClosed = 1;      // its content begins with "CLOSE"
-inline constexpr int kAliveStamp = -1;      // it held a valid stamp (returned in the six values)
-inline constexpr int kAliveUnreadable = -2; // anything else, a failure, or an impossible date
+inline constexpr int kAliveMissing = 0;      // the file did not exist
+inline constexpr int kAliveClosed = 1;       // its content begins with "CLOSE"
+inline constexpr int kAliveStamp = -1;       // it held a valid stamp (returned in the six values)
+inline constexpr int kAliveUnreadable = -2;  // anything else, a failure, or an impossible date
 
 // "<folder><program name>.gs1" (second = false) or ".gs2" (second = true). folder ends with '/'.
 std::string AliveFilePath(const std::string& folder, const std::string& programName, bool second);

@@ -22,7 +22,9 @@ int readDecimal(const IniFile& ini, const char* section, const char* key, int de
     return value;
 }
 
-std::string columnKey(std::size_t i) { return "Col" + std::to_string(i + 1) + "_Width"; }
+std::string columnKey(std::size_t i) {
+    return "Col" + std::to_string(i + 1) + "_Width";
+}
 
 }  // namespace
 

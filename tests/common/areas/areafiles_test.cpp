@@ -9,17 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace kavox;
 using namespace kavox::areas;
@@ -28,7 +28,9 @@ namespace {
 
 constexpr int kStepWaitMs = 10000;  // one side waiting for the other's next step
 
-bool sendStep(int fd, char step) { return ::write(fd, &step, 1) == 1; }
+bool sendStep(int fd, char step) {
+    return ::write(fd, &step, 1) == 1;
+}
 
 // Waits for the other side's step byte; false on time-out, end of pipe or a wrong step.
 bool awaitStep(int fd, char step) {
@@ -43,12 +45,12 @@ bool awaitStep(int fd, char step) {
 
 // The plan window's side, in a forked process. Exits 0 when every check held, else prints the
 // failed check and exits 1.
-#define PLAN_CHECK(cond)                                                              \
-    do {                                                                              \
-        if (!(cond)) {                                                                \
+#define PLAN_CHECK(cond)                                                                         \
+    do {                                                                                         \
+        if (!(cond)) {                                                                           \
             std::fprintf(stderr, "plan window: check failed at line %d: %s\n", __LINE__, #cond); \
-            ::_exit(1);                                                               \
-        }                                                                             \
+            ::_exit(1);                                                                          \
+        }                                                                                        \
     } while (0)
 
 [[noreturn]] void runPlanWindow(int fromServer, int toServer) {
@@ -118,7 +120,8 @@ public:
     void selectObject(const IconAddress& a) override {
         selected = a;
         if (a == IconAddress{43, 1, 5, 5})
-            writeTreeClick(cfg_, iconName(a.type, a.num1, a.num2, a.num3), true, objectStatusText("Выход 5", "Выход", 43));
+            writeTreeClick(cfg_, iconName(a.type, a.num1, a.num2, a.num3), true,
+                           objectStatusText("Выход 5", "Выход", 43));
     }
     IconAddress selected;
 

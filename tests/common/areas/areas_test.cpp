@@ -30,8 +30,8 @@ TEST(StateImage, CodesLandAtTheLayoutsByteOffsets) {
         std::size_t offset;
     };
     const Case cases[] = {
-        {"line 2 address index 3 element 4",
-         [](TOprosImage& i, int32_t c) { return storeLineState(i, 2, 3, 4, c); }, 504 + ((2 * 101 + 3) * 12 + 4) * 4},
+        {"line 2 address index 3 element 4", [](TOprosImage& i, int32_t c) { return storeLineState(i, 2, 3, 4, c); },
+         504 + ((2 * 101 + 3) * 12 + 4) * 4},
         {"last line element", [](TOprosImage& i, int32_t c) { return storeLineState(i, 255, 100, 11, c); },
          504 + ((255 * 101 + 100) * 12 + 11) * 4},
         {"block input c1 b5 k8", [](TOprosImage& i, int32_t c) { return storeBlockInput(i, 1, 5, 8, c); },
@@ -60,7 +60,8 @@ TEST(StateImage, CodesLandAtTheLayoutsByteOffsets) {
 
 TEST(StateImage, IndexesOutsideTheTablesStoreNothingAndReadAsZero) {
     auto image = std::make_unique<TOprosImage>();
-    const std::vector<std::vector<int>> lineCases = {{-1, 0, 0}, {256, 0, 0}, {0, 101, 0}, {0, -1, 0}, {0, 0, 12}, {0, 0, -1}};
+    const std::vector<std::vector<int>> lineCases = {{-1, 0, 0}, {256, 0, 0}, {0, 101, 0},
+                                                     {0, -1, 0}, {0, 0, 12},  {0, 0, -1}};
     for (const auto& c : lineCases) {
         EXPECT_FALSE(storeLineState(*image, c[0], c[1], c[2], 7));
         EXPECT_EQ(lineState(*image, c[0], c[1], c[2]), 0);
@@ -111,7 +112,8 @@ TEST(TextFields, LongTextsKeep499BytesAndForeignFieldsAreBounded) {
 
     // Cyrillic counts one byte per character on the wire.
     std::string cyr;
-    for (int i = 0; i < 600; ++i) cyr += "Ж";
+    for (int i = 0; i < 600; ++i)
+        cyr += "Ж";
     TOutObj box{};
     writeText(box.StatusText, cyr);
     std::string back = readText(box.StatusText);
@@ -134,8 +136,8 @@ TEST(IconNames, FormatAndParse) {
     const Case cases[] = {
         {"img_44_1_5_2", {43, 1, 5, 5}},
         {"img_43_1_5_2", {43, 1, 5, 2}},
-        {"img_3_1_x_2", {3, 1, 0, 0}},     // a field that does not parse, and those after it, stay 0
-        {"img_ 7_-1_+2_3", {7, -1, 2, 3}}, // blanks and signs as a %d scan takes them
+        {"img_3_1_x_2", {3, 1, 0, 0}},      // a field that does not parse, and those after it, stay 0
+        {"img_ 7_-1_+2_3", {7, -1, 2, 3}},  // blanks and signs as a %d scan takes them
         {"img_5_6", {5, 6, 0, 0}},
         {"IMG_5_6_7_8", {0, 0, 0, 0}},
         {"", {0, 0, 0, 0}},
@@ -143,7 +145,8 @@ TEST(IconNames, FormatAndParse) {
         {"img_44_1_1_2147483647", {0, 0, 0, 0}},  // no object can have this address
         {"img_12_1_2_3trailing", {12, 1, 2, 3}},
     };
-    for (const auto& c : cases) EXPECT_EQ(clickedObject(c.name), c.clicked) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(clickedObject(c.name), c.clicked) << c.name;
 }
 
 TEST(StatusText, TitleOnlyForTypedObjects) {
@@ -241,7 +244,8 @@ TEST(Mailbox, WithoutAPlanWindowTheServerKeepsItsLastCode) {
     MailboxPair m;
     FakeMainWindow window(m.cfg, {});
     writeTreeClick(m.cfg, "img_1_1_1_0", true, "Линия 1 (Линия)");
-    for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(cfgTimerTick(m.cfg, m.plan, window), MailboxTick::Idle);
+    for (int tick = 0; tick < 5; ++tick)
+        EXPECT_EQ(cfgTimerTick(m.cfg, m.plan, window), MailboxTick::Idle);
     EXPECT_EQ(m.cfg.Command, kCmdSelectIcon);
     // A report other than a click (a move, only meaningful in edit mode) is left alone too.
     m.plan.Command = kReportIconMoved;

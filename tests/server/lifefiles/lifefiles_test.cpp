@@ -125,11 +125,21 @@ TEST(AbnormalEnd, DecisionTable) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {stamp1, stamp2, t2},   {stamp2, stamp1, t2},     {stamp1, stamp1, t1},
-        {stamp1, bad, t1},      {stamp1, missing, t1},    {missing, stamp2, t2},
-        {bad, stamp2, t2},      {bad, bad, now},          {missing, missing, std::nullopt},
-        {missing, bad, std::nullopt}, {bad, missing, std::nullopt}, {closed, stamp2, std::nullopt},
-        {stamp1, closed, std::nullopt}, {closed, closed, std::nullopt}, {bad, closed, std::nullopt},
+        {stamp1, stamp2, t2},
+        {stamp2, stamp1, t2},
+        {stamp1, stamp1, t1},
+        {stamp1, bad, t1},
+        {stamp1, missing, t1},
+        {missing, stamp2, t2},
+        {bad, stamp2, t2},
+        {bad, bad, now},
+        {missing, missing, std::nullopt},
+        {missing, bad, std::nullopt},
+        {bad, missing, std::nullopt},
+        {closed, stamp2, std::nullopt},
+        {stamp1, closed, std::nullopt},
+        {closed, closed, std::nullopt},
+        {bad, closed, std::nullopt},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(AbnormalEndTime({cases[i].gs1, cases[i].gs2}, now), cases[i].expected) << "case " << i;
@@ -179,7 +189,8 @@ TEST_F(LayoutFile, DefaultsMinimumsAndNonDecimalValues) {
     EXPECT_EQ(missing.LayoutHeight, 0);
     EXPECT_TRUE(PlaceWindow(missing, false).maximised);
 
-    put(path("wardcore.ini"), "[MAINFORM]\r\nMainFormLeft=12\r\nMainFormTop=34\r\nMainFormWidth=0\r\nMainFormHeight=50\r\n");
+    put(path("wardcore.ini"),
+        "[MAINFORM]\r\nMainFormLeft=12\r\nMainFormTop=34\r\nMainFormWidth=0\r\nMainFormHeight=50\r\n");
     const WindowLayout noSizes = LoadWindowLayout(path("wardcore.ini"));
     EXPECT_EQ(noSizes.panel1Width, 260);
     EXPECT_EQ(noSizes.fontPt, 8);
@@ -245,7 +256,8 @@ TEST(StatusTexts, PanelsAndHiddenMenuItems) {
     EXPECT_EQ(ServerStatusText(kVideoLinkPrefix, true, true, "post1", 4000, 3), "LOMAR-M-TV: post1:4000 Клиентов: 3");
     EXPECT_EQ(ServerStatusText(kVideoLinkPrefix, true, false, "post1", 4000, 0), "LOMAR-M-TV: Ошибка!");
     EXPECT_EQ(ServerStatusText(kVideoLinkPrefix, false, true, "post1", 4000, 0), "LOMAR-M-TV: -");
-    EXPECT_EQ(ServerStatusText(kIntegrationPrefix, true, true, "10.0.0.5", 7000, 0), "iServer: 10.0.0.5:7000 Клиентов: 0");
+    EXPECT_EQ(ServerStatusText(kIntegrationPrefix, true, true, "10.0.0.5", 7000, 0),
+              "iServer: 10.0.0.5:7000 Клиентов: 0");
     EXPECT_EQ(ServerStatusText(kIntegrationPrefix, false, false, "", 0, 0), "iServer: -");
 
     struct Case {
@@ -268,7 +280,8 @@ TEST_F(CommentLists, LoadAnyLineEndAndSaveCrLfInWindows1251) {
     EXPECT_TRUE(list.empty());
 
     // "Ложная тревога", "Проверка" and an empty entry, with mixed line ends, Windows-1251.
-    put(path("comment.lst"), "\xCB\xEE\xE6\xED\xE0\xFF \xF2\xF0\xE5\xE2\xEE\xE3\xE0\r\n\r\nwind\nrain\r\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0");
+    put(path("comment.lst"),
+        "\xCB\xEE\xE6\xED\xE0\xFF \xF2\xF0\xE5\xE2\xEE\xE3\xE0\r\n\r\nwind\nrain\r\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0");
     ASSERT_TRUE(LoadCommentList(path("comment.lst"), list));
     EXPECT_EQ(list, (std::vector<std::string>{"Ложная тревога", "", "wind", "rain", "Проверка"}));
 
