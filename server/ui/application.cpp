@@ -4,40 +4,12 @@
 #include "mainform.h"
 #include "messageboxprompt.h"
 #include "paths.h"
-
-#include <QApplication>
+#include "serverapplication.h"
 
 #include <cstdlib>
-#include <exception>
-#include <utility>
 
 namespace kavox::server {
 namespace {
-
-// An exception thrown inside an event handler cannot cross Qt's event loop: it is kept, the loop
-// is asked to end, and exec() raises it again in the caller.
-class ServerApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (...) {
-            if (!pending_) pending_ = std::current_exception();
-            exit(0);
-            return false;
-        }
-    }
-
-    void execOrRethrow() {
-        exec();
-        if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
-    }
-
-private:
-    std::exception_ptr pending_;
-};
 
 // Without a display, and whenever prompts are logged instead of shown, the windows go to the
 // offscreen platform. A platform chosen by the caller is kept.
