@@ -1,0 +1,81 @@
+#include "integration/videolink.h"
+
+#include <QHostInfo>
+
+#include <algorithm>
+
+#include "packet/packet.h"
+
+namespace kavox::integration {
+
+VideoLinkServer::VideoLinkServer(QObject* parent) : SlotServer(parent), hostName_(QHostInfo::localHostName()) {
+    queue_.fill(-1);
+}
+
+void VideoLinkServer::setKeepAliveInterval(int ticks) { keepAlive_ = std::max(ticks, kMinVideoLinkKeepAliveTicks); }
+
+void VideoLinkServer::sendEventLine(const std::string& line) {
+    if (!eventLinesApply() || connectionCount() == 0) return;
+    sendToAll(packet::toWire(line));
+}
+
+void VideoLinkServer::sendCameraGroup(const std::string& name, bool on) {
+    if (!hasCamGroups_) return;
+    sendToAll(packet::toWire(journal::cameraGroupText(name, on)));
+}
+
+void VideoLinkServer::sendCameraGroupOffAtReset(const std::string& name) {
+    sendToAll(packet::toWire(journal::cameraGroupText(name, false)));
+}
+
+void VideoLinkServer::addCamera(int num1, int num2, int num3, const std::string& name) {
+    for (auto& c : cameras_) {
+        if (c.empty()) {
+            c = {num1, num2, num3, name};
+            return;
+        }
+    }
+}
+
+void VideoLinkServer::clearCameras() {
+    cameras_ = {};
+    lastPacket_.clear();
+}
+
+QString VideoLinkServer::tick(double now) {
+    if (!isListening()) {
+        listen(configuredPort());
+        return QStringLiteral("LOMAR-M-TV(LOMAR): -");
+    }
+    const bool anyCamera = std::any_of(cameras_.begin(), cameras_.end(), [](const auto& c) { return !c.empty(); });
+    for (int32_t h : connectionHandles()) {
+        net::TNetClient* slot = clients().slotOf(h);
+        if (!slot) continue;
+        if (slot->Counter < keepAlive_ - 1) {
+            ++slot->Counter;
+            if (hasCams_ && anyCamera) {
+                lastPacket_ = packet::toWire(journal::cameraPacket(now, cameras_));
+                sendTo(h, lastPacket_);
+            } else if (hasQueues_) {
+                sendTo(h, packet::toWire(journal::monitorQueueText(queue_)));
+            }
+        } else {
+            closeConnection(h);
+        }
+    }
+    queue_.fill(-1);
+    return QStringLiteral("LOMAR-M-TV(LOMAR): %1:%2 Клиентов: %3")
+        .arg(hostName_)
+        .arg(configuredPort())
+        .arg(connectionCount());
+}
+
+void VideoLinkServer::onData(int32_t h, const std::string& bytes) {
+    if (!lastPacket_.empty() && bytes == lastPacket_) {
+        cameras_ = {};
+        lastPacket_.clear();
+    }
+    if (net::TNetClient* slot = clients().slotOf(h)) slot->Counter = 0;
+}
+
+}  // namespace kavox::integration
