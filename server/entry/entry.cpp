@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 #include "instancenames.h"
+#include "langdefaults.h"
 #include "myapi.h"
 #include "paths.h"
 #include "prompt.h"
@@ -14,13 +15,15 @@ namespace kavox::server {
 EntryTexts ReadEntryTexts(const std::string& programFolder) {
     IniFile ini;
     ini.load(programFolder + "lang1.ini");  // a missing file reads as empty
+    // Built-in texts come from the default-text table (the server's own where it has one).
+    auto text = [&ini](const char* section, const char* key) {
+        return ini.readString(section, key, kavox::lang::DefaultText(kavox::lang::kProgramServer, section, key));
+    };
     EntryTexts t;
-    t.msgStr1 = ini.readString("APP", "MsgStr1", "Программа уже запущена!");
-    t.msgStr4 = ini.readString("APP", "MsgStr4",
-                               "Для работы программы необходимо завершить работу модуля \"Настройка\"!");
-    t.msgStr5 = ini.readString("APP", "MsgStr5",
-                               "Для работы программы необходимо завершить работу модуля \"Настройка изделий\"!");
-    t.warningMsg = ini.readString("MSGSTRING", "WarningMsg", "Предупреждение");
+    t.msgStr1 = text("APP", "MsgStr1");
+    t.msgStr4 = text("APP", "MsgStr4");
+    t.msgStr5 = text("APP", "MsgStr5");
+    t.warningMsg = text("MSGSTRING", "WarningMsg");
     return t;
 }
 

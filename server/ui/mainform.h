@@ -6,6 +6,8 @@
 // drive without a window.
 #pragma once
 
+#include "langtexts.h"
+
 #include <QMainWindow>
 
 #include <string>
@@ -30,9 +32,28 @@ public:
     void FormCreate();
     const StartupState& startup() const { return startup_; }
 
+    // ==== interface texts: mainform_lang.cpp ==================================================
+    // Start-up step: writes lang1.ini of the program folder when there is none, then reads it.
+    void LangStartStep();
+    // Writes the default language file; returns 1. Throws (with the start-up failure text) when
+    // the file cannot be written.
+    int WriteLangDefaults(const std::string& fileName);
+    // Reads the server's texts into LangTexts and applies them; returns 1. Throws (with the
+    // start-up failure text; LangTexts then holds the built-in texts) when something exists at
+    // fileName that cannot be read.
+    int ReadLangFile(const std::string& fileName);
+    // Gives the window's controls, found by object name, their captions, hints and grid titles
+    // from LangTexts; a control built later is given its text by calling this again.
+    void ApplyLangTexts();
+    lang::LangTexts LangTexts;  // the server's interface texts, read once at start
+
 private:
     // ==== start-up: mainform_startup.cpp ======================================================
     StartupState startup_;
+
+    // ==== interface texts: mainform_lang.cpp ==================================================
+    void ApplyControlText(const lang::ControlText& c);
+    [[noreturn]] void FailLangStep(const std::string& reason);
 };
 
 }  // namespace kavox::server

@@ -18,6 +18,7 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate() {
     startup_.VersionText = kVersionText;
+    LangStartStep();  // lang1.ini written when missing, then read (window caption included)
 }
 
 }  // namespace kavox::server

@@ -1,0 +1,97 @@
+// TMainForm: the interface language file. Start-up writes the default file when there is none,
+// then reads the server's texts into LangTexts and gives the window's controls their captions and
+// hints. Controls built later take their texts from LangTexts.
+#include "mainform.h"
+
+#include "langdefaults.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace kavox::server {
+
+void TMainForm::LangStartStep() {
+    const std::string path = kavox::lang::LangFilePath();
+    if (!kavox::lang::LangFileExists(path)) WriteLangDefaults(path);
+    ReadLangFile(path);
+}
+
+// A language file that cannot be written or read ends the start-up with the start-up failure
+// text (the built-in one: the file gave no texts); the reason goes to the standard error.
+[[noreturn]] void TMainForm::FailLangStep(const std::string& reason) {
+    std::fprintf(stderr, "wardcore: %s\n", reason.c_str());
+    throw std::runtime_error(LangTexts.MsgStr22);
+}
+
+int TMainForm::WriteLangDefaults(const std::string& fileName) {
+    std::string error;
+    if (!kavox::lang::WriteLangDefaults(fileName, &error)) {
+        lang::FillLangDefaults(LangTexts);
+        FailLangStep(error);
+    }
+    return 1;
+}
+
+int TMainForm::ReadLangFile(const std::string& fileName) {
+    std::string error;
+    if (!lang::ReadLangFile(fileName, LangTexts, &error)) FailLangStep(error);  // LangTexts: built-in
+    ApplyLangTexts();
+    return 1;
+}
+
+void TMainForm::ApplyLangTexts() {
+    for (const auto& c : lang::MainFormControlTexts(LangTexts)) ApplyControlText(c);
+}
+
+void TMainForm::ApplyControlText(const lang::ControlText& c) {
+    using Kind = lang::ControlText::Kind;
+    const QString text = QString::fromStdString(c.text);
+    if (c.control == lang::kMainFormName) {
+        if (c.kind == Kind::Caption) setWindowTitle(text);
+        return;
+    }
+    QObject* o = findChild<QObject*>(QString::fromStdString(c.control));
+    if (!o) return;  // not built yet: it takes its text from LangTexts when it is
+    if (auto* view = qobject_cast<QTableView*>(o)) {
+        if (c.kind == Kind::ColumnHidden) {
+            view->setColumnHidden(c.column, true);
+        } else if (c.kind == Kind::ColumnTitle && view->model() && c.column < view->model()->columnCount()) {
+            view->model()->setHeaderData(c.column, Qt::Horizontal, text);
+        }
+        return;
+    }
+    const bool hint = c.kind == Kind::Hint;
+    if (auto* a = qobject_cast<QAction*>(o)) {
+        if (hint) {
+            a->setToolTip(text);
+            a->setStatusTip(text);
+        } else {
+            a->setText(text);
+        }
+    } else if (auto* m = qobject_cast<QMenu*>(o)) {
+        if (hint) m->setToolTip(text); else m->setTitle(text);
+    } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
+        if (hint) g->setToolTip(text); else g->setTitle(text);
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
+        if (hint) l->setToolTip(text); else l->setText(text);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+        if (hint) {
+            b->setToolTip(text);
+            b->setStatusTip(text);
+        } else {
+            b->setText(text);
+        }
+    } else if (auto* w = qobject_cast<QWidget*>(o)) {
+        if (hint) w->setToolTip(text);
+    }
+}
+
+}  // namespace kavox::server
