@@ -5,6 +5,7 @@
 #include "bridgeserver.h"
 #include "bridgewire.h"
 #include "childprocess.h"
+#include "linechannel.h"
 
 #include <gtest/gtest.h>
 
@@ -437,27 +438,32 @@ TEST_F(SerbridgeTest, SaveUartSettingsGivesUpAfterBoundedPasses) {
     EXPECT_EQ(dev.savesCompleted(), 0);
 }
 
-// A line model attached to a channel answers what the bridge sends; the next short read of that
-// channel returns the answer.
-TEST_F(SerbridgeTest, ChannelModelAnswersOnItsChannel) {
-    struct Echo : ChannelModel {
-        ChannelSettings seen;
-        void transmit(int, const ChannelSettings& s, std::span<const uint8_t> frame, std::vector<uint8_t>& reply) override {
-            seen = s;
-            reply.assign(frame.rbegin(), frame.rend());
+// A devsim line model put on a channel answers what the bridge sends; its answers due within the
+// channel's time-out are in the next short read of that channel, in the order they are due.
+TEST_F(SerbridgeTest, LineModelAnswersOnItsChannel) {
+    struct Answerer : devsim::LineHandler {
+        std::vector<uint8_t> heard;
+        void onBytes(std::span<const uint8_t> bytes, devsim::LineOutput& out) override {
+            heard.assign(bytes.begin(), bytes.end());
+            const uint8_t late[] = {0xCD}, second[] = {0xAB, bytes[0]}, first[] = {0x01};
+            out.send(late, 500);
+            out.send(second, 20);
+            out.send(first, 5);
         }
     };
     BridgeDevice& dev = addBridge("bridge0");
-    auto echo = std::make_shared<Echo>();
-    dev.attach(3, echo);
+    auto line = std::make_shared<LineChannel>(std::make_unique<Answerer>());
+    dev.attach(3, line);
     startServer();
-    const ProbeRun run = runProbe({"SetUartMasterRate:0:3:10", "SendPacket:0:3:4:01020304", "GetShortInputBuffer:0:3",
+    const ProbeRun run = runProbe({"SetUartMasterTimeout:0:3:100", "SendPacket:0:3:4:B5010203", "GetShortInputBuffer:0:3",
                                    "GetShortInputBuffer:0:1"});
     ASSERT_EQ(run.calls.size(), 4u);
-    EXPECT_EQ(run.calls[2].out.substr(0, 8), "04030201");
-    EXPECT_EQ(run.calls[2].out.substr(126, 2), "04");
+    EXPECT_EQ(run.calls[2].rc, 0);
+    std::vector<uint8_t> expected(64, 0);
+    expected[0] = 0x01, expected[1] = 0xAB, expected[2] = 0xB5, expected[63] = 3;
+    EXPECT_EQ(run.calls[2].out, hex(expected) + "EE");
     EXPECT_EQ(run.calls[3].out, std::string(128, '0') + "EE");
-    EXPECT_EQ(echo->seen.rate, 10);
+    EXPECT_EQ(static_cast<Answerer&>(line->handler()).heard, (std::vector<uint8_t>{0xB5, 0x01, 0x02, 0x03}));
 }
 
 // The table is filled once: a bridge unplugged after load keeps its slot (the open fails, 2) and
@@ -485,8 +491,8 @@ TEST_F(SerbridgeTest, TableIsFilledOnceAtLoad) {
     EXPECT_EQ(server_->device(1).connections(), 0);
 }
 
-// The simulator as its own process: the library of a second process reaches its bridges, and
-// it logs the requests and removes its sockets when stopped.
+// The simulator as its own process: the library of a second process reaches its bridges, it logs
+// the requests, takes fault commands on its input and removes its sockets when stopped.
 TEST_F(SerbridgeTest, SimulatorProgramServesAnotherProcess) {
     ChildProcess sim;
     ASSERT_TRUE(sim.start(DEVSIM_BRIDGE_PATH, {"--dir", dir_, "--count", "2", "--serial", "1=A1B2C3D4E5", "--status",
@@ -498,12 +504,28 @@ TEST_F(SerbridgeTest, SimulatorProgramServesAnotherProcess) {
     EXPECT_EQ(run.calls[0].rc, 0);
     EXPECT_EQ(run.calls[0].out.substr(6, 10), "A1B2C3D4E5");
     EXPECT_EQ(run.calls[1].rc, 6);
-    EXPECT_EQ(sim.readLine(), std::optional<std::string>("bridge1 222050 out=0 00 00 00 00 05 00 00 00 00 0B 04 00 40 accepted"));
-    EXPECT_EQ(sim.readLine(), std::optional<std::string>("bridge1 22204C out=64 01 00 00 00 40 00 00 00 accepted"));
+    // Commands on its input change the bridges; each is answered after the request log lines.
+    ASSERT_TRUE(sim.writeLine("vanish 1"));
+    ASSERT_TRUE(sim.writeLine("faults 0 refuse-reads"));
+    ASSERT_TRUE(sim.writeLine("faults 9"));
+    std::vector<std::string> answers, logLines;
+    while (answers.size() < 3) {
+        const auto line = sim.readLine();
+        ASSERT_TRUE(line.has_value());
+        (*line == "ok" || *line == "error" ? answers : logLines).push_back(*line);
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"ok", "ok", "error"}));
+    ASSERT_EQ(logLines.size(), 4u + 5u);  // two memory blocks; start, two status passes
+    EXPECT_EQ(logLines[0], "bridge1 222050 out=0 00 00 00 00 05 00 00 00 00 0B 04 00 40 accepted");
+    EXPECT_EQ(logLines[1], "bridge1 22204C out=64 01 00 00 00 40 00 00 00 accepted");
+    const ProbeRun after = runProbe({"GetDeviceID:0", "GetDeviceID:1"});
+    ASSERT_EQ(after.calls.size(), 2u);
+    EXPECT_EQ(after.calls[0].rc, 5);
+    EXPECT_EQ(after.calls[1].rc, 2);
+    EXPECT_EQ(after.diagnostics, (std::vector<std::string>{"Attempting to open " + dir_ + "/bridge0"}));
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/bridge0"));
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/bridge1"));
 }
 
 // The socket request framing and a byte-level check of the simulator's whole-request rule.

@@ -62,7 +62,7 @@ void BridgeDevice::noteConnection() {
 
 std::vector<LoggedRequest> BridgeDevice::log() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
 }
 
 void BridgeDevice::clearLog() {
@@ -77,7 +77,8 @@ ChannelSettings BridgeDevice::settings(int channel) const {
 
 std::vector<std::vector<uint8_t>> BridgeDevice::sent(int channel) const {
     std::lock_guard lock(mutex_);
-    return channel >= 0 && channel <= kUartChannels ? sent_[channel] : std::vector<std::vector<uint8_t>>{};
+    if (channel < 0 || channel > kUartChannels) return {};
+    return {sent_[channel].begin(), sent_[channel].end()};
 }
 
 int BridgeDevice::connections() const {
@@ -100,7 +101,7 @@ std::vector<uint8_t> BridgeDevice::statusPacket() const {
     return p;
 }
 
-Reply BridgeDevice::handle(uint32_t code, std::span<const uint8_t> in, uint32_t outSize) {
+Reply BridgeDevice::handle(uint32_t code, std::span<const uint8_t> in, uint32_t outSize, LoggedRequest* logged) {
     std::lock_guard lock(mutex_);
     Reply reply;
     if (code == kIoctlBridgeWrite) {
@@ -128,6 +129,8 @@ Reply BridgeDevice::handle(uint32_t code, std::span<const uint8_t> in, uint32_t 
         }
     }
     log_.push_back({std::chrono::steady_clock::now(), code, {in.begin(), in.end()}, outSize, reply.accepted});
+    if (log_.size() > kLogMaxEntries) log_.pop_front();
+    if (logged) *logged = log_.back();
     return reply;
 }
 
@@ -149,6 +152,7 @@ bool BridgeDevice::handleWrite(std::span<const uint8_t> p) {
         // A new request on a master channel starts a new reply: the input buffer is emptied.
         input_[ch].clear();
         sent_[ch].emplace_back(frame.begin(), frame.end());
+        if (sent_[ch].size() > kLogMaxEntries) sent_[ch].pop_front();
         if (models_[ch]) models_[ch]->transmit(ch, settings_[ch], frame, input_[ch]);
         return true;
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -18,6 +19,7 @@ namespace devsim::bridge {
 constexpr int kUartChannels = 4;                // channels 1..4; 0 is accepted by the set-up commands
 constexpr size_t kMemoryBytes = 0x10000;        // 16-bit block addresses
 constexpr size_t kShortInputMaxBytes = 63;      // byte 63 of the short input reply is the count
+constexpr size_t kLogMaxEntries = 10000;        // requests kept for inspection (the latest)
 
 struct ChannelSettings {
     uint8_t rate = 0;        // divider: baud = 5,000,000 / rate
@@ -71,15 +73,15 @@ public:
     void setBulkData(std::vector<uint8_t> bytes);                   // what a bulk read returns
     void setI2cReply(uint8_t address, uint8_t first, uint8_t second);
 
-    // One control call.
-    Reply handle(uint32_t code, std::span<const uint8_t> in, uint32_t outSize);
+    // One control call; the request as logged goes to *logged when given.
+    Reply handle(uint32_t code, std::span<const uint8_t> in, uint32_t outSize, LoggedRequest* logged = nullptr);
     void noteConnection();
 
     // Inspection.
     std::vector<LoggedRequest> log() const;
     void clearLog();
     ChannelSettings settings(int channel) const;                // 0..4
-    std::vector<std::vector<uint8_t>> sent(int channel) const;  // frames put on the line
+    std::vector<std::vector<uint8_t>> sent(int channel) const;  // frames put on the line (the latest)
     int connections() const;                                    // opens seen, test opens included
     int savesCompleted() const;                                 // end requests after status 1
 
@@ -91,7 +93,7 @@ private:
     std::vector<uint8_t> memory_;
     std::array<ChannelSettings, kUartChannels + 1> settings_{};
     std::array<std::vector<uint8_t>, kUartChannels + 1> input_{};
-    std::array<std::vector<std::vector<uint8_t>>, kUartChannels + 1> sent_{};
+    std::array<std::deque<std::vector<uint8_t>>, kUartChannels + 1> sent_{};
     std::array<std::shared_ptr<ChannelModel>, kUartChannels + 1> models_{};
     std::array<std::array<uint8_t, 2>, 256> i2c_{};
     std::vector<uint8_t> bulk_;
@@ -100,7 +102,7 @@ private:
     bool stored_ = false;  // the last status reply was "stored"
     std::array<uint8_t, 64> pending_{};  // the reply packet the next read returns
     Faults faults_;
-    std::vector<LoggedRequest> log_;
+    std::deque<LoggedRequest> log_;
     int connections_ = 0;
     int savesCompleted_ = 0;
 };

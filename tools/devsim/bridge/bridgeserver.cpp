@@ -187,8 +187,9 @@ void BridgeServer::serveConnection(size_t connIndex) {
     serbridge::SocketRequest req;
     Reply reply;
     if (size_t(got) <= sizeof msg && serbridge::decodeSocketRequest(msg, size_t(got), req)) {
-        reply = e.device.handle(req.code, {req.in, req.inSize}, req.outSize);
-        if (onRequest) onRequest(conn.entry, e.device.log().back());
+        LoggedRequest logged;
+        reply = e.device.handle(req.code, {req.in, req.inSize}, req.outSize, onRequest ? &logged : nullptr);
+        if (onRequest) onRequest(conn.entry, logged);
     }
     uint8_t status[serbridge::kSocketReplyHeaderBytes];
     serbridge::putU32(status, reply.accepted ? serbridge::kStatusDone : serbridge::kStatusRefused);

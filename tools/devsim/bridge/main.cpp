@@ -4,13 +4,22 @@
 // Bridges are named bridge0 .. bridge<N-1>. --serial sets bytes 3..7 of bridge K's identity
 // block; --status sets its storing status sequence (hex words). Prints "ready" once every socket
 // is bound, and with --log one line per request. Ends on SIGTERM or SIGINT, removing its sockets.
+// Commands on standard input, one a line, each answered "ok" or "error":
+//   vanish K | replug K                       unplug bridge K / plug it back
+//   faults K [refuse-writes] [refuse-reads] [fail-save] [refuse-command HH]   (none: no faults)
+//   input K CH HEX                            bytes the line of channel CH sent
 #include "bridgeserver.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <sstream>
 #include <string>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 using devsim::bridge::BridgeServer;
 using devsim::bridge::LoggedRequest;
@@ -41,6 +50,42 @@ bool splitIndexed(const char* arg, int count, int& k, const char*& rest) {
     if (end == arg || *end != '=' || k < 0 || k >= count) return false;
     rest = end + 1;
     return true;
+}
+
+// One command line; true when it was understood and done.
+bool runCommand(BridgeServer& server, const std::string& line) {
+    std::istringstream words(line);
+    std::string verb;
+    size_t k = 0;
+    if (!(words >> verb >> k) || k >= server.size()) return false;
+    if (verb == "vanish") {
+        server.vanish(k);
+        return true;
+    }
+    if (verb == "replug") return server.replug(k);
+    if (verb == "faults") {
+        devsim::bridge::Faults f;
+        std::string w;
+        while (words >> w) {
+            if (w == "refuse-writes") f.refuseWrites = true;
+            else if (w == "refuse-reads") f.refuseReads = true;
+            else if (w == "fail-save") f.reportFailure = true;
+            else if (w == "refuse-command" && words >> w) f.refuseCommand = int(std::strtoul(w.c_str(), nullptr, 16));
+            else return false;
+        }
+        server.device(k).setFaults(f);
+        return true;
+    }
+    if (verb == "input") {
+        int channel = 0;
+        std::string hex;
+        if (!(words >> channel >> hex) || channel < 1 || channel > devsim::bridge::kUartChannels || hex.size() % 2) return false;
+        std::vector<uint8_t> bytes(hex.size() / 2);
+        if (!parseHexBytes(hex.c_str(), bytes.data(), bytes.size())) return false;
+        server.device(k).pushInput(channel, bytes);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -109,8 +154,33 @@ int main(int argc, char** argv) {
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    int sig;
-    sigwait(&stopSignals, &sig);
+
+    const int sigFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    bool stdinOpen = true;
+    std::string pending;
+    for (;;) {
+        pollfd fds[2] = {{sigFd, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents) break;  // SIGTERM or SIGINT
+        if (fds[1].revents) {
+            char chunk[512];
+            const ssize_t n = ::read(0, chunk, sizeof chunk);
+            if (n <= 0) {
+                stdinOpen = false;  // no more commands; serve on until a signal
+                continue;
+            }
+            pending.append(chunk, size_t(n));
+            for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                std::printf("%s\n", runCommand(server, line) ? "ok" : "error");
+                std::fflush(stdout);
+            }
+        }
+    }
     server.stop();
     return 0;
 }
