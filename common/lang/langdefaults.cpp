@@ -3,10 +3,10 @@
 #include "inifile.h"
 #include "paths.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <sys/stat.h>
 #include <tuple>
 
 namespace kavox::lang {
@@ -20,8 +20,8 @@ namespace {
 using DefaultKey = std::tuple<std::string, std::string, std::string>;
 
 struct Table {
-    std::vector<LangEntry> fileEntries;           // writer's settings, in order
-    std::map<DefaultKey, std::string> defaults;   // last file text, and each program's own text
+    std::vector<LangEntry> fileEntries;          // writer's settings, in order
+    std::map<DefaultKey, std::string> defaults;  // last file text, and each program's own text
 };
 
 // Parses the table text: "[NAME]" lines, "Key=Text" lines (settings of the default file) and
@@ -72,7 +72,9 @@ const std::string* findDefault(std::string_view program, std::string_view sectio
 
 }  // namespace
 
-const std::vector<LangEntry>& DefaultFileEntries() { return table().fileEntries; }
+const std::vector<LangEntry>& DefaultFileEntries() {
+    return table().fileEntries;
+}
 
 std::string DefaultText(std::string_view program, std::string_view section, std::string_view key) {
     const std::string* s = findDefault(program, section, key);
@@ -87,7 +89,8 @@ std::string DefaultFileBytes() {
     // Every setting goes through the INI image, so a key set twice keeps its first line and takes
     // its last text, exactly as the file is laid out.
     IniFile image;
-    for (const auto& e : DefaultFileEntries()) image.writeString(e.section, e.key, e.text);
+    for (const auto& e : DefaultFileEntries())
+        image.writeString(e.section, e.key, e.text);
     return image.toBytes();
 }
 
@@ -109,6 +112,8 @@ bool WriteLangFileIfMissing(const std::string& path, bool* written, std::string*
     return true;
 }
 
-std::string LangFilePath() { return ProgramFolder() + kLangFileName; }
+std::string LangFilePath() {
+    return ProgramFolder() + kLangFileName;
+}
 
 }  // namespace kavox::lang

@@ -2,8 +2,8 @@
 
 #include "langdefaults.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 namespace kavox::lang {
 

@@ -49,10 +49,11 @@ struct LangTexts {
     std::string MsgStr17;            // new shift confirmation
     std::string MsgStr19, MsgStr20;  // reason or measure left empty
     std::string MsgStr21, MsgStr22;
-    std::string MsgStr23;            // word before the logged-in operator's name ("%s: %s")
-    std::string MsgStr24;            // new shift refused: required journal fields empty
-    std::string MsgStr25;            // name of the tree node of the whole system
-    std::string MsgStr26, MsgStr27, MsgStr28, MsgStr29, MsgStr30, MsgStr31, MsgStr32, MsgStr33, MsgStr34;  // panel words
+    std::string MsgStr23;  // word before the logged-in operator's name ("%s: %s")
+    std::string MsgStr24;  // new shift refused: required journal fields empty
+    std::string MsgStr25;  // name of the tree node of the whole system
+    std::string MsgStr26, MsgStr27, MsgStr28, MsgStr29, MsgStr30, MsgStr31, MsgStr32, MsgStr33,
+        MsgStr34;  // panel words
 
     // [TABLE1STRINGS] journal and packet texts of event codes
     std::string Table1Str1, Table1Str2, Table1Str3, Table1Str4, Table1Str5, Table1Str6, Table1Str7, Table1Str8;
@@ -110,7 +111,7 @@ struct ControlText {
     };
     std::string control;  // object name: "MainForm" for the window itself, "DBGrid1" for the grid
     Kind kind;
-    int column;           // grid column for ColumnTitle and ColumnHidden, else -1
+    int column;  // grid column for ColumnTitle and ColumnHidden, else -1
     std::string text;
 };
 

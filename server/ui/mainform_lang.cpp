@@ -48,7 +48,8 @@ int TMainForm::ReadLangFile(const std::string& fileName) {
 }
 
 void TMainForm::ApplyLangTexts() {
-    for (const auto& c : lang::MainFormControlTexts(LangTexts)) ApplyControlText(c);
+    for (const auto& c : lang::MainFormControlTexts(LangTexts))
+        ApplyControlText(c);
 }
 
 void TMainForm::ApplyControlText(const lang::ControlText& c) {
@@ -77,11 +78,20 @@ void TMainForm::ApplyControlText(const lang::ControlText& c) {
             a->setText(text);
         }
     } else if (auto* m = qobject_cast<QMenu*>(o)) {
-        if (hint) m->setToolTip(text); else m->setTitle(text);
+        if (hint)
+            m->setToolTip(text);
+        else
+            m->setTitle(text);
     } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
-        if (hint) g->setToolTip(text); else g->setTitle(text);
+        if (hint)
+            g->setToolTip(text);
+        else
+            g->setTitle(text);
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
-        if (hint) l->setToolTip(text); else l->setText(text);
+        if (hint)
+            l->setToolTip(text);
+        else
+            l->setText(text);
     } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
         if (hint) {
             b->setToolTip(text);

@@ -1,8 +1,8 @@
 // The default lang1.ini: layout, order and exact bytes, checked against texts typed in here (not
 // taken from the compiled table), and the write-only-when-missing rule.
+#include "langdefaults.h"
 #include "cp1251.h"
 #include "inifile.h"
-#include "langdefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,8 @@ std::vector<std::string> crlfLines(const std::string& bytes) {
 
 struct Section {
     std::string name;
-    std::vector<std::string> keys;    // in file order
-    std::vector<std::string> lines;   // "key=value" as bytes
+    std::vector<std::string> keys;   // in file order
+    std::vector<std::string> lines;  // "key=value" as bytes
 };
 
 // Parses the layout strictly: "[NAME]", key lines, exactly one empty line after each section.
@@ -77,13 +77,15 @@ std::vector<Section> parseLayout(const std::string& bytes) {
 
 std::vector<std::string> range(const std::string& prefix, int from, int to, const std::string& suffix = "") {
     std::vector<std::string> v;
-    for (int i = from; i <= to; ++i) v.push_back(prefix + std::to_string(i) + suffix);
+    for (int i = from; i <= to; ++i)
+        v.push_back(prefix + std::to_string(i) + suffix);
     return v;
 }
 
 std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> v;
-    for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        v.insert(v.end(), p.begin(), p.end());
     return v;
 }
 
@@ -112,9 +114,10 @@ TEST(LangDefaults, LayoutSectionsAndKeyCounts) {
 
     const auto sections = parseLayout(bytes);
     const std::vector<std::pair<std::string, std::size_t>> expected = {
-        {"OWINDOWS", 7}, {"MAINFORM", 56}, {"MSGSTRING", 40}, {"TABLE1STRINGS", 32}, {"SETSOBSTRINGS", 6},
-        {"POPUPMENU1", 8}, {"POPUPMENU2", 2}, {"PLAN", 4}, {"DB", 52}, {"ABOUTDLG", 3},
-        {"OPERATORSDLG", 3}, {"WARDSETUP", 109}, {"MR", 17}, {"APP", 4}};
+        {"OWINDOWS", 7},      {"MAINFORM", 56},  {"MSGSTRING", 40},   {"TABLE1STRINGS", 32},
+        {"SETSOBSTRINGS", 6}, {"POPUPMENU1", 8}, {"POPUPMENU2", 2},   {"PLAN", 4},
+        {"DB", 52},           {"ABOUTDLG", 3},   {"OPERATORSDLG", 3}, {"WARDSETUP", 109},
+        {"MR", 17},           {"APP", 4}};
     ASSERT_EQ(sections.size(), expected.size());
     std::size_t total = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -133,50 +136,92 @@ TEST(LangDefaults, LayoutSectionsAndKeyCounts) {
 
 TEST(LangDefaults, KeyOrderOfTheLongSections) {
     const auto sections = parseLayout(DefaultFileBytes());
-    const std::vector<std::string> mainform = join({
-        {"CAPTION", "ZhurnalItemsCaption", "ZhurnalToDbItemCaption", "ZhurnalToDbItemHint", "ZhurnalPrintItemCaption",
-         "ZhurnalPrintItemHint", "ZhurnalPrintViewItemCaption", "ZhurnalPrintViewItemHint", "SpoolerClearItemCaption",
-         "SpoolerClearItemHint", "DbItemCaption", "DbItemHint", "N20Caption", "N18Caption", "N19Caption",
-         "ExitItemCaption", "ExitItemHint", "AlarmItemsCaption", "SoundResetItemCaption", "SoundResetItemHint",
-         "AlarmResetItemCaption", "AlarmResetItemHint", "SoundSetupItemCaption", "SoundSetupItemHint", "ScItemCaption",
-         "SdItemCaption", "ControlItems", "ControlItemCaption", "ControlItemHint", "DkItemCaption", "DkItemHint",
-         "DarvoDkItemCaption", "DarvoDkItemHint", "DarvoDkKanalsItem", "DarvoDkKan1Item", "DarvoDkKan2Item",
-         "DarvoDkKan3Item", "DarvoDkKan4Item", "HelpItemsCaption", "HelpItemCaption", "HelpItemHint",
-         "AboutItemCaption", "GroupBox1Caption", "GroupBox5Caption", "GroupBox7Caption", "GroupBox3Caption"},
-        range("DBGrid1Columns", 1, 7, "TitleCaption"),
-        {"GroupBox6Caption", "Label10Caption", "Label13Caption"}});
-    const std::vector<std::string> db = join({
-        {"MainCaption", "FileItemsCaption", "MySQLConnectItemCaption", "ExitItemCaption", "GroupBox1Caption",
-         "Label1Caption", "InfoStr7", "InfoStr8", "Label4Caption", "Label5Caption", "Label6Caption"},
-        range("InfoStr", 9, 21),
-        {"Label7Caption", "InfoStr22", "InfoStr23", "InfoStr24", "Button1Caption", "Button2Caption", "Button3Caption",
-         "Label2Caption", "Label3Caption"},
-        range("InfoStr", 1, 6), range("InfoStr", 25, 37)});
-    const std::vector<std::string> wardsetup = join({
-        {"Caption", "FileItemsCaption", "FileNewCaption", "FileOpenCaption", "FileSaveCaption", "PlanGroupBoxCaption",
-         "SpeedButton7Hint", "SpeedButton8Hint", "Label65Caption"},
-        range("WARDSETUPInfoStr", 1, 3),
-        {"ObjGroupBoxCaption", "GroupBox2Caption", "Label36Caption", "Label1Caption", "BitBtn1Caption",
-         "BitBtn2Caption", "BitBtn3Caption", "BitBtn10Caption", "BitBtn4Caption", "BitBtn5Caption",
-         "GroupBox24Caption", "Label48Caption"},
-        range("WARDSETUPInfoStr", 17, 22),
-        {"Button5Caption", "GroupBox3Caption"},
-        range("WARDSETUPInfoStr", 26, 29),
-        {"WARDSETUPInfoStr62", "GroupBox10Caption", "WARDSETUPInfoStr31", "WARDSETUPInfoStr30", "Label63Caption",
-         "WARDSETUPInfoStr63", "Label53Caption", "Label54Caption", "GroupBox1Caption", "RadioButton1Caption",
-         "RadioButton2aption", "Label34Caption", "BitBtn11Caption", "Label47Caption", "GroupBox14Caption",
-         "GroupBox12Caption", "WARDSETUPInfoStr64", "Button1Caption", "Label15Caption", "ComboBox11Item0",
-         "ComboBox11Item1", "CheckBox2Caption", "CheckBox3Caption", "GroupBox4Caption", "Label24Caption",
-         "Label25Caption", "Dk_pdiCaption", "Tordal_pdiCaption", "Hodan11_pdiCaption", "Hodan12_pdiCaption",
-         "Hodan21_pdiCaption", "Hodan22_pdiCaption", "OpenPictureDialog1Title", "OpenPictureDialog2Title",
-         "OpenDialog1Title", "OpenDialog2Title", "SaveDialog1Title", "WARDSETUPInfoStr55"},
-        range("WARDSETUPInfoStr", 67, 101)});
+    const std::vector<std::string> mainform = join({{"CAPTION",
+                                                     "ZhurnalItemsCaption",
+                                                     "ZhurnalToDbItemCaption",
+                                                     "ZhurnalToDbItemHint",
+                                                     "ZhurnalPrintItemCaption",
+                                                     "ZhurnalPrintItemHint",
+                                                     "ZhurnalPrintViewItemCaption",
+                                                     "ZhurnalPrintViewItemHint",
+                                                     "SpoolerClearItemCaption",
+                                                     "SpoolerClearItemHint",
+                                                     "DbItemCaption",
+                                                     "DbItemHint",
+                                                     "N20Caption",
+                                                     "N18Caption",
+                                                     "N19Caption",
+                                                     "ExitItemCaption",
+                                                     "ExitItemHint",
+                                                     "AlarmItemsCaption",
+                                                     "SoundResetItemCaption",
+                                                     "SoundResetItemHint",
+                                                     "AlarmResetItemCaption",
+                                                     "AlarmResetItemHint",
+                                                     "SoundSetupItemCaption",
+                                                     "SoundSetupItemHint",
+                                                     "ScItemCaption",
+                                                     "SdItemCaption",
+                                                     "ControlItems",
+                                                     "ControlItemCaption",
+                                                     "ControlItemHint",
+                                                     "DkItemCaption",
+                                                     "DkItemHint",
+                                                     "DarvoDkItemCaption",
+                                                     "DarvoDkItemHint",
+                                                     "DarvoDkKanalsItem",
+                                                     "DarvoDkKan1Item",
+                                                     "DarvoDkKan2Item",
+                                                     "DarvoDkKan3Item",
+                                                     "DarvoDkKan4Item",
+                                                     "HelpItemsCaption",
+                                                     "HelpItemCaption",
+                                                     "HelpItemHint",
+                                                     "AboutItemCaption",
+                                                     "GroupBox1Caption",
+                                                     "GroupBox5Caption",
+                                                     "GroupBox7Caption",
+                                                     "GroupBox3Caption"},
+                                                    range("DBGrid1Columns", 1, 7, "TitleCaption"),
+                                                    {"GroupBox6Caption", "Label10Caption", "Label13Caption"}});
+    const std::vector<std::string> db =
+        join({{"MainCaption", "FileItemsCaption", "MySQLConnectItemCaption", "ExitItemCaption", "GroupBox1Caption",
+               "Label1Caption", "InfoStr7", "InfoStr8", "Label4Caption", "Label5Caption", "Label6Caption"},
+              range("InfoStr", 9, 21),
+              {"Label7Caption", "InfoStr22", "InfoStr23", "InfoStr24", "Button1Caption", "Button2Caption",
+               "Button3Caption", "Label2Caption", "Label3Caption"},
+              range("InfoStr", 1, 6),
+              range("InfoStr", 25, 37)});
+    const std::vector<std::string> wardsetup =
+        join({{"Caption", "FileItemsCaption", "FileNewCaption", "FileOpenCaption", "FileSaveCaption",
+               "PlanGroupBoxCaption", "SpeedButton7Hint", "SpeedButton8Hint", "Label65Caption"},
+              range("WARDSETUPInfoStr", 1, 3),
+              {"ObjGroupBoxCaption", "GroupBox2Caption", "Label36Caption", "Label1Caption", "BitBtn1Caption",
+               "BitBtn2Caption", "BitBtn3Caption", "BitBtn10Caption", "BitBtn4Caption", "BitBtn5Caption",
+               "GroupBox24Caption", "Label48Caption"},
+              range("WARDSETUPInfoStr", 17, 22),
+              {"Button5Caption", "GroupBox3Caption"},
+              range("WARDSETUPInfoStr", 26, 29),
+              {"WARDSETUPInfoStr62",      "GroupBox10Caption",       "WARDSETUPInfoStr31", "WARDSETUPInfoStr30",
+               "Label63Caption",          "WARDSETUPInfoStr63",      "Label53Caption",     "Label54Caption",
+               "GroupBox1Caption",        "RadioButton1Caption",     "RadioButton2aption", "Label34Caption",
+               "BitBtn11Caption",         "Label47Caption",          "GroupBox14Caption",  "GroupBox12Caption",
+               "WARDSETUPInfoStr64",      "Button1Caption",          "Label15Caption",     "ComboBox11Item0",
+               "ComboBox11Item1",         "CheckBox2Caption",        "CheckBox3Caption",   "GroupBox4Caption",
+               "Label24Caption",          "Label25Caption",          "Dk_pdiCaption",      "Tordal_pdiCaption",
+               "Hodan11_pdiCaption",      "Hodan12_pdiCaption",      "Hodan21_pdiCaption", "Hodan22_pdiCaption",
+               "OpenPictureDialog1Title", "OpenPictureDialog2Title", "OpenDialog1Title",   "OpenDialog2Title",
+               "SaveDialog1Title",        "WARDSETUPInfoStr55"},
+              range("WARDSETUPInfoStr", 67, 101)});
     const std::vector<std::string> table1 = join({range("Table1Str", 1, 30), {"Table1Str32", "Table1Str33"}});
     const std::vector<std::string> msg = join({{"ErrorMsg", "WarningMsg"}, range("MsgStr", 1, 38)});
 
-    for (const auto& [name, keys] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"MAINFORM", mainform}, {"DB", db}, {"WARDSETUP", wardsetup}, {"TABLE1STRINGS", table1},
-             {"MSGSTRING", msg}}) {
+    for (const auto& [name, keys] :
+         std::vector<std::pair<std::string, std::vector<std::string>>>{{"MAINFORM", mainform},
+                                                                       {"DB", db},
+                                                                       {"WARDSETUP", wardsetup},
+                                                                       {"TABLE1STRINGS", table1},
+                                                                       {"MSGSTRING", msg}}) {
         const Section* s = find(sections, name);
         ASSERT_NE(s, nullptr) << name;
         EXPECT_EQ(s->keys, keys) << name;
@@ -258,7 +303,8 @@ TEST(LangDefaults, ProgramsKeepTheirOwnDefaults) {
         {kProgramServer, "SETSOBSTRINGS", "SetSobStr02", "Модуль"},
         {kProgramServer, "MAINFORM", "DiagItem", "Диагностика"},
         {kProgramServer, "MAINFORM", "SetupItem", "Настройка"},
-        {kProgramServer, "APP", "MsgStr5", "Для работы программы необходимо завершить работу модуля \"Настройка изделий\"!"},
+        {kProgramServer, "APP", "MsgStr5",
+         "Для работы программы необходимо завершить работу модуля \"Настройка изделий\"!"},
         {kProgramServer, "TABLE1STRINGS", "Table1Str2", "Норма"},  // same as the file
         {kProgramJournal, "TABLE1STRINGS", "Table1Str8", "Тревога - СРАБОТКА"},
         {kProgramJournal, "TABLE1STRINGS", "Table1Str25", "Программа запущена"},
@@ -270,7 +316,8 @@ TEST(LangDefaults, ProgramsKeepTheirOwnDefaults) {
         {kProgramSetup, "WARDSETUP", "RadioButton2aption", "Только после \"Сброса тревог\""},  // last setting
         {kProgramSetup, "DB", "InfoStr6", "Ошибка записи в таблицу"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DefaultText(c.program, c.section, c.key), c.text) << c.program << " " << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultText(c.program, c.section, c.key), c.text) << c.program << " " << c.key;
     // A program's own key is not another program's default, and is never written.
     EXPECT_FALSE(HasDefaultText(kProgramJournal, "MAINFORM", "DiagItem"));
     const std::string bytes = DefaultFileBytes();

@@ -1,7 +1,7 @@
 // Reading rules of lang1.ini and what a damaged file does to them.
+#include "langfile.h"
 #include "cp1251.h"
 #include "langdefaults.h"
-#include "langfile.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +30,16 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
 TEST(LangFile, ReadingRules) {
     const fs::path dir = tempDir();
     const fs::path path = dir / "lang1.ini";
-    writeBytes(path, kavox::text::toCp1251(
-                         "Stray=before any section\r\n"
-                         "  [ mainform ]  \r\n"
-                         "; Caption=commented out\r\n"
-                         "\r\n"
-                         "   caption   =   Пульт охраны   \r\n"
-                         "ExitItemHint=\r\n"
-                         "a line without an equals sign\r\n"
-                         "DkItemCaption=ДК=1\n"
-                         "[Table1Strings]\r\n"
-                         "TABLE1STR2=Норма!\r\n"));
+    writeBytes(path, kavox::text::toCp1251("Stray=before any section\r\n"
+                                           "  [ mainform ]  \r\n"
+                                           "; Caption=commented out\r\n"
+                                           "\r\n"
+                                           "   caption   =   Пульт охраны   \r\n"
+                                           "ExitItemHint=\r\n"
+                                           "a line without an equals sign\r\n"
+                                           "DkItemCaption=ДК=1\n"
+                                           "[Table1Strings]\r\n"
+                                           "TABLE1STR2=Норма!\r\n"));
     LangFile f;
     ASSERT_EQ(f.open(path.string()), LangFile::Status::Read);
     struct Case {
@@ -49,16 +48,17 @@ TEST(LangFile, ReadingRules) {
         const char* expected;
     };
     const Case cases[] = {
-        {"MAINFORM", "CAPTION", "Пульт охраны"},      // blanks trimmed, case of section and key ignored
-        {"MAINFORM", "ExitItemHint", ""},             // present but empty: stays empty
-        {"MAINFORM", "DkItemCaption", "ДК=1"},        // split at the first '='
-        {"MAINFORM", "ExitItemCaption", "<default>"}, // missing key
-        {"MAINFORM", "Stray", "<default>"},           // lines before the first section are ignored
+        {"MAINFORM", "CAPTION", "Пульт охраны"},       // blanks trimmed, case of section and key ignored
+        {"MAINFORM", "ExitItemHint", ""},              // present but empty: stays empty
+        {"MAINFORM", "DkItemCaption", "ДК=1"},         // split at the first '='
+        {"MAINFORM", "ExitItemCaption", "<default>"},  // missing key
+        {"MAINFORM", "Stray", "<default>"},            // lines before the first section are ignored
         {"MAINFORM", "a line without an equals sign", "<default>"},
         {"TABLE1STRINGS", "Table1Str2", "Норма!"},
-        {"OWINDOWS", "pfrm_Caption", "<default>"},    // missing section
+        {"OWINDOWS", "pfrm_Caption", "<default>"},  // missing section
     };
-    for (const auto& c : cases) EXPECT_EQ(f.text(c.section, c.key, "<default>"), c.expected) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(f.text(c.section, c.key, "<default>"), c.expected) << c.key;
 
     // The program's built-in default stands in for a missing key, never for an empty one.
     EXPECT_EQ(f.programText(kavox::lang::kProgramServer, "MAINFORM", "ExitItemCaption"), "Выход");
@@ -91,7 +91,8 @@ TEST(LangFile, DamagedFilesNeverStopTheReader) {
     const fs::path path = dir / "lang1.ini";
     std::mt19937 rng(1234);
     std::string garbage(256 * 1024, '\0');
-    for (char& c : garbage) c = static_cast<char>(rng() & 0xFF);
+    for (char& c : garbage)
+        c = static_cast<char>(rng() & 0xFF);
 
     struct Case {
         const char* name;

@@ -1,8 +1,8 @@
 // The server's reader: every key it reads, its built-in defaults, the texts a changed file gives,
 // the control texts of the main window, and damaged or unreadable files.
+#include "langtexts.h"
 #include "cp1251.h"
 #include "langdefaults.h"
-#include "langtexts.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +47,9 @@ TEST(ServerLang, KeysReadAndTheirDefaults) {
         EXPECT_TRUE(kavox::lang::HasDefaultText(kavox::lang::kProgramServer, k.section, k.key))
             << k.section << " " << k.key << " has no built-in default";
     }
-    const std::map<std::string, int> expected = {{"OWINDOWS", 2},      {"MAINFORM", 52},  {"MSGSTRING", 34},
-                                                 {"TABLE1STRINGS", 32}, {"SETSOBSTRINGS", 5}, {"POPUPMENU1", 7},
-                                                 {"POPUPMENU2", 2},     {"ABOUTDLG", 3},   {"OPERATORSDLG", 3},
-                                                 {"DB", 8}};
+    const std::map<std::string, int> expected = {
+        {"OWINDOWS", 2},   {"MAINFORM", 52},  {"MSGSTRING", 34}, {"TABLE1STRINGS", 32}, {"SETSOBSTRINGS", 5},
+        {"POPUPMENU1", 7}, {"POPUPMENU2", 2}, {"ABOUTDLG", 3},   {"OPERATORSDLG", 3},   {"DB", 8}};
     EXPECT_EQ(perSection, expected);
     // The six written keys of items the server's window lacks are not read; [APP] is the entry's.
     for (const char* k : {"SoundSetupItemCaption", "SoundSetupItemHint", "ScItemCaption", "SdItemCaption",
@@ -123,9 +122,9 @@ TEST(ServerLang, ChangedFileReachesMembersAndControls) {
     EXPECT_EQ(t.MsgStr12, "Выйти?");
     EXPECT_EQ(t.Table1Str25, "Старт");
     EXPECT_EQ(t.DiagItem, "Диагн.");
-    EXPECT_EQ(t.ErrorMsg, "");                           // empty value stays empty
+    EXPECT_EQ(t.ErrorMsg, "");  // empty value stays empty
     EXPECT_EQ(t.DBGrid1Columns2TitleCaption, "");
-    EXPECT_EQ(t.WarningMsg, "Предупреждение");           // missing key keeps the default
+    EXPECT_EQ(t.WarningMsg, "Предупреждение");  // missing key keeps the default
     EXPECT_EQ(t.Table1Str8, "Тревога - СРАБОТКА");
 
     using Kind = ControlText::Kind;
@@ -185,7 +184,8 @@ TEST(ServerLang, DamagedOrUnreadableFile) {
     // Binary garbage with a huge line: the reader finishes and every text is its default.
     std::mt19937 rng(99);
     std::string bytes(512 * 1024, '\0');
-    for (char& c : bytes) c = static_cast<char>(rng() & 0xFF);
+    for (char& c : bytes)
+        c = static_cast<char>(rng() & 0xFF);
     bytes += "\r\n[MAINFORM]\r\n" + std::string(8 * 1024 * 1024, 'y') + "\r\nCAPTION=";
     bytes += kavox::text::toCp1251("Пост");
     { std::ofstream(dir / "lang1.ini", std::ios::binary) << bytes; }

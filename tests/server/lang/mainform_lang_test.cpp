@@ -76,14 +76,15 @@ TEST_F(MainFormLang, FreshFolderGetsTheDefaultFileAndItsCaption) {
 }
 
 TEST_F(MainFormLang, CaptionAndTextsComeFromAnExistingFile) {
-    writeLang("[MAINFORM]\r\nCAPTION=Пост №1\r\nControlItemCaption=Надзор\r\nSoundResetItemHint=Тишина\r\n"
-              "DBGrid1Columns3TitleCaption=Где\r\n[MSGSTRING]\r\nWarningMsg=\r\n");
+    writeLang(
+        "[MAINFORM]\r\nCAPTION=Пост №1\r\nControlItemCaption=Надзор\r\nSoundResetItemHint=Тишина\r\n"
+        "DBGrid1Columns3TitleCaption=Где\r\n[MSGSTRING]\r\nWarningMsg=\r\n");
     const std::string before = readLang();
     TMainForm form;
     EXPECT_EQ(readLang(), before);  // an existing file is never rewritten
     EXPECT_EQ(form.windowTitle().toStdString(), "Пост №1");
-    EXPECT_EQ(form.LangTexts.WarningMsg, "");                      // empty stays empty
-    EXPECT_EQ(form.LangTexts.Table1Str25, "Модуль запущен");       // missing: built-in default
+    EXPECT_EQ(form.LangTexts.WarningMsg, "");                 // empty stays empty
+    EXPECT_EQ(form.LangTexts.Table1Str25, "Модуль запущен");  // missing: built-in default
 
     // Controls built later take their texts when the window applies them.
     auto* controlItem = new QAction(&form);

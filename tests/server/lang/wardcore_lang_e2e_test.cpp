@@ -5,18 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,7 +39,8 @@ struct Sandbox {
         fs::create_directory(home);
     }
     ~Sandbox() {
-        for (pid_t pid : started) stop(pid);
+        for (pid_t pid : started)
+            stop(pid);
         fs::remove_all(root);
     }
 
@@ -116,12 +117,13 @@ TEST(WardcoreLang, FreshStartWritesTheLanguageFileOnce) {
     EXPECT_EQ(bytes.rfind(kavox::text::toCp1251("[OWINDOWS]\r\npfrm_Caption=Подождите\r\n"), 0), 0u);
     kavox::IniFile ini;
     ini.parse(bytes);
-    const std::vector<std::string> sections = {"OWINDOWS", "MAINFORM", "MSGSTRING", "TABLE1STRINGS",
-                                               "SETSOBSTRINGS", "POPUPMENU1", "POPUPMENU2", "PLAN", "DB",
-                                               "ABOUTDLG", "OPERATORSDLG", "WARDSETUP", "MR", "APP"};
+    const std::vector<std::string> sections = {
+        "OWINDOWS", "MAINFORM", "MSGSTRING", "TABLE1STRINGS", "SETSOBSTRINGS", "POPUPMENU1", "POPUPMENU2",
+        "PLAN",     "DB",       "ABOUTDLG",  "OPERATORSDLG",  "WARDSETUP",     "MR",         "APP"};
     EXPECT_EQ(ini.sections(), sections);
     std::size_t keys = 0;
-    for (const auto& s : sections) keys += ini.keys(s).size();
+    for (const auto& s : sections)
+        keys += ini.keys(s).size();
     EXPECT_EQ(keys, 343u);
     EXPECT_EQ(ini.readString("MAINFORM", "CAPTION", ""), "Сервер");
 
