@@ -15,11 +15,12 @@ namespace {
 constexpr double kBaud = 4800.0;
 constexpr double kBitsPerByte = 10.0;  // 8N1: start bit, 8 data bits, stop bit
 
-double wireSeconds(size_t bytes) { return static_cast<double>(bytes) * kBitsPerByte / kBaud; }
+double wireSeconds(size_t bytes) {
+    return static_cast<double>(bytes) * kBitsPerByte / kBaud;
+}
 
 // One exchange: the poll request out, the reply in (in two pieces, as a slow line delivers it).
-void exchange(benchmark::State& state, uint8_t addr, uint8_t code, const std::vector<uint8_t>& payload,
-              bool extended) {
+void exchange(benchmark::State& state, uint8_t addr, uint8_t code, const std::vector<uint8_t>& payload, bool extended) {
     std::array<uint8_t, serial::kMaxReplyBytes> reply{};
     const size_t replyLen = serial::EncodeKavoReplyInto(reply, addr, code, payload);
     const size_t half = replyLen / 2;
@@ -58,14 +59,17 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const auto& line : ratios_) std::printf("%s\n", line.c_str());
+        for (const auto& line : ratios_)
+            std::printf("%s\n", line.c_str());
     }
 
 private:
     std::vector<std::string> ratios_;
 };
 
-void BM_PollExchange_PlainSensor(benchmark::State& state) { exchange(state, 5, 0x31, {0x12, 0x80, 0x01}, false); }
+void BM_PollExchange_PlainSensor(benchmark::State& state) {
+    exchange(state, 5, 0x31, {0x12, 0x80, 0x01}, false);
+}
 
 void BM_PollExchange_Pelta(benchmark::State& state) {
     exchange(state, 10, 0x33, {0x21, 0x03, 0x10, 0x20, 0x30, 0x01, 0x90}, false);
@@ -73,7 +77,8 @@ void BM_PollExchange_Pelta(benchmark::State& state) {
 
 void BM_PollExchange_BlockDevice(benchmark::State& state) {
     std::vector<uint8_t> payload(0x6A);
-    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i * 7);
     exchange(state, 30, 0x32, payload, true);
 }
 

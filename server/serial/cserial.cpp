@@ -37,9 +37,13 @@ bool configureLine(int fd, int baud) {
 
 }  // namespace
 
-CSerial::~CSerial() { Close(); }
+CSerial::~CSerial() {
+    Close();
+}
 
-std::string CSerial::PortPath(int port) { return kavox::ProgramFolder() + "ports/COM" + std::to_string(port); }
+std::string CSerial::PortPath(int port) {
+    return kavox::ProgramFolder() + "ports/COM" + std::to_string(port);
+}
 
 int CSerial::Open(int port, int baud) {
     Baud = baud;
@@ -101,7 +105,8 @@ int CSerial::WriteByte(uint8_t byte) {
 
 int CSerial::WriteBytes(const uint8_t* buf, int count) {
     if (!IsOpen()) return 0;
-    for (int i = 0; i < count; ++i) WriteByte(buf[i]);
+    for (int i = 0; i < count; ++i)
+        WriteByte(buf[i]);
     return count;
 }
 
@@ -172,7 +177,9 @@ bool CSerial::SendShortCmd(uint8_t addr, uint8_t cmd, bool wake) {
     return sendKavo(EncodeShortRequest(addr, cmd, {}), wake);
 }
 
-bool CSerial::SendExtCmd(uint8_t addr, uint8_t cmd, bool wake) { return sendKavo(EncodeExtRequest(addr, cmd, {}), wake); }
+bool CSerial::SendExtCmd(uint8_t addr, uint8_t cmd, bool wake) {
+    return sendKavo(EncodeExtRequest(addr, cmd, {}), wake);
+}
 
 bool CSerial::SendExtCmd1(uint8_t addr, uint8_t cmd, uint8_t value, bool wake) {
     return sendKavo(EncodeExtRequest(addr, cmd, std::span(&value, 1)), wake);
@@ -222,18 +229,42 @@ bool CSerial::SendBodSetup(uint8_t addr, int kind, std::span<const uint8_t> unit
     return sendKavo(EncodeBodSetup(addr, kind, unitMap, p1, p2), wake);
 }
 
-bool CSerial::SendDk(uint8_t addr, bool wake) { return SendRequest(addr, cmd::kDk, 0, wake); }
-bool CSerial::SendPoll(uint8_t addr, bool wake) { return SendRequest(addr, cmd::kPoll, 0, wake); }
-bool CSerial::SendPultEnd(uint8_t addr, bool wake) { return SendRequest(addr, cmd::kPultEnd, 0, wake); }
-bool CSerial::SendCommand24(uint8_t addr, bool wake) { return SendRequest(addr, cmd::kCommand24, 0, wake); }
-bool CSerial::SendOff(uint8_t addr, bool wake) { return SendRequest(addr, cmd::kOff, 0, wake); }
-bool CSerial::SendOn(uint8_t addr, bool wake) { return SendRequest(addr, cmd::kOn, 0, wake); }
-bool CSerial::SendPultStart(uint8_t addr, bool wake) { return SendRequest(addr, cmd::kPultStart, 0, wake); }
-bool CSerial::SendPoll2D(uint8_t addr, bool wake) { return SendRequest(addr, cmd::kPoll2D, 0, wake); }
-bool CSerial::SendPoll2E(uint8_t addr, bool wake) { return SendRequest(addr, cmd::kPoll2E, 0, wake); }
-bool CSerial::SendCommand(uint8_t addr, uint8_t cmd, bool wake) { return SendRequest(addr, cmd, 0, wake); }
-bool CSerial::SendExtCommand24(uint8_t addr, bool wake) { return SendExtCmd(addr, cmd::kCommand24, wake); }
-bool CSerial::SendExtPoll(uint8_t addr, bool wake) { return SendExtCmd(addr, cmd::kPoll2E, wake); }
+bool CSerial::SendDk(uint8_t addr, bool wake) {
+    return SendRequest(addr, cmd::kDk, 0, wake);
+}
+bool CSerial::SendPoll(uint8_t addr, bool wake) {
+    return SendRequest(addr, cmd::kPoll, 0, wake);
+}
+bool CSerial::SendPultEnd(uint8_t addr, bool wake) {
+    return SendRequest(addr, cmd::kPultEnd, 0, wake);
+}
+bool CSerial::SendCommand24(uint8_t addr, bool wake) {
+    return SendRequest(addr, cmd::kCommand24, 0, wake);
+}
+bool CSerial::SendOff(uint8_t addr, bool wake) {
+    return SendRequest(addr, cmd::kOff, 0, wake);
+}
+bool CSerial::SendOn(uint8_t addr, bool wake) {
+    return SendRequest(addr, cmd::kOn, 0, wake);
+}
+bool CSerial::SendPultStart(uint8_t addr, bool wake) {
+    return SendRequest(addr, cmd::kPultStart, 0, wake);
+}
+bool CSerial::SendPoll2D(uint8_t addr, bool wake) {
+    return SendRequest(addr, cmd::kPoll2D, 0, wake);
+}
+bool CSerial::SendPoll2E(uint8_t addr, bool wake) {
+    return SendRequest(addr, cmd::kPoll2E, 0, wake);
+}
+bool CSerial::SendCommand(uint8_t addr, uint8_t cmd, bool wake) {
+    return SendRequest(addr, cmd, 0, wake);
+}
+bool CSerial::SendExtCommand24(uint8_t addr, bool wake) {
+    return SendExtCmd(addr, cmd::kCommand24, wake);
+}
+bool CSerial::SendExtPoll(uint8_t addr, bool wake) {
+    return SendExtCmd(addr, cmd::kPoll2E, wake);
+}
 
 bool CSerial::SendOutputMask(uint8_t addr, uint8_t value, bool wake) {
     return sendKavo(EncodeOutputMask(addr, value), wake);
@@ -261,19 +292,23 @@ int CSerial::ReadReply(int addr, TKavoReply& out) {
 
 // ---- other device families -------------------------------------------------------------------------
 
-bool CSerial::SendBlockCmd(uint8_t addr, int cmd, int param) { return writeFrame(EncodeBlockCmd(addr, cmd, param)); }
+bool CSerial::SendBlockCmd(uint8_t addr, int cmd, int param) {
+    return writeFrame(EncodeBlockCmd(addr, cmd, param));
+}
 
 int CSerial::ReadAll(int* out) {
     if (!IsOpen()) return 0;
     uint8_t buf[kReadAllBytes];
     const int n = Read(buf, kReadAllBytes);
-    for (int i = 0; i < n; ++i) out[i] = buf[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = buf[i];
     return n;
 }
 
 bool CSerial::SendNineBytes(std::span<const int, 9> values) {
     uint8_t bytes[9];
-    for (int i = 0; i < 9; ++i) bytes[i] = static_cast<uint8_t>(values[i] & 0xFF);
+    for (int i = 0; i < 9; ++i)
+        bytes[i] = static_cast<uint8_t>(values[i] & 0xFF);
     return writeFrameBytewise(bytes);
 }
 
@@ -281,24 +316,46 @@ bool CSerial::SendBlockOutputs(int channel, int block, int out1, int out2, int o
     return writeFrameBytewise(EncodeBlockOutputs(channel, block, out1, out2, out3));
 }
 
-bool CSerial::SendBlockDk(int channel, bool start) { return writeFrameBytewise(EncodeBlockDk(channel, start)); }
+bool CSerial::SendBlockDk(int channel, bool start) {
+    return writeFrameBytewise(EncodeBlockDk(channel, start));
+}
 
 bool CSerial::SendVideoCmd(int monitor, int code) {
     const uint8_t b = VideoByte(monitor, code);
     return writeFrameBytewise({&b, 1});
 }
 
-bool CSerial::SelectCamera(int monitor, int camera) { return SendVideoCmd(monitor, camera); }
-bool CSerial::PtzRight(int monitor) { return SendVideoCmd(monitor, kPtzRight); }
-bool CSerial::PtzLeft(int monitor) { return SendVideoCmd(monitor, kPtzLeft); }
-bool CSerial::PtzUp(int monitor) { return SendVideoCmd(monitor, kPtzUp); }
-bool CSerial::PtzDown(int monitor) { return SendVideoCmd(monitor, kPtzDown); }
-bool CSerial::FocusFar(int monitor) { return SendVideoCmd(monitor, kFocusFar); }
-bool CSerial::FocusNear(int monitor) { return SendVideoCmd(monitor, kFocusNear); }
-bool CSerial::ZoomOut(int monitor) { return SendVideoCmd(monitor, kZoomOut); }
-bool CSerial::ZoomIn(int monitor) { return SendVideoCmd(monitor, kZoomIn); }
+bool CSerial::SelectCamera(int monitor, int camera) {
+    return SendVideoCmd(monitor, camera);
+}
+bool CSerial::PtzRight(int monitor) {
+    return SendVideoCmd(monitor, kPtzRight);
+}
+bool CSerial::PtzLeft(int monitor) {
+    return SendVideoCmd(monitor, kPtzLeft);
+}
+bool CSerial::PtzUp(int monitor) {
+    return SendVideoCmd(monitor, kPtzUp);
+}
+bool CSerial::PtzDown(int monitor) {
+    return SendVideoCmd(monitor, kPtzDown);
+}
+bool CSerial::FocusFar(int monitor) {
+    return SendVideoCmd(monitor, kFocusFar);
+}
+bool CSerial::FocusNear(int monitor) {
+    return SendVideoCmd(monitor, kFocusNear);
+}
+bool CSerial::ZoomOut(int monitor) {
+    return SendVideoCmd(monitor, kZoomOut);
+}
+bool CSerial::ZoomIn(int monitor) {
+    return SendVideoCmd(monitor, kZoomIn);
+}
 
-bool CSerial::SendImage(std::span<const uint8_t, kVoskelImageBytes> image) { return writeFrameBytewise(image); }
+bool CSerial::SendImage(std::span<const uint8_t, kVoskelImageBytes> image) {
+    return writeFrameBytewise(image);
+}
 
 bool CSerial::SendAdamRequest(int module, int kind, std::span<const int, 8> values) {
     return writeFrameBytewise(EncodeAdamRequest(module, kind, values).view());

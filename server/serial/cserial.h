@@ -41,13 +41,13 @@ public:
     bool IsOpen() const { return Opened != 0 && Handle >= 0; }
 
     // ---- raw I/O (0 when the port is not open) ----
-    int WriteByte(uint8_t byte);                         // 1 in every case when open
-    int WriteRaw(const uint8_t* buf, int count);         // bytes written; 0 when the wait ran out
-    int WriteBytes(const uint8_t* buf, int count);       // one WriteByte per byte; returns count
-    int Write(const uint8_t* buf, int count);            // WriteRaw when open
-    int InQueue();                                       // received bytes waiting
-    int Read(uint8_t* buf, int max);                     // min(max, waiting) bytes; 0 when none
-    int SendWakeup();                                    // FF FF FF at 4800 Bd only
+    int WriteByte(uint8_t byte);                    // 1 in every case when open
+    int WriteRaw(const uint8_t* buf, int count);    // bytes written; 0 when the wait ran out
+    int WriteBytes(const uint8_t* buf, int count);  // one WriteByte per byte; returns count
+    int Write(const uint8_t* buf, int count);       // WriteRaw when open
+    int InQueue();                                  // received bytes waiting
+    int Read(uint8_t* buf, int max);                // min(max, waiting) bytes; 0 when none
+    int SendWakeup();                               // FF FF FF at 4800 Bd only
 
     // ---- Kavo requests: true only when the whole frame was written ----
     // Each first drops what is still waiting from an earlier reply, so a late reply can never be
@@ -89,9 +89,9 @@ public:
     int ReadReply(int addr, TKavoReply& out);
 
     // ---- other device families ----
-    bool SendBlockCmd(uint8_t addr, int cmd, int param);                    // block line, no preamble
-    int ReadAll(int* out);                                                  // up to 10000 bytes, one per int
-    bool SendNineBytes(std::span<const int, 9> values);                     // low byte of each
+    bool SendBlockCmd(uint8_t addr, int cmd, int param);  // block line, no preamble
+    int ReadAll(int* out);                                // up to 10000 bytes, one per int
+    bool SendNineBytes(std::span<const int, 9> values);   // low byte of each
     bool SendBlockOutputs(int channel, int block, int out1, int out2, int out3);
     bool SendBlockDk(int channel, bool start);
     bool SendVideoCmd(int monitor, int code);
@@ -116,12 +116,12 @@ private:
     static constexpr int kReadBlockBytes = 1000;
     static constexpr int kReadAllBytes = 10000;
 
-    bool writeFrame(const serial::Frame& frame);       // one write of the whole frame
+    bool writeFrame(const serial::Frame& frame);  // one write of the whole frame
     bool writeFrameBytewise(std::span<const uint8_t> bytes);
     bool sendKavo(const serial::Frame& frame, bool wake);
     void dropStaleInput();
 
-    int Handle = -1;  // descriptor of the open tty; -1 when closed
-    int Opened = 0;   // 1 while open
+    int Handle = -1;                // descriptor of the open tty; -1 when closed
+    int Opened = 0;                 // 1 while open
     serial::KavoReplyReceiver rx_;  // bytes of the reply being read
 };

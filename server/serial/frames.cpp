@@ -13,7 +13,9 @@ constexpr uint8_t kBoardStart = 0xE0;
 constexpr uint8_t kBoardDataLen = 0x1B;  // 27 data bytes
 constexpr uint8_t kDarvoFirstChannelByte = 0x80;
 
-uint8_t lowByte(int v) { return static_cast<uint8_t>(v & 0xFF); }
+uint8_t lowByte(int v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
 
 void pushBe16(Frame& f, int v) {
     f.push(lowByte(v >> 8));
@@ -21,9 +23,13 @@ void pushBe16(Frame& f, int v) {
 }
 
 // Appends the checksum of bytes 1 .. size-1 (everything after the 0xB5).
-void pushKavoSum(Frame& f) { f.push(Sum8(f.view().subspan(1))); }
+void pushKavoSum(Frame& f) {
+    f.push(Sum8(f.view().subspan(1)));
+}
 
-char upperHexDigit(int v) { return "0123456789ABCDEF"[v & 0x0F]; }
+char upperHexDigit(int v) {
+    return "0123456789ABCDEF"[v & 0x0F];
+}
 
 // Strict hex digit value; -1 for anything else.
 int hexDigit(uint8_t ch) {
@@ -33,15 +39,22 @@ int hexDigit(uint8_t ch) {
     return -1;
 }
 
-DecodeResult ok(size_t used) { return {DecodeStatus::Ok, used}; }
-DecodeResult incomplete() { return {DecodeStatus::Incomplete, 0}; }
-DecodeResult bad() { return {DecodeStatus::Bad, 1}; }
+DecodeResult ok(size_t used) {
+    return {DecodeStatus::Ok, used};
+}
+DecodeResult incomplete() {
+    return {DecodeStatus::Incomplete, 0};
+}
+DecodeResult bad() {
+    return {DecodeStatus::Bad, 1};
+}
 
 }  // namespace
 
 uint8_t Sum8(std::span<const uint8_t> bytes) {
     unsigned sum = 0;
-    for (uint8_t b : bytes) sum += b;
+    for (uint8_t b : bytes)
+        sum += b;
     return static_cast<uint8_t>(sum & 0xFF);
 }
 
@@ -54,7 +67,8 @@ Frame EncodeShortRequest(uint8_t addr, uint8_t command, std::span<const uint8_t>
     f.push(addr);
     f.push(static_cast<uint8_t>(n));
     f.push(command);
-    for (size_t i = 0; i < n; ++i) f.push(data[i]);
+    for (size_t i = 0; i < n; ++i)
+        f.push(data[i]);
     pushKavoSum(f);
     return f;
 }
@@ -67,7 +81,8 @@ Frame EncodeExtRequest(uint8_t addr, uint8_t command, std::span<const uint8_t> d
     f.push(kKavoExtMarker);
     f.push(static_cast<uint8_t>(n));
     f.push(command);
-    for (size_t i = 0; i < n; ++i) f.push(data[i]);
+    for (size_t i = 0; i < n; ++i)
+        f.push(data[i]);
     pushKavoSum(f);
     return f;
 }
@@ -81,7 +96,9 @@ Frame EncodeRequest(uint8_t addr, uint8_t command, uint8_t value) {
     return EncodeShortRequest(addr, command, {});
 }
 
-uint8_t NibblePair(int low, int high) { return lowByte(low | (high << 4)); }
+uint8_t NibblePair(int low, int high) {
+    return lowByte(low | (high << 4));
+}
 
 uint8_t Command20Value(int a, int b, int flags) {
     uint8_t v = NibblePair(a, b);
@@ -105,7 +122,9 @@ Frame EncodeZoneMask(uint8_t addr, std::span<const int, 4> zones) {
     return EncodeRequest(addr, cmd::kWrite, ZoneMaskValue(zones));
 }
 
-Frame EncodeCommand2C(uint8_t addr, int a, int b) { return EncodeRequest(addr, cmd::kSettings, NibblePair(a, b)); }
+Frame EncodeCommand2C(uint8_t addr, int a, int b) {
+    return EncodeRequest(addr, cmd::kSettings, NibblePair(a, b));
+}
 
 Frame EncodeCommand2F(uint8_t addr, int a, int b, int c, int d) {
     const uint8_t data[2] = {NibblePair(a, c), NibblePair(b, d)};
@@ -117,9 +136,13 @@ Frame EncodeCommand2Fb(uint8_t addr, int a, int b, int c, int d) {
     return EncodeShortRequest(addr, cmd::kTwoByte, data);
 }
 
-Frame EncodeOutputMask(uint8_t addr, uint8_t value) { return EncodeShortRequest(addr, cmd::kWrite, {&value, 1}); }
+Frame EncodeOutputMask(uint8_t addr, uint8_t value) {
+    return EncodeShortRequest(addr, cmd::kWrite, {&value, 1});
+}
 
-Frame EncodeOutputSwitch(uint8_t addr, uint8_t value) { return EncodeShortRequest(addr, cmd::kPultEnd, {&value, 1}); }
+Frame EncodeOutputSwitch(uint8_t addr, uint8_t value) {
+    return EncodeShortRequest(addr, cmd::kPultEnd, {&value, 1});
+}
 
 Frame EncodeConfig7(uint8_t addr, const TFilterSetup& setup) {
     Frame f;
@@ -146,10 +169,12 @@ Frame EncodeExtConfig23(uint8_t addr, std::span<const int, 19> v) {
     d.push(lowByte(v[1]));
     pushBe16(d, v[2]);
     pushBe16(d, v[3]);
-    for (int i = 4; i < 11; ++i) d.push(lowByte(v[i]));
+    for (int i = 4; i < 11; ++i)
+        d.push(lowByte(v[i]));
     pushBe16(d, v[11]);
     pushBe16(d, v[12]);
-    for (int i = 13; i < 19; ++i) d.push(lowByte(v[i]));
+    for (int i = 13; i < 19; ++i)
+        d.push(lowByte(v[i]));
     return EncodeExtRequest(addr, cmd::kWrite, d.view());
 }
 
@@ -159,7 +184,8 @@ Frame EncodeExtConfig12(uint8_t addr, std::span<const int, 10> v) {
     d.push(lowByte(v[1]));
     pushBe16(d, v[2]);
     pushBe16(d, v[3]);
-    for (int i = 4; i < 10; ++i) d.push(lowByte(v[i]));
+    for (int i = 4; i < 10; ++i)
+        d.push(lowByte(v[i]));
     return EncodeExtRequest(addr, cmd::kWrite, d.view());
 }
 
@@ -170,7 +196,8 @@ Frame EncodeBodSetup(uint8_t addr, int kind, std::span<const uint8_t> unitMap, u
     if (mapBytes == 0 || unitMap.size() < mapBytes) return {};
     Frame d;
     d.push(static_cast<uint8_t>(kind));
-    for (size_t i = 0; i < mapBytes; ++i) d.push(unitMap[i]);
+    for (size_t i = 0; i < mapBytes; ++i)
+        d.push(unitMap[i]);
     d.push(p1);
     d.push(p2);
     return EncodeExtRequest(addr, cmd::kWrite, d.view());
@@ -256,7 +283,8 @@ size_t EncodeKavoReplyInto(std::span<uint8_t, kMaxReplyBytes> out, uint8_t addr,
     out[i++] = addr;
     out[i++] = static_cast<uint8_t>(n);
     out[i++] = code;
-    for (size_t k = 0; k < n; ++k) out[i++] = payload[k];
+    for (size_t k = 0; k < n; ++k)
+        out[i++] = payload[k];
     uint8_t sum = Sum8(std::span<const uint8_t>(out.data() + 1, i - 1));
     if (form == ReplySum::WithoutAddress) sum = static_cast<uint8_t>(sum - addr + 1);
     out[i++] = sum;
@@ -268,7 +296,8 @@ Frame EncodeKavoReply(uint8_t addr, uint8_t code, std::span<const uint8_t> paylo
     const size_t len =
         EncodeKavoReplyInto(buf, addr, code, payload.first(std::min(payload.size(), kMaxFrameBytes - 6)), form);
     Frame f;
-    for (size_t i = 0; i < len; ++i) f.push(buf[i]);
+    for (size_t i = 0; i < len; ++i)
+        f.push(buf[i]);
     return f;
 }
 
@@ -327,7 +356,8 @@ int DecodeKavoReply(std::span<const uint8_t> bytes, int addr, TKavoReply& out, s
         if (bytes[p] != kKavoStart) continue;
         const ReplyCheck r = CheckKavoReplyAt(bytes, p, addr);
         if (r.code == kReplyOk) {
-            for (size_t i = 0; i < r.length; ++i) out[i] = bytes[p + i];
+            for (size_t i = 0; i < r.length; ++i)
+                out[i] = bytes[p + i];
             if (framePos) *framePos = p;
             return kReplyOk;
         }
@@ -360,7 +390,8 @@ int KavoReplyReceiver::take(int addr, TKavoReply& out) {
         if (held[p] != kKavoStart) continue;
         const ReplyCheck r = CheckKavoReplyAt(held, p, addr);
         if (r.code == kReplyOk) {
-            for (size_t i = 0; i < r.length; ++i) out[i] = held[p + i];
+            for (size_t i = 0; i < r.length; ++i)
+                out[i] = held[p + i];
             size_ = 0;  // the rest of what was read is spent with the frame
             return kReplyOk;
         }
@@ -399,9 +430,13 @@ DecodeResult DecodeDarvoCommand(std::span<const uint8_t> bytes, DarvoCommand& ou
 
 // ---- video matrix --------------------------------------------------------------------------------
 
-uint8_t VideoByte(int monitor, int code) { return lowByte((monitor << 6) | code); }
+uint8_t VideoByte(int monitor, int code) {
+    return lowByte((monitor << 6) | code);
+}
 
-VideoCommand DecodeVideoByte(uint8_t byte) { return {byte >> 6, byte & 0x3F}; }
+VideoCommand DecodeVideoByte(uint8_t byte) {
+    return {byte >> 6, byte & 0x3F};
+}
 
 // ---- ADAM-4000 -------------------------------------------------------------------------------------
 
@@ -410,7 +445,8 @@ Frame EncodeAdamRequest(int module, int kind, std::span<const int, 8> values) {
     const char hi = upperHexDigit(module >> 4);
     const char lo = upperHexDigit(module);
     auto text = [&f](std::string_view s) {
-        for (char ch : s) f.push(static_cast<uint8_t>(ch));
+        for (char ch : s)
+            f.push(static_cast<uint8_t>(ch));
     };
     switch (kind) {
         case 2:
@@ -487,7 +523,8 @@ int DecodeAdamReply(std::span<const uint8_t> bytes, std::span<char, kAdamReplyOu
     if (bytes.empty()) return kReplyNone;
     for (size_t p = 0; p + kAdamReplyBytes <= bytes.size(); ++p) {
         if (bytes[p] == '!' && bytes[p + kAdamReplyBytes - 1] == kCr) {
-            for (size_t i = 0; i < kAdamReplyBytes; ++i) out[i] = static_cast<char>(bytes[p + i]);
+            for (size_t i = 0; i < kAdamReplyBytes; ++i)
+                out[i] = static_cast<char>(bytes[p + i]);
             return 1;
         }
     }
@@ -505,11 +542,13 @@ Frame EncodeBoardFrame(int addr, std::span<const int, kBoardDataBytes> data) {
     f.push(0x00);
     f.push(kBoardDataLen);
     unsigned headerSum = 0;  // plain 16-bit sum of bytes 0-5
-    for (size_t i = 0; i < 6; ++i) headerSum += f.bytes[i];
+    for (size_t i = 0; i < 6; ++i)
+        headerSum += f.bytes[i];
     const uint8_t low = lowByte(headerSum);
     f.push(lowByte((headerSum >> 8) + low));
     f.push(low);
-    for (int v : data) f.push(lowByte(v));
+    for (int v : data)
+        f.push(lowByte(v));
     f.push(Sum8(f.view().subspan(8, kBoardDataBytes)));
     f.push(0x00);
     return f;

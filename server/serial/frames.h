@@ -56,11 +56,11 @@ constexpr std::array<uint8_t, 3> kWakeup{0xFF, 0xFF, 0xFF};
 
 // Kavo command bytes (the pending-command codes of a line are these values in decimal).
 namespace cmd {
-constexpr uint8_t kWrite = 0x20;       // outputs, zone mask or settings (with data)
-constexpr uint8_t kDk = 0x21;          // remote test
-constexpr uint8_t kPoll = 0x22;        // state poll
-constexpr uint8_t kPultEnd = 0x23;     // end of work with the panel; with data: output switch
-constexpr uint8_t kCommand24 = 0x24;   // follow-up after a reported alarm
+constexpr uint8_t kWrite = 0x20;      // outputs, zone mask or settings (with data)
+constexpr uint8_t kDk = 0x21;         // remote test
+constexpr uint8_t kPoll = 0x22;       // state poll
+constexpr uint8_t kPultEnd = 0x23;    // end of work with the panel; with data: output switch
+constexpr uint8_t kCommand24 = 0x24;  // follow-up after a reported alarm
 constexpr uint8_t kOff = 0x25;
 constexpr uint8_t kOn = 0x26;
 constexpr uint8_t kPultStart = 0x27;
@@ -82,21 +82,21 @@ bool RequestCarriesValue(uint8_t command);
 Frame EncodeRequest(uint8_t addr, uint8_t command, uint8_t value);
 
 // Value bytes of the composed one-byte commands.
-uint8_t NibblePair(int low, int high);                  // low OR high << 4 (low byte)
-uint8_t Command20Value(int a, int b, int flags);        // a|b<<4, bit 6 = flags bit 0, bit 5 = flags bit 1
+uint8_t NibblePair(int low, int high);                 // low OR high << 4 (low byte)
+uint8_t Command20Value(int a, int b, int flags);       // a|b<<4, bit 6 = flags bit 0, bit 5 = flags bit 1
 uint8_t ZoneMaskValue(std::span<const int, 4> zones);  // bit 4+i for each non-zero zone flag i
 
 // The composed one-value and two-value short requests.
-Frame EncodeCommand20(uint8_t addr, int a, int b, int flags);           // SendRequest(0x20, Command20Value)
-Frame EncodeZoneMask(uint8_t addr, std::span<const int, 4> zones);     // SendRequest(0x20, ZoneMaskValue)
-Frame EncodeCommand2C(uint8_t addr, int a, int b);                      // SendRequest(0x2C, a|b<<4)
-Frame EncodeCommand2F(uint8_t addr, int a, int b, int c, int d);        // 0x2F with a|c<<4, b|d<<4
-Frame EncodeCommand2Fb(uint8_t addr, int a, int b, int c, int d);       // 0x2F with c|b<<4, a|d<<4
-Frame EncodeOutputMask(uint8_t addr, uint8_t value);                    // B5 a 01 20 value sum
-Frame EncodeOutputSwitch(uint8_t addr, uint8_t value);                  // B5 a 01 23 value sum
+Frame EncodeCommand20(uint8_t addr, int a, int b, int flags);       // SendRequest(0x20, Command20Value)
+Frame EncodeZoneMask(uint8_t addr, std::span<const int, 4> zones);  // SendRequest(0x20, ZoneMaskValue)
+Frame EncodeCommand2C(uint8_t addr, int a, int b);                  // SendRequest(0x2C, a|b<<4)
+Frame EncodeCommand2F(uint8_t addr, int a, int b, int c, int d);    // 0x2F with a|c<<4, b|d<<4
+Frame EncodeCommand2Fb(uint8_t addr, int a, int b, int c, int d);   // 0x2F with c|b<<4, a|d<<4
+Frame EncodeOutputMask(uint8_t addr, uint8_t value);                // B5 a 01 20 value sum
+Frame EncodeOutputSwitch(uint8_t addr, uint8_t value);              // B5 a 01 23 value sum
 
-Frame EncodeConfig7(uint8_t addr, const TFilterSetup& setup);          // B5 a 07 20 flags t1 t2 t3 sum
-Frame EncodeSettings2(uint8_t addr, int a, int value, int b);          // B5 a 02 20 (a|b<<4) value sum
+Frame EncodeConfig7(uint8_t addr, const TFilterSetup& setup);  // B5 a 07 20 flags t1 t2 t3 sum
+Frame EncodeSettings2(uint8_t addr, int a, int value, int b);  // B5 a 02 20 (a|b<<4) value sum
 // 19 values: two bytes, two 16-bit values, seven bytes, two 16-bit values, six bytes (23 data bytes).
 Frame EncodeExtConfig23(uint8_t addr, std::span<const int, 19> values);
 // 10 values: two bytes, two 16-bit values, six bytes (12 data bytes).
@@ -162,8 +162,7 @@ bool IsReplyCode(uint8_t code);
 enum class ReplySum { Full, WithoutAddress };
 
 // Builds a reply frame; the payload is at most 255 bytes (longer payloads are cut).
-Frame EncodeKavoReply(uint8_t addr, uint8_t code, std::span<const uint8_t> payload,
-                      ReplySum form = ReplySum::Full);
+Frame EncodeKavoReply(uint8_t addr, uint8_t code, std::span<const uint8_t> payload, ReplySum form = ReplySum::Full);
 // Like EncodeKavoReply but into a buffer of kMaxReplyBytes (a payload longer than a Frame holds).
 size_t EncodeKavoReplyInto(std::span<uint8_t, kMaxReplyBytes> out, uint8_t addr, uint8_t code,
                            std::span<const uint8_t> payload, ReplySum form = ReplySum::Full);
@@ -214,8 +213,8 @@ std::array<uint8_t, 2> EncodeBlockOutputs(int channel, int block, int out1, int 
 std::array<uint8_t, 2> EncodeBlockDk(int channel, bool start);
 
 struct DarvoCommand {
-    int channel = 0;     // 1-4
-    uint8_t value = 0;   // second byte as sent
+    int channel = 0;    // 1-4
+    uint8_t value = 0;  // second byte as sent
 };
 // A two-byte command at bytes[0]; Bad when byte 0 is not 0x80-0x83.
 DecodeResult DecodeDarvoCommand(std::span<const uint8_t> bytes, DarvoCommand& out);
@@ -246,7 +245,7 @@ constexpr size_t kVoskelImageBytes = 128;
 
 // ---- ADAM-4000 ASCII -----------------------------------------------------------------------------
 
-constexpr size_t kAdamReplyBytes = 8;        // "!" + six characters + CR
+constexpr size_t kAdamReplyBytes = 8;       // "!" + six characters + CR
 constexpr size_t kAdamReplyOutBytes = 100;  // size of the caller's answer buffer
 
 // Request of kind 2 ($AAM), 3 (#AA00DD, DD = mask of values equal to 101), 4 ($AA5), 5 (#**),

@@ -28,7 +28,9 @@ namespace {
 constexpr int kPort = 3;
 constexpr int kWaitMs = 2000;  // upper bound for bytes to cross the pseudo-terminal
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Waits until the port has at least n bytes waiting.
 bool waitQueue(CSerial& port, int n) {
@@ -61,14 +63,16 @@ speed_t ttySpeed(const std::string& path) {
 
 Bytes frameOf(const TKavoReply& out) {
     Bytes b;
-    for (int i = 0; i < out[3] + 6; ++i) b.push_back(static_cast<uint8_t>(out[i]));
+    for (int i = 0; i < out[3] + 6; ++i)
+        b.push_back(static_cast<uint8_t>(out[i]));
     return b;
 }
 
 DeviceScript sensor(std::initializer_list<const char*> options = {}) {
     DeviceScript s;
     EXPECT_FALSE(devsim::kavo::ApplyOption("reply 22 31 12 80 01", s));
-    for (const char* o : options) EXPECT_FALSE(devsim::kavo::ApplyOption(o, s)) << o;
+    for (const char* o : options)
+        EXPECT_FALSE(devsim::kavo::ApplyOption(o, s)) << o;
     return s;
 }
 
@@ -137,7 +141,7 @@ TEST_F(SerialPty, OpenOnAnOpenPortOnlyRecordsTheRate) {
     ASSERT_EQ(port.Open(kPort, 4800), 1);
     EXPECT_EQ(port.Baud, 4800);
     EXPECT_EQ(ttySpeed(CSerial::PortPath(kPort)), 9600u);  // the line keeps its settings
-    ASSERT_TRUE(port.SendDk(7, true));                      // but the preamble follows Baud
+    ASSERT_TRUE(port.SendDk(7, true));                     // but the preamble follows Baud
     const Bytes want = {0xFF, 0xFF, 0xFF, 0xB5, 0x07, 0x00, 0x21, 0x28};
     EXPECT_EQ(waitReceived(*sim_, kPort, want.size()), want);
 }
@@ -221,7 +225,7 @@ TEST_F(SerialPty, LateReplyIsDroppedBeforeTheNextRequest) {
 
     ASSERT_TRUE(port.SendPoll(5, true));
     TKavoReply out;
-    EXPECT_EQ(port.ReadReply(5, out), kReplyNone);  // the tick came before the reply
+    EXPECT_EQ(port.ReadReply(5, out), kReplyNone);                        // the tick came before the reply
     ASSERT_TRUE(waitQueue(port, static_cast<int>(kSensorReply.size())));  // now it is there, late
     ASSERT_TRUE(port.SendPoll(6, true));
     EXPECT_EQ(port.InQueue(), 0);
@@ -238,12 +242,8 @@ TEST_F(SerialPty, MisbehavingDevices) {
         int want;
     };
     const Row rows[] = {
-        {"noise 00 FF B5 12", 5, kReplyOk},
-        {"sumform noaddr", 5, kReplyOk},
-        {"badsum", 5, kReplyBadSum},
-        {"wrongaddr 6", 5, kReplyForeign},
-        {"wrongaddr 6", 101, kReplyOk},
-        {"silent", 5, kReplyNone},
+        {"noise 00 FF B5 12", 5, kReplyOk}, {"sumform noaddr", 5, kReplyOk}, {"badsum", 5, kReplyBadSum},
+        {"wrongaddr 6", 5, kReplyForeign},  {"wrongaddr 6", 101, kReplyOk},  {"silent", 5, kReplyNone},
     };
     CSerial port;
     ASSERT_EQ(port.Open(kPort, 4800), 1);
@@ -308,8 +308,8 @@ TEST(SerialPtyOtherFamilies, BytesOnTheWireAndReplies) {
         const int nine[9] = {0x1C0, 1, 2, 3, 4, 5, 6, 7, 8};
         EXPECT_TRUE(matrix.SendNineBytes(nine));
         EXPECT_TRUE(matrix.SendBlockCmd(1, 0xF0, 9));
-        const Bytes want = {0x87, 0x61, 0x80, 0x10, 0x80, 0x55, 0xC0, 1, 2, 3, 4, 5, 6, 7, 8,
-                            0xB5, 0x01, 0xFE, 0xF0, 0x00, 0xEF};
+        const Bytes want = {0x87, 0x61, 0x80, 0x10, 0x80, 0x55, 0xC0, 1,    2,    3,   4,
+                            5,    6,    7,    8,    0xB5, 0x01, 0xFE, 0xF0, 0x00, 0xEF};
         EXPECT_EQ(waitReceived(sim, 4, want.size()), want);
 
         CSerial adam;

@@ -43,9 +43,11 @@ std::string applyLine(std::string line, Config& cfg) {
     std::vector<std::string> w;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
         size_t j = i;
-        while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+        while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])))
+            ++j;
         if (j > i) w.push_back(line.substr(i, j - i));
         i = j;
     }
@@ -65,7 +67,8 @@ std::string applyLine(std::string line, Config& cfg) {
         auto& dev = line->second[addr];
         if (w.size() == 3) return "";
         std::string option;
-        for (size_t k = 3; k < w.size(); ++k) option += (k > 3 ? " " : "") + w[k];
+        for (size_t k = 3; k < w.size(); ++k)
+            option += (k > 3 ? " " : "") + w[k];
         if (auto err = devsim::kavo::ApplyOption(option, dev)) return *err;
         return "";
     }
@@ -94,7 +97,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "devsim: cannot read %s\n", value.c_str());
                 return 2;
             }
-            for (std::string l; std::getline(in, l);) lines.push_back(l);
+            for (std::string l; std::getline(in, l);)
+                lines.push_back(l);
         } else if (arg == "-e") {
             lines.push_back(value);
         } else {
@@ -121,7 +125,8 @@ int main(int argc, char** argv) {
         devsim::Simulator sim(cfg.home);
         for (auto& [port, devices] : cfg.kavoLines) {
             auto& line = sim.addLine(port, std::make_unique<devsim::kavo::KavoLine>());
-            for (auto& [addr, script] : devices) line.setDevice(static_cast<uint8_t>(addr), script);
+            for (auto& [addr, script] : devices)
+                line.setDevice(static_cast<uint8_t>(addr), script);
         }
         sim.start();
         std::printf("devsim ready\n");

@@ -16,8 +16,8 @@ struct Simulator::Line : LineOutput {
     Simulator* owner = nullptr;
     std::unique_ptr<PtyPair> pty;
     std::unique_ptr<LineHandler> handler;
-    std::vector<uint8_t> log;       // received bytes, guarded by owner->mu_
-    std::vector<Pending> pending;   // answers waiting for their time, guarded by owner->mu_
+    std::vector<uint8_t> log;      // received bytes, guarded by owner->mu_
+    std::vector<Pending> pending;  // answers waiting for their time, guarded by owner->mu_
 
     void send(std::span<const uint8_t> bytes, int delayMs) override {
         std::lock_guard lock(owner->mu_);
@@ -136,7 +136,8 @@ void Simulator::run() {
     while (!stop_) {
         int waitMs = flushDue(SteadyClock::now());
         waitMs = waitMs < 0 ? kIdleWaitMs : std::min(waitMs, kIdleWaitMs);
-        for (auto& p : fds) p.revents = 0;
+        for (auto& p : fds)
+            p.revents = 0;
         const int r = ::poll(fds.data(), fds.size(), waitMs);
         if (r <= 0) continue;
         for (size_t i = 0; i < order.size(); ++i)

@@ -11,9 +11,11 @@ std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> out;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
         size_t j = i;
-        while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
+        while (j < text.size() && text[j] != ' ' && text[j] != '\t')
+            ++j;
         if (j > i) out.push_back(text.substr(i, j - i));
         i = j;
     }
@@ -124,7 +126,8 @@ void KavoLine::onBytes(std::span<const uint8_t> bytes, LineOutput& out) {
         for (const auto& [addr, script] : devices_) {
             const bool mine = req.addr == addr || (req.addr == serial::kKavoBroadcast && script.answersBroadcast);
             if (!mine) continue;
-            for (const Piece& p : Answer(script, addr, req)) out.send(p.bytes, p.delayMs);
+            for (const Piece& p : Answer(script, addr, req))
+                out.send(p.bytes, p.delayMs);
         }
         return r;
     });

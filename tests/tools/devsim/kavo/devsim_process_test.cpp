@@ -43,7 +43,8 @@ Child spawnDevsim(const std::vector<std::string>& args) {
     std::vector<std::string> all = {devsimPath()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
+    for (auto& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     Child c;
     if (::posix_spawn(&c.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) c.pid = -1;
@@ -107,8 +108,8 @@ protected:
 };
 
 TEST_F(DevsimProcess, ServesScriptedLinesUntilStopped) {
-    child_ = spawnDevsim({"--home", home_, "-e", "kavo 2", "-e", "dev 2 5 reply 22 31 12 80 01", "-e", "kavo 7",
-                          "-e", "dev 7 9 badsum"});
+    child_ = spawnDevsim({"--home", home_, "-e", "kavo 2", "-e", "dev 2 5 reply 22 31 12 80 01", "-e", "kavo 7", "-e",
+                          "dev 7 9 badsum"});
     ASSERT_GT(child_.pid, 0);
     ASSERT_TRUE(waitForLine(child_.out, "devsim ready"));
     ASSERT_TRUE(std::filesystem::is_symlink(home_ + "/ports/COM2"));

@@ -24,7 +24,8 @@ serial::KavoRequest request(uint8_t addr, uint8_t command) {
 
 DeviceScript script(std::initializer_list<const char*> options) {
     DeviceScript s;
-    for (const char* o : options) EXPECT_FALSE(ApplyOption(o, s)) << o;
+    for (const char* o : options)
+        EXPECT_FALSE(ApplyOption(o, s)) << o;
     return s;
 }
 
@@ -58,17 +59,22 @@ TEST(KavoDeviceScript, AnswersByScript) {
         {"no acknowledgement", {"ack none"}, 0x24, {}},
         {"silent", {"reply 22 31 12 80 01", "silent"}, 0x22, {}},
         {"late", {"reply 22 31 12 80 01", "late 300"}, 0x22, {{kSensor, 300}}},
-        {"split", {"reply 22 31 12 80 01", "late 5", "split 3 40"}, 0x22,
+        {"split",
+         {"reply 22 31 12 80 01", "late 5", "split 3 40"},
+         0x22,
          {{Bytes(kSensor.begin(), kSensor.begin() + 3), 5}, {Bytes(kSensor.begin() + 3, kSensor.end()), 45}}},
         {"noise first", {"noise 00 FF", "ack all"}, 0x24, {{Bytes{0x00, 0xFF, 0xB5, 0xFE, 0x05, 0x00, 0x30, 0x33}, 0}}},
         {"bad checksum", {"badsum"}, 0x24, {{Bytes{0xB5, 0xFE, 0x05, 0x00, 0x30, 0x34}, 0}}},
         {"wrong address", {"wrongaddr 6"}, 0x24, {{Bytes{0xB5, 0xFE, 0x06, 0x00, 0x30, 0x34}, 0}}},
-        {"sum without address", {"reply 22 31 12 80 01", "sumform noaddr"}, 0x22,
+        {"sum without address",
+         {"reply 22 31 12 80 01", "sumform noaddr"},
+         0x22,
          {{Bytes{0xB5, 0xFE, 0x05, 0x03, 0x31, 0x12, 0x80, 0x01, 0xC6}, 0}}},
     };
     for (const Row& r : rows) {
         DeviceScript s;
-        for (const char* o : r.options) ASSERT_FALSE(ApplyOption(o, s)) << r.what << ": " << o;
+        for (const char* o : r.options)
+            ASSERT_FALSE(ApplyOption(o, s)) << r.what << ": " << o;
         const std::vector<Piece> got = Answer(s, 5, request(5, r.command));
         ASSERT_EQ(got.size(), r.want.size()) << r.what;
         for (size_t i = 0; i < got.size(); ++i) {
