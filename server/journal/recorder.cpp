@@ -1,0 +1,268 @@
+#include "journal/recorder.h"
+
+#include "clock.h"
+#include "datetime.h"
+#include "db/mysqlconn.h"
+#include "prompt.h"
+
+namespace kavox::journal {
+
+namespace {
+
+constexpr char kColumns[] =
+    " (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3, dev_name, comment1,"
+    " comment2, local_operator_fn, local_operator_n1, local_operator_n2, client_operator_fn, client_operator_n1,"
+    " client_operator_n2, out_dev_type) VALUES ";
+
+// Type-3 call rule: S and O are the call input's state and its paired output's state.
+int callRuleType3(int code, int s, int o) {
+    if (s == 1 && o == 1) return 143;
+    if (s == 20) return o == 1 ? 144 : 145;
+    return code;
+}
+int callRuleType33(int code, int s, int o) {
+    if (s == 1) return o == 2 ? 143 : 146;
+    if (s == 20) return o == 1 ? 144 : 145;
+    return code;
+}
+
+}  // namespace
+
+std::string mySqlFailureText(const DbMessageTexts& t, unsigned errorNumber, const std::string& errorText) {
+    return t.InfoStr6 + " EVENTS!\n " + t.InfoStr3 + ":" + std::to_string(errorNumber) + "\n " + t.InfoStr4 + ":" +
+           errorText;
+}
+
+PopupPlace placePopup(int mainLeft, int mainTop, int mainWidth, int mainHeight, int popupWidth, int popupHeight,
+                      int& msgFormTop) {
+    PopupPlace p;
+    p.left = mainLeft + mainWidth - popupWidth - 50;
+    if (popupHeight + msgFormTop < mainTop + mainHeight - 100) {
+        p.top = msgFormTop + 50;
+    } else {
+        msgFormTop = mainTop + 50;
+        p.top = msgFormTop;
+    }
+    msgFormTop = p.top;
+    return p;
+}
+
+Recorder::Recorder(ShiftTable& table, db::MySql* mySql, const JournalTexts& texts, RecorderSettings& settings,
+                   const DeviceLookup& lookup, RecorderOutputs& outputs, AlarmTransferQueue& alarmQueue)
+    : table_(table),
+      mySql_(mySql),
+      texts_(texts),
+      settings_(settings),
+      lookup_(lookup),
+      out_(outputs),
+      alarmQueue_(alarmQueue) {}
+
+std::string Recorder::eventsTable() const {
+    const auto db = db::QuoteIdentifier(settings_.MySqlDbName);
+    return (db ? *db + "." : std::string()) + "events";
+}
+
+bool Recorder::initNextEventNum() {
+    NextEventNum = 1;
+    if (!mySql_) return false;
+    db::MySqlResult r;
+    if (!mySql_->query("SELECT MAX(event_num) FROM " + eventsTable(), r)) return false;
+    if (!r.rows.empty() && !r.rows[0].empty() && r.rows[0][0]) NextEventNum = std::stoi(*r.rows[0][0]) + 1;
+    return true;
+}
+
+ShiftRow Recorder::storeRow(const EventArgs& a, double dt, bool flush) {
+    ShiftRow r;
+    r.Dt = dt;
+    r.Type = a.code;
+    r.Name = a.name;
+    r.Flag = false;
+    r.Dtype = a.devType;
+    r.Dnum1 = a.num1;
+    r.Dnum2 = a.num2;
+    r.Dnum3 = a.num3;
+    r.OpFn = a.opFn;
+    r.OpN1 = a.opN1;
+    r.OpN2 = a.opN2;
+    r.ClFn = a.clFn;
+    r.ClN1 = a.clN1;
+    r.ClN2 = a.clN2;
+    r.OutType = a.outType;
+    ShiftRow stored = table_.append(r, flush);
+    if (flush) out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
+    return stored;
+}
+
+std::string Recorder::valuesTuple(const ShiftRow& row, const std::string& text) const {
+    const auto q = [&](const std::string& s) { return mySql_->quote(s); };
+    std::string v = "(";
+    v += std::to_string(NextEventNum) + ", " + q(FormatDateTime(row.Dt)) + ", " + std::to_string(row.Type) + ", " +
+         q(text) + ", ";
+    v += std::to_string(row.Dtype) + ", " + std::to_string(row.Dnum1) + ", " + std::to_string(row.Dnum2) + ", " +
+         std::to_string(row.Dnum3) + ", ";
+    v += q(row.Name) + ", " + q("") + ", " + q("") + ", ";
+    v += q(row.OpFn) + ", " + q(row.OpN1) + ", " + q(row.OpN2) + ", ";
+    v += q(row.ClFn) + ", " + q(row.ClN1) + ", " + q(row.ClN2) + ", ";
+    v += std::to_string(row.OutType) + ")";
+    return v;
+}
+
+bool Recorder::runWithRetry(const std::string& sql) {
+    if (!mySql_) return false;
+    if (mySql_->execute(sql)) return true;
+    // Failed once: a new connection, then the same statement once more. 2058 after the connect
+    // counts as connected.
+    const unsigned e = mySql_->reconnect();
+    if ((e == 0 || e == db::kMySqlAlreadyConnected) && mySql_->execute(sql)) return true;
+    const unsigned number = mySql_->errorNumber();
+    const std::string text = mySql_->errorText();
+    settings_.MySqlUse = -1;
+    ShowPrompt(mySqlFailureText(dbTexts, number, text), dbTexts.caption, PromptIcon::None, kButtonsOk);
+    return false;
+}
+
+void Recorder::insertRow(const ShiftRow& row, const std::string& text) {
+    if (settings_.MySqlUse <= 0 || !mySql_) return;
+    const std::string sql = "INSERT INTO " + eventsTable() + kColumns + valuesTuple(row, text);
+    if (runWithRetry(sql)) ++NextEventNum;
+}
+
+bool Recorder::insertValues(std::string tuples) {
+    if (settings_.MySqlUse <= 0 || !mySql_) return false;
+    while (!tuples.empty() && (tuples.back() == ',' || tuples.back() == ' ')) tuples.pop_back();
+    if (tuples.empty()) return false;
+    return runWithRetry("INSERT INTO " + eventsTable() + kColumns + tuples);
+}
+
+void Recorder::flushAndCount() {
+    table_.flush();
+    out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
+}
+
+void Recorder::sendVideoLine(const ShiftRow& row) {
+    if (!settings_.LomarMtvUse || settings_.HasLomarMtvCams || settings_.HasLomarQueues) return;
+    if (!out_.videoLinkConnected()) return;
+    out_.sendVideoLine(videoEventLine(row.Dt, row.Type, row.Name, row.Dtype, row.Dnum1, row.Dnum2, row.Dnum3));
+}
+
+int Recorder::deviceBlock(BlockForm form, const EventArgs& a, const std::string& rowText, double dt, int udpLine,
+                          Mode mode) {
+    if (!settings_.IntegrationUse) return a.code;
+    const ElementInfo e = lookup_.element(form, a.devType, a.num1, a.num2,
+                                          form == BlockForm::Udp ? udpLine : a.num3);
+    int code = a.code;
+    std::string text = form == BlockForm::Queue ? queueStateText(a.code, a.devType, a.num2, e.tordalFlag, texts_)
+                                                : rowText;
+    // Rewrites of the state.
+    if (form == BlockForm::Event || form == BlockForm::Dated) {
+        if (a.devType == 11 && e.tordalFlag) {
+            if (code == 0) {
+                code = 2;
+                text = texts_.t(1);
+            } else if (code == 10) {
+                code = 17;
+                text = texts_.t(5);
+            }
+        }
+    }
+    if (form == BlockForm::Queue && a.devType == 11 && !e.tordalFlag && e.linkEventDone && code == 1) {
+        code = 20;
+        text = queueStateText(20, a.devType, a.num2, false, texts_);
+    }
+    if (e.callInput && (a.devType == 3 || a.devType == 33)) {
+        if (form == BlockForm::Event)
+            code = a.devType == 3 ? callRuleType3(code, e.inputState, e.outputState)
+                                  : callRuleType33(code, e.inputState, e.outputState);
+        else if (form == BlockForm::Values || form == BlockForm::Queue)
+            code = callRuleType3(code, e.inputState, e.outputState);
+    }
+
+    packet::DeviceHead head{e.nodeIndex, lookup_.level(e.nodeIndex), a.devType, a.num1, a.num2, a.num3, a.name};
+    std::string deviceLine;
+    if (form == BlockForm::Dated) {
+        deviceLine = packet::deviceShort(head);
+    } else if (form == BlockForm::Udp) {
+        const UdpLineInfo l = lookup_.udpLine(udpLine);
+        deviceLine = packet::deviceUdp(head, e.lat, e.lon, e.description, l.host, l.port);
+    } else {
+        deviceLine = packet::deviceLocated(head, e.lat, e.lon, e.description);
+    }
+    const std::string when = FormatDateTime(dt);
+    std::string state = (!e.controlled && form != BlockForm::Dated) ? packet::controlOffStateLine(when)
+                                                                   : packet::stateLine(code, when, text);
+    packet::Lines block = packet::deviceBlock(std::move(deviceLine), std::move(state));
+    if (mode == Mode::Push)
+        out_.pushPacket(packet::eventsAndStatesPacket(block));
+    else
+        out_.queueDeviceBlock(block);
+    return code;
+}
+
+void Recorder::queueAlarmLine(const EventArgs& a, int code, double dt) {
+    if (!settings_.PindarUse) return;
+    const auto transfer = alarmTransferCode(a.devType, code);
+    if (!transfer) return;
+    const auto keys = lookup_.alarmTransferKeys(a.devType, a.num1, a.num2, a.num3);
+    if (!keys) return;
+    alarmQueue_.push(alarmTransferLine(keys->first, keys->second, a.num1, a.num2, a.num3, dt, *transfer));
+}
+
+void Recorder::AddEvent(const EventArgs& a) {
+    const ShiftRow row = storeRow(a, GetClock().now(), true);
+    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
+    if (a.popup) out_.showPopup(row.Name, text);
+    insertRow(row, text);
+    sendVideoLine(row);
+    const int code = deviceBlock(BlockForm::Event, a, text, row.Dt, -1, Mode::Queue);
+    queueAlarmLine(a, code, row.Dt);
+}
+
+void Recorder::AddEventAt(const EventArgs& a, double time) {
+    const ShiftRow row = storeRow(a, a.code == 904 ? time : GetClock().now(), true);
+    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
+    if (a.popup) out_.showPopup(row.Name, text);
+    insertRow(row, text);
+    sendVideoLine(row);
+    const int code = deviceBlock(BlockForm::Dated, a, text, row.Dt, -1, Mode::Queue);
+    queueAlarmLine(a, code, row.Dt);
+}
+
+std::string Recorder::AddEventValues(const EventArgs& a) {
+    const ShiftRow row = storeRow(a, GetClock().now(), false);
+    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
+    if (a.popup) out_.showPopup(row.Name, text);
+    std::string tuple;
+    if (settings_.MySqlUse > 0 && mySql_) {
+        tuple = valuesTuple(row, text) + ",";
+        ++NextEventNum;
+    }
+    sendVideoLine(row);
+    const int code = deviceBlock(BlockForm::Values, a, text, row.Dt, -1, Mode::Queue);
+    queueAlarmLine(a, code, row.Dt);
+    return tuple;
+}
+
+std::string Recorder::AddUdpEvent(const EventArgs& a, int udpLine) {
+    const ShiftRow row = storeRow(a, GetClock().now(), false);
+    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
+    if (a.popup) out_.showPopup(row.Name, text);
+    insertRow(row, text);
+    deviceBlock(BlockForm::Udp, a, text, row.Dt, udpLine, Mode::Queue);
+    return {};
+}
+
+void Recorder::QueueEventXml(const EventArgs& a) {
+    deviceBlock(BlockForm::Queue, a, std::string(), GetClock().now(), -1, Mode::Queue);
+}
+
+void Recorder::AddEventPush(const EventArgs& a) {
+    const ShiftRow row = storeRow(a, GetClock().now(), true);
+    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
+    if (a.popup) out_.showPopup(row.Name, text);
+    insertRow(row, text);
+    sendVideoLine(row);
+    const int code = deviceBlock(BlockForm::Event, a, text, row.Dt, -1, Mode::Push);
+    queueAlarmLine(a, code, row.Dt);
+}
+
+}  // namespace kavox::journal

@@ -1,0 +1,152 @@
+// The event recorder family: every journal event of the server goes through one of these.
+//
+// AddEvent fans one event out, always in this order:
+//   1. a row in the local shift table (written to disk, unprocessed counters recounted);
+//   2. the alarm pop-up, when asked;
+//   3. a row in the MySQL `events` table (event_num = NextEventNum), with one reconnect and
+//      retry; a second failure shows "%s EVENTS!\n %s:%d\n %s:%s" once and sets MySqlUse to -1,
+//      which stops MySQL writing until the next start; the local row stays in any case;
+//   4. the video-link event line to every video-link client;
+//   5. the integration device block into the push queue;
+//   6. the alarm-transfer line, for block-line inputs.
+// Steps 2..4 take their values from the stored row (texts cut to the table's fields); steps 5
+// and 6 take the object's name uncut and step 6 sees the code as step 5 may have rewritten it.
+//
+// The variants differ only in which outputs they make: AddEventAt (dated row for 904, short
+// device line), AddEventValues (returns the row's VALUES tuple for a batch insert instead of
+// inserting), AddUdpEvent (events of the UDP lines: no flush, UDP device line of its own line;
+// written to MySQL like all others, no video-link or alarm-transfer line), QueueEventXml (device
+// block only, with its own texts) and AddEventPush (the device block goes out at once as a whole
+// packet instead of being queued).
+//
+// Main thread only. Every text into SQL is escaped for the connection; the database name is a
+// back-quoted identifier.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "journal/devicelookup.h"
+#include "journal/eventtexts.h"
+#include "journal/links.h"
+#include "journal/shifttable.h"
+#include "packet/packet.h"
+
+namespace kavox::db {
+class MySql;
+}
+
+namespace kavox::journal {
+
+// The arguments every recorder takes, in this order.
+struct EventArgs {
+    int code = 0;
+    int devType = 0;
+    int num1 = 0, num2 = 0, num3 = 0;
+    std::string name;              // object name (UTF-8)
+    std::string opFn, opN1, opN2;  // logged-in local operator
+    std::string clFn, clN1, clN2;  // remote operator (empty for local events)
+    bool popup = false;
+    int outType = 0;
+};
+
+// Settings and run-time members the recorders read (filled from kavox.ini at start).
+struct RecorderSettings {
+    int MySqlUse = 0;             // 1 write to MySQL, 0 configured off, -1 switched off after a failure
+    std::string MySqlDbName;      // [MYSQL] DbName
+    bool LomarMtvUse = false;     // video link on
+    bool HasLomarMtvCams = false;  // the tree holds video-link cameras (type 42)
+    bool HasLomarQueues = false;   // the tree holds monitor-queue objects (types 51, 52)
+    bool IntegrationUse = false;  // integration server on
+    bool PindarUse = false;       // alarm-transfer link on
+    bool ReasonRequired = false;  // [MYSQL] P1
+    bool MeasureRequired = false; // [MYSQL] P2
+};
+
+// [DB] texts of the failure message, and the caption of a simple message box.
+struct DbMessageTexts {
+    std::string InfoStr6 = "Ошибка записи в таблицу";
+    std::string InfoStr3 = "Код ошибки";
+    std::string InfoStr4 = "Cообщение";  // with a Latin C, as the language file has it
+    std::string caption = "Server";
+};
+
+// "%s EVENTS!\n %s:%d\n %s:%s"
+std::string mySqlFailureText(const DbMessageTexts& t, unsigned errorNumber, const std::string& errorText);
+
+// Where the recorders' outputs go: the window, the two servers. Implemented by the main window;
+// tests record what arrives.
+class RecorderOutputs {
+public:
+    virtual ~RecorderOutputs() = default;
+    // Step 2: a notice with the row's name and text.
+    virtual void showPopup(const std::string& name, const std::string& text) = 0;
+    // After a flushed row: the recounted counters (nullopt: leave the labels as they are).
+    virtual void showUnprocessed(const std::optional<UnprocessedCounts>& counts) {}
+    // Step 4.
+    virtual bool videoLinkConnected() const = 0;
+    virtual void sendVideoLine(const std::string& line) = 0;
+    // Step 5.
+    virtual void queueDeviceBlock(const packet::Lines& block) = 0;
+    virtual void pushPacket(const packet::Lines& packetLines) = 0;
+};
+
+// Pop-up placement: left edge at the main window's right edge - width - 50; each pop-up 50 px
+// below the last, starting again at the main window's top + 50 when it would come within 100 px
+// of the bottom. msgFormTop is updated to the new top.
+struct PopupPlace {
+    int left = 0, top = 0;
+};
+PopupPlace placePopup(int mainLeft, int mainTop, int mainWidth, int mainHeight, int popupWidth, int popupHeight,
+                      int& msgFormTop);
+
+class Recorder {
+public:
+    Recorder(ShiftTable& table, db::MySql* mySql, const JournalTexts& texts, RecorderSettings& settings,
+             const DeviceLookup& lookup, RecorderOutputs& outputs, AlarmTransferQueue& alarmQueue);
+
+    int NextEventNum = 0;  // event_num of the next MySQL row
+    DbMessageTexts dbTexts;
+
+    // Sets NextEventNum to the largest event_num of the events table + 1 (start-up). False when
+    // the query failed (the number is then 1).
+    bool initNextEventNum();
+
+    void AddEvent(const EventArgs& a);
+    void AddEventAt(const EventArgs& a, double time);
+    std::string AddEventValues(const EventArgs& a);
+    // udpLine: the UDP line the event belongs to (its device block names that line).
+    std::string AddUdpEvent(const EventArgs& a, int udpLine);
+    void QueueEventXml(const EventArgs& a);
+    void AddEventPush(const EventArgs& a);
+
+    // The batch insert of AddEventValues tuples joined by the caller (the last comma may stay):
+    // one statement, same reconnect, retry and message. False when it failed or MySQL is off.
+    bool insertValues(std::string tuples);
+
+    // Flushes rows stored without flush and recounts (the end of a poll pass).
+    void flushAndCount();
+
+private:
+    enum class Mode { Queue, Push };
+    ShiftRow storeRow(const EventArgs& a, double dt, bool flush);
+    std::string valuesTuple(const ShiftRow& row, const std::string& text) const;
+    bool runWithRetry(const std::string& sql);
+    void insertRow(const ShiftRow& row, const std::string& text);
+    void sendVideoLine(const ShiftRow& row);
+    // Builds the device block (step 5) and returns the code as rewritten.
+    int deviceBlock(BlockForm form, const EventArgs& a, const std::string& rowText, double dt, int udpLine,
+                    Mode mode);
+    void queueAlarmLine(const EventArgs& a, int code, double dt);
+    std::string eventsTable() const;
+
+    ShiftTable& table_;
+    db::MySql* mySql_;
+    const JournalTexts& texts_;
+    RecorderSettings& settings_;
+    const DeviceLookup& lookup_;
+    RecorderOutputs& out_;
+    AlarmTransferQueue& alarmQueue_;
+};
+
+}  // namespace kavox::journal
