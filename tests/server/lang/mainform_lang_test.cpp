@@ -34,6 +34,7 @@ protected:
         static int argc = 1;
         static char name[] = "test_mainform_lang";
         static char* argv[] = {name, nullptr};
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // a caller's choice is kept
         if (!QApplication::instance()) new QApplication(argc, argv);
     }
 
