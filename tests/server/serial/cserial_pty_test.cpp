@@ -202,7 +202,7 @@ TEST_F(SerialPty, SplitReplyWithinTheIntervalDecodesOnce) {
 TEST_F(SerialPty, ReadBetweenThePiecesCompletesLater) {
     CSerial port;
     ASSERT_EQ(port.Open(kPort, 9600), 1);
-    line_->setDevice(5, sensor({"split 4 150"}));
+    line_->setDevice(5, sensor({"split 4 300"}));
     ASSERT_TRUE(port.SendPoll(5, true));
     ASSERT_TRUE(waitQueue(port, 4));
     TKavoReply out;
@@ -240,10 +240,11 @@ TEST_F(SerialPty, MisbehavingDevices) {
         const char* option;
         int readAddr;
         int want;
+        int bytes;  // what the device sends
     };
     const Row rows[] = {
-        {"noise 00 FF B5 12", 5, kReplyOk}, {"sumform noaddr", 5, kReplyOk}, {"badsum", 5, kReplyBadSum},
-        {"wrongaddr 6", 5, kReplyForeign},  {"wrongaddr 6", 101, kReplyOk},  {"silent", 5, kReplyNone},
+        {"noise 00 FF B5 12", 5, kReplyOk, 13}, {"sumform noaddr", 5, kReplyOk, 9}, {"badsum", 5, kReplyBadSum, 9},
+        {"wrongaddr 6", 5, kReplyForeign, 9},   {"wrongaddr 6", 101, kReplyOk, 9},  {"silent", 5, kReplyNone, 0},
     };
     CSerial port;
     ASSERT_EQ(port.Open(kPort, 4800), 1);
@@ -252,9 +253,7 @@ TEST_F(SerialPty, MisbehavingDevices) {
         line_->setDevice(5, sensor({r.option}));
         ASSERT_TRUE(port.SendPoll(5, true));
         sleepMs(30);
-        if (r.want != kReplyNone) {
-            ASSERT_TRUE(waitQueue(port, 6));
-        }
+        ASSERT_TRUE(waitQueue(port, r.bytes));
         TKavoReply out;
         EXPECT_EQ(port.ReadReply(r.readAddr, out), r.want);
     }
