@@ -463,6 +463,7 @@ TEST_F(SerbridgeTest, LineModelAnswersOnItsChannel) {
     expected[0] = 0x01, expected[1] = 0xAB, expected[2] = 0xB5, expected[63] = 3;
     EXPECT_EQ(run.calls[2].out, hex(expected) + "EE");
     EXPECT_EQ(run.calls[3].out, std::string(128, '0') + "EE");
+    server_->stop();  // the model ran on the serving thread
     EXPECT_EQ(static_cast<Answerer&>(line->handler()).heard, (std::vector<uint8_t>{0xB5, 0x01, 0x02, 0x03}));
 }
 
