@@ -347,3 +347,25 @@ TEST(SerialPtyOtherFamilies, BytesOnTheWireAndReplies) {
 }
 
 }  // namespace
+
+// A line whose far end takes nothing: a write gives up after its bounded wait and counts as
+// failed, and so does a request frame sent after it.
+TEST(SerialPtyStalled, WriteGivesUpAndReportsFailure) {
+    char tmpl[] = "/tmp/kavox_serial_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string home = tmpl;
+    ::setenv("KAVOX_HOME", home.c_str(), 1);
+    {
+        devsim::PtyPair pty(home, 2);  // nobody reads the master side
+        CSerial port;
+        ASSERT_EQ(port.Open(2, 9600), 1);
+        std::vector<uint8_t> big(1 << 20, 0x55);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(port.WriteRaw(big.data(), static_cast<int>(big.size())), 0);
+        EXPECT_FALSE(port.SendPoll(5, false));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // bounded, never hangs
+        EXPECT_EQ(port.WriteByte(0x01), 1);  // counts the byte whatever happened
+    }
+    std::filesystem::remove_all(home);
+    ::unsetenv("KAVOX_HOME");
+}
