@@ -3,10 +3,6 @@
 
 #include "bridgewire.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -14,6 +10,10 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace serbridge {
 
@@ -91,9 +91,13 @@ int openSocket(const char* path) {
     return fd;
 }
 
-int byName(const dirent** a, const dirent** b) { return std::strcmp((*a)->d_name, (*b)->d_name); }
+int byName(const dirent** a, const dirent** b) {
+    return std::strcmp((*a)->d_name, (*b)->d_name);
+}
 
-int notDotEntry(const dirent* e) { return std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0; }
+int notDotEntry(const dirent* e) {
+    return std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+}
 
 }  // namespace
 
@@ -143,7 +147,8 @@ void EnumerateDevices() {
             std::printf("FAILED to open %s\n", path);
         std::fflush(stdout);
     }
-    for (int k = 0; k < count; ++k) std::free(entries[k]);
+    for (int k = 0; k < count; ++k)
+        std::free(entries[k]);
     std::free(entries);
 }
 

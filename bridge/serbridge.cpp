@@ -38,10 +38,14 @@ void sleepMs(unsigned ms) {
     }
 }
 
-bool indexValid(int index) { return index >= 0 && index < kDeviceSlots; }
+bool indexValid(int index) {
+    return index >= 0 && index < kDeviceSlots;
+}
 
 // Opens the bridge of a slot; an empty slot cannot be opened.
-bool openIndex(int index, Device& dev) { return OpenDevice(DevicePaths[index], dev); }
+bool openIndex(int index, Device& dev) {
+    return OpenDevice(DevicePaths[index], dev);
+}
 
 // Passes a write request (Direction 0) with the payload.
 bool writeRequest(const Device& dev, const uint8_t* payload, size_t length) {
@@ -121,7 +125,9 @@ using namespace serbridge;
 
 // Load-time entry: lists the bridges once. Never fails, so a missing bridge or folder never
 // stops a program from loading.
-__attribute__((constructor)) static void serbridgeLoad() { EnumerateDevices(); }
+__attribute__((constructor)) static void serbridgeLoad() {
+    EnumerateDevices();
+}
 
 // Pointer arguments are tested only for null: Linux offers no honest test of whether a user
 // pointer is writable, and a program that passes a wild pointer is already broken.
@@ -177,7 +183,8 @@ int GetLargeInputBuffer(int index, unsigned char count, int size, unsigned char*
     if (!writeRequest(b.dev, payload)) return 3;
     sleepMs(kCommandWaitMs);
     uint8_t bulk[kBulkReadRequestBytes];
-    for (size_t i = 0; i < kBulkReadWords; ++i) putU32(bulk + 4 * i, kBulkReadRequestWords[i]);
+    for (size_t i = 0; i < kBulkReadWords; ++i)
+        putU32(bulk + 4 * i, kBulkReadRequestWords[i]);
     if (!Control(b.dev, kIoctlBridgeBulkRead, bulk, sizeof bulk, buffer, uint32_t(size))) return 4;
     return 0;
 }

@@ -14,7 +14,8 @@
  *   the end request refused; 8 SaveUartSettings: the bridge never reported the settings stored.
  * InitDevice, SendI2C and ReceiveI2C return 1 on success and 0 on any failure.
  * Nothing is written to a caller's buffer unless the call succeeds. Calls block for their waits
- * (10 ms to about 2 s) and must not be made from two threads at once on one bridge. */
+ * (10 ms to about 2 s). The library keeps nothing between calls but the list of bridges; two calls
+ * on one bridge at the same time would mix their requests on the device. */
 #ifndef SERBRIDGE_H
 #define SERBRIDGE_H
 
@@ -25,8 +26,7 @@ extern "C" {
 #define SERBRIDGE_API __attribute__((visibility("default")))
 
 /* I2C write of p1, p2, p3 to address. 1 done, 0 failed. */
-SERBRIDGE_API int SendI2C(int index, unsigned char address, unsigned char p1, unsigned char p2,
-                          unsigned char p3);
+SERBRIDGE_API int SendI2C(int index, unsigned char address, unsigned char p1, unsigned char p2, unsigned char p3);
 /* I2C read at address with parameter p1; reply bytes 0 and 1 into *first and *second. */
 SERBRIDGE_API int ReceiveI2C(int index, unsigned char address, unsigned char p1, unsigned char* first,
                              unsigned char* second);

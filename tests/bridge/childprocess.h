@@ -3,16 +3,16 @@
 // test did not wait for it), so no test can leave it behind or hang on it.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -47,9 +47,11 @@ public:
         }
         envStore.insert(envStore.end(), env.begin(), env.end());
         std::vector<char*> argv, envp;
-        for (auto& a : argStore) argv.push_back(a.data());
+        for (auto& a : argStore)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-        for (auto& e : envStore) envp.push_back(e.data());
+        for (auto& e : envStore)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         const int r = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
@@ -87,7 +89,8 @@ public:
     // Every remaining output line until the child closes its output (or the time-out).
     std::vector<std::string> readAll(int timeoutMs = 20000) {
         std::vector<std::string> lines;
-        while (auto line = readLine(timeoutMs)) lines.push_back(*line);
+        while (auto line = readLine(timeoutMs))
+            lines.push_back(*line);
         return lines;
     }
 

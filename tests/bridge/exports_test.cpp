@@ -16,7 +16,8 @@ std::set<std::string> definedDynamicSymbols(const std::string& path) {
     char line[1024];
     while (std::fgets(line, sizeof line, p)) {
         std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
         const size_t last = s.rfind(' ');
         names.insert(last == std::string::npos ? s : s.substr(last + 1));
     }
@@ -25,10 +26,18 @@ std::set<std::string> definedDynamicSymbols(const std::string& path) {
 }
 
 TEST(SerbridgeExports, ExactlyTheTwelveCalls) {
-    const std::set<std::string> expected = {"SendI2C",          "ReceiveI2C",           "GetShortInputBuffer",
-                                            "GetLargeInputBuffer", "SendPacket",        "SetUartMasterRate",
-                                            "SetUartMasterTimeout", "GetUartStatus",    "SetUartMasterInterval",
-                                            "SaveUartSettings", "GetDeviceID",          "InitDevice"};
+    const std::set<std::string> expected = {"SendI2C",
+                                            "ReceiveI2C",
+                                            "GetShortInputBuffer",
+                                            "GetLargeInputBuffer",
+                                            "SendPacket",
+                                            "SetUartMasterRate",
+                                            "SetUartMasterTimeout",
+                                            "GetUartStatus",
+                                            "SetUartMasterInterval",
+                                            "SaveUartSettings",
+                                            "GetDeviceID",
+                                            "InitDevice"};
     EXPECT_EQ(definedDynamicSymbols(SERBRIDGE_LIBRARY_PATH), expected);
 }
 

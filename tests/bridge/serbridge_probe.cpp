@@ -31,13 +31,15 @@ std::vector<std::string> split(const std::string& s) {
 
 std::vector<unsigned char> fromHex(const std::string& hex) {
     std::vector<unsigned char> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(uint8_t(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(uint8_t(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
     return bytes;
 }
 
 void report(const std::string& name, int rc, const unsigned char* out, size_t n) {
     std::printf("%s rc=%d out=", name.c_str(), rc);
-    for (size_t i = 0; i < n; ++i) std::printf("%02X", out[i]);
+    for (size_t i = 0; i < n; ++i)
+        std::printf("%02X", out[i]);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
         } else if (name == "SendI2C") {
             report(name, SendI2C(idx, uint8_t(num(2)), uint8_t(num(3)), uint8_t(num(4)), uint8_t(num(5))), nullptr, 0);
         } else if (name == "ReceiveI2C") {
-            report(name, ReceiveI2C(idx, uint8_t(num(2)), uint8_t(num(3)), buf, buf ? buf + 1 : nullptr), out.data(), 3);
+            report(name, ReceiveI2C(idx, uint8_t(num(2)), uint8_t(num(3)), buf, buf ? buf + 1 : nullptr), out.data(),
+                   3);
         } else if (name == "GetShortInputBuffer") {
             report(name, GetShortInputBuffer(idx, uint8_t(num(2)), buf), out.data(), 65);
         } else if (name == "GetLargeInputBuffer") {

@@ -31,9 +31,13 @@ std::string hex(const uint8_t* p, size_t n) {
     return s;
 }
 
-std::string hex(const std::vector<uint8_t>& v) { return hex(v.data(), v.size()); }
+std::string hex(const std::vector<uint8_t>& v) {
+    return hex(v.data(), v.size());
+}
 
-std::string ee(size_t n) { return std::string(2 * n, 'E'); }
+std::string ee(size_t n) {
+    return std::string(2 * n, 'E');
+}
 
 // The requests a bridge received, one string each: "W <Direction> <Length> <payload>" for a
 // write record, "R <Direction> <Length>" for a read record, "B <words>" for a bulk read, all in
@@ -43,7 +47,8 @@ std::vector<std::string> trace(const BridgeDevice& dev) {
     for (const auto& r : dev.log()) {
         std::string s;
         if (r.code == serbridge::kIoctlBridgeWrite && r.in.size() >= 8)
-            s = "W " + hex(r.in.data(), 4) + " " + hex(r.in.data() + 4, 4) + " " + hex(r.in.data() + 8, r.in.size() - 8);
+            s = "W " + hex(r.in.data(), 4) + " " + hex(r.in.data() + 4, 4) + " " +
+                hex(r.in.data() + 8, r.in.size() - 8);
         else if (r.code == serbridge::kIoctlBridgeRead && r.in.size() == 8 && r.outSize == 64)
             s = "R " + hex(r.in.data(), 4) + " " + hex(r.in.data() + 4, 4);
         else if (r.code == serbridge::kIoctlBridgeBulkRead)
@@ -113,14 +118,16 @@ protected:
 
     ChildProcess& startProbe(const std::vector<std::string>& calls, const std::string& bridgeDir = "") {
         probe_ = std::make_unique<ChildProcess>();
-        EXPECT_TRUE(probe_->start(SERBRIDGE_PROBE_PATH, calls, {"SERBRIDGE_DIR=" + (bridgeDir.empty() ? dir_ : bridgeDir)}));
+        EXPECT_TRUE(
+            probe_->start(SERBRIDGE_PROBE_PATH, calls, {"SERBRIDGE_DIR=" + (bridgeDir.empty() ? dir_ : bridgeDir)}));
         return *probe_;
     }
 
     ProbeRun runProbe(const std::vector<std::string>& calls, const std::string& bridgeDir = "") {
         ChildProcess& p = startProbe(calls, bridgeDir);
         ProbeRun run;
-        for (const auto& line : p.readAll()) parseLine(line, run);
+        for (const auto& line : p.readAll())
+            parseLine(line, run);
         run.exitCode = p.wait();
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.calls.size(), calls.size()) << "a call did not report";
@@ -149,9 +156,9 @@ TEST_F(SerbridgeTest, ThreeBridgesFillSlotsZeroToTwoInSortedOrder) {
     BridgeDevice& b = addBridge("b", {0xB0, 0xB1, 0xB2, 0xB3, 0xB4});
     startServer();
     const ProbeRun run = runProbe({"GetDeviceID:0", "GetDeviceID:1", "GetDeviceID:2", "GetDeviceID:3"});
-    EXPECT_EQ(run.diagnostics, (std::vector<std::string>{"Attempting to open " + dir_ + "/a",
-                                                         "Attempting to open " + dir_ + "/b",
-                                                         "Attempting to open " + dir_ + "/c"}));
+    EXPECT_EQ(run.diagnostics,
+              (std::vector<std::string>{"Attempting to open " + dir_ + "/a", "Attempting to open " + dir_ + "/b",
+                                        "Attempting to open " + dir_ + "/c"}));
     ASSERT_EQ(run.calls.size(), 4u);
     const char* serials[] = {"A0A1A2A3A4", "B0B1B2B3B4", "C0C1C2C3C4"};
     for (int k = 0; k < 3; ++k) {
@@ -160,7 +167,8 @@ TEST_F(SerbridgeTest, ThreeBridgesFillSlotsZeroToTwoInSortedOrder) {
     }
     EXPECT_EQ(run.calls[3].rc, 2);
     EXPECT_EQ(run.calls[3].out, ee(129));
-    for (BridgeDevice* d : {&a, &b, &c}) EXPECT_EQ(d->connections(), 2) << "test open + one call";
+    for (BridgeDevice* d : {&a, &b, &c})
+        EXPECT_EQ(d->connections(), 2) << "test open + one call";
 }
 
 // Slot k is the k-th entry in byte order. An entry that cannot be opened keeps its slot (and is
@@ -173,10 +181,11 @@ TEST_F(SerbridgeTest, SlotsFollowEntriesWithFailedOpenLongPathAndNinthEntry) {
     startServer();
     const std::string longName = "a2" + std::string(255 - 2 - dir_.size(), 'x');  // path of 256 characters
     ASSERT_EQ((dir_ + "/" + longName).size(), 256u);
-    for (const std::string& name : {std::string("a1"), longName, std::string("a4"), std::string("a5"),
-                                    std::string("a6"), std::string("a7")})
+    for (const std::string& name :
+         {std::string("a1"), longName, std::string("a4"), std::string("a5"), std::string("a6"), std::string("a7")})
         std::ofstream(dir_ + "/" + name) << "not a bridge";
-    const ProbeRun run = runProbe({"GetDeviceID:0", "GetDeviceID:1", "GetDeviceID:2", "GetDeviceID:3", "GetDeviceID:4"});
+    const ProbeRun run =
+        runProbe({"GetDeviceID:0", "GetDeviceID:1", "GetDeviceID:2", "GetDeviceID:3", "GetDeviceID:4"});
     std::vector<std::string> expected = {"Attempting to open " + dir_ + "/a0", "Attempting to open " + dir_ + "/a1",
                                          "FAILED to open " + dir_ + "/a1", "Attempting to open " + dir_ + "/a3"};
     for (const char* n : {"a4", "a5", "a6", "a7"}) {
@@ -211,25 +220,51 @@ TEST_F(SerbridgeTest, BadIndexEmptySlotAndBadArgumentsOpenNothing) {
     BridgeDevice& only = addBridge("bridge0");
     startServer();
     const std::vector<std::pair<std::string, int>> badIndex = {
-        {"InitDevice:8", 0},           {"SendI2C:8:1:2:3:4", 0},         {"ReceiveI2C:8:1:2", 0},
-        {"GetShortInputBuffer:8:1", 1}, {"GetLargeInputBuffer:8:1:8", 1}, {"SendPacket:8:1:1:AA", 1},
-        {"SetUartMasterRate:8:1:9", 1}, {"SetUartMasterTimeout:8:1:9", 1}, {"SetUartMasterInterval:8:1:9", 1},
-        {"GetUartStatus:8", 1},        {"SaveUartSettings:8", 1},        {"GetDeviceID:8", 1},
-        {"GetDeviceID:-1", 1},         {"SendPacket:0:1:0:AA", 1},       {"SendPacket:0:1:62:AA", 1},
-        {"SendPacket:0:1:5:AA:null", 1}, {"SetUartMasterRate:0:5:9", 1}, {"SetUartMasterTimeout:0:5:9", 1},
-        {"SetUartMasterInterval:0:5:9", 1}, {"GetShortInputBuffer:0:1:null", 1}, {"GetUartStatus:0:null", 1},
-        {"GetDeviceID:0:null", 1},     {"GetLargeInputBuffer:0:1:8:null", 1}, {"GetLargeInputBuffer:0:1:-1", 1},
+        {"InitDevice:8", 0},
+        {"SendI2C:8:1:2:3:4", 0},
+        {"ReceiveI2C:8:1:2", 0},
+        {"GetShortInputBuffer:8:1", 1},
+        {"GetLargeInputBuffer:8:1:8", 1},
+        {"SendPacket:8:1:1:AA", 1},
+        {"SetUartMasterRate:8:1:9", 1},
+        {"SetUartMasterTimeout:8:1:9", 1},
+        {"SetUartMasterInterval:8:1:9", 1},
+        {"GetUartStatus:8", 1},
+        {"SaveUartSettings:8", 1},
+        {"GetDeviceID:8", 1},
+        {"GetDeviceID:-1", 1},
+        {"SendPacket:0:1:0:AA", 1},
+        {"SendPacket:0:1:62:AA", 1},
+        {"SendPacket:0:1:5:AA:null", 1},
+        {"SetUartMasterRate:0:5:9", 1},
+        {"SetUartMasterTimeout:0:5:9", 1},
+        {"SetUartMasterInterval:0:5:9", 1},
+        {"GetShortInputBuffer:0:1:null", 1},
+        {"GetUartStatus:0:null", 1},
+        {"GetDeviceID:0:null", 1},
+        {"GetLargeInputBuffer:0:1:8:null", 1},
+        {"GetLargeInputBuffer:0:1:-1", 1},
         {"ReceiveI2C:0:1:2:null", 0},
     };
     const std::vector<std::pair<std::string, int>> emptySlot = {
-        {"InitDevice:1", 0},           {"SendI2C:1:1:2:3:4", 0},         {"ReceiveI2C:1:1:2", 0},
-        {"GetShortInputBuffer:1:1", 2}, {"GetLargeInputBuffer:1:1:8", 2}, {"SendPacket:1:1:1:AA", 2},
-        {"SetUartMasterRate:1:1:9", 2}, {"SetUartMasterTimeout:1:1:9", 2}, {"SetUartMasterInterval:1:1:9", 2},
-        {"GetUartStatus:1", 2},        {"SaveUartSettings:1", 2},        {"GetDeviceID:1", 2},
+        {"InitDevice:1", 0},
+        {"SendI2C:1:1:2:3:4", 0},
+        {"ReceiveI2C:1:1:2", 0},
+        {"GetShortInputBuffer:1:1", 2},
+        {"GetLargeInputBuffer:1:1:8", 2},
+        {"SendPacket:1:1:1:AA", 2},
+        {"SetUartMasterRate:1:1:9", 2},
+        {"SetUartMasterTimeout:1:1:9", 2},
+        {"SetUartMasterInterval:1:1:9", 2},
+        {"GetUartStatus:1", 2},
+        {"SaveUartSettings:1", 2},
+        {"GetDeviceID:1", 2},
     };
     std::vector<std::string> args;
-    for (const auto& [call, rc] : badIndex) args.push_back(call);
-    for (const auto& [call, rc] : emptySlot) args.push_back(call);
+    for (const auto& [call, rc] : badIndex)
+        args.push_back(call);
+    for (const auto& [call, rc] : emptySlot)
+        args.push_back(call);
     const ProbeRun run = runProbe(args);
     ASSERT_EQ(run.calls.size(), args.size());
     for (size_t i = 0; i < args.size(); ++i) {
@@ -246,7 +281,8 @@ TEST_F(SerbridgeTest, WriteCommandsPassTheirPayloads) {
     BridgeDevice& dev = addBridge("bridge0");
     startServer();
     std::string data61;
-    for (int i = 0; i < 61; ++i) data61 += hex(std::vector<uint8_t>{uint8_t(i + 1)});
+    for (int i = 0; i < 61; ++i)
+        data61 += hex(std::vector<uint8_t>{uint8_t(i + 1)});
     const std::vector<std::tuple<std::string, int, std::string>> cases = {
         {"InitDevice:0", 1, "0005000000"},
         {"SendI2C:0:0x50:1:2:3", 1, "5007010203"},
@@ -258,7 +294,8 @@ TEST_F(SerbridgeTest, WriteCommandsPassTheirPayloads) {
         {"SetUartMasterInterval:0:4:7", 0, "048E07"},
     };
     std::vector<std::string> args;
-    for (const auto& c : cases) args.push_back(std::get<0>(c));
+    for (const auto& c : cases)
+        args.push_back(std::get<0>(c));
     const ProbeRun run = runProbe(args);
     ASSERT_EQ(run.calls.size(), cases.size());
     const std::vector<std::string> t = trace(dev);
@@ -283,13 +320,22 @@ TEST_F(SerbridgeTest, RefusedWritesGiveEachCallsCode) {
     dev.setFaults({.refuseWrites = true});
     startServer();
     const std::vector<std::pair<std::string, int>> cases = {
-        {"InitDevice:0", 0},           {"SendI2C:0:1:2:3:4", 0},          {"ReceiveI2C:0:1:2", 0},
-        {"GetShortInputBuffer:0:1", 3}, {"GetLargeInputBuffer:0:1:8", 3}, {"SendPacket:0:1:1:AA", 4},
-        {"SetUartMasterRate:0:1:9", 4}, {"SetUartMasterTimeout:0:1:9", 4}, {"SetUartMasterInterval:0:1:9", 4},
-        {"GetUartStatus:0", 3},        {"SaveUartSettings:0", 3},        {"GetDeviceID:0", 4},
+        {"InitDevice:0", 0},
+        {"SendI2C:0:1:2:3:4", 0},
+        {"ReceiveI2C:0:1:2", 0},
+        {"GetShortInputBuffer:0:1", 3},
+        {"GetLargeInputBuffer:0:1:8", 3},
+        {"SendPacket:0:1:1:AA", 4},
+        {"SetUartMasterRate:0:1:9", 4},
+        {"SetUartMasterTimeout:0:1:9", 4},
+        {"SetUartMasterInterval:0:1:9", 4},
+        {"GetUartStatus:0", 3},
+        {"SaveUartSettings:0", 3},
+        {"GetDeviceID:0", 4},
     };
     std::vector<std::string> args;
-    for (const auto& c : cases) args.push_back(c.first);
+    for (const auto& c : cases)
+        args.push_back(c.first);
     const ProbeRun run = runProbe(args);
     ASSERT_EQ(run.calls.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -307,7 +353,8 @@ TEST_F(SerbridgeTest, RefusedWritesGiveEachCallsCode) {
 TEST_F(SerbridgeTest, ReadCommandsCopyTheirPartOfTheReply) {
     BridgeDevice& dev = addBridge("bridge0", {0x11, 0x22, 0x33, 0x44, 0x55});
     std::vector<uint8_t> identity(128);
-    for (size_t i = 0; i < identity.size(); ++i) identity[i] = uint8_t(0x80 + i);
+    for (size_t i = 0; i < identity.size(); ++i)
+        identity[i] = uint8_t(0x80 + i);
     dev.writeMemory(0x400, identity);
     dev.setSerial({0x11, 0x22, 0x33, 0x44, 0x55});
     identity[3] = 0x11, identity[4] = 0x22, identity[5] = 0x33, identity[6] = 0x44, identity[7] = 0x55;
@@ -318,7 +365,8 @@ TEST_F(SerbridgeTest, ReadCommandsCopyTheirPartOfTheReply) {
     const ProbeRun run = runProbe({"GetDeviceID:0", "GetShortInputBuffer:0:2", "SetUartMasterRate:0:1:0x30",
                                    "SetUartMasterTimeout:0:1:0x01F4", "GetUartStatus:0", "ReceiveI2C:0:0x50:6"});
     ASSERT_EQ(run.calls.size(), 6u);
-    for (const auto& c : run.calls) EXPECT_EQ(c.rc, c.name == "ReceiveI2C" ? 1 : 0) << c.name;
+    for (const auto& c : run.calls)
+        EXPECT_EQ(c.rc, c.name == "ReceiveI2C" ? 1 : 0) << c.name;
     // GetDeviceID: exactly 128 bytes (the guard byte after them keeps EE).
     EXPECT_EQ(run.calls[0].out, hex(identity) + "EE");
     // Short input buffer: the bytes the line sent, byte 63 = their count.
@@ -332,10 +380,8 @@ TEST_F(SerbridgeTest, ReadCommandsCopyTheirPartOfTheReply) {
 
     const std::vector<std::string> expected = {
         write("000B040040"), kRead, write("000B044040"), kRead,  // two memory blocks
-        write("0281"), kRead,
-        write("018C30"), write("018D01F4"),
-        write("00C0"), kRead,
-        write("500906"), kRead,
+        write("0281"),       kRead, write("018C30"),     write("018D01F4"),
+        write("00C0"),       kRead, write("500906"),     kRead,
     };
     EXPECT_EQ(trace(dev), expected);
     // The bridge needs its time between a request and the read of its reply.
@@ -351,8 +397,8 @@ TEST_F(SerbridgeTest, RefusedReadsLeaveBuffersUntouched) {
     BridgeDevice& dev = addBridge("bridge0");
     dev.setFaults({.refuseReads = true});
     startServer();
-    const ProbeRun run = runProbe({"GetDeviceID:0", "GetShortInputBuffer:0:1", "GetUartStatus:0",
-                                   "ReceiveI2C:0:1:2", "GetLargeInputBuffer:0:1:8"});
+    const ProbeRun run = runProbe({"GetDeviceID:0", "GetShortInputBuffer:0:1", "GetUartStatus:0", "ReceiveI2C:0:1:2",
+                                   "GetLargeInputBuffer:0:1:8"});
     ASSERT_EQ(run.calls.size(), 5u);
     const int expected[] = {5, 5, 5, 0, 4};
     for (size_t i = 0; i < 5; ++i) {
@@ -374,11 +420,15 @@ TEST_F(SerbridgeTest, LargeInputBufferCountByteAndBulkRecord) {
     const ProbeRun run = runProbe({"GetLargeInputBuffer:0:0:4", "GetLargeInputBuffer:0:128:4",
                                    "GetLargeInputBuffer:0:1:4", "GetLargeInputBuffer:0:5:4"});
     ASSERT_EQ(run.calls.size(), 4u);
-    for (const auto& c : run.calls) EXPECT_EQ(c.rc, 0);
-    EXPECT_EQ(run.calls[0].out, "010203EE" "EE");
+    for (const auto& c : run.calls)
+        EXPECT_EQ(c.rc, 0);
+    EXPECT_EQ(run.calls[0].out,
+              "010203EE"
+              "EE");
     EXPECT_EQ(run.calls[1].out, ee(5));  // no more bulk data: nothing written
-    const std::string bulk = "B 03000000000200000004000001000000000000000100000001000000"
-                             "0000000000000000 out=4";
+    const std::string bulk =
+        "B 03000000000200000004000001000000000000000100000001000000"
+        "0000000000000000 out=4";
     EXPECT_EQ(trace(dev), (std::vector<std::string>{write("7A07FF00FF"), bulk, write("7A07FF00FF"), bulk,
                                                     write("7A07FF0001"), bulk, write("7A07FF0009"), bulk}));
 }
@@ -398,7 +448,10 @@ TEST_F(SerbridgeTest, SaveUartSettingsStatusPasses) {
     const std::vector<Case> cases = {
         {"stored at once", {0x0001}, {}, 0, {start, status, kRead, end}},
         {"failure bit before the comparison with 1", {0x0021}, {}, 6, {start, status, kRead}},
-        {"stored on the third pass", {0x0000, 0x0002, 0x0001}, {}, 0,
+        {"stored on the third pass",
+         {0x0000, 0x0002, 0x0001},
+         {},
+         0,
          {start, status, kRead, status, kRead, status, kRead, end}},
         {"failure reported by the switch", {0x0001}, {.reportFailure = true}, 6, {start, status, kRead}},
         {"start refused", {0x0001}, {.refuseCommand = 0x01}, 3, {start + " !"}},
@@ -455,8 +508,8 @@ TEST_F(SerbridgeTest, LineModelAnswersOnItsChannel) {
     auto line = std::make_shared<LineChannel>(std::make_unique<Answerer>());
     dev.attach(3, line);
     startServer();
-    const ProbeRun run = runProbe({"SetUartMasterTimeout:0:3:100", "SendPacket:0:3:4:B5010203", "GetShortInputBuffer:0:3",
-                                   "GetShortInputBuffer:0:1"});
+    const ProbeRun run = runProbe({"SetUartMasterTimeout:0:3:100", "SendPacket:0:3:4:B5010203",
+                                   "GetShortInputBuffer:0:3", "GetShortInputBuffer:0:1"});
     ASSERT_EQ(run.calls.size(), 4u);
     EXPECT_EQ(run.calls[2].rc, 0);
     std::vector<uint8_t> expected(64, 0);
@@ -481,7 +534,8 @@ TEST_F(SerbridgeTest, TableIsFilledOnceAtLoad) {
     awaitSync(p, run);
     ASSERT_TRUE(server_->replug(0));
     ASSERT_TRUE(p.writeLine("go"));
-    for (const auto& line : p.readAll()) parseLine(line, run);
+    for (const auto& line : p.readAll())
+        parseLine(line, run);
     EXPECT_EQ(p.wait(), 0);
     ASSERT_EQ(run.calls.size(), 4u);
     EXPECT_EQ(run.calls[0].rc, 0);
@@ -496,8 +550,8 @@ TEST_F(SerbridgeTest, TableIsFilledOnceAtLoad) {
 // the requests, takes fault commands on its input and removes its sockets when stopped.
 TEST_F(SerbridgeTest, SimulatorProgramServesAnotherProcess) {
     ChildProcess sim;
-    ASSERT_TRUE(sim.start(DEVSIM_BRIDGE_PATH, {"--dir", dir_, "--count", "2", "--serial", "1=A1B2C3D4E5", "--status",
-                                               "1=0,21", "--log"},
+    ASSERT_TRUE(sim.start(DEVSIM_BRIDGE_PATH,
+                          {"--dir", dir_, "--count", "2", "--serial", "1=A1B2C3D4E5", "--status", "1=0,21", "--log"},
                           {}));
     ASSERT_EQ(sim.readLine(), std::optional<std::string>("ready"));
     const ProbeRun run = runProbe({"GetDeviceID:1", "SaveUartSettings:1"});
@@ -558,7 +612,8 @@ TEST(BridgeWire, SocketRequestFramingAndWholeRequests) {
         {serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 2, 0, 0, 0, 0, 0x42}, false},     // unknown command
         {serbridge::kIoctlBridgeBulkRead, {3, 0, 0, 0}, false},
     };
-    for (const auto& r : rows) EXPECT_EQ(dev.handle(r.code, r.in, 0).accepted, r.accepted) << hex(r.in);
+    for (const auto& r : rows)
+        EXPECT_EQ(dev.handle(r.code, r.in, 0).accepted, r.accepted) << hex(r.in);
     EXPECT_EQ(dev.settings(1).rate, 9);
     std::vector<uint8_t> big(8 + 65, 0);
     big[4] = 65;

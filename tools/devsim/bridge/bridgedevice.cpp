@@ -21,7 +21,8 @@ void BridgeDevice::setSerial(const std::array<uint8_t, 5>& serial) {
 
 void BridgeDevice::writeMemory(uint16_t address, std::span<const uint8_t> bytes) {
     std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < bytes.size() && address + i < kMemoryBytes; ++i) memory_[address + i] = bytes[i];
+    for (size_t i = 0; i < bytes.size() && address + i < kMemoryBytes; ++i)
+        memory_[address + i] = bytes[i];
 }
 
 void BridgeDevice::setSaveStatusSequence(std::vector<uint16_t> statuses) {
@@ -42,7 +43,8 @@ void BridgeDevice::attach(int channel, std::shared_ptr<ChannelModel> model) {
 
 void BridgeDevice::pushInput(int channel, std::span<const uint8_t> bytes) {
     std::lock_guard lock(mutex_);
-    if (channel >= 1 && channel <= kUartChannels) input_[channel].insert(input_[channel].end(), bytes.begin(), bytes.end());
+    if (channel >= 1 && channel <= kUartChannels)
+        input_[channel].insert(input_[channel].end(), bytes.begin(), bytes.end());
 }
 
 void BridgeDevice::setBulkData(std::vector<uint8_t> bytes) {
@@ -120,7 +122,8 @@ Reply BridgeDevice::handle(uint32_t code, std::span<const uint8_t> in, uint32_t 
         }
     } else if (code == kIoctlBridgeBulkRead) {
         bool valid = in.size() == kBulkReadRequestBytes;
-        for (size_t i = 0; valid && i < 7; ++i) valid = getU32(in.data() + 4 * i) == kBulkReadRequestWords[i];
+        for (size_t i = 0; valid && i < 7; ++i)
+            valid = getU32(in.data() + 4 * i) == kBulkReadRequestWords[i];
         if (valid && !faults_.refuseReads) {
             reply.accepted = true;
             const size_t n = std::min<size_t>(outSize, bulk_.size());
@@ -143,81 +146,81 @@ bool BridgeDevice::handleWrite(std::span<const uint8_t> p) {
         std::copy_n(bytes.begin(), std::min(bytes.size(), pending_.size()), pending_.begin());
     };
     switch (p[1]) {
-    case kCmdInit:
-        return len == 5 && sel == 0;
-    case kCmdUartSend: {
-        if (len != size_t(sel) + 3 || sel == 0 || p[2] < 1 || p[2] > kUartChannels) return false;
-        const int ch = p[2];
-        const std::span<const uint8_t> frame = p.subspan(3);
-        // A new request on a master channel starts a new reply: the input buffer is emptied.
-        input_[ch].clear();
-        sent_[ch].emplace_back(frame.begin(), frame.end());
-        if (sent_[ch].size() > kLogMaxEntries) sent_[ch].pop_front();
-        if (models_[ch]) models_[ch]->transmit(ch, settings_[ch], frame, input_[ch]);
-        return true;
-    }
-    case kCmdUartInput: {
-        if (len != 2 || sel < 1 || sel > kUartChannels) return false;
-        std::vector<uint8_t>& buf = input_[sel];
-        const size_t n = std::min(buf.size(), kShortInputMaxBytes);
-        std::array<uint8_t, 64> packet{};
-        std::copy_n(buf.begin(), n, packet.begin());
-        packet[63] = uint8_t(n);
-        buf.erase(buf.begin(), buf.begin() + n);
-        setPending(packet);
-        return true;
-    }
-    case kCmdI2cWrite:
-        return len == 5;
-    case kCmdI2cRead:
-        if (len != 3) return false;
-        setPending(i2c_[sel]);
-        return true;
-    case kCmdUartRate:
-        if (len != 3 || sel > kUartChannels) return false;
-        settings_[sel].rate = p[2];
-        return true;
-    case kCmdUartTimeout:
-        if (len != 4 || sel > kUartChannels) return false;
-        settings_[sel].timeoutMs = uint16_t(p[2] << 8 | p[3]);
-        return true;
-    case kCmdUartInterval:
-        if (len != 3 || sel > kUartChannels) return false;
-        settings_[sel].interval = p[2];
-        return true;
-    case kCmdUartStatus:
-        if (len != 2 || sel != 0) return false;
-        setPending(statusPacket());
-        return true;
-    case kCmdSave:
-        if (len != 5 || sel != 1) return false;
-        statusPos_ = 0;
-        stored_ = false;
-        return true;
-    case kCmdSaveStatus: {
-        if (len != 5 || sel != 1) return false;
-        uint16_t status = statuses_[std::min(statusPos_, statuses_.size() - 1)];
-        ++statusPos_;
-        if (faults_.reportFailure) status |= kSaveStatusFailedBit;
-        stored_ = status == kSaveStatusStored;
-        const uint8_t packet[2] = {uint8_t(status >> 8), uint8_t(status)};
-        setPending(packet);
-        return true;
-    }
-    case kCmdSaveEnd:
-        if (len != 2 || sel != 0) return false;
-        if (stored_) ++savesCompleted_;
-        stored_ = false;
-        return true;
-    case kCmdMemoryRead: {
-        if (len != 5 || sel != 0 || p[4] != 0x40) return false;
-        const size_t address = size_t(p[2]) << 8 | p[3];
-        if (address + 64 > kMemoryBytes) return false;
-        setPending(std::span<const uint8_t>(memory_).subspan(address, 64));
-        return true;
-    }
-    default:
-        return false;
+        case kCmdInit:
+            return len == 5 && sel == 0;
+        case kCmdUartSend: {
+            if (len != size_t(sel) + 3 || sel == 0 || p[2] < 1 || p[2] > kUartChannels) return false;
+            const int ch = p[2];
+            const std::span<const uint8_t> frame = p.subspan(3);
+            // A new request on a master channel starts a new reply: the input buffer is emptied.
+            input_[ch].clear();
+            sent_[ch].emplace_back(frame.begin(), frame.end());
+            if (sent_[ch].size() > kLogMaxEntries) sent_[ch].pop_front();
+            if (models_[ch]) models_[ch]->transmit(ch, settings_[ch], frame, input_[ch]);
+            return true;
+        }
+        case kCmdUartInput: {
+            if (len != 2 || sel < 1 || sel > kUartChannels) return false;
+            std::vector<uint8_t>& buf = input_[sel];
+            const size_t n = std::min(buf.size(), kShortInputMaxBytes);
+            std::array<uint8_t, 64> packet{};
+            std::copy_n(buf.begin(), n, packet.begin());
+            packet[63] = uint8_t(n);
+            buf.erase(buf.begin(), buf.begin() + n);
+            setPending(packet);
+            return true;
+        }
+        case kCmdI2cWrite:
+            return len == 5;
+        case kCmdI2cRead:
+            if (len != 3) return false;
+            setPending(i2c_[sel]);
+            return true;
+        case kCmdUartRate:
+            if (len != 3 || sel > kUartChannels) return false;
+            settings_[sel].rate = p[2];
+            return true;
+        case kCmdUartTimeout:
+            if (len != 4 || sel > kUartChannels) return false;
+            settings_[sel].timeoutMs = uint16_t(p[2] << 8 | p[3]);
+            return true;
+        case kCmdUartInterval:
+            if (len != 3 || sel > kUartChannels) return false;
+            settings_[sel].interval = p[2];
+            return true;
+        case kCmdUartStatus:
+            if (len != 2 || sel != 0) return false;
+            setPending(statusPacket());
+            return true;
+        case kCmdSave:
+            if (len != 5 || sel != 1) return false;
+            statusPos_ = 0;
+            stored_ = false;
+            return true;
+        case kCmdSaveStatus: {
+            if (len != 5 || sel != 1) return false;
+            uint16_t status = statuses_[std::min(statusPos_, statuses_.size() - 1)];
+            ++statusPos_;
+            if (faults_.reportFailure) status |= kSaveStatusFailedBit;
+            stored_ = status == kSaveStatusStored;
+            const uint8_t packet[2] = {uint8_t(status >> 8), uint8_t(status)};
+            setPending(packet);
+            return true;
+        }
+        case kCmdSaveEnd:
+            if (len != 2 || sel != 0) return false;
+            if (stored_) ++savesCompleted_;
+            stored_ = false;
+            return true;
+        case kCmdMemoryRead: {
+            if (len != 5 || sel != 0 || p[4] != 0x40) return false;
+            const size_t address = size_t(p[2]) << 8 | p[3];
+            if (address + 64 > kMemoryBytes) return false;
+            setPending(std::span<const uint8_t>(memory_).subspan(address, 64));
+            return true;
+        }
+        default:
+            return false;
     }
 }
 

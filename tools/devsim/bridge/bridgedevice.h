@@ -16,10 +16,10 @@
 
 namespace devsim::bridge {
 
-constexpr int kUartChannels = 4;                // channels 1..4; 0 is accepted by the set-up commands
-constexpr size_t kMemoryBytes = 0x10000;        // 16-bit block addresses
-constexpr size_t kShortInputMaxBytes = 63;      // byte 63 of the short input reply is the count
-constexpr size_t kLogMaxEntries = 10000;        // requests kept for inspection (the latest)
+constexpr int kUartChannels = 4;            // channels 1..4; 0 is accepted by the set-up commands
+constexpr size_t kMemoryBytes = 0x10000;    // 16-bit block addresses
+constexpr size_t kShortInputMaxBytes = 63;  // byte 63 of the short input reply is the count
+constexpr size_t kLogMaxEntries = 10000;    // requests kept for inspection (the latest)
 
 struct ChannelSettings {
     uint8_t rate = 0;        // divider: baud = 5,000,000 / rate
@@ -99,7 +99,7 @@ private:
     std::vector<uint8_t> bulk_;
     std::vector<uint16_t> statuses_{0x0001};
     size_t statusPos_ = 0;
-    bool stored_ = false;  // the last status reply was "stored"
+    bool stored_ = false;                // the last status reply was "stored"
     std::array<uint8_t, 64> pending_{};  // the reply packet the next read returns
     Faults faults_;
     std::deque<LoggedRequest> log_;

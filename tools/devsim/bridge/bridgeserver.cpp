@@ -2,15 +2,15 @@
 
 #include "bridgewire.h"
 
-#include <cerrno>
-#include <cstring>
-#include <future>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <future>
 
 namespace devsim::bridge {
 
@@ -29,7 +29,9 @@ struct BridgeServer::Entry {
 
 BridgeServer::BridgeServer(std::string dir) : dir_(std::move(dir)) {}
 
-BridgeServer::~BridgeServer() { stop(); }
+BridgeServer::~BridgeServer() {
+    stop();
+}
 
 BridgeDevice& BridgeServer::add(const std::string& name) {
     auto e = std::make_unique<Entry>();
@@ -103,7 +105,8 @@ bool BridgeServer::start() {
     for (auto& e : entries_)
         if (!bindEntry(*e)) {
             const int err = errno;
-            for (auto& o : entries_) closeEntry(*o);
+            for (auto& o : entries_)
+                closeEntry(*o);
             errno = err;
             return false;
         }
@@ -124,9 +127,11 @@ void BridgeServer::stop() {
     (void)!::write(wakeFd_, &one, sizeof one);
     thread_.join();
     running_ = false;
-    for (auto& c : connections_) ::close(c.fd);
+    for (auto& c : connections_)
+        ::close(c.fd);
     connections_.clear();
-    for (auto& e : entries_) closeEntry(*e);
+    for (auto& e : entries_)
+        closeEntry(*e);
     ::close(wakeFd_);
     wakeFd_ = -1;
 }
@@ -209,7 +214,8 @@ void BridgeServer::loop() {
             if (stopping_) return;
             jobs.swap(jobs_);
         }
-        for (auto& job : jobs) job();
+        for (auto& job : jobs)
+            job();
 
         // Poll set: wake descriptor, every listening socket, every connection (in that order).
         fds.clear();
@@ -224,7 +230,8 @@ void BridgeServer::loop() {
                 }
         }
         const size_t firstConn = fds.size();
-        for (const auto& c : connections_) fds.push_back({c.fd, POLLIN, 0});
+        for (const auto& c : connections_)
+            fds.push_back({c.fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             return;

@@ -13,7 +13,9 @@ public:
         int delayMs;
         std::vector<uint8_t> bytes;
     };
-    void send(std::span<const uint8_t> bytes, int delayMs) override { pieces.push_back({delayMs, {bytes.begin(), bytes.end()}}); }
+    void send(std::span<const uint8_t> bytes, int delayMs) override {
+        pieces.push_back({delayMs, {bytes.begin(), bytes.end()}});
+    }
     std::vector<Piece> pieces;
 };
 
@@ -23,7 +25,8 @@ void LineChannel::transmit(int, const ChannelSettings& settings, std::span<const
                            std::vector<uint8_t>& reply) {
     CollectedOutput out;
     handler_->onBytes(frame, out);
-    std::stable_sort(out.pieces.begin(), out.pieces.end(), [](const auto& a, const auto& b) { return a.delayMs < b.delayMs; });
+    std::stable_sort(out.pieces.begin(), out.pieces.end(),
+                     [](const auto& a, const auto& b) { return a.delayMs < b.delayMs; });
     for (const auto& piece : out.pieces)
         if (settings.timeoutMs == 0 || piece.delayMs <= settings.timeoutMs)
             reply.insert(reply.end(), piece.bytes.begin(), piece.bytes.end());

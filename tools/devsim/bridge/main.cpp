@@ -10,16 +10,16 @@
 //   input K CH HEX                            bytes the line of channel CH sent
 #include "bridgeserver.h"
 
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 using devsim::bridge::BridgeServer;
 using devsim::bridge::LoggedRequest;
@@ -27,8 +27,9 @@ using devsim::bridge::LoggedRequest;
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2...] [--log]\n");
+    std::fprintf(
+        stderr,
+        "usage: devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2...] [--log]\n");
     return 2;
 }
 
@@ -67,11 +68,16 @@ bool runCommand(BridgeServer& server, const std::string& line) {
         devsim::bridge::Faults f;
         std::string w;
         while (words >> w) {
-            if (w == "refuse-writes") f.refuseWrites = true;
-            else if (w == "refuse-reads") f.refuseReads = true;
-            else if (w == "fail-save") f.reportFailure = true;
-            else if (w == "refuse-command" && words >> w) f.refuseCommand = int(std::strtoul(w.c_str(), nullptr, 16));
-            else return false;
+            if (w == "refuse-writes")
+                f.refuseWrites = true;
+            else if (w == "refuse-reads")
+                f.refuseReads = true;
+            else if (w == "fail-save")
+                f.reportFailure = true;
+            else if (w == "refuse-command" && words >> w)
+                f.refuseCommand = int(std::strtoul(w.c_str(), nullptr, 16));
+            else
+                return false;
         }
         server.device(k).setFaults(f);
         return true;
@@ -79,7 +85,8 @@ bool runCommand(BridgeServer& server, const std::string& line) {
     if (verb == "input") {
         int channel = 0;
         std::string hex;
-        if (!(words >> channel >> hex) || channel < 1 || channel > devsim::bridge::kUartChannels || hex.size() % 2) return false;
+        if (!(words >> channel >> hex) || channel < 1 || channel > devsim::bridge::kUartChannels || hex.size() % 2)
+            return false;
         std::vector<uint8_t> bytes(hex.size() / 2);
         if (!parseHexBytes(hex.c_str(), bytes.data(), bytes.size())) return false;
         server.device(k).pushInput(channel, bytes);
@@ -98,22 +105,30 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--dir" && hasValue) dir = argv[++i];
-        else if (a == "--count" && hasValue) count = std::atoi(argv[++i]);
-        else if (a == "--serial" && hasValue) serials.emplace_back(0, argv[++i]);
-        else if (a == "--status" && hasValue) statuses.emplace_back(0, argv[++i]);
-        else if (a == "--log") log = true;
-        else return usage();
+        if (a == "--dir" && hasValue)
+            dir = argv[++i];
+        else if (a == "--count" && hasValue)
+            count = std::atoi(argv[++i]);
+        else if (a == "--serial" && hasValue)
+            serials.emplace_back(0, argv[++i]);
+        else if (a == "--status" && hasValue)
+            statuses.emplace_back(0, argv[++i]);
+        else if (a == "--log")
+            log = true;
+        else
+            return usage();
     }
-    if (dir.empty() || count < 1 || count > 64) return usage();
+    if (dir.empty() || count < 1 || count > 10) return usage();  // bridge0..bridge9 sort in index order
 
     BridgeServer server(dir);
-    for (int k = 0; k < count; ++k) server.add("bridge" + std::to_string(k));
+    for (int k = 0; k < count; ++k)
+        server.add("bridge" + std::to_string(k));
     for (auto& [unused, arg] : serials) {
         int k;
         const char* rest;
         std::array<uint8_t, 5> serial;
-        if (!splitIndexed(arg.c_str(), count, k, rest) || !parseHexBytes(rest, serial.data(), serial.size())) return usage();
+        if (!splitIndexed(arg.c_str(), count, k, rest) || !parseHexBytes(rest, serial.data(), serial.size()))
+            return usage();
         server.device(size_t(k)).setSerial(serial);
     }
     for (auto& [unused, arg] : statuses) {
