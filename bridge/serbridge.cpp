@@ -20,16 +20,16 @@ constexpr unsigned kStatusWaitMs = 50;
 constexpr unsigned kMemoryWaitMs = 50;
 
 // SaveUartSettings asks the storing status at most this many times (at least 50 ms each, so it
-// gives up after at least 2 s). The bridge writes its settings to flash memory, which takes a
-// small fraction of that; the server calls this once at start-up on its main thread, so a bridge
-// that never reports the settings stored must not hold the start-up for longer than that.
+// gives up after at least 2 s). A bridge that works stores its settings within a few passes; the
+// server calls this once at start-up on its main thread, so a bridge that never reports the
+// settings stored must not hold the start-up for longer than that.
 constexpr int kSaveStatusPassesMax = 40;
 // Returned when the bound is reached: distinct from the codes 1..7 that name a refused request.
 constexpr int kSaveNotStoredCode = 8;
 
 constexpr int kSendPacketMaxBytes = 61;  // 61 data bytes + 3 = the largest payload, 64
 constexpr unsigned kUartChannelMax = 4;
-constexpr int kMemoryReadMaxBytes = 16834;
+constexpr int kMemoryReadMaxBytes = 16834;  // the established limit: 16834, not 16384
 constexpr size_t kMemoryBlockBytes = 64;
 
 void sleepMs(unsigned ms) {
