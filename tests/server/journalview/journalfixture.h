@@ -1,0 +1,63 @@
+// A journal of the current shift for the journal view's database tests: a real SQLite shift table
+// in a scratch folder and a scratch database on the test MariaDB, both filled by the event
+// recorder, so rows are matched exactly as the recorder wrote them.
+#pragma once
+
+#include "clock.h"
+#include "db/mysqlconn.h"
+#include "journal/recorder.h"
+#include "prompt.h"
+#include "tables/tables.h"
+#include "testdb.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace journalviewtest {
+
+struct NullOutputs : kavox::journal::RecorderOutputs {
+    void showPopup(const std::string&, const std::string&) override {}
+    bool videoLinkConnected() const override { return false; }
+    void sendVideoLine(const std::string&) override {}
+    void queueDeviceBlock(const kavox::packet::Lines&) override {}
+    void pushPacket(const kavox::packet::Lines&) override {}
+};
+
+// One MySQL row as the comment tests read it.
+struct DbRow {
+    int eventNum = 0;
+    std::string comment1, comment2, clientOperatorFn;
+};
+
+class JournalDbTest : public kavox::db::testing::MySqlTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Records an event through the recorder (local row and MySQL row); returns the local Cnt.
+    int64_t record(int code, int type, int n1, int n2, int n3, const std::string& name);
+    std::vector<DbRow> dbRows();
+    // A MySQL account of the test's own with SELECT, INSERT and UPDATE on the scratch database;
+    // mysql_ is connected as that account. Returns the account for REVOKE.
+    std::string connectAsOwnUser();
+    void dropOwnUser();
+
+    kavox::FakeClock clock_;
+    kavox::ScriptedPrompt prompt_{kavox::ScriptedPrompt::OnUnexpected::Record};
+    std::filesystem::path dir_;
+    kavox::journal::ShiftTable table_;
+    kavox::db::MySql mysql_;
+    kavox::journal::JournalTexts texts_;
+    kavox::journal::RecorderSettings settings_;
+    kavox::journal::DbMessageTexts dbTexts_;
+    std::unique_ptr<wardcore::tables::DeviceTables> tables_ = std::make_unique<wardcore::tables::DeviceTables>();
+    std::unique_ptr<kavox::journal::TablesLookup> lookup_;
+    NullOutputs out_;
+    kavox::journal::AlarmTransferQueue alarms_;
+    std::unique_ptr<kavox::journal::Recorder> recorder_;
+    std::string account_;
+};
+
+}  // namespace journalviewtest
