@@ -11,7 +11,7 @@ eval "$env_out"
 trap 'bash "$here/mariadb-test-server.sh" stop "$KAVOX_TEST_MYSQL_PID" "$KAVOX_TEST_MYSQL_DIR"' EXIT
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
