@@ -56,6 +56,9 @@ bool ShiftTable::open(const std::string& appDataPath) {
         } else {
             db_ = db::SqliteDatabase(path_, db::SqliteDatabase::OpenMode::ReadWrite);
         }
+        // Each stored row is handed to the system at once (it survives a crash of the program);
+        // the write-ahead log keeps that from costing a disk sync per row.
+        db_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
         insert_ = db_.prepare(kInsertSql);
     } catch (const db::SqliteError&) {
         close();
@@ -66,6 +69,9 @@ bool ShiftTable::open(const std::string& appDataPath) {
 
 bool ShiftTable::create() {
     try {
+        // A log left by an earlier file of the same name must not be replayed into the new one.
+        ::unlink((path_ + "-wal").c_str());
+        ::unlink((path_ + "-shm").c_str());
         db_ = db::SqliteDatabase(path_, db::SqliteDatabase::OpenMode::ReadWriteCreate);
         db_.exec(kCreateSql);
         return true;
@@ -117,17 +123,16 @@ void ShiftTable::flush() {
 
 std::optional<UnprocessedCounts> ShiftTable::countUnprocessed(bool reasonRequired, bool measureRequired) {
     if (!isOpen()) return std::nullopt;
+    if (!db_.prepare("SELECT 1 FROM Today LIMIT 1").step()) return std::nullopt;
+    // Only unacknowledged rows of comment-bound codes (the (Flag, Type) index finds them).
     const std::string sql =
-        "SELECT COUNT(*),"
-        " COALESCE(SUM(CASE WHEN Flag = 0 AND Type IN (" + commentBoundSqlList() +
-        ") AND (Comment IS NULL OR Comment = '') THEN 1 ELSE 0 END), 0),"
-        " COALESCE(SUM(CASE WHEN Flag = 0 AND Type IN (" + commentBoundSqlList() +
-        ") AND (Comment2 IS NULL OR Comment2 = '') THEN 1 ELSE 0 END), 0) FROM Today";
+        "SELECT COALESCE(SUM(Comment IS NULL OR Comment = ''), 0), COALESCE(SUM(Comment2 IS NULL OR Comment2 = ''), 0)"
+        " FROM Today WHERE Flag = 0 AND Type IN (" + commentBoundSqlList() + ")";
     auto st = db_.prepare(sql);
-    if (!st.step() || st.columnInt64(0) == 0) return std::nullopt;
     UnprocessedCounts c;
-    if (reasonRequired) c.reasons = static_cast<int>(st.columnInt64(1));
-    if (measureRequired) c.measures = static_cast<int>(st.columnInt64(2));
+    if (!st.step()) return c;
+    if (reasonRequired) c.reasons = static_cast<int>(st.columnInt64(0));
+    if (measureRequired) c.measures = static_cast<int>(st.columnInt64(1));
     return c;
 }
 
