@@ -24,6 +24,12 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 
 std::string cp(std::string_view utf8) { return text::toCp1251(utf8); }
 
+std::string foldName(std::string_view nameCp) {
+    std::string out(nameCp);
+    for (char& c : out) c = static_cast<char>(text::cp1251Upper(static_cast<unsigned char>(c)));
+    return out;
+}
+
 // A value may not hold a line break: control characters become blanks; the stripping of the
 // reader then decides what survives at the ends.
 std::string sanitizeValue(std::string_view bytes) {
@@ -116,7 +122,7 @@ bool IniFile::load(const std::string& path) {
 }
 
 void IniFile::parse(std::string_view bytes) {
-    sections_.clear();
+    clear();
     Section* current = nullptr;
     std::size_t pos = 0;
     while (pos <= bytes.size()) {
@@ -132,8 +138,7 @@ void IniFile::parse(std::string_view bytes) {
             if (Section* existing = findSection(name)) {
                 current = existing;  // a repeated section adds to the first one
             } else {
-                sections_.push_back(Section{name, {}});
-                current = &sections_.back();
+                current = &addSection(std::move(name));
             }
             continue;
         }
@@ -172,15 +177,24 @@ bool IniFile::save(const std::string& path, std::string* error, mode_t newFileMo
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view nameCp) const {
-    for (const auto& s : sections_)
-        if (equalNoCase(s.name, nameCp)) return &s;
-    return nullptr;
+    const auto it = sectionIndex_.find(foldName(nameCp));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 IniFile::Section* IniFile::findSection(std::string_view nameCp) {
-    for (auto& s : sections_)
-        if (equalNoCase(s.name, nameCp)) return &s;
-    return nullptr;
+    const auto it = sectionIndex_.find(foldName(nameCp));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+}
+
+IniFile::Section& IniFile::addSection(std::string nameCp) {
+    sectionIndex_.emplace(foldName(nameCp), sections_.size());
+    sections_.push_back(Section{std::move(nameCp), {}});
+    return sections_.back();
+}
+
+void IniFile::rebuildIndex() {
+    sectionIndex_.clear();
+    for (std::size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(foldName(sections_[i].name), i);
 }
 
 const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_view key) const {
@@ -310,10 +324,7 @@ void IniFile::setRaw(std::string_view section, std::string_view key, std::string
     const std::string secCp = sanitizeValue(cp(section));
     const std::string keyCp = sanitizeValue(cp(key));
     Section* s = findSection(secCp);
-    if (!s) {
-        sections_.push_back(Section{secCp, {}});
-        s = &sections_.back();
-    }
+    if (!s) s = &addSection(secCp);
     for (auto& e : s->entries) {
         if (e.isKey && equalNoCase(e.key, keyCp)) {
             e.value = std::move(value);
@@ -348,6 +359,7 @@ void IniFile::eraseSection(std::string_view section) {
     for (auto it = sections_.begin(); it != sections_.end(); ++it) {
         if (equalNoCase(it->name, secCp)) {
             sections_.erase(it);
+            rebuildIndex();
             return;
         }
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <unordered_map>
 #include <vector>
 
 namespace kavox {
@@ -57,7 +58,10 @@ public:
     void writeRaw(std::string_view section, std::string_view key, std::string_view bytes);
     void eraseSection(std::string_view section);
     void deleteKey(std::string_view section, std::string_view key);
-    void clear() { sections_.clear(); }
+    void clear() {
+        sections_.clear();
+        sectionIndex_.clear();
+    }
 
     // Number formats shared with every writer of the complex's files.
     static std::string formatFloat(double value);                        // '.', up to 15 digits
@@ -79,8 +83,13 @@ private:
     Section* findSection(std::string_view nameCp);
     const Entry* findEntry(std::string_view section, std::string_view key) const;
     void setRaw(std::string_view section, std::string_view key, std::string value);
+    Section& addSection(std::string nameCp);
+    void rebuildIndex();
 
     std::vector<Section> sections_;
+    // Upper-case folded section name -> position in sections_, so a file of tens of thousands of
+    // sections is read and written in linear time.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
 };
 
 // Writes bytes to path through a temporary file in the same folder and a rename. A new file gets
