@@ -2,6 +2,9 @@
 
 #include "cp1251.h"
 
+#include <iterator>
+#include <unordered_map>
+
 namespace kavox::ini {
 namespace {
 
@@ -177,7 +180,39 @@ std::span<const KeyDef> GlobalKeys() { return kGlobal; }
 std::span<const KeyDef> ObjectKeys() { return kObject; }
 std::span<const KeyDef> OperatorKeys() { return kOperator; }
 
+namespace {
+
+// "SECTION=KEY" folded to upper case: the lookup key of a row.
+std::string foldedKey(std::string_view section, std::string_view key) {
+    std::string s;
+    s.reserve(section.size() + key.size() + 1);
+    for (char c : section) s += static_cast<char>(text::cp1251Upper(static_cast<unsigned char>(c)));
+    s += '=';
+    for (char c : key) s += static_cast<char>(text::cp1251Upper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+using KeyIndex = std::unordered_map<std::string, const KeyDef*>;
+
+KeyIndex buildIndex(std::span<const KeyDef> table) {
+    KeyIndex index;
+    for (const KeyDef& d : table) index.emplace(foldedKey(d.section, d.key), &d);  // first row wins
+    return index;
+}
+
+}  // namespace
+
 const KeyDef* FindKey(std::span<const KeyDef> table, std::string_view section, std::string_view key) {
+    // The three tables are indexed once; a caller's own table is searched row by row.
+    static const KeyIndex global = buildIndex(kGlobal), object = buildIndex(kObject), op = buildIndex(kOperator);
+    const KeyIndex* index = table.data() == kGlobal ? &global
+                            : table.data() == kObject ? &object
+                            : table.data() == kOperator ? &op
+                                                        : nullptr;
+    if (index && table.size() == (index == &global ? std::size(kGlobal) : index == &object ? std::size(kObject) : std::size(kOperator))) {
+        const auto it = index->find(foldedKey(section, key));
+        return it == index->end() ? nullptr : it->second;
+    }
     for (const KeyDef& d : table)
         if (equalNoCase(d.section, section) && equalNoCase(d.key, key)) return &d;
     return nullptr;

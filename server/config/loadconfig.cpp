@@ -1,0 +1,909 @@
+#include "config/loadconfig.h"
+
+#include "clock.h"
+#include "cp1251.h"
+#include "inifile.h"
+#include "installkey.h"
+#include "kavoxini/kavoxini.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+namespace wardcore::config {
+namespace {
+
+using namespace tables;
+using kavox::IniFile;
+using kavox::ini::KeyReader;
+using kavox::ini::Reader;
+
+constexpr double kMinutesPerDay = 1440.0;
+constexpr int kRootPicture = 15;
+constexpr int kGroupWithChildrenPicture = 16;
+
+bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+bool isFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// A picture path naming no file is looked for by its bare name in Icons/ next to the program;
+// when it is not there either the path becomes empty.
+std::string relocateIcon(const std::string& path, const std::string& folder) {
+    if (path.empty() || isFile(path)) return path;
+    const auto cut = path.find_last_of("\\/");
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name.empty() || name == "." || name == "..") return {};
+    const std::string local = folder + "Icons/" + name;
+    return isFile(local) ? local : std::string();
+}
+
+// Time of day h:m as a fraction of a day; raises for a time that cannot exist.
+double encodeTime(long long hour, long long minute, const char* what) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "%s: %lld:%lld is not a valid time", what, hour, minute);
+        throw ConfigTimeError(msg);
+    }
+    return (hour * 60 + minute) / kMinutesPerDay;
+}
+
+bool sameNoCase(const std::string& a, const std::string& b) {
+    const std::string ca = kavox::text::toCp1251(a), cb = kavox::text::toCp1251(b);
+    if (ca.size() != cb.size()) return false;
+    for (std::size_t i = 0; i < ca.size(); ++i)
+        if (kavox::text::cp1251Upper(static_cast<unsigned char>(ca[i])) !=
+            kavox::text::cp1251Upper(static_cast<unsigned char>(cb[i])))
+            return false;
+    return true;
+}
+
+bool isSerialKavoType(int type) {
+    switch (type) {
+    case 1: case 2: case 8: case 9: case 10: case 11: case 12: case 21: case 26: case 29: case 91: case 111:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void setBit(std::array<uint8_t, kUnitMaskBytes>& mask, int number) {
+    if (in(number, 0, kUnitMaskBytes * 8 - 1)) mask[number / 8] |= static_cast<uint8_t>(1u << (number % 8));
+}
+
+// Where a unit object (types 28, 31) lands: its section, its index and its bit number.
+struct UnitPlace {
+    int section = 0;  // 1..4
+    int u0 = 0;       // Num2 mod 100
+    int index = 0;    // index into Units
+    int bit = 0;      // bit number in DevText / UnitMask
+};
+
+bool placeUnit(int type, int num2, UnitPlace& p) {
+    if (num2 < 0) return false;
+    p.section = num2 / 100;
+    p.u0 = num2 % 100;
+    if (!in(p.section, 1, kBlockSections)) return false;
+    if (p.section <= 2) {
+        p.index = p.u0;
+        p.bit = p.index;
+    } else {
+        p.index = p.u0 + (type == 28 ? 26 : 100);
+        p.bit = p.index + (type == 28 ? 6 : 4);
+    }
+    return in(p.index, 0, kBlockUnits - 1);
+}
+
+class Loader {
+public:
+    Loader(const LoadEnv& env, LoadTargets t) : env_(env), t_(t), s_(t.settings), tb_(t.tables) {}
+
+    void run(const IniFile& ini, std::string* problem);
+
+private:
+    void readSettings(const KeyReader& r, std::string* problem);
+    void readOperators(const KeyReader& r);
+    void readObject(const KeyReader& r, int n);
+    int insertNode(SCfgObj obj, int section);
+    void setPictureAndCounters(int node);
+    void fillTables(int node);
+    void fillSerial(SCfgObj& o, int nodeIndex);
+    void fillUdp(SCfgObj& o, int nodeIndex);
+    void fillBlockLine(SCfgObj& o, int nodeIndex);
+    void finishLines();
+    void finishLists();
+    void buildLomarTree();
+
+    const LoadEnv& env_;
+    LoadTargets t_;
+    CoreSettings& s_;
+    DeviceTables& tb_;
+    bool sec2Open_ = true;  // first-unit trackers: open until a unit of that section is met
+    bool sec4Open_ = true;
+    double now_ = 0;
+};
+
+void Loader::run(const IniFile& ini, std::string* problem) {
+    now_ = kavox::GetClock().now();
+    const KeyReader r(ini, Reader::Core, env_.ProgramFolder);
+    readSettings(r, problem);
+    readOperators(r);
+
+    // Object tree: a root, then the objects in file order.
+    t_.tree.clear();
+    ObjNode root;
+    root.obj.Name = env_.RootCaption;
+    root.picture = kRootPicture;
+    t_.tree.selected = t_.tree.append(-1, std::move(root));
+    const int count = std::clamp(r.integer("TREE", "Count"), 0, kavox::ini::kMaxObjects);
+    t_.tree.nodes.reserve(static_cast<std::size_t>(count) + 1);
+    for (int n = 1; n <= count; ++n) readObject(r, n);
+
+    finishLines();
+    finishLists();
+    t_.tree.selected = 0;
+    buildLomarTree();
+}
+
+void Loader::readSettings(const KeyReader& r, std::string* problem) {
+    char name[40];
+    s_.PlanType = r.integer("PARAMS", "PlanType");
+    s_.PlanPath = r.text("PARAMS", "PlanPath");
+    s_.SoundType = r.integer("PARAMS", "SoundType");
+    for (int i = 0; i < 8; ++i) {
+        std::snprintf(name, sizeof name, "Icon%dPath", i + 1);
+        s_.IconPath[i] = relocateIcon(r.text("PARAMS", name), env_.ProgramFolder);
+    }
+    s_.AutoStart = r.integer("PARAMS", "AutoStart");
+
+    for (int line = 0; line < kKavoLines; ++line) {
+        std::snprintf(name, sizeof name, "KavoPortSpeed%d", line + 1);
+        s_.KavoPortSpeed[line] = r.integer("Kavo", name);
+        std::snprintf(name, sizeof name, "KavoPortInterval%d", line + 1);
+        s_.KavoPortInterval[line] = std::max(50, r.integer("Kavo", name));
+        s_.KavoNoAnswerTicks[line] = 20000 / s_.KavoPortInterval[line];
+    }
+    const int autoDkHours = r.integer("Kavo", "AutoDK");
+    tb_.KavoSys->AutoDk = autoDkHours != 0;
+    if (autoDkHours != 0) tb_.KavoSys->AutoDkPeriod = autoDkHours / 24.0;
+    tb_.KavoSys->Ul = r.fractional("Kavo", "Ul");
+    tb_.KavoSys->Uh = r.fractional("Kavo", "Uh");
+    s_.BrisaDirectionInterval = r.integer("Kavo", "BrisaDirectionInterval");
+    s_.BrisaPauseInterval = r.integer("Kavo", "BrisaPauseInterval");
+
+    s_.UlmenVersion = r.integer("ULMEN", "Version");
+    if (env_.Edition == kEditionLomarMUlmen) s_.UlmenVersion = 3;
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(name, sizeof name, "UlmenM_PortNum%d", i + 1);
+        s_.UlmenMPortNum[i] = r.integer("ULMEN", name);
+        std::snprintf(name, sizeof name, "UlmenM_Interval%d", i + 1);
+        s_.UlmenMInterval[i] = std::max(1, r.integer("ULMEN", name) / 50);
+        std::snprintf(name, sizeof name, "UlmenM_MaxErrCnt%d", i + 1);
+        const long long ticks = static_cast<long long>(std::max(1, r.integer("ULMEN", name))) * s_.UlmenMInterval[i];
+        s_.UlmenMMaxErr[i] = static_cast<int>(std::min<long long>(ticks, std::numeric_limits<int>::max()));
+    }
+    s_.UlmenPortSpeed = 19200;
+    s_.UlmenMPortSpeed = r.integer("ULMEN", "UlmenM_PortSpeed");
+    s_.UlmenFixNewWarning = r.integer("ULMEN", "UlmenFixNewWarning");
+    s_.UlmenAutoDkUse = r.integer("ULMEN", "UlmenAutoDkUse") != 0;
+
+    s_.LomarPortNum = r.integer("LOMAR", "Port");
+    if (s_.LomarPortNum > 4 || s_.LomarPortNum < 0) s_.LomarPortNum = 0;
+    if (s_.LomarPortNum == 0) s_.LomarGroupVisible = false;
+    s_.LomarPortSpeed = 3125;
+    s_.VoskelPortNum = r.integer("VOSKEL", "Port");
+    if (s_.VoskelPortNum < 1) s_.VoskelPortNum = 0;
+    s_.VoskelPortSpeed = 19200;
+    s_.VoskelInterval = 250;
+    s_.AdamPortNum = r.integer("ADAM4068", "Port");
+    s_.AdamPortSpeed = r.integer("ADAM4068", "PortSpeed");
+    s_.AdamInterval = r.integer("ADAM4068", "Interval");
+    s_.TabloPortNum = r.integer("TABLO", "Port");
+    s_.TabloPortSpeed = r.integer("TABLO", "PortSpeed");
+    s_.TabloBlinking = r.boolean("TABLO", "Blinking");
+
+    s_.LomarMtvUse = r.integer("LOMARMTV", "Use") > 0;
+    s_.LomarMtvPort = r.integer("LOMARMTV", "Port");
+    s_.LomarMtvKeepAlive = std::max(20, r.integer("LOMARMTV", "KeepAliveInterval"));
+    s_.IntegrationUse = r.boolean("INTEGRATION", "Use");
+    s_.IntegrationPort = r.integer("INTEGRATION", "Port");
+    s_.IntegrationKeepAlive = r.integer("INTEGRATION", "KeepAliveInterval");
+    s_.DevLinePath = r.text("INTEGRATION", "DevLine");
+
+    s_.MySqlUse = r.integer("MYSQL", "Use");
+    s_.MySqlHost = r.text("MYSQL", "Host");
+    s_.MySqlPort = r.integer("MYSQL", "Port");
+    s_.MySqlLogin = r.text("MYSQL", "Login");
+    const std::string stored = r.stored("MYSQL", "Password");
+    s_.MySqlPassword.clear();
+    if (!stored.empty()) {
+        std::string key, error;
+        if (kavox::LoadScrambleKey(env_.ProgramFolder, key, &error))
+            s_.MySqlPassword = kavox::text::toUtf8(kavox::DecodeScrambled(stored, key));
+        else if (problem)
+            *problem = "The MySQL password in kavox.ini cannot be read: " + error;
+    }
+    s_.MySqlDbName = r.text("MYSQL", "DbName");
+    s_.ReasonRequired = r.boolean("MYSQL", "P1");
+    s_.MeasureRequired = r.boolean("MYSQL", "P2");
+    s_.AutoDbStart = r.boolean("MYSQL", "AutoDbStart");
+    s_.AutoDbStartHour = r.integer("MYSQL", "AutoDbStartHour");
+    s_.AutoDbStartMinute = r.integer("MYSQL", "AutoDbStartMinute");
+
+    s_.BridgeSerNum = r.text("LOMARMULMEN", "SerNum");
+    s_.BridgeSpeed = r.integer("LOMARMULMEN", "Speed");
+    s_.BridgeTimeout = r.integer("LOMARMULMEN", "Timeout");
+    s_.PindarUse = r.integer("PINDAR", "Use") != 0;
+    s_.PindarHost = r.text("PINDAR", "Host");
+    s_.PindarPort = r.integer("PINDAR", "Port");
+    s_.BackupPath = r.text("BACKUP", "BackupPath");
+    s_.MaxEventCount = static_cast<long long>(r.integer("BACKUP", "MaxBdStringCnt")) * 1000000LL + 1000000LL;
+
+    if (s_.AutoDbStart) {
+        const double at = encodeTime(s_.AutoDbStartHour, s_.AutoDbStartMinute, "[MYSQL] AutoDbStart");
+        double next = std::floor(now_) + at;
+        if (now_ > next) next += 1.0;
+        s_.NextAutoDbStart = next;
+    }
+}
+
+void Loader::readOperators(const KeyReader& r) {
+    auto& list = t_.operators;
+    list.Clear();
+    if (r.integer("OPERATORS", "Use") == 1) list.Enabled = true;
+    if (!list.Enabled) return;
+    list.Count = std::clamp(r.integer("OPERATORS", "Count"), 0, kavox::operators::kMaxOperators);
+    for (int k = 0; k < list.Count; ++k) {
+        auto& op = list.Operators[static_cast<std::size_t>(k)];
+        const std::string sec = kavox::ini::OperatorSection(k);
+        op.FN = r.text(sec, "FN");
+        op.N1 = r.text(sec, "N1");
+        op.N2 = r.text(sec, "N2");
+        op.PW = kavox::ini::StoredToScrambled(r.stored(sec, "PW"));
+    }
+}
+
+void Loader::readObject(const KeyReader& r, int n) {
+    const std::string sec = kavox::ini::ObjectSection(n);
+    const int type = r.integer(sec, "Type");
+    if (type == 200 && s_.PlanType != 1) return;  // network devices only with the graphical module
+
+    const kavox::ini::ObjectRecord rec = kavox::ini::ReadObject(r, n);
+    SCfgObj o;
+    o.Type = type;
+    o.Num1 = rec.Num1;
+    o.Num2 = rec.Num2;
+    o.Num3 = rec.Num3;
+    o.Level = rec.Level;
+    o.Name = rec.Name;
+    o.IconVisible = rec.IconVisible;
+    o.X = rec.X;
+    o.Y = rec.Y;
+    for (int i = 0; i < 8; ++i) {
+        // These slots carry addresses, logins, passwords and serial numbers, not pictures.
+        const bool keep = (i == 0 && (type == 24 || type == 25 || type == 42 || type == 200)) ||
+                          ((i == 1 || i == 3) && (type == 24 || type == 25 || type == 42)) ||
+                          (i == 2 && (type == 24 || type == 25));
+        o.IconPath[i] = keep ? rec.IconPath[i] : relocateIcon(rec.IconPath[i], env_.ProgramFolder);
+    }
+    o.DK = rec.DK;
+    o.Tordal = rec.Tordal;
+    o.Hodan = rec.Hodan;
+    o.Metka = rec.Metka;
+    if (o.Metka) {
+        std::copy(rec.Marks.begin(), rec.Marks.begin() + 8, o.MarkTime.begin());
+        o.MarkTolerance = {rec.Marks[8], rec.Marks[9]};
+    }
+    o.AdamOff = rec.AdamOff;
+    o.AlarmMsgOn = rec.AlarmMsgOn;
+    o.ConnectBlock = rec.ConnectBlock;
+    o.OutType = rec.OutType;
+    o.PindarKk = rec.PindarKk;
+    o.PindarNn = rec.PindarNn;
+    o.Description = rec.Description;
+    o.Lat = rec.Lat;
+    o.Lon = rec.Lon;
+    o.UdpUse = rec.UdpUse;
+    o.UdpAddress = rec.UdpAddress;
+    o.UdpPort = rec.UdpPort;
+
+    if (type == 42 && !o.IconPath[0].empty()) {
+        const int channel = FindCameraChannel(env_.ProgramFolder + "lomarmtv_cfg.ini", o.IconPath[0]);
+        if (channel > 0) o.Num2 = channel;
+    }
+    if (o.Tordal || o.ConnectBlock) o.DK = false;
+
+    const int node = insertNode(std::move(o), n);
+    setPictureAndCounters(node);
+    t_.tree.selected = node;
+    fillTables(node);
+}
+
+// Places the node by its Level relative to the selected node S: the same level makes it S's
+// last sibling, a deeper one S's last child, a shallower one the last sibling of the nearest
+// ancestor of that level. Where no ancestor has that level (levels that jump back past a gap,
+// or a level below the root's) it becomes the last child of the nearest ancestor above it, the
+// root at the latest, so every object keeps a node.
+int Loader::insertNode(SCfgObj obj, int section) {
+    auto& nodes = t_.tree.nodes;
+    const int level = obj.Level;
+    int sel = t_.tree.selected;
+    int parent = -1;
+    auto becomeChildOf = [&](int p) {
+        parent = p;
+        if (nodes[static_cast<std::size_t>(p)].obj.Type == 0)
+            nodes[static_cast<std::size_t>(p)].picture = kGroupWithChildrenPicture;
+    };
+    const int selLevel = nodes[static_cast<std::size_t>(sel)].obj.Level;
+    if (selLevel == level) {
+        parent = nodes[static_cast<std::size_t>(sel)].parent;
+    } else if (selLevel < level) {
+        becomeChildOf(sel);
+    } else {
+        int a = sel, top = sel;
+        while (a >= 0 && nodes[static_cast<std::size_t>(a)].obj.Level > level) {
+            top = a;
+            a = nodes[static_cast<std::size_t>(a)].parent;
+        }
+        if (a < 0) becomeChildOf(top);
+        else if (nodes[static_cast<std::size_t>(a)].obj.Level == level) parent = nodes[static_cast<std::size_t>(a)].parent;
+        else becomeChildOf(a);
+    }
+    ObjNode node;
+    node.section = section;
+    node.obj = std::move(obj);
+    return t_.tree.append(parent, std::move(node));
+}
+
+void Loader::setPictureAndCounters(int index) {
+    ObjNode& node = t_.tree.nodes[static_cast<std::size_t>(index)];
+    SCfgObj& o = node.obj;
+    auto pic = [&](bool set, int on, int off) { node.picture = set ? on : off; };
+    switch (o.Type) {
+    case 0: node.picture = 15; break;
+    case 1: case 2: case 8: case 9: case 10: case 11: case 12: case 21: case 26: case 29: case 91: case 111:
+        node.picture = 6;
+        if (!o.UdpUse && in(o.Num3, 1, kKavoLines)) ++s_.KavoLineObjCount[o.Num3 - 1];
+        break;
+    case 27: case 28: case 30: case 31: node.picture = 6; break;
+    case 3: case 4:
+        if (s_.UlmenVersion == 2) {
+            o.Type = o.Type == 3 ? 33 : 43;
+            if (in(o.Num1, 1, 4)) {
+                pic(s_.UlmenMPortNum[o.Num1 - 1] != 0, 6, 5);
+                ++s_.UlmenMObjCount[o.Num1 - 1];
+            }
+        } else if (s_.UlmenVersion == 3) {
+            node.picture = 6;
+            ++s_.UlmenObjCount;
+        } else if (s_.UlmenVersion <= 1) {
+            pic(s_.UlmenMPortNum[0] != 0, 6, 5);
+            ++s_.UlmenObjCount;
+        }
+        break;
+    case 41:
+        pic(s_.UlmenMPortNum[0] != 0, 26, 25);
+        s_.HasUlmenCamGroups = true;
+        ++s_.UlmenObjCount;
+        break;
+    case 42:
+        node.picture = 33;
+        s_.HasLomarMtvCams = true;
+        break;
+    case 5:
+        pic(s_.LomarPortNum != 0, 26, 25);
+        ++s_.LomarObjCount;
+        break;
+    case 51: case 52:
+        pic(s_.LomarMtvUse, 26, 25);
+        s_.HasLomarQueues = true;
+        break;
+    case 6:
+        pic(s_.VoskelPortNum != 0, 26, 25);
+        ++s_.VoskelObjCount;
+        break;
+    case 7:
+        pic(s_.AdamPortNum != 0, 6, 5);
+        ++s_.AdamObjCount;
+        if (in(o.Num1, 1, kAdamModules) && in(o.Num2, 0, kAdamRelays - 1))
+            tb_.Adam4068Sys->Module[o.Num1 - 1].NodeIndex[o.Num2] = index;
+        break;
+    case 71:
+        pic(s_.TabloPortNum != 0, 45, 5);
+        tb_.TabloSys->Present = true;
+        break;
+    case 24: case 25: case 32: node.picture = 33; break;
+    case 200: node.picture = 46; break;
+    default: break;
+    }
+}
+
+void Loader::fillTables(int index) {
+    SCfgObj& o = t_.tree.nodes[static_cast<std::size_t>(index)].obj;
+    switch (o.Type) {
+    case 1: case 111: case 2: case 21: case 8: case 9: case 91: case 10: case 11: case 12:
+    case 26: case 29: case 27: case 30: case 28: case 31:
+        if (o.UdpUse) fillUdp(o, index);
+        else fillSerial(o, index);
+        break;
+    case 3: case 4: case 41: case 33: case 43: fillBlockLine(o, index); break;
+    case 5:
+        if (in(o.Num1, 1, kLomarMonitors) && in(o.Num2, 1, kLomarCameras)) {
+            TLomarMonitor& m = tb_.LomarSys->Monitor[o.Num1 - 1];
+            m.Present = true;
+            m.Camera[o.Num2 - 1] = true;
+        }
+        break;
+    case 7:
+        if (in(o.Num1, 1, kAdamModules) && in(o.Num2, 0, kAdamRelays - 1)) {
+            TAdam4068Module& m = tb_.Adam4068Sys->Module[o.Num1 - 1];
+            m.RelayPresent[o.Num2] = true;
+            m.AutoOff[o.Num2] = o.AdamOff;
+        }
+        break;
+    default: break;  // groups, cameras, display boards, network devices: the tree node only
+    }
+}
+
+void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
+    TKavoSys& k = *tb_.KavoSys;
+    if (!in(o.Num3, 1, kKavoLines)) return;
+    const int line = o.Num3 - 1;
+    const int e = in(o.Num2, 1, kBlockUnits) ? o.Num2 - 1 : -1;  // element; -1 when out of range
+    auto device = [&](int addressIndex, int kind) -> TKavo_KoncentratorDev& {
+        TKavo_KoncentratorDev& d = k.Dev[line][addressIndex];
+        k.Present = true;
+        d.Present = true;
+        d.Kind = kind;
+        d.PortNum = o.Num3;
+        return d;
+    };
+    auto place = [&](TKavo_KoncentratorDev& d, int el) {
+        d.Description[el] = o.Description;
+        d.Lat[el] = o.Lat;
+        d.Lon[el] = o.Lon;
+    };
+    const bool addressOk = in(o.Num1, 1, kKavoAddresses);
+    switch (o.Type) {
+    case 1: case 111: {
+        if (!addressOk) return;
+        TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type == 1 ? 0 : 111);
+        d.NodeIndex[0] = nodeIndex;
+        d.InputName[0] = o.Name;
+        d.AlarmMsgOn[0] = o.AlarmMsgOn;
+        d.ElemPresent[0] = true;
+        place(d, 0);
+        break;
+    }
+    case 2: case 21: {
+        if (!addressOk || !in(e, 0, kKavoElements - 1)) return;
+        TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type == 2 ? 1 : 6);
+        d.ElemPresent[e] = true;
+        d.NodeIndex[e] = nodeIndex;
+        d.DkAllowed[e] = o.DK;
+        place(d, e);
+        break;
+    }
+    case 8: case 9: case 91: {
+        if (!addressOk) return;
+        TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type == 8 ? 2 : o.Type == 9 ? 3 : 5);
+        d.NodeIndex[0] = nodeIndex;
+        d.ElemPresent[0] = true;
+        place(d, 0);
+        break;
+    }
+    case 10: {
+        // A Brisa/Tavel unit has four sections.
+        if (!addressOk || !in(e, 0, kBlockSections - 1)) return;
+        TKavo_KoncentratorDev& d = device(o.Num1 - 1, 7);
+        d.ElemPresent[e] = true;
+        d.NodeIndex[e] = nodeIndex;
+        d.SectionMarkOn[e] = o.Metka;
+        d.InputName[e] = o.Name;
+        d.AlarmMsgOn[e] = o.AlarmMsgOn;
+        place(d, e);
+        break;
+    }
+    case 11: {
+        if (!in(e, 0, 7)) return;
+        TKavo_KoncentratorDev& d = device(kPemoAddressIndex, 11);
+        d.ElemPresent[e] = true;
+        d.NodeIndex[e] = nodeIndex;
+        d.InputName[e] = o.Name;
+        d.TordalFlag[e] = o.Tordal;
+        d.DkAllowed[e] = o.DK;
+        if (o.Tordal && in(o.Num2, 1, 4)) {
+            d.ElemPresent[e + 8] = true;
+            d.DkAllowed[e] = false;
+        }
+        d.AlarmMsgOn[e] = o.AlarmMsgOn;
+        place(d, e);
+        break;
+    }
+    case 12: {
+        if (!in(e, 0, 3)) return;
+        TKavo_KoncentratorDev& d = k.Dev[line][kPemoAddressIndex];  // K.Present stays as it is
+        d.Present = true;
+        d.Kind = 11;
+        d.PortNum = o.Num3;
+        d.ElemPresent[e + 8] = true;
+        d.NodeIndex[e + 8] = nodeIndex;
+        d.InputName[e + 8] = o.Name;
+        d.AutoOff[e + 8] = o.AdamOff;
+        break;
+    }
+    case 26: case 29: {
+        if (!addressOk) return;
+        TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type);
+        d.NodeIndex[0] = nodeIndex;
+        d.InputName[0] = o.Name;
+        d.AlarmMsgOn[0] = o.AlarmMsgOn;
+        d.ElemPresent[0] = true;
+        d.Controlled[0] = true;
+        place(d, 0);
+        s_.KavoNoAnswerTicks[line] = 25;
+        d.Sections.assign(kBlockSections, TDd{});
+        d.Units.assign(kBlockUnits, TDd{});
+        sec2Open_ = sec4Open_ = true;
+        break;
+    }
+    case 27: case 30: {
+        const int s = o.Num2 / 100;
+        if (!addressOk || o.Num2 < 0 || !in(s, 1, kBlockSections)) return;
+        TKavo_KoncentratorDev& d = k.Dev[line][o.Num1 - 1];
+        if (d.Sections.size() < kBlockSections) return;  // no block object introduced it
+        TDd& sec = d.Sections[s - 1];
+        sec.NodeIndex = nodeIndex;
+        sec.Name = o.Name;
+        sec.Controlled = true;
+        break;
+    }
+    case 28: case 31: {
+        UnitPlace p;
+        if (!addressOk || !placeUnit(o.Type, o.Num2, p)) return;
+        TKavo_KoncentratorDev& d = k.Dev[line][o.Num1 - 1];
+        if (d.Sections.size() < kBlockSections || d.Units.size() < kBlockUnits) return;
+        k.Present = true;
+        d.Sections[p.section - 1].Present = true;
+        TDd& u = d.Units[p.index];
+        u.Section = p.section;
+        u.NodeIndex = nodeIndex;
+        u.Name = o.Name;
+        u.Present = true;
+        u.Controlled = true;
+        u.AlarmMsgOn = o.AlarmMsgOn;
+        if (p.section == 2 && sec2Open_) {
+            d.Sec2FirstUnit = p.u0 + 1;
+            sec2Open_ = false;
+        }
+        if (p.section == 4 && sec4Open_) {
+            d.Sec4FirstUnit = p.u0 + 1;
+            sec4Open_ = false;
+        }
+        setBit(d.DevText, p.bit);
+        break;
+    }
+    default: break;
+    }
+}
+
+void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
+    if (o.UdpAddress.empty() || o.UdpPort <= 0) return;
+    auto& list = t_.udpAddressList;
+    int lineIndex = -1;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (sameNoCase(list[i], o.UdpAddress)) {
+            lineIndex = static_cast<int>(i);
+            break;
+        }
+    const bool introduces = o.Type == 10 || o.Type == 11 || o.Type == 12 || o.Type == 26 || o.Type == 29;
+    if (lineIndex < 0) {
+        if (!introduces || list.size() >= static_cast<std::size_t>(kUdpLines)) return;  // 255 lines at most
+        list.push_back(o.UdpAddress);
+        lineIndex = static_cast<int>(list.size()) - 1;
+    }
+    TKavo2SysCh& v = tb_.Kavo2Sys->Line[static_cast<std::size_t>(lineIndex)];
+    const int e = in(o.Num2, 1, kBlockUnits) ? o.Num2 - 1 : -1;  // element; -1 when out of range
+    const bool pemo = o.Type == 11 || o.Type == 12;
+    if (!pemo && !in(o.Num1, 1, kKavoAddresses)) return;
+    const int devIndex = pemo ? kPemoAddressIndex : o.Num1 - 1;
+    TKavo2Dev& d = v.Dev[static_cast<std::size_t>(devIndex)];
+
+    auto introduce = [&](int kind) {
+        tb_.Kavo2Sys->Present = true;
+        v.Used = true;
+        v.Host = o.UdpAddress;
+        v.Port = o.UdpPort;
+        d.Present = true;
+        d.Kind = kind;
+        const auto end = v.PollOrder.begin() + std::min(v.PollCount, kKavoAddresses);
+        if (std::find(v.PollOrder.begin(), end, devIndex) == end) {
+            const auto freeSlot = std::find(v.PollOrder.begin(), v.PollOrder.end(), -1);
+            if (freeSlot != v.PollOrder.end()) {
+                *freeSlot = devIndex;
+                ++v.PollCount;
+            }
+        }
+    };
+    auto create = [](std::vector<TAlarmUnit>& arr, int n) {
+        if (arr.empty()) arr.resize(static_cast<std::size_t>(n));
+    };
+    auto at = [](std::vector<TAlarmUnit>& arr, int i) -> TAlarmUnit* {
+        return in(i, 0, static_cast<int>(arr.size()) - 1) ? &arr[static_cast<std::size_t>(i)] : nullptr;
+    };
+
+    switch (o.Type) {
+    case 10: {
+        if (!in(e, 0, kBlockSections - 1)) return;
+        introduce(3);
+        create(d.Inputs, 4);
+        if (TAlarmUnit* u = at(d.Inputs, e)) {
+            u->Present = true;
+            u->NodeIndex = nodeIndex;
+            u->DK = o.DK;
+            u->Name = o.Name;
+            u->AlarmMsgOn = o.AlarmMsgOn;
+        }
+        break;
+    }
+    case 11: {
+        if (!in(e, 0, 7)) return;
+        introduce(1);
+        create(d.Inputs, 8);
+        create(d.Outputs, 8);
+        if (TAlarmUnit* u = at(d.Inputs, e)) {
+            u->Present = true;
+            u->NodeIndex = nodeIndex;
+            u->DK = o.DK;
+            u->Tordal = o.Tordal;
+            u->Name = o.Name;
+            u->AlarmMsgOn = o.AlarmMsgOn;
+            u->Description = o.Description;
+            u->Lat = o.Lat;
+            u->Lon = o.Lon;
+        }
+        break;
+    }
+    case 12: {
+        if (!in(e, 0, 3)) return;
+        introduce(1);
+        create(d.Inputs, 8);
+        create(d.Outputs, 8);
+        if (TAlarmUnit* u = at(d.Outputs, e)) {
+            u->Present = true;
+            u->NodeIndex = nodeIndex;
+            u->Name = o.Name;
+            u->AlarmMsgOn = o.AlarmMsgOn;
+        }
+        break;
+    }
+    case 26: case 29: {
+        introduce(2);
+        create(d.Inputs, 1);
+        d.Inputs[0].NodeIndex = nodeIndex;
+        d.Inputs[0].Name = o.Name;
+        sec2Open_ = sec4Open_ = true;
+        break;
+    }
+    case 27: case 30: {
+        const int s = o.Num2 / 100;
+        if (o.Num2 < 0 || !in(s, 1, kBlockSections)) return;
+        create(d.Sections, kBlockSections);
+        if (TAlarmUnit* u = at(d.Sections, s - 1)) {
+            u->Present = true;
+            u->NodeIndex = nodeIndex;
+            u->Name = o.Name;
+        }
+        break;
+    }
+    case 28: case 31: {
+        UnitPlace p;
+        if (!placeUnit(o.Type, o.Num2, p)) return;
+        create(d.Units, kBlockUnits);
+        if (TAlarmUnit* u = at(d.Units, p.index)) {
+            u->Present = true;
+            u->NodeIndex = nodeIndex;
+            u->Name = o.Name;
+        }
+        if (p.section == 2 && sec2Open_) {
+            d.Sec2FirstUnit = p.u0 + 1;
+            sec2Open_ = false;
+        }
+        if (p.section == 4 && sec4Open_) {
+            d.Sec4FirstUnit = p.u0 + 1;
+            sec4Open_ = false;
+        }
+        setBit(d.UnitMask, p.bit);
+        break;
+    }
+    default: break;  // other line types have no UDP form
+    }
+}
+
+void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
+    // Guard-tour times of a version-1/3 input are converted first: an impossible time fails the
+    // start whatever the object's address.
+    std::array<double, 4> marks{};
+    double tolerance = 0;
+    const bool fullInput = o.Type == 3 && env_.Edition != kEditionLomarMUlmen;
+    if (fullInput) {
+        for (int k = 0; k < 4; ++k)
+            if (o.MarkTime[2 * k] != 0)
+                marks[k] = encodeTime(static_cast<long long>(o.MarkTime[2 * k]) - 1, o.MarkTime[2 * k + 1], "guard-tour mark");
+        tolerance = encodeTime(o.MarkTolerance[0], o.MarkTolerance[1], "guard-tour tolerance");
+    }
+    if (!in(o.Num1, 1, kUlmenChannels) || !in(o.Num2, 1, kUlmenBlocks)) return;
+    const int c = o.Num1 - 1, b = o.Num2 - 1;
+
+    if (o.Type == 33 || o.Type == 43) {
+        TDarvoBl& bl = tb_.DarvoSys2->Bl[c][b];
+        if (o.Type == 33) {
+            if (!in(o.Num3, 1, kUlmenInputs)) return;
+            if (!bl.Present) bl.NextDk = now_ + 4.0 / 24.0 + ((o.Num1 - 1) * 10 + o.Num2) / kMinutesPerDay;
+            bl.Present = true;
+            TDarvoSd& sd = bl.Sd[o.Num3 - 1];
+            sd.Present = true;
+            sd.NodeIndex = nodeIndex;
+            sd.DK = o.DK;
+            sd.Tordal = o.Tordal;
+            sd.ConnectBlock = o.ConnectBlock;
+            sd.Name = o.Name;
+            sd.PindarKk = o.PindarKk;
+            sd.PindarNn = o.PindarNn;
+            sd.AlarmMsgOn = o.AlarmMsgOn;
+            sd.Description = o.Description;
+            sd.Lat = o.Lat;
+            sd.Lon = o.Lon;
+            if (o.Tordal && in(o.Num3, 1, 3)) {
+                bl.Iu[o.Num3 - 1].Present = true;
+                bl.Iu[o.Num3 - 1].IsCamGroup = false;
+            }
+        } else {
+            if (!in(o.Num3, 1, 2 * kUlmenOutputs)) return;
+            bl.Present = true;
+            TDarvoIu& iu = o.Num3 >= 4 ? bl.Iu2[o.Num3 - 4] : bl.Iu[o.Num3 - 1];
+            iu.Present = true;
+            iu.IsCamGroup = false;
+            iu.NodeIndex = nodeIndex;
+            iu.Name = o.Name;
+            if (o.Num3 <= 3) iu.AutoOff = o.AdamOff;
+        }
+        return;
+    }
+
+    TDarvoKanal& k = tb_.DarvoSys->Kanal[c];
+    TDarvoBl& bl = k.Bl[b];
+    if (o.Type == 3) {
+        if (!in(o.Num3, 1, kUlmenInputs)) return;
+        k.Present = true;
+        bl.Present = true;
+        TDarvoSd& sd = bl.Sd[o.Num3 - 1];
+        sd.Present = true;
+        sd.NodeIndex = nodeIndex;
+        sd.DK = o.DK;
+        sd.Tordal = o.Tordal;
+        sd.Name = o.Name;
+        if (!fullInput) return;
+        sd.Hodan = o.Hodan;
+        sd.ConnectBlock = o.ConnectBlock;
+        sd.AlarmMsgOn = o.AlarmMsgOn;
+        if (o.AlarmMsgOn) tb_.DarvoSys->AnyAlarmMsg = true;
+        sd.PindarKk = o.PindarKk;
+        sd.PindarNn = o.PindarNn;
+        sd.Description = o.Description;
+        sd.Lat = o.Lat;
+        sd.Lon = o.Lon;
+        sd.Metka = o.Metka;
+        for (int m = 0; m < 4; ++m)
+            if (o.MarkTime[2 * m] != 0) sd.MarkTime[m] = marks[m];
+        sd.MarkTolerance = tolerance;
+        if (o.Tordal && in(o.Num3, 1, 3)) bl.Iu[o.Num3 - 1].Present = true;
+        if (o.ConnectBlock && in(o.Num3, 4, 6)) bl.Iu[o.Num3 - 4].Present = true;
+        return;
+    }
+    // Types 4 and 41: outputs 1..3.
+    if (!in(o.Num3, 1, kUlmenOutputs)) return;
+    k.Present = true;
+    bl.Present = true;
+    TDarvoIu& iu = bl.Iu[o.Num3 - 1];
+    iu.Present = true;
+    if (o.Type == 41) {
+        iu.IsCamGroup = true;
+        return;
+    }
+    iu.IsCamGroup = false;
+    iu.NodeIndex = nodeIndex;
+    iu.Name = o.Name;
+    iu.AutoOff = o.AdamOff;
+}
+
+void Loader::finishLines() {
+    TKavoSys& k = *tb_.KavoSys;
+    for (int line = 0; line < kKavoLines; ++line) {
+        for (int a = 0; a < kKavoAddresses; ++a) {
+            const TKavo_KoncentratorDev& d = k.Dev[line][a];
+            if (!d.Present) continue;
+            k.PollOrder[line][k.PollCount[line]++] = d.Address;
+            k.LineUsed[line] = true;
+            s_.KavoPortNum[line] = d.PortNum;
+        }
+        const int polled = k.PollCount[line];
+        if (polled > 0) s_.KavoLineQuota[line] = 500 / polled;
+        if (s_.KavoLineObjCount[line] > 0 && polled > 0)
+            s_.KavoNoAnswerTicks[line] = std::max(20, s_.KavoNoAnswerTicks[line] / polled);
+    }
+}
+
+void Loader::finishLists() {
+    for (int c = 0; c < kUlmenChannels; ++c) {
+        int n2 = 0, n1 = 0;
+        for (int b = 0; b < kUlmenBlocks; ++b) {
+            if (tb_.DarvoSys2->Bl[c][b].Present) tb_.DarvoSys2->BlockList[c][n2++] = b + 1;
+            if (tb_.DarvoSys->Kanal[c].Bl[b].Present) tb_.DarvoSys->BlockList[c][n1++] = b;
+        }
+    }
+    int n = 0;
+    for (int m = 0; m < kAdamModules; ++m) {
+        const auto& present = tb_.Adam4068Sys->Module[m].RelayPresent;
+        if (std::find(present.begin(), present.end(), true) != present.end()) tb_.Adam4068Sys->ModuleList[n++] = m + 1;
+    }
+}
+
+void Loader::buildLomarTree() {
+    if (s_.LomarPortNum == 0 || s_.LomarObjCount <= 0) {
+        s_.LomarGroupVisible = false;
+        return;
+    }
+    auto& tree = t_.lomarTree;
+    tree.clear();
+    char text[64];
+    for (int m = 1; m <= kLomarMonitors; ++m) {
+        const TLomarMonitor& mon = tb_.LomarSys->Monitor[m - 1];
+        if (!mon.Present) continue;
+        LomarNode monitor;
+        std::snprintf(text, sizeof text, "Монитор %d", m);
+        monitor.text = text;
+        monitor.picture = 28;
+        monitor.data = {0, m, 0};
+        tree.nodes.push_back(monitor);
+        const int parent = static_cast<int>(tree.nodes.size()) - 1;
+        tree.selected = parent;
+        for (int c = 1; c <= kLomarCameras; ++c) {
+            if (!mon.Camera[c - 1]) continue;
+            LomarNode camera;
+            std::snprintf(text, sizeof text, "Камера %d", c - 1);
+            camera.parent = parent;
+            camera.text = text;
+            camera.picture = 26;
+            camera.data = {1, m, c};
+            tree.nodes.push_back(camera);
+        }
+    }
+}
+
+}  // namespace
+
+int FindCameraChannel(const std::string& path, const std::string& serial) {
+    IniFile ini;
+    if (!ini.load(path)) return 0;
+    for (const char* section : {"DEVICE_0", "DEVICE_1"}) {
+        if (ini.readString(section, "SerNum", "") != serial) continue;
+        for (int i = 1; i <= 4; ++i)
+            if (ini.readBool(section, "On" + std::to_string(i), false)) return i;
+        return 0;
+    }
+    return 0;
+}
+
+int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets, std::string* problem) {
+    IniFile ini;
+    ini.load(path);
+    Loader(env, targets).run(ini, problem);
+    return 1;
+}
+
+}  // namespace wardcore::config

@@ -1,0 +1,141 @@
+// wardcore's reading of kavox.ini at start: settings, operator list, object tree, device tables
+// and the video-matrix tree, with every value derived from them.
+//
+// Every address taken from the file is checked against the table dimensions: an object outside
+// them keeps its tree node and fills no table. Times that cannot exist (the automatic new shift,
+// guard-tour marks of block-line inputs) raise ConfigTimeError, which start-up's guarded path
+// reports as its start-up failure.
+#pragma once
+
+#include "config/objecttree.h"
+#include "operators/operatorlist.h"
+#include "tables/tables.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wardcore::config {
+
+inline constexpr int kEditionBase = 0;
+inline constexpr int kEditionUlmen = 1;
+inline constexpr int kEditionLomarMUlmen = 2;
+inline constexpr int kEditionLomarMTv = 3;
+
+struct ConfigTimeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Members of the main window that the loader fills. Start values are the main window's own
+// (counters and flags 0, every Kavo line interval 50 ms).
+struct CoreSettings {
+    // PARAMS
+    int PlanType = 2;                      // 0 plan module, 1 graphical module, 2 none
+    std::string PlanPath;
+    int SoundType = 0;                     // 0 sound card, 1 PC speaker, 2 none
+    std::array<std::string, 8> IconPath;   // default icons of the eight states (relocated)
+    int AutoStart = 0;
+    // Kavo lines, index line - 1
+    std::array<int, tables::kKavoLines> KavoPortSpeed{};      // baud
+    std::array<int, tables::kKavoLines> KavoPortInterval{};   // ms, at least 50
+    std::array<int, tables::kKavoLines> KavoNoAnswerTicks{};  // poll ticks before loss of link
+    std::array<int, tables::kKavoLines> KavoPortNum{};        // COM port of the line (0: unused)
+    std::array<int, tables::kKavoLines> KavoLineQuota{};      // 500 div polled devices
+    std::array<int, tables::kKavoLines> KavoLineObjCount{};   // serial objects of the line
+    int BrisaDirectionInterval = 20;       // s
+    int BrisaPauseInterval = 5;
+    // Block line
+    int UlmenVersion = 2;                  // 1 one port, 2 four ports, 3 bridge
+    std::array<int, 4> UlmenMPortNum{};    // COM port per channel, 0 off
+    std::array<int, 4> UlmenMInterval{};   // poll period in 50 ms ticks, at least 1
+    std::array<int, 4> UlmenMMaxErr{};     // ticks before loss of link
+    int UlmenPortSpeed = 19200;            // baud (fixed)
+    int UlmenMPortSpeed = 19200;           // baud
+    int UlmenFixNewWarning = 0;
+    bool UlmenAutoDkUse = false;
+    // Serial auxiliaries
+    int LomarPortNum = 0;                  // 0 or 1..4
+    int LomarPortSpeed = 3125;             // baud (fixed)
+    bool LomarGroupVisible = true;         // the video-matrix group box GroupBox7
+    int VoskelPortNum = 0;
+    int VoskelPortSpeed = 19200;           // baud (fixed)
+    int VoskelInterval = 250;              // ms (fixed)
+    int AdamPortNum = 0;
+    int AdamPortSpeed = 9600;              // baud
+    int AdamInterval = 100;                // ms
+    int TabloPortNum = 0;
+    int TabloPortSpeed = 115200;           // baud
+    bool TabloBlinking = false;
+    // Links
+    bool LomarMtvUse = false;              // video-link server runs
+    int LomarMtvPort = 1971;
+    int LomarMtvKeepAlive = 20;            // s, at least 20
+    bool IntegrationUse = false;
+    int IntegrationPort = 1973;
+    int IntegrationKeepAlive = 10;         // s
+    std::string DevLinePath;               // outside camera viewer
+    // MySQL
+    int MySqlUse = 0;
+    std::string MySqlHost;
+    int MySqlPort = 3306;
+    std::string MySqlLogin;
+    std::string MySqlPassword;             // clear text; never logged or shown
+    std::string MySqlDbName;
+    bool ReasonRequired = false;           // P1
+    bool MeasureRequired = false;          // P2
+    bool AutoDbStart = false;
+    int AutoDbStartHour = 0;
+    int AutoDbStartMinute = 0;
+    double NextAutoDbStart = 0;            // days since 1899-12-30
+    // Bridge
+    std::string BridgeSerNum;
+    int BridgeSpeed = 0;                   // list position
+    int BridgeTimeout = 50;                // ms
+    // Outside alarm-transfer link
+    bool PindarUse = false;
+    std::string PindarHost;
+    int PindarPort = 1975;
+    // Backup
+    std::string BackupPath;
+    long long MaxEventCount = 1000000;     // rows kept in the events table
+    // Object counters and presence flags
+    int UlmenObjCount = 0;
+    std::array<int, 4> UlmenMObjCount{};
+    int LomarObjCount = 0;
+    int VoskelObjCount = 0;
+    int AdamObjCount = 0;
+    bool HasUlmenCamGroups = false;
+    bool HasLomarMtvCams = false;
+    bool HasLomarQueues = false;
+
+    CoreSettings() { KavoPortInterval.fill(50); }
+};
+
+// What the loader needs to know about the running server.
+struct LoadEnv {
+    int Edition = kEditionBase;            // 0 base, 1 Ulmen, 2 Lomar-M-Ulmen, 3 Lomar-M-TV
+    std::string ProgramFolder;             // with trailing '/'
+    std::string RootCaption = "Система";   // [MSGSTRING] MsgStr25
+};
+
+// What the loader fills.
+struct LoadTargets {
+    CoreSettings& settings;
+    tables::DeviceTables& tables;
+    ObjectTreeModel& tree;
+    LomarTreeModel& lomarTree;
+    kavox::operators::TSysOperatorList& operators;  // passwords kept scrambled
+    std::vector<std::string>& udpAddressList;       // UDP line L = position L
+};
+
+// Reads kavox.ini at path and fills the targets; returns 1. The tables must be freshly created.
+// *problem (when given) receives a message when a stored password cannot be read because the
+// installation key is missing; loading goes on with an empty password.
+int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets, std::string* problem = nullptr);
+
+// The camera channel 1..4 of the video device whose SerNum equals serial in the INI file at
+// path (sections DEVICE_0 then DEVICE_1, keys On1..On4); 0 when there is none.
+int FindCameraChannel(const std::string& path, const std::string& serial);
+
+}  // namespace wardcore::config
