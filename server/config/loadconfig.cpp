@@ -241,7 +241,10 @@ void Loader::readSettings(const KeyReader& r, std::string* problem) {
     s_.PindarHost = r.text("PINDAR", "Host");
     s_.PindarPort = r.integer("PINDAR", "Port");
     s_.BackupPath = r.text("BACKUP", "BackupPath");
-    s_.MaxEventCount = static_cast<long long>(r.integer("BACKUP", "MaxBdStringCnt")) * 1000000LL + 1000000LL;
+    // List positions 0..9 keep 1..10 million rows; position 10 ("-") keeps all. A value outside the
+    // list reads as 0, so the limit is never 0 rows.
+    const int maxRows = r.integer("BACKUP", "MaxBdStringCnt");
+    s_.MaxEventCount = maxRows == 10 ? kNoEventLimit : static_cast<long long>(maxRows) * 1000000LL + 1000000LL;
 
     if (s_.AutoDbStart) {
         const double at = encodeTime(s_.AutoDbStartHour, s_.AutoDbStartMinute, "[MYSQL] AutoDbStart");

@@ -12,6 +12,7 @@
 #include "tables/tables.h"
 
 #include <array>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ inline constexpr int kEditionBase = 0;
 inline constexpr int kEditionUlmen = 1;
 inline constexpr int kEditionLomarMUlmen = 2;
 inline constexpr int kEditionLomarMTv = 3;
+
+// MaxEventCount when [BACKUP] MaxBdStringCnt is "-" (list position 10): the events table is not trimmed.
+inline constexpr long long kNoEventLimit = std::numeric_limits<long long>::max();
 
 struct ConfigTimeError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -98,7 +102,7 @@ struct CoreSettings {
     int PindarPort = 1975;
     // Backup
     std::string BackupPath;
-    long long MaxEventCount = 1000000;     // rows kept in the events table
+    long long MaxEventCount = 1000000;     // rows kept in the events table; kNoEventLimit: no trim
     // Object counters and presence flags
     int UlmenObjCount = 0;
     std::array<int, 4> UlmenMObjCount{};

@@ -2,13 +2,15 @@
 //
 // Threads: the UDP poll thread of line L writes the replies (Values, LastAnswer, working flags)
 // of Line[L] and reads the commands the main thread writes there; it touches no other line.
-// Everything else is main-thread only.
+// Both sides hold Line[L].Lock while they touch that line's devices. The loader runs before any
+// poll thread exists and needs no lock. Everything else is main-thread only.
 #pragma once
 
 #include "tables/dimensions.h"
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,7 @@ struct TKavo2SysCh {
     std::array<TKavo2Dev, kKavoAddresses> Dev;
     std::array<int32_t, kKavoAddresses> PollOrder{};  // device indexes 0..100 in loading order; -1 free
     int32_t PollCount = 0;
+    mutable std::mutex Lock;          // guards Dev between the line's poll thread and the main thread
 };
 
 struct TKavo2Sys {

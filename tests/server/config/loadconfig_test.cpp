@@ -447,6 +447,15 @@ TEST_F(BaseComplex, LomarPortOutsideItsListHidesTheMatrix) {
     EXPECT_EQ(l->tree.nodes[24].picture, 25);
 }
 
+TEST_F(BaseComplex, EventRowLimit) {
+    const std::pair<int, long long> cases[] = {{0, 1000000}, {2, 3000000}, {9, 10000000}, {10, kNoEventLimit},
+                                               {11, 1000000}, {-1, 1000000}};
+    for (const auto& [value, rows] : cases) {
+        editIni(folder, [&](kavox::IniFile& ini) { ini.writeInteger("BACKUP", "MaxBdStringCnt", value); });
+        EXPECT_EQ(load(folder)->settings.MaxEventCount, rows) << value;
+    }
+}
+
 TEST_F(BaseComplex, OperatorsAndPasswords) {
     std::string key, error;
     ASSERT_TRUE(kavox::EnsureScrambleKey(folder.path, key, &error)) << error;

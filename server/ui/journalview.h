@@ -1,0 +1,204 @@
+// The journal view of wardcore's main window: the grid over the local shift table with the row
+// colours and pictures, the panel "Причины и принятые меры" with its two counters, the column
+// menus of "Причина" and "Принятые меры", the double click that sends a row to the integration
+// clients, and the items of the menu "Журнал" that belong to the journal.
+//
+// The handlers keep the names the main window's subsystems call them by; they are wiring over
+// wardcore::journalview. Controls carry their component names as object names, so the language
+// file's [MAINFORM] texts reach them.
+#pragma once
+
+#include "journal/devicelookup.h"
+#include "journal/eventtexts.h"
+#include "journal/recorder.h"
+#include "journal/shifttable.h"
+#include "journalview/journalactions.h"
+#include "journalview/rowstyle.h"
+
+#include <QAbstractTableModel>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QTableView;
+class QToolButton;
+
+namespace kavox {
+class ProcessLauncher;
+}
+namespace kavox::db {
+class MySql;
+}
+namespace kavox::integration {
+class IntegrationServer;
+}
+
+namespace kavox::server {
+
+// Columns of the journal grid, in order.
+enum JournalColumn : int { kColCnt, kColDt, kColType2Str, kColName, kColComment, kColComment2, kColOpFio, kColClFio,
+                           kJournalColumns };
+
+// One row of the grid: the stored row and its calculated fields.
+struct JournalRow {
+    kavox::journal::ShiftRow row;
+    std::string type2Str;  // journal text of the code, 30 characters
+    std::string opFio, clFio;
+};
+
+// The rows of the local shift table in Cnt order.
+class JournalModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    JournalModel(kavox::journal::ShiftTable& table, const kavox::journal::JournalTexts& texts, QObject* parent = nullptr);
+
+    // Reads the table again (all rows).
+    void reload();
+    const JournalRow& rowAt(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    int rowOfCnt(int64_t cnt) const;  // -1 when absent
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
+
+private:
+    kavox::journal::ShiftTable& table_;
+    const kavox::journal::JournalTexts& texts_;
+    std::vector<JournalRow> rows_;
+    std::array<QString, kJournalColumns> titles_;
+};
+
+// What one cell of the grid looks like (row drawing of DBGrid1DrawColumnCell).
+struct CellLook {
+    QColor background;
+    QColor text;
+    int picture = wardcore::journalview::kNoRowPicture;  // slot of JournalBitmaps, column Cnt only
+};
+// selected: the grid draws the cell as selected or its row is in the multi-selection. base and
+// text: the grid's own colours; windowText: the system's window-text colour.
+CellLook JournalCellLook(const JournalRow& row, int column, bool selected, const QColor& base, const QColor& text,
+                         const QColor& windowText);
+
+class JournalDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    JournalDelegate(const JournalModel& model, const std::array<QPixmap, wardcore::journalview::kRowPictureCount>& bitmaps,
+                    QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), model_(model), bitmaps_(bitmaps) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const JournalModel& model_;
+    const std::array<QPixmap, wardcore::journalview::kRowPictureCount>& bitmaps_;
+};
+
+// What the journal view works with; owned by the main window.
+struct JournalViewContext {
+    kavox::journal::ShiftTable* Table1 = nullptr;
+    const kavox::journal::JournalTexts* JournalTexts = nullptr;
+    kavox::journal::RecorderSettings* Settings = nullptr;  // MySqlUse, MySqlDbName, IntegrationUse, P1, P2
+    kavox::db::MySql* MySqlConnection = nullptr;
+    const kavox::journal::DbMessageTexts* DbTexts = nullptr;
+    const kavox::journal::DeviceLookup* Lookup = nullptr;
+    kavox::integration::IntegrationServer* iServer = nullptr;
+    std::vector<std::string>* ReasonList = nullptr;
+    std::vector<std::string>* MeasureList = nullptr;
+    kavox::ProcessLauncher* Launcher = nullptr;  // nullptr: the program's launcher
+    std::string ProgramFolder;                   // folder of the server's program file
+    int Edition = 0;                             // 0 base, 1 Ulmen, 2 Lomar-M-Ulmen
+    std::string MsgStr19 = "Причина не задана!";
+    std::string MsgStr20 = "Принятые меры не заданы!";
+    std::string ErrorMsg = "Ошибка";
+    QWidget* ObjTree = nullptr;                  // its font follows the grid's
+    std::function<void()> NewShift;              // ZhurnalToDbItemClick: a new shift asked locally
+};
+
+class TJournalView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TJournalView(JournalViewContext context, QWidget* parent = nullptr);
+
+    // Adds the journal's items to the menu "Журнал" in order: new shift, separator, database,
+    // separator, font size submenu (the caller adds the separator and "Выход").
+    void FillJournalMenu(QMenu* zhurnalItems);
+    // Reads the shift table again, keeping the selected rows selected.
+    void Refresh();
+    // ComboBox3 and ComboBox4 items from the reason and measure lists.
+    void FillCommentBoxes();
+    // The two counters (nullopt: left as they are).
+    void ShowUnprocessed(const std::optional<kavox::journal::UnprocessedCounts>& counts);
+    void CountUnprocessed();
+    void SetJournalBitmaps(const std::array<QPixmap, wardcore::journalview::kRowPictureCount>& bitmaps);
+    // Cnt of the selected rows, in grid order.
+    std::vector<int64_t> SelectedCnt() const;
+
+    // Handlers.
+    void PopupMenu2Popup();
+    void PopupMenu3Popup();
+    void AddPrichina_pdiClick();
+    void AddMera_pdiClick();
+    void SpeedButton9Click();
+    void SpeedButton11Click();
+    void DBGrid1DblClick();
+    void DbItemClick();
+    void DBGrid1KeyPress(char key);
+    void N18Click();
+    void N19Click();
+    void ZhurnalToDbItemClick();
+
+    // Components (object names as the component names).
+    QGroupBox* GroupBox3 = nullptr;  // "Журнал событий"
+    QTableView* DBGrid1 = nullptr;
+    QGroupBox* GroupBox6 = nullptr;  // "Причины и принятые меры"
+    QLabel* Label10 = nullptr;
+    QComboBox* ComboBox3 = nullptr;
+    QToolButton* SpeedButton9 = nullptr;
+    QLabel* Label13 = nullptr;
+    QComboBox* ComboBox4 = nullptr;
+    QToolButton* SpeedButton11 = nullptr;
+    QLabel* Label75 = nullptr;
+    QLabel* StaticText38 = nullptr;
+    QLabel* Label76 = nullptr;
+    QLabel* StaticText39 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QAction* AddPrichina_pdi = nullptr;
+    QAction* AddMera_pdi = nullptr;
+    QAction* ZhurnalToDbItem = nullptr;
+    QAction* DbItem = nullptr;
+    QMenu* N20 = nullptr;
+    QAction* N18 = nullptr;
+    QAction* N19 = nullptr;
+
+    JournalModel* model() const { return model_; }
+    std::array<QPixmap, wardcore::journalview::kRowPictureCount> JournalBitmaps;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addComment(wardcore::journalview::CommentSide side);
+    void columnMenu(const QPoint& pos);
+
+    JournalViewContext ctx_;
+    JournalModel* model_ = nullptr;
+};
+
+// The six row pictures drawn in their colours and shapes (orange, red, green, blue dots, green
+// tick, black dot), for a window without its own images.
+std::array<QPixmap, wardcore::journalview::kRowPictureCount> DefaultJournalBitmaps();
+
+}  // namespace kavox::server
