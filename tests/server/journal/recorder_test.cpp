@@ -211,6 +211,17 @@ TEST_F(RecorderTest, VariantsMakeTheirOwnOutputs) {
     EXPECT_EQ(out_.blocks.back()[2], "<state id=\"904\" datetime=\"2024-03-06 23:59:00\" name=\"Аварийное завершение работы пр\"/>");
     recorder_->AddEventAt(event(900, 0, 0, 0, 0, "Модуль"), yesterday);
     EXPECT_DOUBLE_EQ(table_.row(2)->Dt, at(2024, 3, 7, 9, 5, 4));
+    {
+        const auto rows = mysqlRows();
+        ASSERT_EQ(rows.size(), 2u);
+        const std::vector<db::MySqlValue> r904 = {"1", "2024-03-06 23:59:00", "904", "Аварийное завершение работы пр",
+                                                  "0", "0", "0", "0", "Модуль", "", "", "Иванов", "Иван", "Иванович",
+                                                  "", "", "", "2"};
+        EXPECT_EQ(rows[0], r904);
+        EXPECT_EQ(*rows[1][1], "2024-03-07 09:05:04");
+        ASSERT_EQ(out_.videoLines.size(), 2u);
+        EXPECT_EQ(out_.videoLines[0], "[start] 06.03.2024 23:59:00 904 \"Модуль\" 0 0 0 0  [stop]");
+    }
 
     // AddEventValues: the tuple for the batch, numbers taken at once; one insert for two rows.
     std::string tuples = recorder_->AddEventValues(event(1, 111, 3, 1, 2, "Датчик"));
@@ -219,6 +230,8 @@ TEST_F(RecorderTest, VariantsMakeTheirOwnOutputs) {
     EXPECT_EQ(tuples.back(), ',');
     EXPECT_EQ(table_.rowCount(), 4);  // in the open transaction, visible to this connection
     EXPECT_NE(out_.blocks.back()[0].find("type=\"99\""), std::string::npos);
+    EXPECT_EQ(out_.videoLines.size(), 4u);
+    EXPECT_EQ(out_.videoLines.back(), "[start] 07.03.2024 9:05:04 10 \"Датчик\" 111 3 1 2  [stop]");
     ASSERT_TRUE(recorder_->insertValues(tuples));
     recorder_->flushAndCount();
     auto rows = mysqlRows();
@@ -249,7 +262,13 @@ TEST_F(RecorderTest, VariantsMakeTheirOwnOutputs) {
     ASSERT_EQ(out_.pushed.size(), 1u);
     EXPECT_EQ(out_.pushed[0].front(), "<KavoPlusPacket type=\"EventsAndStates\">");
     EXPECT_EQ(out_.pushed[0].size(), 9u);
-    EXPECT_EQ(mysqlRows().size(), 6u);
+    EXPECT_EQ(parse({out_.pushed[0].begin() + 2, out_.pushed[0].begin() + 7}).state.at("id"), "21");
+    EXPECT_EQ(out_.videoLines.back(), "[start] 07.03.2024 9:05:04 21 \"P\" 3 1 5 2  [stop]");
+    const auto rows6 = mysqlRows();
+    ASSERT_EQ(rows6.size(), 6u);
+    const std::vector<db::MySqlValue> pushRow = {"6", "2024-03-07 09:05:04", "21", "Тревога - ВСКРЫТИЕ", "3", "1", "5",
+                                                 "2", "P", "", "", "Иванов", "Иван", "Иванович", "", "", "", "2"};
+    EXPECT_EQ(rows6[5], pushRow);
 }
 
 TEST_F(RecorderTest, ControlOffCallRewriteNameWidthAndMySqlOff) {
