@@ -1,5 +1,8 @@
 #include "journal/recorder.h"
 
+#include <climits>
+#include <exception>
+
 #include "clock.h"
 #include "datetime.h"
 #include "db/mysqlconn.h"
@@ -67,7 +70,15 @@ bool Recorder::initNextEventNum() {
     if (!mySql_) return false;
     db::MySqlResult r;
     if (!mySql_->query("SELECT MAX(event_num) FROM " + eventsTable(), r)) return false;
-    if (!r.rows.empty() && !r.rows[0].empty() && r.rows[0][0]) NextEventNum = std::stoi(*r.rows[0][0]) + 1;
+    if (r.rows.empty() || r.rows[0].empty() || !r.rows[0][0]) return true;  // empty table
+    long long largest = 0;
+    try {
+        largest = std::stoll(*r.rows[0][0]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (largest < 0 || largest >= INT_MAX) return false;
+    NextEventNum = static_cast<int>(largest) + 1;
     return true;
 }
 
