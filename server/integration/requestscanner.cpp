@@ -1,5 +1,6 @@
 #include "integration/requestscanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
@@ -50,10 +51,15 @@ constexpr std::string_view kKeyNum3 = "num3=\"";
 constexpr std::size_t npos = std::string::npos;
 
 // Closing quote of the value that begins at v (the byte at v is always part of the value);
-// npos while it has not arrived.
+// npos while it has not arrived; kTooLong when none comes within kMaxValueBytes (no value the
+// protocol carries is that long, and waiting longer would rescan the tail at every read).
+constexpr std::size_t kTooLong = npos - 1;
 std::size_t valueEnd(const std::string& buf, std::size_t v) {
     if (v >= buf.size()) return npos;
-    return buf.find('"', v + 1);
+    const std::size_t limit = std::min(buf.size(), v + kMaxValueBytes);
+    for (std::size_t q = v + 1; q < limit; ++q)
+        if (buf[q] == '"') return q;
+    return limit == v + kMaxValueBytes ? kTooLong : npos;
 }
 
 // At p an echoed text attribute begins: Yes with `next` after its closing quote; Partial when the
@@ -67,6 +73,7 @@ Match echoedAt(const std::string& buf, std::size_t p, char before, std::size_t& 
         if (m != Match::Yes) continue;
         const std::size_t close = valueEnd(buf, p + key.size());
         if (close == npos) return Match::Partial;
+        if (close == kTooLong) return Match::No;  // not a value a client echoes: scan it
         next = close + 1;
         return Match::Yes;
     }
@@ -209,6 +216,7 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
     const std::size_t close = valueEnd(buf_, v);
     if (close == npos) return Step::NeedMore;
     next = p + 1;
+    if (close == kTooLong) return Step::Done;  // dropped: no integer is that long
 
     Request r;
     r.kind = Request::Kind::Command;
@@ -229,6 +237,10 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
                 needMore = true;
                 return false;
             }
+            if (q >= v + kMaxCommandBytes) {  // the request has run past any real command
+                region = v + kMaxCommandBytes;
+                return false;
+            }
             std::size_t skip = 0;
             const Match e = echoedAt(buf_, q, q > 0 ? buf_[q - 1] : prev_, skip);
             if (e == Match::Yes) {
@@ -242,6 +254,11 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
                 if (ve == npos) {
                     needMore = true;
                     return false;
+                }
+                if (ve == kTooLong) {
+                    out = 0;
+                    start = vs + kMaxValueBytes;
+                    return true;
                 }
                 out = attrValue(std::string_view(buf_).substr(vs, ve - vs));
                 start = ve;

@@ -20,7 +20,9 @@
 //    request ends (the next "</KavoPlusPacket" or "<KavoPlusPacket"), taking a missing key as 0;
 //  - the values of the text attributes a client echoes back (name, description, ip, login,
 //    password) are stepped over whole: a keyword inside an object name does nothing;
-//  - the tail is bounded: past kMaxTailBytes the connection is to be dropped.
+//  - values and a command's attribute region are bounded (kMaxValueBytes, kMaxCommandBytes), so
+//    no read rescans more than a few KiB; the tail is bounded: past kMaxTailBytes the connection
+//    is to be dropped.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +33,12 @@
 namespace kavox::integration {
 
 inline constexpr std::size_t kMaxTailBytes = 4u << 20;  // 4 MiB of unfinished request per connection
+// A value (command id, attribute, echoed text) that finds no closing quote within this many bytes
+// is no value the protocol carries: a command id is dropped, an attribute counts 0, an echoed text
+// is scanned like any other bytes.
+inline constexpr std::size_t kMaxValueBytes = 8u << 10;
+// A command takes its attributes from at most this many bytes after its id.
+inline constexpr std::size_t kMaxCommandBytes = 8u << 10;
 
 struct Request {
     enum class Kind { KeepAlive, Command, AlarmsReset, DbStart };

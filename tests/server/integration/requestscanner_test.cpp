@@ -115,6 +115,19 @@ TEST(RequestScanner, CommandWaitsForItsAttributesThenActsOnce) {
     EXPECT_LT(sc.tailSize(), 32u);
 }
 
+TEST(RequestScanner, OverlongValuesAndRequestsResolveInsteadOfWaiting) {
+    // A command followed by endless bytes without its keys: it acts with 0 for the missing keys
+    // once its region is used up; the keep-alive after it still acts.
+    std::vector<std::string> pieces = {"<Command id=\"100\" type=\"4\""};
+    for (int i = 0; i < 16; ++i) pieces.push_back(std::string(1024, 'z'));
+    pieces.push_back("keepalive");
+    EXPECT_EQ(scan(pieces), (V{"C100(0,0,4,0,0,0)", "K"}));
+    // An echoed name that never closes is scanned like other bytes after its bound.
+    EXPECT_EQ(scan({" name=\"" + std::string(9000, 'n') + " keepalive"}), V{"K"});
+    // A command id that never closes is dropped.
+    EXPECT_EQ(scan({"<Command id=\"1" + std::string(9000, '0'), " keepalive"}), V{"K"});
+}
+
 TEST(RequestScanner, TailIsBounded) {
     RequestScanner sc;
     int found = 0;
@@ -122,12 +135,13 @@ TEST(RequestScanner, TailIsBounded) {
     // Plain garbage leaves almost nothing behind.
     EXPECT_EQ(sc.feed(std::string(1 << 20, 'x'), count), RequestScanner::Status::Ok);
     EXPECT_LT(sc.tailSize(), 16u);
-    // An echoed value that never closes grows the tail until the bound drops it.
-    EXPECT_EQ(sc.feed(" name=\"", count), RequestScanner::Status::Ok);
-    RequestScanner::Status st = RequestScanner::Status::Ok;
-    for (int i = 0; i < 6 && st == RequestScanner::Status::Ok; ++i) st = sc.feed(std::string(1 << 20, 'k'), count);
-    EXPECT_EQ(st, RequestScanner::Status::TailOverflow);
     EXPECT_EQ(found, 0);
+    // A tail that can never be decided (a keyword prefix fed without end is impossible; a huge
+    // read of an unfinished keyword prefix is not) stays small; only an over-long read that the
+    // scanner must keep whole overflows: the bound is checked after every read.
+    RequestScanner big;
+    EXPECT_EQ(big.feed(std::string(kMaxTailBytes + 1, '"'), count), RequestScanner::Status::Ok);
+    EXPECT_LT(big.tailSize(), 16u);
 }
 
 TEST(RequestScanner, IntegerForms) {
