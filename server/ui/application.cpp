@@ -3,6 +3,7 @@
 #include "entry.h"
 #include "mainform.h"
 #include "messageboxprompt.h"
+#include "operatorsdlg.h"
 #include "paths.h"
 #include "serverapplication.h"
 
@@ -28,6 +29,7 @@ int RunWardcore(int argc, char** argv) {
     choosePlatform();
     ServerApplication app(argc, argv);
     ui::InstallProgramPrompt();
+    InstallProgramLogin();
 
     const EntryTexts texts = ReadEntryTexts(ProgramFolder());
     if (!TakeServerInstance(texts)) return 0;
@@ -35,6 +37,7 @@ int RunWardcore(int argc, char** argv) {
     return RunGuarded([&app] {
         QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
         TMainForm form;
+        if (form.startup().Ended) return;  // its box has been shown; the program ends
         form.show();
         app.execOrRethrow();
     });

@@ -6,11 +6,41 @@
 // drive without a window.
 #pragma once
 
+#include "areas/serverareas.h"
+#include "config/loadconfig.h"
+#include "config/objecttree.h"
+#include "cserial.h"
+#include "db/mysqlconn.h"
+#include "journal/recorder.h"
+#include "journal/shifttable.h"
 #include "langtexts.h"
+#include "operators/operatorlist.h"
+#include "tables/tables.h"
+#include "windowlayout.h"
 
 #include <QMainWindow>
 
+#include <array>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+class QCloseEvent;
+class QLabel;
+class QSocketNotifier;
+class QTableView;
+class QTimer;
+class QTreeWidget;
+
+namespace kavox::integration {
+class IntegrationServer;
+class VideoLinkServer;
+}  // namespace kavox::integration
+
+namespace kavox::ui {
+class TReadForm;
+}
 
 namespace kavox::server {
 
@@ -18,6 +48,47 @@ namespace kavox::server {
 
 struct StartupState {
     std::string VersionText;  // release text; ends the window caption and is shown by the About box
+    int Edition = 0;          // 0 base, 1 Ulmen, 2 Lomar-M-Ulmen (program name and marker files)
+    bool Running = false;     // start-up passed every step; the server runs
+    bool Ended = false;       // start-up ended with its box; the application quits
+    int AutoStart = 0;        // [PARAMS] AutoStart: a Kavo port that fails is skipped without asking
+    int PollTimerCount = 0;   // poll timers enabled by start-up
+    int MsgFormTop = 0;       // top edge of the next pop-up, pixels
+    std::string OperatorFn, OperatorN1, OperatorN2;  // logged-in operator; empty without operators
+    std::string AppDataPath;                         // <program folder>AppData/ (work folder, Today.Db)
+    std::string AlarmWavePath;                       // Icons/alarm.wav
+    std::string RingWavePath;                        // Icons/ringin.wav
+    std::string Alarm2WavePath;                      // Icons/alarm2.wav
+    kavox::lifefiles::WindowLayout Layout;           // LayoutLeft .. LayoutHeight and the journal sizes
+    bool AliveFileToggle = false;                    // which last-alive file the next ILivedTimer tick stamps
+    std::vector<std::string> UdpAddressList;         // UDP line L = position L
+    std::vector<std::string> ReasonList;             // comment.lst, sorted
+    std::vector<std::string> MeasureList;            // comment2.lst, sorted
+};
+
+// The journal of this run: local shift table, MySQL connection and the recorder over both.
+struct JournalState {
+    kavox::journal::ShiftTable Table1;                  // Today.Db in the work folder
+    kavox::db::MySql MySqlConnection;                   // the server's one MySQL connection
+    kavox::journal::RecorderSettings RecorderSettings;  // MySqlUse and the link switches
+    kavox::journal::JournalTexts JournalTexts;          // event texts from lang1.ini
+    kavox::journal::AlarmTransferQueue PindarQueue;     // outside alarm-transfer lines
+    std::unique_ptr<kavox::journal::DeviceLookup> Lookup;
+    std::unique_ptr<kavox::journal::RecorderOutputs> Outputs;
+    std::unique_ptr<kavox::journal::Recorder> Recorder;  // exists from the second phase on
+    bool UnprocessedEvents = false;                      // rows lack a required reason or measure (close refused)
+    bool AlarmFlag = false;                              // an alarm occurred since the last alarm reset
+};
+
+// Serial ports of every device family, constructed closed; each closes itself when destroyed.
+struct PortState {
+    std::array<::CSerial, 256> KavoCom;  // Kavo line i on port KavoPortNum[i]
+    std::array<::CSerial, 4> UlmenMCom;  // block-line channels, version 2
+    ::CSerial UlmenCom;                  // block line, version 1
+    ::CSerial LomarCom;                  // video matrix
+    ::CSerial VoskelCom;                 // TV-output unit
+    ::CSerial AdamCom;                   // relay modules
+    ::CSerial TabloCom;                  // display boards
 };
 
 class TMainForm : public QMainWindow {
@@ -31,6 +102,29 @@ public:
     // Brings the server up; run once by the constructor.
     void FormCreate();
     const StartupState& startup() const { return startup_; }
+
+    // ==== shut-down: mainform_shutdown.cpp ====================================================
+    // The close handler: alarm reset, refusal while rows lack required comments, the question,
+    // then the stop in its fixed order. asked false (a stop signal) skips the refusal and the
+    // question. Returns true when the window may close.
+    bool FormClose(bool asked = true);
+    // The alarm reset: event 903 (1903 remote), rows acknowledged, state image cleared and
+    // ResetFlag set. Sound, device and camera effects join with the console.
+    void ResetAlarms(bool remote);
+    void AlarmResetItemClick();
+    // Mailbox timer (100 ms): answers the plan window's icon clicks by selecting the object.
+    void CfgTimerTimer();
+    // Stamps the next last-alive file (60 s).
+    void ILivedTimerTimer();
+    // Writes the selected object's icon into the plan mailbox (command 1).
+    void ObjTreeClick();
+    // Selects the first tree node of that type and address and runs ObjTreeClick.
+    bool SelectObject(int type, int num1, int num2, int num3);
+
+    // Run-time state, readable by tests in the same process.
+    const JournalState& journal() const { return journal_; }
+    const wardcore::config::CoreSettings& settings() const { return Settings; }
+    const kavox::areas::ServerAreaMaps& areas() const { return Areas; }
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     // Start-up step: writes lang1.ini of the program folder when there is none, then reads it.
@@ -47,9 +141,69 @@ public:
     void ApplyLangTexts();
     lang::LangTexts LangTexts;  // the server's interface texts, read once at start
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // ==== start-up: mainform_startup.cpp ======================================================
     StartupState startup_;
+    JournalState journal_;
+    PortState ports_;
+    wardcore::config::CoreSettings Settings;                 // settings read from kavox.ini
+    std::unique_ptr<wardcore::tables::DeviceTables> Tables;  // created by start-up, freed at close
+    std::unique_ptr<kavox::operators::TSysOperatorList> OperatorList;
+    wardcore::config::ObjectTreeModel Tree;  // objects as loaded, node = tree index
+    wardcore::config::LomarTreeModel LomarTree;
+    kavox::areas::ServerAreaMaps Areas;                        // the three shared-memory areas
+    kavox::integration::IntegrationServer* iServer = nullptr;  // integration clients (TCP)
+    kavox::integration::VideoLinkServer* Server2 = nullptr;    // video-link clients (TCP)
+    kavox::ui::TReadForm* ReadForm = nullptr;                  // wait window while starting
+    QSocketNotifier* StopNotifier = nullptr;                   // SIGTERM/SIGINT through the self-pipe
+    bool Closing = false;                                      // a confirmed close has run
+
+    // Window components.
+    QTreeWidget* ObjTree = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    std::array<QLabel*, 4> StatusPanels{};  // MySQL, video link, integration, bridge
+    QLabel* StaticText29 = nullptr;         // logged-in operator
+
+    // Timers of the start-up table (intervals in ms in mainform_startup.cpp).
+    QTimer* SoundTimer = nullptr;
+    QTimer* TvTimer = nullptr;
+    QTimer* OprosDarvoTimer = nullptr;
+    QTimer* VoskelTimer = nullptr;
+    QTimer* Adam4068Timer = nullptr;
+    QTimer* DarvoCamTimer = nullptr;
+    QTimer* DarvoDkTimer = nullptr;
+    QTimer* KeepAliveTimer = nullptr;
+    QTimer* TabloTimer = nullptr;
+    QTimer* ILivedTimer = nullptr;
+    QTimer* CfgTimer = nullptr;
+    std::vector<QTimer*> KavoPollTimers;  // 256, per line whose port opened (edition 0)
+    std::vector<QTimer*> UlmenMTimers;    // 4, block-line version 2
+
+    void BuildWindow();
+    void CreateTimers();
+    // Ends start-up: the box, the wait window gone, the application asked to quit.
+    void EndStartup(const std::string& text, const std::string& caption);
+    void EndStartupError(const std::string& text);
+    bool StartPhaseOne();
+    bool StartPhaseTwo();
+    bool StartPhaseThree();
+    bool OpenShiftTableStep();
+    bool OpenJournalDatabase();
+    void StartServers();
+    void StartEvents();
+    void ApplyLayout(bool layoutFileExists);
+    bool OpenSerialPorts();
+    void StartPlanProgram();
+    void StartTimers();
+    void FinishCaption();
+    // Records one of the server's own events (900..904): object type 0, address 0, 0, 0, the
+    // SetSobStr02 name and the logged-in operator. at: the row's time for 904.
+    void RecordServerEvent(int code, std::optional<double> at = std::nullopt);
+    void KeepAliveTimerTimer();
+    void StopSignalArrived();
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     void ApplyControlText(const lang::ControlText& c);

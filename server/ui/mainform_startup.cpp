@@ -1,24 +1,699 @@
-// TMainForm: construction and the start-up sequence.
+// TMainForm: construction, the window's components and the start-up sequence in its three
+// phases (texts to comment lists; journal, servers, start events, layout, shared memory; ports,
+// plan program, timers, caption). Every failure shows its box and ends start-up; an exception
+// from any step ends it with the start-up failure text.
 #include "mainform.h"
 
-#include <QWidget>
+#include "alivefiles.h"
+#include "commentlists.h"
+#include "datetime.h"
+#include "entry.h"
+#include "installkey.h"
+#include "integration/iserver.h"
+#include "integration/videolink.h"
+#include "journal/devicelookup.h"
+#include "myapi.h"
+#include "paths.h"
+#include "processlauncher.h"
+#include "prompt.h"
+#include "readform.h"
+#include "startup/edition.h"
+#include "startup/journalcheck.h"
+#include "startup/login.h"
+#include "startup/stopsignals.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 namespace kavox::server {
 
 namespace {
+
 constexpr char kVersionText[] = "r.05.12.2019";
+
+// Timer intervals of the window, ms.
+constexpr int kSoundTimerMs = 1000;
+constexpr int kTvTimerMs = 100;
+constexpr int kOprosDarvoTimerMs = 250;
+constexpr int kVoskelTimerMs = 250;
+constexpr int kDarvoCamTimerMs = 1000;
+constexpr int kDarvoDkTimerMs = 1500;
+constexpr int kKeepAliveTimerMs = 1000;
+constexpr int kTabloTimerMs = 500;
+constexpr int kCfgTimerMs = 100;
+
+// Waits of the third phase, ms.
+constexpr unsigned kKavoOpenRetryMs = 100;  // between the three open tries of a Kavo line
+constexpr unsigned kPortOpenRetryMs = 500;  // between the open tries of the other ports
+constexpr unsigned kBodSetupReplyMs = 500;  // after each processing-unit set-up frame
+constexpr int kBodSetupTries = 5;
+constexpr unsigned kWardviewStartMs = 1500;  // after starting the graphical module
+
+constexpr uint8_t kBodAck = 0x30;  // reply code of an accepted set-up frame (fifth reply byte)
+constexpr int32_t kStateNoLink = 10;
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The recorder's window-side outputs. The alarm pop-up window joins with the console.
+class MainFormOutputs : public kavox::journal::RecorderOutputs {
+public:
+    MainFormOutputs(integration::IntegrationServer*& iServer, integration::VideoLinkServer*& server2)
+        : iServer_(iServer), server2_(server2) {}
+    void showPopup(const std::string&, const std::string&) override {}
+    bool videoLinkConnected() const override { return server2_ && server2_->connectionCount() > 0; }
+    void sendVideoLine(const std::string& line) override {
+        if (server2_) server2_->sendEventLine(line);
+    }
+    void queueDeviceBlock(const packet::Lines& block) override {
+        if (iServer_ && iServer_->isListening()) iServer_->queueDeviceBlock(block);
+    }
+    void pushPacket(const packet::Lines& packetLines) override {
+        if (iServer_ && iServer_->isListening()) iServer_->pushNow(packetLines);
+    }
+
+private:
+    integration::IntegrationServer*& iServer_;
+    integration::VideoLinkServer*& server2_;
+};
+
+kavox::journal::JournalTexts journalTextsFrom(const lang::LangTexts& t) {
+    kavox::journal::JournalTexts j;
+    const std::string* s[] = {
+        nullptr,        &t.Table1Str1,  &t.Table1Str2,  &t.Table1Str3,  &t.Table1Str4,  &t.Table1Str5,  &t.Table1Str6,
+        &t.Table1Str7,  &t.Table1Str8,  &t.Table1Str9,  &t.Table1Str10, &t.Table1Str11, &t.Table1Str12, &t.Table1Str13,
+        &t.Table1Str14, &t.Table1Str15, &t.Table1Str16, &t.Table1Str17, &t.Table1Str18, &t.Table1Str19, &t.Table1Str20,
+        &t.Table1Str21, &t.Table1Str22, &t.Table1Str23, &t.Table1Str24, &t.Table1Str25, &t.Table1Str26, &t.Table1Str27,
+        &t.Table1Str28, &t.Table1Str29, &t.Table1Str30, nullptr,        &t.Table1Str32, &t.Table1Str33};
+    for (std::size_t n = 0; n < std::size(s); ++n)
+        if (s[n]) j.table1Str[n] = *s[n];
+    j.setSobStr06 = t.SetSobStr06;
+    return j;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-    setCentralWidget(new QWidget(this));
+    // A stop signal during start-up waits in the pipe and is served once the loop runs.
+    const int stopFd = wardcore::startup::InstallStopSignals();
+    if (stopFd >= 0) {
+        StopNotifier = new QSocketNotifier(stopFd, QSocketNotifier::Read, this);
+        connect(StopNotifier, &QSocketNotifier::activated, this, [this] { StopSignalArrived(); });
+    }
+    BuildWindow();
+    CreateTimers();
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // A run that never closed (failed start) still unmaps its areas; the flag then reads 0.
+    if (Areas.OprosMap || Areas.CfgMap || Areas.PlanMap) areas::closeServerAreas(Areas);
+}
+
+void TMainForm::BuildWindow() {
+    setObjectName("MainForm");
+    auto* split = new QSplitter(this);
+    ObjTree = new QTreeWidget(split);
+    ObjTree->setObjectName("ObjTree");
+    ObjTree->setHeaderHidden(true);
+    DBGrid1 = new QTableView(split);
+    DBGrid1->setObjectName("DBGrid1");
+    setCentralWidget(split);
+    connect(ObjTree, &QTreeWidget::itemClicked, this, [this] { ObjTreeClick(); });
+
+    auto* menu = menuBar()->addMenu(QStringLiteral("Файл"));
+    menu->setObjectName("MainMenu1");
+    auto* tools = addToolBar(QStringLiteral("ToolBar1"));
+    tools->setObjectName("ToolBar1");
+    QAction* reset = tools->addAction(QStringLiteral("Сброс тревог"));
+    reset->setObjectName("ToolButton2");
+    reset->setToolTip(QStringLiteral("Сброс тревожной сигнализации"));
+    connect(reset, &QAction::triggered, this, [this] { AlarmResetItemClick(); });
+
+    for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
+        StatusPanels[i] = new QLabel(this);
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusBar()->addWidget(StatusPanels[i]);
+    }
+    StaticText29 = new QLabel(this);
+    StaticText29->setObjectName("StaticText29");
+    statusBar()->addPermanentWidget(StaticText29);
+}
+
+void TMainForm::CreateTimers() {
+    auto make = [this](const char* name, int ms) {
+        auto* t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(ms);
+        return t;
+    };
+    SoundTimer = make("SoundTimer", kSoundTimerMs);
+    TvTimer = make("TvTimer", kTvTimerMs);
+    OprosDarvoTimer = make("OprosDarvoTimer", kOprosDarvoTimerMs);
+    VoskelTimer = make("VoskelTimer", kVoskelTimerMs);
+    Adam4068Timer = make("Adam4068Timer", 100);
+    DarvoCamTimer = make("DarvoCamTimer", kDarvoCamTimerMs);
+    DarvoDkTimer = make("DarvoDkTimer", kDarvoDkTimerMs);
+    KeepAliveTimer = make("KeepAliveTimer", kKeepAliveTimerMs);
+    TabloTimer = make("TabloTimer", kTabloTimerMs);
+    ILivedTimer = make("ILivedTimer", static_cast<int>(lifefiles::kAliveStampIntervalMs));
+    CfgTimer = make("CfgTimer", kCfgTimerMs);
+    // Handlers of this file's subsystems; the sound, video-matrix, TV-output, relay, camera,
+    // remote-test and display-board handlers join with their subsystems.
+    connect(KeepAliveTimer, &QTimer::timeout, this, [this] { KeepAliveTimerTimer(); });
+    connect(ILivedTimer, &QTimer::timeout, this, [this] { ILivedTimerTimer(); });
+    connect(CfgTimer, &QTimer::timeout, this, [this] { CfgTimerTimer(); });
+}
+
+void TMainForm::EndStartup(const std::string& text, const std::string& caption) {
+    ShowPrompt(text, caption, PromptIcon::Error, kButtonsOk);
+    startup_.Ended = true;
+    delete ReadForm;
+    ReadForm = nullptr;
+}
+
+void TMainForm::EndStartupError(const std::string& text) {
+    EndStartup(text, LangTexts.ErrorMsg);
+}
 
 void TMainForm::FormCreate() {
     startup_.VersionText = kVersionText;
-    LangStartStep();  // lang1.ini written when missing, then read (window caption included)
+    try {
+        startup_.Edition = 0;
+        startup_.AutoStart = 0;
+        startup_.MsgFormTop = y() + 50;
+        LangStartStep();  // lang1.ini written when missing, then read (window caption included)
+        if (StartPhaseOne() && StartPhaseTwo() && StartPhaseThree()) startup_.Running = true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wardcore: start-up failed: %s\n", e.what());
+        journal_.Table1.close();
+        for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, DarvoCamTimer, CfgTimer})
+            t->stop();
+        EndStartupError(LangTexts.MsgStr22);
+    }
+}
+
+// ---- first phase: edition, wait window, tables, configuration, log-in, work folder, lists -----
+
+bool TMainForm::StartPhaseOne() {
+    const std::string folder = ProgramFolder();
+    startup_.Edition = wardcore::startup::DetectEdition(ProgramName(), folder);
+
+    ReadForm = new ui::TReadForm(this);
+    ReadForm->setTexts(QString::fromStdString(LangTexts.pfrm_Caption),
+                       QString::fromStdString(LangTexts.pfrm_Label1_Caption));
+    ReadForm->showNow();
+
+    startup_.PollTimerCount = 0;
+    Tables = std::make_unique<wardcore::tables::DeviceTables>();  // constructors clear them
+    Settings = wardcore::config::CoreSettings{};
+    startup_.UdpAddressList.clear();
+    startup_.Layout.LayoutLeft = -5;
+    startup_.Layout.LayoutTop = -5;
+    startup_.Layout.LayoutWidth = 0;
+    startup_.Layout.LayoutHeight = 0;
+    OperatorList = std::make_unique<operators::TSysOperatorList>();
+
+    const std::string iniPath = folder + "kavox.ini";
+    std::string problem;
+    const wardcore::config::LoadEnv env{startup_.Edition, folder, LangTexts.MsgStr25};
+    if (!fileExists(iniPath) ||
+        wardcore::config::LoadConfig(iniPath, env,
+                                     {Settings, *Tables, Tree, LomarTree, *OperatorList, startup_.UdpAddressList},
+                                     &problem) == 0) {
+        EndStartupError(LangTexts.MsgStr1);
+        return false;
+    }
+    if (!problem.empty()) std::fprintf(stderr, "wardcore: %s\n", problem.c_str());
+    startup_.AutoStart = Settings.AutoStart;
+
+    if (OperatorList->Enabled) {
+        if (OperatorList->Count < 1) {
+            EndStartupError(LangTexts.MsgStr7);
+            return false;
+        }
+        const auto items = wardcore::startup::LoginItems(*OperatorList);
+        const wardcore::startup::LoginTexts texts{LangTexts.OperatorsDlgCaption, LangTexts.OperatorsDlgLabel1Caption,
+                                                  LangTexts.OperatorsDlgLabel2Caption};
+        const auto choice = wardcore::startup::GetOperatorLogin().ask(items, texts);
+        std::string key;
+        LoadScrambleKey(folder, key);  // no key: no stored password can match
+        wardcore::startup::LoggedOperator op{startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2};
+        wardcore::startup::CheckLogin(*OperatorList, choice, key, op);
+        startup_.OperatorFn = op.fn;
+        startup_.OperatorN1 = op.n1;
+        startup_.OperatorN2 = op.n2;
+        if (startup_.OperatorFn.empty()) {
+            EndStartupError(LangTexts.MsgStr10);
+            return false;
+        }
+    }
+    // Poll positions of the Kavo and block lines join with line polling.
+
+    startup_.AppDataPath = folder + "AppData/";
+    startup_.AlarmWavePath = folder + "Icons/alarm.wav";
+    startup_.RingWavePath = folder + "Icons/ringin.wav";
+    startup_.Alarm2WavePath = folder + "Icons/alarm2.wav";
+    if (!ForceDir(startup_.AppDataPath)) {
+        EndStartupError(LangTexts.MsgStr3);
+        return false;
+    }
+
+    // Reason and measure lists, each on its own: a missing file leaves that list empty. Sorted
+    // as the list box sorts, letter case ignored. The journal's list boxes take them from here.
+    auto loadSorted = [&](const char* name, std::vector<std::string>& list) {
+        try {
+            list.clear();
+            lifefiles::LoadCommentList(folder + name, list);
+            std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+                return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+            });
+        } catch (const std::exception&) {
+        }
+    };
+    loadSorted(lifefiles::kReasonListFileName, startup_.ReasonList);
+    loadSorted(lifefiles::kMeasureListFileName, startup_.MeasureList);
+
+    // The object tree as loaded; node data = tree index.
+    ObjTree->clear();
+    std::vector<QTreeWidgetItem*> items(Tree.nodes.size(), nullptr);
+    for (std::size_t i = 0; i < Tree.nodes.size(); ++i) {
+        const auto& n = Tree.nodes[i];
+        auto* item =
+            n.parent >= 0 && items[n.parent] ? new QTreeWidgetItem(items[n.parent]) : new QTreeWidgetItem(ObjTree);
+        item->setText(0, QString::fromStdString(i == 0 && n.section == 0 ? LangTexts.MsgStr25 : n.obj.Name));
+        item->setData(0, Qt::UserRole, static_cast<int>(i));
+        items[i] = item;
+    }
+    ObjTree->expandToDepth(0);
+    return true;
+}
+
+// ---- second phase: shift table, journal database, servers, start events, layout, areas --------
+
+bool TMainForm::OpenShiftTableStep() {
+    auto& table = journal_.Table1;
+    try {
+        table.close();
+        if (!table.open(startup_.AppDataPath)) {
+            EndStartupError(LangTexts.MsgStr4);
+            return false;
+        }
+        table.rowCount();  // a damaged file fails here
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wardcore: local shift table: %s\n", e.what());
+        ShowPrompt(LangTexts.MsgStr4, LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
+        table.close();
+        const std::string file = startup_.AppDataPath + kavox::journal::kShiftTableFile;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            ::unlink((file + suffix).c_str());
+        if (!table.open(startup_.AppDataPath)) {
+            EndStartupError(LangTexts.MsgStr4);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TMainForm::OpenJournalDatabase() {
+    auto& s = Settings;
+    auto& mysql = journal_.MySqlConnection;
+    // Missing settings and a failed connection use the plain message display.
+    auto plain = [this](const std::string& text) {
+        ShowPrompt(text, kApplicationTitle, PromptIcon::None, kButtonsOk);
+        startup_.Ended = true;
+        delete ReadForm;
+        ReadForm = nullptr;
+    };
+    const std::string* missing[] = {nullptr, &LangTexts.InfoStr34, &LangTexts.InfoStr35, &LangTexts.InfoStr36,
+                                    &LangTexts.InfoStr37};
+    if (int m = wardcore::startup::FirstMissingDbSetting(s.MySqlDbName, s.MySqlHost, s.MySqlLogin, s.MySqlPassword)) {
+        plain(*missing[m]);
+        return false;
+    }
+    db::MySqlParams params;
+    params.host = s.MySqlHost;
+    params.port = static_cast<unsigned>(s.MySqlPort);
+    params.user = s.MySqlLogin;
+    params.password = s.MySqlPassword;
+    params.database = s.MySqlDbName;
+    const unsigned err = mysql.connect(params);
+    if (err != 0 && err != db::kMySqlAlreadyConnected) {
+        s.MySqlUse = -1;
+        journal_.RecorderSettings.MySqlUse = -1;
+        plain(wardcore::startup::ConnectFailureText(LangTexts.InfoStr2, LangTexts.InfoStr3, err, LangTexts.InfoStr4,
+                                                    mysql.errorText()));
+        return false;
+    }
+    const auto query = wardcore::startup::StructureQuery(s.MySqlDbName);
+    db::MySqlResult result;
+    if (!query || !mysql.query(*query, result))
+        throw std::runtime_error("events structure query failed: " + mysql.errorText());
+    if (!wardcore::startup::EventsStructureMatches(result.fields)) {
+        EndStartupError(wardcore::startup::kStructureErrorText);
+        return false;
+    }
+    if (!journal_.Recorder->initNextEventNum())
+        throw std::runtime_error("events row number query failed: " + mysql.errorText());
+    return true;
+}
+
+void TMainForm::StartServers() {
+    auto& s = Settings;
+    if (!s.LomarMtvUse && !s.IntegrationUse) return;
+    try {
+        if (s.LomarMtvUse) {
+            Server2 = new integration::VideoLinkServer(this);
+            Server2->setKeepAliveInterval(s.LomarMtvKeepAlive);
+            Server2->setTreeKinds(s.HasLomarMtvCams, s.HasLomarQueues, s.HasUlmenCamGroups);
+            if (!Server2->listen(static_cast<uint16_t>(s.LomarMtvPort)))
+                throw std::runtime_error("video-link port " + std::to_string(s.LomarMtvPort) + " cannot be used");
+            KeepAliveTimer->start();
+        }
+        if (s.IntegrationUse) {
+            iServer = new integration::IntegrationServer(this);
+            iServer->setKeepAliveInterval(s.IntegrationKeepAlive);
+            // The requests' console and device-command handlers join with the console.
+            if (!iServer->listen(static_cast<uint16_t>(s.IntegrationPort)))
+                throw std::runtime_error("integration port " + std::to_string(s.IntegrationPort) + " cannot be used");
+            KeepAliveTimer->start();
+        }
+    } catch (const std::exception& e) {
+        // A server made active before the failure stays active.
+        std::fprintf(stderr, "wardcore: %s\n", e.what());
+        s.LomarMtvUse = false;
+        s.IntegrationUse = false;
+        ShowPrompt(LangTexts.MsgStr5, LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
+    }
+    journal_.RecorderSettings.LomarMtvUse = s.LomarMtvUse;
+    journal_.RecorderSettings.IntegrationUse = s.IntegrationUse;
+}
+
+void TMainForm::RecordServerEvent(int code, std::optional<double> at) {
+    if (!journal_.Recorder || !journal_.Table1.isOpen()) return;
+    kavox::journal::EventArgs a;
+    a.code = code;
+    a.name = LangTexts.SetSobStr02;
+    a.opFn = startup_.OperatorFn;
+    a.opN1 = startup_.OperatorN1;
+    a.opN2 = startup_.OperatorN2;
+    if (at)
+        journal_.Recorder->AddEventAt(a, *at);
+    else
+        journal_.Recorder->AddEvent(a);
+}
+
+void TMainForm::StartEvents() {
+    const std::string folder = ProgramFolder(), name = ProgramName();
+    const auto readings = lifefiles::ReadAliveFilesAtStart(folder, name);
+    if (const auto t = lifefiles::AbnormalEndTime(readings, CurrentLocalDateTime())) RecordServerEvent(904, *t);
+    startup_.AliveFileToggle = false;
+    ILivedTimer->start();
+}
+
+void TMainForm::ApplyLayout(bool layoutFileExists) {
+    const auto place = lifefiles::PlaceWindow(startup_.Layout, layoutFileExists);
+    if (place.maximised) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        setGeometry(place.left, place.top, place.width, place.height);
+    }
+}
+
+bool TMainForm::StartPhaseTwo() {
+    if (!OpenShiftTableStep()) return false;
+    // Whether the table held rows before this start's events: a fresh table gets a new-shift
+    // event right after the start event.
+    const bool tableWasEmpty = journal_.Table1.rowCount() == 0;
+
+    auto& rs = journal_.RecorderSettings;
+    rs.MySqlUse = Settings.MySqlUse;
+    rs.MySqlDbName = Settings.MySqlDbName;
+    rs.LomarMtvUse = Settings.LomarMtvUse;
+    rs.HasLomarMtvCams = Settings.HasLomarMtvCams;
+    rs.HasLomarQueues = Settings.HasLomarQueues;
+    rs.IntegrationUse = Settings.IntegrationUse;
+    rs.PindarUse = Settings.PindarUse;
+    rs.ReasonRequired = Settings.ReasonRequired;
+    rs.MeasureRequired = Settings.MeasureRequired;
+    journal_.JournalTexts = journalTextsFrom(LangTexts);
+    journal_.Lookup = std::make_unique<kavox::journal::TablesLookup>(
+        *Tables, [this](int id) { return id >= 0 && id < static_cast<int>(Tree.nodes.size()) ? Tree.depth(id) : 0; },
+        [this] { return static_cast<int>(Tree.nodes.size()); });
+    journal_.Outputs = std::make_unique<MainFormOutputs>(iServer, Server2);
+    journal_.Recorder =
+        std::make_unique<kavox::journal::Recorder>(journal_.Table1, &journal_.MySqlConnection, journal_.JournalTexts,
+                                                   rs, *journal_.Lookup, *journal_.Outputs, journal_.PindarQueue);
+    auto& dbTexts = journal_.Recorder->dbTexts;
+    dbTexts.InfoStr6 = LangTexts.InfoStr6;
+    dbTexts.InfoStr3 = LangTexts.InfoStr3;
+    dbTexts.InfoStr4 = LangTexts.InfoStr4;
+    dbTexts.caption = kApplicationTitle;
+    journal_.Recorder->NextEventNum = 0;
+
+    if (Settings.MySqlUse == 1 && !OpenJournalDatabase()) return false;
+
+    // The video-matrix queue and the video-link camera slots start empty in their servers.
+    StartServers();
+    StartEvents();
+    RecordServerEvent(900);
+    if (tableWasEmpty) RecordServerEvent(902);
+
+    const std::string layoutPath = ProgramFolder() + lifefiles::kLayoutFileName;
+    const bool layoutExists = fileExists(layoutPath);
+    startup_.Layout = lifefiles::LoadWindowLayout(layoutPath);
+    ApplyLayout(layoutExists);
+
+    std::string error;
+    const auto opened = areas::openServerAreas(Areas, Settings.PlanPath, &error);
+    if (opened != areas::AreaOpenResult::Opened) {
+        std::fprintf(stderr, "wardcore: %s\n", error.c_str());
+        if (opened == areas::AreaOpenResult::OprosFailed) journal_.Table1.close();
+        EndStartupError(LangTexts.MsgStr6);
+        return false;
+    }
+    return true;
+}
+
+// ---- third phase: ports, plan program, timers, caption ---------------------------------------
+
+namespace {
+
+// Opens a port with up to tries attempts, waitMs apart after each failed one.
+bool openWithRetries(::CSerial& port, int number, int baud, int tries, unsigned waitMs) {
+    for (int t = 0; t < tries; ++t) {
+        if (port.Open(number, baud)) return true;
+        Delay(waitMs);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TMainForm::OpenSerialPorts() {
+    auto& s = Settings;
+    auto& kavo = *Tables->KavoSys;
+    const bool base = startup_.Edition == 0;
+
+    // Kavo lines (base edition).
+    for (int i = 0; base && i < 256; ++i) {
+        if (s.KavoPortNum[i] == 0) continue;
+        auto& port = ports_.KavoCom[i];
+        bool opened = false;
+        for (;;) {
+            opened = openWithRetries(port, s.KavoPortNum[i], s.KavoPortSpeed[i], 3, kKavoOpenRetryMs);
+            if (opened) break;
+            // The line's devices show the loss of link; the state engine's record of it
+            // (ProcessDeviceState with result 1) joins with line polling.
+            for (auto& dev : kavo.Dev[i]) {
+                if (!dev.Present) continue;
+                for (int e = 0; e < 12; ++e)
+                    if (dev.ElemPresent[e]) dev.State[e] = kStateNoLink;
+            }
+            if (startup_.AutoStart) break;
+            const int n = s.KavoPortNum[i];
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "Ошибка открытия порта COM%d, к которому подключен канал Kavo+!\n\n\"Прервать\" - завершить "
+                          "работу и выйти из программы.\n\"Повтор\" - повторить попытку открытия порта COM%d.\n"
+                          "\"Пропустить\" - отменить опрос датчиков порту COM%d",
+                          n, n, n);
+            const auto answer = ShowPrompt(text, LangTexts.WarningMsg, PromptIcon::Warning, kButtonsAbortRetryIgnore);
+            if (answer == PromptButton::Abort) {
+                if (ReadForm) ReadForm->hide();
+                journal_.Table1.close();
+                if (Areas.OprosMap) areas::setServerDown(*Areas.OprosMap);
+                startup_.Ended = true;
+                delete ReadForm;
+                ReadForm = nullptr;
+                return false;
+            }
+            if (answer != PromptButton::Retry) break;
+        }
+        if (!opened) {
+            port.Close();
+            s.KavoPortNum[i] = 0;
+            continue;
+        }
+        // Processing units (kinds 26, 29): set-up frame until acknowledged, five tries.
+        for (int d = 0; d < static_cast<int>(kavo.Dev[i].size()); ++d) {
+            auto& dev = kavo.Dev[i][d];
+            if (!dev.Present || (dev.Kind != 26 && dev.Kind != 29)) continue;
+            const int kind = dev.Kind == 26 ? 0 : 1;
+            const std::size_t maskBytes = kind == 0 ? 8 : 26;
+            bool acked = false;
+            for (int t = 0; t < kBodSetupTries && !acked; ++t) {
+                port.SendBodSetup(
+                    static_cast<uint8_t>(d + 1), kind, std::span<const uint8_t>(dev.DevText.data(), maskBytes),
+                    static_cast<uint8_t>(dev.Sec2FirstUnit), static_cast<uint8_t>(dev.Sec4FirstUnit), true);
+                Delay(kBodSetupReplyMs);
+                ::TKavoReply reply{};
+                acked = port.ReadReply(d + 1, reply) == 1 && reply[4] == kBodAck;
+            }
+            if (acked) continue;
+            // Not polled this run. The state engine's record of the loss of link (result 0)
+            // joins with line polling.
+            dev.State[0] = kStateNoLink;
+            dev.Present = false;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          kind == 0 ? "Нет связи с БОД Brisa-М/Tavel-М по порту COM%d!"
+                                    : "Нет связи с БОД Ombra/Ombra-М по порту COM%d!",
+                          s.KavoPortNum[i]);
+            ShowPrompt(text, "Ошибка", PromptIcon::Error, kButtonsOk);
+        }
+    }
+
+    // Block-line ports. The first remote-test frame of version 1, the command gauge and the
+    // remote-test menu items join with the block lines.
+    auto failBox = [this](const std::string& text, const std::string& caption) {
+        ShowPrompt(text, caption, PromptIcon::Error, kButtonsOk);
+    };
+    if (s.UlmenVersion == 1) {
+        if (s.UlmenMPortNum[0] != 0 && s.UlmenObjCount > 0 &&
+            !openWithRetries(ports_.UlmenCom, s.UlmenMPortNum[0], s.UlmenPortSpeed, 3, kPortOpenRetryMs)) {
+            ports_.UlmenCom.Close();
+            failBox(LangTexts.MsgStr8, LangTexts.ErrorMsg);
+            s.UlmenMPortNum[0] = 0;
+        }
+    } else if (s.UlmenVersion == 2) {
+        for (int c = 0; c < 4; ++c) {
+            if (s.UlmenMPortNum[c] == 0 || s.UlmenMObjCount[c] <= 0) continue;
+            if (!openWithRetries(ports_.UlmenMCom[c], s.UlmenMPortNum[c], s.UlmenMPortSpeed, 3, kPortOpenRetryMs)) {
+                ports_.UlmenMCom[c].Close();
+                failBox(LangTexts.MsgStr8, LangTexts.ErrorMsg);
+                s.UlmenMPortNum[c] = 0;
+            }
+        }
+    } else if (s.UlmenVersion != 3) {
+        s.UlmenMPortNum.fill(0);
+    }
+
+    // Video matrix, TV-output unit, relay modules: three tries 500 ms apart, reported and skipped.
+    auto openAux = [&](::CSerial& port, int& number, int baud, bool wanted, const std::string& text,
+                       const std::string& caption) {
+        if (!wanted) {
+            number = 0;
+            return false;
+        }
+        if (openWithRetries(port, number, baud, 3, kPortOpenRetryMs)) return true;
+        port.Close();
+        if (!startup_.AutoStart) failBox(text, caption);
+        number = 0;
+        return false;
+    };
+    openAux(ports_.LomarCom, s.LomarPortNum, s.LomarPortSpeed,
+            s.LomarPortNum != 0 && s.LomarObjCount >= 1 && startup_.Edition <= 1, LangTexts.MsgStr9,
+            LangTexts.ErrorMsg);
+    VoskelTimer->stop();
+    if (openAux(ports_.VoskelCom, s.VoskelPortNum, s.VoskelPortSpeed,
+                s.VoskelPortNum != 0 && s.VoskelObjCount >= 1 && base,
+                "Ошибка открытия COM-порта, к которому подключена подсистема Voskel. Управление ТВ-камерами "
+                "производится не будет!",
+                "Ошибка"))
+        VoskelTimer->setInterval(s.VoskelInterval);
+    Adam4068Timer->stop();
+    Adam4068Timer->setInterval(s.AdamInterval);
+    if (openAux(ports_.AdamCom, s.AdamPortNum, s.AdamPortSpeed, s.AdamPortNum != 0 && s.AdamObjCount >= 1 && base,
+                "Ошибка открытия COM-порта, к которому подключена подсистема АДАМ-4068. Управление ИУ производится не "
+                "будет!",
+                "Ошибка"))
+        Adam4068Timer->start();
+
+    // Display boards: one try; the failure is shown also with AutoStart.
+    if (s.TabloPortNum > 0) {
+        if (ports_.TabloCom.Open(s.TabloPortNum, s.TabloPortSpeed)) {
+            TabloTimer->start();
+        } else {
+            ports_.TabloCom.Close();
+            s.TabloPortNum = 0;
+            Tables->TabloSys->Present = false;
+            TabloTimer->stop();
+            failBox(
+                "Ошибка открытия COM-порта, к которому подключена подсистема инф.табло. Управление инф. табло "
+                "производится не будет!",
+                "Ошибка");
+        }
+    }
+    return true;
+}
+
+void TMainForm::StartPlanProgram() {
+    const std::string folder = ProgramFolder();
+    const char* program = Settings.PlanType == 0 ? "wardmap" : Settings.PlanType == 1 ? "wardview" : nullptr;
+    if (!program) return;
+    std::string error;
+    if (GetProcessLauncher().startDetached(folder + program, {}, folder, &error) < 0)
+        std::fprintf(stderr, "wardcore: %s not started: %s\n", program, error.c_str());
+    if (Settings.PlanType == 1) Delay(kWardviewStartMs);
+}
+
+void TMainForm::StartTimers() {
+    // The Kavo poll timers and UDP poll threads (base edition), the block-line poll timers and
+    // the bridge search and set-up (version 3) join with line polling and the block lines; so
+    // does every line's next automatic remote-test time.
+    for (QTimer* t : {TvTimer, VoskelTimer, DarvoCamTimer, SoundTimer, CfgTimer})
+        t->start();
+}
+
+void TMainForm::FinishCaption() {
+    delete ReadForm;
+    ReadForm = nullptr;
+    StatusPanels[0]->setVisible(Settings.MySqlUse != 0);
+    StatusPanels[1]->setVisible(Settings.LomarMtvUse);
+    StatusPanels[2]->setVisible(Settings.IntegrationUse);
+    if (OperatorList && OperatorList->Enabled) {
+        std::string text = LangTexts.MsgStr23 + ": " + startup_.OperatorFn;
+        if (startup_.OperatorN1 != operators::kNullText) text += " " + startup_.OperatorN1;
+        if (startup_.OperatorN2 != operators::kNullText) text += " " + startup_.OperatorN2;
+        StaticText29->setText(QString::fromStdString(text));
+    }
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + QString::fromStdString(startup_.VersionText));
+    if (journal_.Recorder) journal_.Recorder->flushAndCount();
+}
+
+bool TMainForm::StartPhaseThree() {
+    if (!OpenSerialPorts()) return false;
+    StartPlanProgram();
+    StartTimers();
+    FinishCaption();
+    return true;
 }
 
 }  // namespace kavox::server

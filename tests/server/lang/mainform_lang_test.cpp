@@ -3,6 +3,7 @@
 #include "cp1251.h"
 #include "langdefaults.h"
 #include "mainform.h"
+#include "prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -122,22 +123,26 @@ TEST_F(MainFormLang, CaptionAndTextsComeFromAnExistingFile) {
 }
 
 TEST_F(MainFormLang, FileThatCannotBeWrittenOrReadEndsTheStart) {
+    // The start-up's guarded block shows the start-up failure text and ends the start.
+    kavox::ScriptedPrompt prompt;
+    kavox::SetPrompt(&prompt);
+    prompt.expect(kFailureText, kavox::PromptButton::Ok).expect(kFailureText, kavox::PromptButton::Ok);
+
     // Something that is not a readable file stands where lang1.ini belongs.
     fs::create_directory(langPath());
-    try {
+    {
         TMainForm form;
-        ADD_FAILURE() << "start-up went on with an unreadable language file";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), kFailureText);
+        EXPECT_TRUE(form.startup().Ended) << "start-up went on with an unreadable language file";
     }
 
     // A program folder in which the file cannot be created (below a regular file).
     { std::ofstream(home_ / "plain") << "x"; }
     ::setenv("KAVOX_HOME", (home_ / "plain").c_str(), 1);
-    try {
+    {
         TMainForm form;
-        ADD_FAILURE() << "start-up went on without a language file";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), kFailureText);
+        EXPECT_TRUE(form.startup().Ended) << "start-up went on without a language file";
     }
+    kavox::SetPrompt(nullptr);
+    EXPECT_EQ(prompt.pending(), 0u);
+    EXPECT_TRUE(prompt.failures().empty());
 }

@@ -104,6 +104,7 @@ std::string slurp(const fs::path& p) {
 TEST(WardcoreLang, FreshStartWritesTheLanguageFileOnce) {
     Sandbox box;
     const fs::path lang = box.home / "lang1.ini";
+    std::ofstream(box.home / "kavox.ini") << "[PARAMS]\r\nPlanType=2\r\n";  // a complex without objects
 
     const pid_t first = box.start();
     ASSERT_GT(first, 0);

@@ -1,0 +1,222 @@
+// TMainForm: the close (alarm reset, refusal, question, then the stop in its fixed order), the
+// stop signals, the alarm reset as far as the journal and the state image go, and the timers of
+// the last-alive files and the plan mailboxes.
+#include "mainform.h"
+
+#include "alivefiles.h"
+#include "commentlists.h"
+#include "datetime.h"
+#include "integration/iserver.h"
+#include "integration/videolink.h"
+#include "myapi.h"
+#include "paths.h"
+#include "prompt.h"
+#include "startup/alarmreset.h"
+#include "startup/marktimes.h"
+#include "startup/stopsignals.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace kavox::server {
+
+namespace {
+
+constexpr unsigned kAlarmResetWaitMs = 300;  // after the reset flag is set
+constexpr char kCloseRefusedText[] = "Есть не обработанные события! Программа не может быть закрыта.";
+
+}  // namespace
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (Closing || !startup_.Running || FormClose(true)) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TMainForm::StopSignalArrived() {
+    wardcore::startup::DrainStopSignals(static_cast<int>(StopNotifier->socket()));
+    if (!Closing && startup_.Running) FormClose(false);
+    Closing = true;
+    QApplication::quit();
+}
+
+bool TMainForm::FormClose(bool asked) {
+    if (Closing) return true;
+    AlarmResetItemClick();
+    // The UDP poll threads are stopped here (and started again after a refused or declined
+    // close) once line polling creates them.
+    if (asked && journal_.UnprocessedEvents) {
+        ShowPrompt(kCloseRefusedText, LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
+        return false;
+    }
+    if (asked &&
+        ShowPrompt(LangTexts.MsgStr12, LangTexts.WarningMsg, PromptIcon::Question, kButtonsYesNo) != PromptButton::Yes)
+        return false;
+
+    // Confirmed: the stop, in this order.
+    RecordServerEvent(901);
+    KeepAliveTimerTimer();  // queued packets and video-link data go out once more
+    for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, Adam4068Timer, DarvoCamTimer, KeepAliveTimer,
+                      ILivedTimer, CfgTimer})
+        t->stop();
+    // Every timer is stopped before anything below is freed.
+    for (QTimer* t : KavoPollTimers)
+        delete t;
+    KavoPollTimers.clear();
+    for (QTimer* t : UlmenMTimers)
+        delete t;
+    UlmenMTimers.clear();
+    DarvoDkTimer->stop();
+    TabloTimer->stop();
+
+    const std::string folder = ProgramFolder();
+    wardcore::startup::SaveMarkTimes(folder + "kavox.ini", Tree);
+
+    if (startup_.Edition == 0 && Tables && Tables->KavoSys->Present)
+        for (auto& port : ports_.KavoCom)
+            port.Close();
+    if (Settings.UlmenVersion == 2)
+        for (auto& port : ports_.UlmenMCom)
+            port.Close();
+    for (auto* port : {&ports_.UlmenCom, &ports_.LomarCom, &ports_.VoskelCom, &ports_.AdamCom, &ports_.TabloCom})
+        port->Close();
+
+    journal_.Table1.close();
+    if (Server2) Server2->stopListening();
+    if (iServer) iServer->stopListening();
+    journal_.MySqlConnection.close();
+    areas::closeServerAreas(Areas);  // server-up flag cleared first, then the three areas unmapped
+    lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), false));
+    lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), true));
+
+    // Free the run-time tables (the recorder looks into them, so it goes first).
+    journal_.Recorder.reset();
+    journal_.Outputs.reset();
+    journal_.Lookup.reset();
+    delete Server2;
+    Server2 = nullptr;
+    delete iServer;
+    iServer = nullptr;
+    Tables.reset();
+    OperatorList.reset();
+
+    // Lists and layout; failures are ignored.
+    lifefiles::SaveCommentList(folder + lifefiles::kReasonListFileName, startup_.ReasonList);
+    lifefiles::SaveCommentList(folder + lifefiles::kMeasureListFileName, startup_.MeasureList);
+    const QRect g = geometry();
+    startup_.Layout.LayoutLeft = g.left();
+    startup_.Layout.LayoutTop = g.top();
+    startup_.Layout.LayoutWidth = g.width();
+    startup_.Layout.LayoutHeight = g.height();
+    lifefiles::SaveWindowLayout(folder + lifefiles::kLayoutFileName, startup_.Layout);
+    startup_.ReasonList.clear();
+    startup_.MeasureList.clear();
+    Closing = true;
+    return true;
+}
+
+void TMainForm::AlarmResetItemClick() {
+    ResetAlarms(false);
+}
+
+void TMainForm::ResetAlarms(bool remote) {
+    RecordServerEvent(remote ? 1903 : 903);
+    journal_.UnprocessedEvents = false;
+    try {
+        journal_.UnprocessedEvents =
+            wardcore::startup::AcknowledgeShiftRows(journal_.Table1, Settings.ReasonRequired, Settings.MeasureRequired);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wardcore: alarm reset: %s\n", e.what());
+    }
+    if (journal_.Recorder) journal_.Recorder->flushAndCount();
+    if (Areas.OprosMap) {
+        areas::setResetFlag(*Areas.OprosMap, true);
+        Delay(kAlarmResetWaitMs);
+        areas::clearStates(*Areas.OprosMap);  // every state code 0, then ResetFlag 1
+    }
+    // The state engines' fresh report of processing units and block inputs, the TV-output
+    // image, the camera requests and viewers, the video-link camera text and the tree's camera
+    // icons join with their subsystems.
+    journal_.AlarmFlag = false;
+}
+
+void TMainForm::ILivedTimerTimer() {
+    lifefiles::StampNextAliveFile(ProgramFolder(), ProgramName(), startup_.AliveFileToggle);
+}
+
+void TMainForm::KeepAliveTimerTimer() {
+    if (Server2 && Server2->isListening()) StatusPanels[1]->setText(Server2->tick(CurrentLocalDateTime()));
+    if (iServer && iServer->isListening()) StatusPanels[2]->setText(iServer->tick());
+}
+
+namespace {
+
+class FormMailboxHost : public areas::MailboxHost {
+public:
+    FormMailboxHost(TMainForm& form, wardcore::tables::DeviceTables* tables) : form_(form), tables_(tables) {}
+    void resetDiagnostics() override {
+        if (!tables_) return;
+        tables_->DiagSnapshot->Address = 0;
+        tables_->DiagSnapshot->Line = 1;
+        tables_->DiagSnapshot->Reset();
+        tables_->BodDiagSnapshot->Address = 0;
+        tables_->BodDiagSnapshot->Line = 1;
+        tables_->BodDiagSnapshot->Reset();
+    }
+    void selectObject(const areas::IconAddress& o) override { form_.SelectObject(o.type, o.num1, o.num2, o.num3); }
+
+private:
+    TMainForm& form_;
+    wardcore::tables::DeviceTables* tables_;
+};
+
+}  // namespace
+
+void TMainForm::CfgTimerTimer() {
+    if (!Areas.CfgMap || !Areas.PlanMap) return;
+    FormMailboxHost host(*this, Tables.get());
+    areas::cfgTimerTick(*Areas.CfgMap, *Areas.PlanMap, host);
+}
+
+bool TMainForm::SelectObject(int type, int num1, int num2, int num3) {
+    for (std::size_t i = 0; i < Tree.nodes.size(); ++i) {
+        const auto& o = Tree.nodes[i].obj;
+        if (Tree.nodes[i].section == 0 || o.Type != type || o.Num1 != num1 || o.Num2 != num2 || o.Num3 != num3)
+            continue;
+        const auto found = ObjTree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
+        for (QTreeWidgetItem* item : found) {
+            if (item->data(0, Qt::UserRole).toInt() != static_cast<int>(i)) continue;
+            activateWindow();
+            ObjTree->setFocus();
+            ObjTree->setCurrentItem(item);
+            Tree.selected = static_cast<int>(i);
+            ObjTreeClick();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMainForm::ObjTreeClick() {
+    const QTreeWidgetItem* item = ObjTree->currentItem();
+    if (!item) return;
+    const int i = item->data(0, Qt::UserRole).toInt();
+    if (i < 0 || i >= static_cast<int>(Tree.nodes.size())) return;
+    Tree.selected = i;
+    const auto& o = Tree.nodes[i].obj;
+    // The plan mailbox write; the panel, diagnostics and console parts of the click join with
+    // the console.
+    if (!Areas.CfgMap || o.Type == 200) return;
+    areas::writeTreeClick(*Areas.CfgMap, areas::iconName(o.Type, o.Num1, o.Num2, o.Num3), o.IconVisible,
+                          areas::objectStatusText(o.Name, item->text(0).toStdString(), o.Type));
+}
+
+}  // namespace kavox::server

@@ -1,0 +1,240 @@
+// Start-up and shut-down logic without a window: edition, events structure, log-in check, stop
+// signals, guard-tour marks written back, the alarm reset's acknowledgement of shift rows.
+#include "startup/alarmreset.h"
+#include "startup/edition.h"
+#include "startup/journalcheck.h"
+#include "startup/login.h"
+#include "startup/marktimes.h"
+#include "startup/stopsignals.h"
+
+#include "cp1251.h"
+#include "inifile.h"
+#include "myapi.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace wardcore::startup;
+
+namespace {
+
+struct TempDir {
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "kavox-startup-XXXXXX").string();
+        path = std::string(::mkdtemp(t.data())) + "/";
+    }
+    ~TempDir() { fs::remove_all(path); }
+    void touch(const std::string& name) const { std::ofstream(path + name) << ""; }
+    std::string path;
+};
+
+TEST(Edition, NameAndMarkerFilesInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> markers;
+        int edition;
+    };
+    const Case cases[] = {
+        {"wardcore", {}, 0},
+        {"wardcore_ulmen", {}, 1},
+        {"wardcore_Ulmen", {}, 0},  // case-sensitive
+        {"wardcore", {"ulmen.ver"}, 1},
+        {"wardcore_lomarmulmen", {}, 2},             // contains "ulmen" too
+        {"wardcore_lomarmulmen", {"ulmen.ver"}, 2},  // the later test wins
+        {"wardcore", {"lomarmulmen.ver"}, 2},
+        {"wardcore_ulmen", {"lomarmulmen.ver"}, 2},
+        {"wardcore", {"ulmen.ver", "lomarmulmen.ver"}, 2},
+        {"wardcore_lomarmtv", {"lomarmtv.ver"}, 0},  // the server knows no Lomar-M-TV edition
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const char* m : c.markers)
+            dir.touch(m);
+        EXPECT_EQ(DetectEdition(c.name, dir.path), c.edition) << c.name;
+    }
+}
+
+std::vector<kavox::db::MySqlField> goodFields() {
+    const std::pair<const char*, unsigned> cols[] = {{"event_num", 3},
+                                                     {"event_dt", 12},
+                                                     {"event_code", 3},
+                                                     {"event_name", 253},
+                                                     {"dev_type", 3},
+                                                     {"dev_num1", 3},
+                                                     {"dev_num2", 3},
+                                                     {"dev_num3", 3},
+                                                     {"dev_name", 253},
+                                                     {"comment1", 253},
+                                                     {"comment2", 253},
+                                                     {"local_operator_fn", 253},
+                                                     {"local_operator_n1", 253},
+                                                     {"local_operator_n2", 253},
+                                                     {"client_operator_fn", 253},
+                                                     {"client_operator_n1", 253},
+                                                     {"client_operator_n2", 253},
+                                                     {"out_dev_type", 3}};
+    std::vector<kavox::db::MySqlField> f;
+    for (auto [n, t] : cols)
+        f.push_back({n, t});
+    return f;
+}
+
+TEST(EventsStructure, ExactColumnsOnly) {
+    EXPECT_TRUE(EventsStructureMatches(goodFields()));
+    auto extra = goodFields();
+    extra.push_back({"extra", 3});
+    auto missing = goodFields();
+    missing.pop_back();
+    auto renamed = goodFields();
+    renamed[9].name = "Comment1";  // names compare case-sensitively
+    auto retyped = goodFields();
+    retyped[3].type = 252;  // TEXT instead of VARCHAR
+    auto swapped = goodFields();
+    std::swap(swapped[5], swapped[6]);
+    for (const auto& f : {extra, missing, renamed, retyped, swapped})
+        EXPECT_FALSE(EventsStructureMatches(f));
+}
+
+TEST(EventsStructure, QueryQuotesTheDatabaseName) {
+    EXPECT_EQ(StructureQuery("kavo_db").value(), "SELECT * FROM `kavo_db`.events WHERE event_num=0");
+    EXPECT_EQ(StructureQuery("a`b; DROP").value(), "SELECT * FROM `a``b; DROP`.events WHERE event_num=0");
+    EXPECT_FALSE(StructureQuery("").has_value());
+}
+
+TEST(JournalSettings, MissingSettingInOrderAndConnectText) {
+    EXPECT_EQ(FirstMissingDbSetting("", "", "", ""), 1);
+    EXPECT_EQ(FirstMissingDbSetting("db", "", "", "p"), 2);
+    EXPECT_EQ(FirstMissingDbSetting("db", "h", "", ""), 3);
+    EXPECT_EQ(FirstMissingDbSetting("db", "h", "u", ""), 4);
+    EXPECT_EQ(FirstMissingDbSetting("db", "h", "u", "p"), 0);
+    EXPECT_EQ(ConnectFailureText("Ошибка соединения", "Код ошибки", 2003, "Cообщение", "refused"),
+              "Ошибка соединения!\n Код ошибки:2003\n Cообщение:refused");
+}
+
+TEST(Login, ItemsSortedAndPasswordChecked) {
+    const std::string key = "Ab3$x9";
+    kavox::operators::TSysOperatorList list;
+    list.Enabled = true;
+    auto put = [&](int i, const char* fn, const char* n1, const char* n2, const char* pw) {
+        list.Operators[i] = {fn, n1, n2, kavox::ScramblePassword(kavox::text::toCp1251(pw), key)};
+    };
+    put(0, "Сидоров", "Пётр", "(null)", "секрет");
+    put(1, "", "Никто", "Никакой", "x");  // no surname: not offered
+    put(2, "Андреев", "Иван", "Ильич", "pw1");
+    list.Count = 3;
+    const auto items = LoginItems(list);
+    ASSERT_EQ(items, (std::vector<std::string>{"Андреев Иван Ильич", "Сидоров Пётр"}));
+
+    LoggedOperator op{"old", "n1", "n2"};
+    CheckLogin(list, {1, "секрет"}, key, op);
+    EXPECT_EQ(op.fn, "Сидоров");
+    EXPECT_EQ(op.n1, "Пётр");
+
+    // Failures empty only the surname.
+    const LoginChoice failures[] = {{0, "секрет"}, {1, "Секрет"}, {-1, "pw1"}, {5, "pw1"}};
+    for (const auto& c : failures) {
+        LoggedOperator o{"x", "y", "z"};
+        CheckLogin(list, c, key, o);
+        EXPECT_EQ(o.fn, "");
+        EXPECT_EQ(o.n1, "y");
+    }
+    LoggedOperator o{"x", "y", "z"};
+    CheckLogin(list, {0, "pw1"}, "", o);  // no installation key: nothing matches
+    EXPECT_EQ(o.fn, "");
+}
+
+TEST(StopSignals, SignalBecomesReadableByte) {
+    const int fd = InstallStopSignals();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(InstallStopSignals(), fd);
+    DrainStopSignals(fd);
+    ::raise(SIGTERM);
+    ::raise(SIGINT);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    EXPECT_EQ(DrainStopSignals(fd), 2);
+    EXPECT_EQ(DrainStopSignals(fd), 0);
+}
+
+TEST(MarkTimes, WrittenIntoEachObjectsOwnSection) {
+    TempDir dir;
+    const std::string path = dir.path + "kavox.ini";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "[PARAMS]\r\nPlanType=2\r\n[Obj_1]\r\nName=A\r\nMetka1Time_0=3\r\n[Obj_2]\r\nType=200\r\n"
+             "[Obj_3]\r\nName=C\r\nKeep=me\r\n";
+    }
+    wardcore::config::ObjectTreeModel tree;
+    tree.append(-1, {});  // root, no section
+    wardcore::config::ObjNode a;
+    a.section = 1;
+    a.obj.MarkTime = {9, 30, 0, 0, 0, 0, 0, 0};
+    tree.append(0, a);
+    wardcore::config::ObjNode c;
+    c.section = 3;  // Obj_2 was skipped by the loader
+    c.obj.MarkTime = {1, 2, 3, 4, 5, 6, 7, 8};
+    c.obj.MarkTolerance = {2, 15};
+    tree.append(0, c);
+    ASSERT_EQ(SaveMarkTimes(path, tree), 1);
+
+    kavox::IniFile ini;
+    ASSERT_TRUE(ini.load(path));
+    EXPECT_EQ(ini.readInteger("Obj_1", "Metka1Time_0", -1), 9);
+    EXPECT_EQ(ini.readInteger("Obj_1", "Metka1Time_1", -1), 30);
+    EXPECT_EQ(ini.readInteger("Obj_1", "MetkaDopuskTime_1", -1), 1);
+    EXPECT_FALSE(ini.valueExists("Obj_2", "Metka1Time_0"));
+    EXPECT_EQ(ini.readInteger("Obj_3", "Metka4Time_1", -1), 8);
+    EXPECT_EQ(ini.readInteger("Obj_3", "MetkaDopuskTime_0", -1), 2);
+    EXPECT_EQ(ini.readString("Obj_3", "Keep", ""), "me");
+    EXPECT_EQ(ini.readInteger("PARAMS", "PlanType", -1), 2);
+    EXPECT_FALSE(ini.sectionExists("Obj_0"));
+
+    EXPECT_EQ(SaveMarkTimes(dir.path + "missing.ini", tree), 0);
+    EXPECT_FALSE(fs::exists(dir.path + "missing.ini"));
+}
+
+TEST(AlarmReset, AcknowledgesAllButRowsMissingRequiredComments) {
+    TempDir dir;
+    kavox::journal::ShiftTable table;
+    ASSERT_TRUE(table.open(dir.path));
+    auto add = [&](int code, std::optional<std::string> reason, std::optional<std::string> measure) {
+        kavox::journal::ShiftRow r;
+        r.Type = code;
+        r.Comment = std::move(reason);
+        r.Comment2 = std::move(measure);
+        return table.append(r).Cnt;
+    };
+    const auto plain = add(900, std::nullopt, std::nullopt);  // not comment-bound
+    const auto bare = add(2, std::nullopt, std::nullopt);     // bound, no comments
+    const auto reasoned = add(2, "причина", std::nullopt);    // bound, reason only
+    const auto both = add(906, "причина", "мера");            // bound, both
+    const auto empty = add(1005, "", "мера");                 // bound, empty reason
+
+    struct Case {
+        bool reason, measure;
+        std::vector<int64_t> open;  // rows left unacknowledged
+    };
+    const Case cases[] = {
+        {false, false, {}},
+        {true, false, {bare, empty}},
+        {false, true, {bare, reasoned}},
+        {true, true, {bare, reasoned, empty}},
+    };
+    for (const auto& c : cases) {
+        table.database().exec("UPDATE Today SET Flag=0");
+        EXPECT_EQ(AcknowledgeShiftRows(table, c.reason, c.measure), !c.open.empty());
+        for (int64_t cnt : {plain, bare, reasoned, both, empty}) {
+            const bool open = std::find(c.open.begin(), c.open.end(), cnt) != c.open.end();
+            EXPECT_EQ(table.row(cnt)->Flag, !open) << "row " << cnt << " P1=" << c.reason << " P2=" << c.measure;
+        }
+    }
+    table.close();
+    EXPECT_FALSE(AcknowledgeShiftRows(table, true, true));
+}
+
+}  // namespace

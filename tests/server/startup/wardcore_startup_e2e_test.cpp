@@ -1,0 +1,504 @@
+// Whole-program tests of wardcore's start-up and shut-down: the built program runs offscreen with
+// a program folder, runtime folder and prompt log of its own; every process started here is
+// stopped by its process id. The database case uses the private MariaDB of the test run.
+#include "areas/areas.h"
+#include "areas/planareas.h"
+#include "cp1251.h"
+#include "datetime.h"
+#include "installkey.h"
+#include "journal/eventsschema.h"
+#include "sharedarea.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kWait = 20s;
+
+std::string wardcorePath() {
+    const char* dir = std::getenv("KAVOX_BIN_DIR");
+    return dir && *dir ? std::string(dir) + "/wardcore" : std::string(WARDCORE_PATH);
+}
+
+// A free TCP port of 127.0.0.1 below 10000 (the configuration's limit for ports).
+int freeLowPort() {
+    for (int port = 5000 + (::getpid() * 7) % 4000, n = 0; n < 4000; ++n, port = 5000 + (port - 5000 + 1) % 4999) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (ok) return port;
+    }
+    return 0;
+}
+
+bool connects(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+struct Event {
+    int type;
+    double dt;
+    std::string name;
+};
+
+// Rows of a Today.Db in order.
+std::vector<Event> shiftEvents(const std::string& path) {
+    std::vector<Event> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT Type, Dt, Name FROM Today ORDER BY Cnt", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+            out.push_back({sqlite3_column_int(st, 0), sqlite3_column_double(st, 1), name ? name : ""});
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+std::vector<int> types(const std::vector<Event>& events) {
+    std::vector<int> t;
+    for (const auto& e : events)
+        t.push_back(e.type);
+    return t;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A program folder, a runtime folder and a prompt log of the test's own.
+struct Sandbox {
+    Sandbox() {
+        std::string t = (fs::temp_directory_path() / "kavox-startup-e2e-XXXXXX").string();
+        root = ::mkdtemp(t.data());
+        home = root + "/home";
+        run = root + "/run";
+        log = root + "/prompts.jsonl";
+        fs::create_directory(home);
+    }
+    ~Sandbox() {
+        for (pid_t pid : started)
+            kill9(pid);
+        fs::remove_all(root);
+    }
+
+    void writeIni(const std::string& utf8) const {
+        std::ofstream(home + "/kavox.ini", std::ios::binary) << kavox::text::toCp1251(utf8);
+    }
+
+    // Starts wardcore (or a link to it named programName in the program folder).
+    pid_t start(const std::string& programName = "") {
+        std::string program = wardcorePath();
+        if (!programName.empty()) {
+            const std::string link = home + "/" + programName;
+            if (!fs::exists(link)) fs::create_symlink(program, link);
+            program = link;
+        }
+        const std::string out = root + "/wardcore.out";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("KAVOX_HOME", home.c_str(), 1);
+            ::setenv("KAVOX_RUNTIME_DIR", run.c_str(), 1);
+            ::setenv("KAVOX_PROMPT_LOG", log.c_str(), 1);
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (pid > 0) started.push_back(pid);
+        return pid;
+    }
+
+    // Exit status, or -1 when it did not end in time (it is then killed).
+    int waitExit(pid_t pid) {
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(started, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        kill9(pid);
+        return -1;
+    }
+
+    bool running(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    void kill9(pid_t pid) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::erase(started, pid);
+    }
+
+    // The server-up flag of the state image, read as the plan window reads it.
+    bool serverUp() {
+        kavox::SharedArea area;
+        if (!fs::exists(run + "/" + kavox::areas::kOprosAreaName)) return false;
+        ::setenv("KAVOX_RUNTIME_DIR", run.c_str(), 1);
+        if (!area.open(kavox::areas::kOprosAreaName, kavox::areas::kOprosAreaBytes)) return false;
+        return kavox::areas::serverRunning(*static_cast<const kavox::areas::TOprosImage*>(area.data()));
+    }
+
+    // Waits until the started server has set its server-up flag.
+    bool waitUp(pid_t pid) {
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < until) {
+            if (serverUp()) return true;
+            if (!running(pid)) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    std::string output() const { return slurp(root + "/wardcore.out"); }
+    std::string shiftTable() const { return home + "/AppData/Today.Db"; }
+
+    std::string root, home, run, log;
+    std::vector<pid_t> started;
+};
+
+// The JSON line of an error box with the default caption.
+std::string errorBox(const std::string& text) {
+    return "{\"caption\":\"Ошибка\",\"text\":\"" + text +
+           "\",\"icon\":\"error\",\"buttons\":[\"OK\"],\"answer\":\"OK\"}";
+}
+
+std::vector<std::string> folderEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WardcoreStartup, FailuresOfTheFirstPhaseEndTheStartWithTheirBox) {
+    struct Case {
+        const char* what;
+        std::string ini;     // kavox.ini; empty: none
+        bool appDataIsFile;  // AppData stands as a regular file
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no kavox.ini", "", false, "Ошибка загрузки конфигурации!"},
+        {"operators without entries", "[OPERATORS]\r\nUse=1\r\nCount=0\r\n", false,
+         "В файле конфигурации отсутствует информация об операторах комплекса!"},
+        {"work folder cannot be made", "[PARAMS]\r\nPlanType=2\r\n", true, "Отсутствует рабочий каталог программы!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        if (!c.ini.empty()) box.writeIni(c.ini);
+        if (c.appDataIsFile) std::ofstream(box.home + "/AppData") << "x";
+        const auto before = folderEntries(box.home);
+        const pid_t pid = box.start();
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(box.waitExit(pid), 0) << box.output();
+        EXPECT_EQ(box.logLines(), std::vector<std::string>{errorBox(c.text)}) << box.output();
+        // Nothing written but the language file.
+        auto expected = before;
+        expected.push_back("lang1.ini");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folderEntries(box.home), expected);
+        EXPECT_FALSE(box.serverUp());
+    }
+}
+
+TEST(WardcoreStartup, NormalStartRunsAndSigtermClosesCleanly) {
+    Sandbox box;
+    const int port = freeLowPort();
+    ASSERT_GT(port, 0);
+    box.writeIni("[PARAMS]\r\nPlanType=2\r\nPlanPath=plan.bmp\r\n[INTEGRATION]\r\nUse=1\r\nPort=" +
+                 std::to_string(port) + "\r\n");
+    const pid_t pid = box.start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(box.waitUp(pid)) << box.output();
+    EXPECT_TRUE(connects(port));
+    {
+        kavox::SharedArea area;
+        ASSERT_TRUE(area.open(kavox::areas::kOprosAreaName, kavox::areas::kOprosAreaBytes));
+        EXPECT_EQ(kavox::areas::planPath(*static_cast<const kavox::areas::TOprosImage*>(area.data())), "plan.bmp");
+    }
+    // A fresh table: the start event, then the new-shift event, named after the server.
+    const auto started = shiftEvents(box.shiftTable());
+    EXPECT_EQ(types(started), (std::vector<int>{900, 902}));
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started[0].name, "Оператор");
+    const std::string stamp = slurp(box.home + "/wardcore.gs1");
+    EXPECT_EQ(stamp.rfind("<SAVE>", 0), 0u) << stamp;
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(box.waitExit(pid), 0) << box.output();
+    EXPECT_TRUE(box.logLines().empty()) << "a stop signal asks nothing";
+    EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 903, 901}));
+    EXPECT_EQ(slurp(box.home + "/wardcore.gs1"), "CLOSE");
+    EXPECT_EQ(slurp(box.home + "/wardcore.gs2"), "CLOSE");
+    EXPECT_FALSE(box.serverUp());
+    EXPECT_FALSE(connects(port));
+    EXPECT_TRUE(fs::exists(box.home + "/wardcore.ini"));
+
+    // The next start after a confirmed close records no abnormal end.
+    const pid_t again = box.start();
+    ASSERT_TRUE(box.waitUp(again)) << box.output();
+    EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 903, 901, 900}));
+    ::kill(again, SIGINT);
+    EXPECT_EQ(box.waitExit(again), 0);
+}
+
+TEST(WardcoreStartup, KilledServerIsRecordedAtTheNextStartWithItsLastStamp) {
+    Sandbox box;
+    box.writeIni("[PARAMS]\r\nPlanType=2\r\n");
+    const pid_t pid = box.start();
+    ASSERT_TRUE(box.waitUp(pid)) << box.output();
+    box.kill9(pid);
+    // Both files hold a stamp; the later one (.gs2 when equal) dates the abnormal end.
+    auto stampOf = [&](const char* ext) {
+        const std::string s = slurp(box.home + "/wardcore" + ext);
+        double v = 0;
+        EXPECT_TRUE(kavox::ParseDateTime(s.substr(6, 19), v)) << s;
+        return v;
+    };
+    const double last = std::max(stampOf(".gs1"), stampOf(".gs2"));
+
+    const pid_t again = box.start();
+    ASSERT_TRUE(box.waitUp(again)) << box.output();
+    const auto events = shiftEvents(box.shiftTable());
+    ASSERT_EQ(types(events), (std::vector<int>{900, 902, 904, 900}));
+    EXPECT_NEAR(events[2].dt, last, 0.5 / 86400);
+    EXPECT_LT(events[2].dt, events[3].dt + 1e-9);
+    ::kill(again, SIGTERM);
+    EXPECT_EQ(box.waitExit(again), 0);
+}
+
+TEST(WardcoreStartup, EditionFromProgramNameAndMarkerFiles) {
+    // One object on Kavo line 3 whose port has no ports/COM3 link: only the base edition opens
+    // Kavo lines and asks about the port (answered Ignore by the log).
+    const std::string ini =
+        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=3\r\n"
+        "Level=1\r\nName=Датчик\r\n";
+    struct Case {
+        const char* program;  // link name; empty: wardcore itself
+        const char* marker;   // marker file; empty: none
+        bool asksForPort;     // base edition
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"wardcore_ulmen", "", false},
+        {"wardcore_lomarmulmen", "", false},
+        {"", "ulmen.ver", false},
+        {"", "lomarmulmen.ver", false},
+        {"wardcore_Ulmen", "", true},  // names are case-sensitive
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + "/" + c.marker);
+        Sandbox box;
+        box.writeIni(ini);
+        if (*c.marker) std::ofstream(box.home + "/" + c.marker) << "";
+        const pid_t pid = box.start(c.program);
+        ASSERT_TRUE(box.waitUp(pid)) << box.output();
+        // The stop signal is served once start-up has run to its end; it asks nothing itself.
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(box.waitExit(pid), 0);
+        const auto lines = box.logLines();
+        const bool asked = !lines.empty() && lines[0].find("COM3") != std::string::npos &&
+                           lines[0].find("\"answer\":\"Ignore\"") != std::string::npos;
+        EXPECT_EQ(asked, c.asksForPort) << (lines.empty() ? "" : lines[0]);
+        EXPECT_EQ(lines.size(), c.asksForPort ? 1u : 0u);
+        // The last-alive files carry the program's own name.
+        const std::string name = *c.program ? c.program : "wardcore";
+        EXPECT_EQ(slurp(box.home + "/" + name + ".gs1"), "CLOSE");
+    }
+}
+
+// Passes bytes between 127.0.0.1:<low port> and the test server, so the server can be named by
+// a port the configuration accepts (at most 9999).
+class Relay {
+public:
+    explicit Relay(int targetPort) : target_(targetPort) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        for (int n = 0; n < 50 && port_ == 0; ++n) {
+            const int p = freeLowPort();
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(p));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) port_ = p;
+        }
+        ::listen(listen_, 16);
+        thread_ = std::thread([this] { loop(); });
+    }
+    ~Relay() {
+        stop_ = true;
+        thread_.join();
+        ::close(listen_);
+        for (auto [a, b] : pairs_) {
+            ::close(a);
+            ::close(b);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    void loop() {
+        while (!stop_) {
+            std::vector<pollfd> fds{{listen_, POLLIN, 0}};
+            for (auto [a, b] : pairs_) {
+                fds.push_back({a, POLLIN, 0});
+                fds.push_back({b, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+            if (fds[0].revents & POLLIN) accept();
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const auto& pr = pairs_[(i - 1) / 2];
+                const int from = fds[i].fd, to = from == pr.first ? pr.second : pr.first;
+                char buf[16384];
+                const ssize_t n = ::read(from, buf, sizeof buf);
+                if (n <= 0) {
+                    ::shutdown(to, SHUT_WR);
+                    continue;
+                }
+                for (ssize_t off = 0; off < n;) {
+                    const ssize_t w = ::write(to, buf + off, n - off);
+                    if (w <= 0) break;
+                    off += w;
+                }
+            }
+        }
+    }
+    void accept() {
+        const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return;
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(target_));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(c);
+            ::close(s);
+            return;
+        }
+        pairs_.emplace_back(c, s);
+    }
+    int target_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::vector<std::pair<int, int>> pairs_;
+    std::thread thread_;
+};
+
+class WardcoreStartupDb : public kavox::db::testing::MySqlTest {};
+
+TEST_F(WardcoreStartupDb, StartAndStopEventsReachTheJournalDatabase) {
+    kavox::db::MySql db;
+    ASSERT_EQ(db.connect(params()), 0u) << db.errorText();
+    ASSERT_TRUE(db.execute(*kavox::journal::createEventsTableSql(scratchDb()))) << db.errorText();
+    // A row left by an earlier shift: the next number follows it.
+    ASSERT_TRUE(db.execute("INSERT INTO events (event_num, event_dt, event_code) VALUES (41, NOW(), 900)"))
+        << db.errorText();
+
+    Relay relay(static_cast<int>(server().port));
+    ASSERT_GT(relay.port(), 0);
+    Sandbox box;
+    std::string key, error;
+    ASSERT_TRUE(kavox::EnsureScrambleKey(box.home + "/", key, &error)) << error;
+    box.writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" +
+                 std::to_string(relay.port()) + "\r\nLogin=" + server().user + "\r\nPassword=" +
+                 kavox::text::toUtf8(kavox::EncodeScrambled(kavox::text::toCp1251(server().password), key)) +
+                 "\r\nDbName=" + scratchDb() + "\r\n");
+    const pid_t pid = box.start();
+    ASSERT_TRUE(box.waitUp(pid)) << box.output() << "\n" << slurp(box.log);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(box.waitExit(pid), 0) << box.output();
+    EXPECT_TRUE(box.logLines().empty()) << slurp(box.log);
+
+    kavox::db::MySqlResult rows;
+    ASSERT_TRUE(db.query("SELECT event_num, event_code, dev_name FROM events ORDER BY event_num", rows))
+        << db.errorText();
+    std::vector<std::string> got;
+    for (const auto& r : rows.rows)
+        got.push_back(*r[0] + ":" + *r[1]);
+    EXPECT_EQ(got, (std::vector<std::string>{"41:900", "42:900", "43:902", "44:903", "45:901"}));
+    ASSERT_EQ(rows.rows.size(), 5u);
+    EXPECT_EQ(rows.rows[1][2].value_or(""), "Оператор");
+}
+
+TEST_F(WardcoreStartupDb, EventsTableOfAnotherStructureEndsTheStart) {
+    kavox::db::MySql db;
+    ASSERT_EQ(db.connect(params()), 0u) << db.errorText();
+    ASSERT_TRUE(db.execute(*kavox::journal::createEventsTableSql(scratchDb()))) << db.errorText();
+    ASSERT_TRUE(db.execute("ALTER TABLE events ADD COLUMN extra INT")) << db.errorText();
+    Relay relay(static_cast<int>(server().port));
+    Sandbox box;
+    std::string key, error;
+    ASSERT_TRUE(kavox::EnsureScrambleKey(box.home + "/", key, &error)) << error;
+    box.writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" +
+                 std::to_string(relay.port()) + "\r\nLogin=" + server().user + "\r\nPassword=" +
+                 kavox::text::toUtf8(kavox::EncodeScrambled(kavox::text::toCp1251(server().password), key)) +
+                 "\r\nDbName=" + scratchDb() + "\r\n");
+    const pid_t pid = box.start();
+    EXPECT_EQ(box.waitExit(pid), 0);
+    const auto lines = box.logLines();
+    ASSERT_EQ(lines.size(), 1u) << box.output();
+    EXPECT_NE(lines[0].find("Ошибка структуры базы данных!"), std::string::npos) << lines[0];
+    EXPECT_FALSE(box.serverUp());
+}
+
+}  // namespace
