@@ -365,4 +365,12 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
     return cfg;
 }
 
+void ApplySetupAdjustments(KavoxIni& cfg, std::string_view folder) {
+    if (cfg.integer("ULMEN", "Version") != 2) cfg.setInteger("ULMEN", "Version", 1);
+    if (cfg.integer("ADAM4068", "Interval") < 50) cfg.setInteger("ADAM4068", "Interval", 50);
+    if (cfg.integer("LOMARMTV", "AutoDkPeriod") != 0) cfg.setInteger("LOMARMTV", "AutoDkPeriod", 10);
+    if (cfg.integer("OPERATORS", "Use") != 1) cfg.setInteger("OPERATORS", "Use", 0);
+    if (cfg.value("BACKUP", "BackupPath").empty()) cfg.value("BACKUP", "BackupPath") = std::string(folder) + "Backup";
+}
+
 }  // namespace kavox::ini

@@ -131,4 +131,10 @@ bool SaveConfig(const KavoxIni& cfg, const std::string& path, const std::string&
 KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_view scrambleKey,
                     std::string* error = nullptr);
 
+// The configurator's own adjustments of values it has read: a block-line version other than 2
+// becomes 1, a relay-module interval below 50 ms becomes 50, a camera remote-test period other
+// than 0 becomes 10, an operators choice other than 1 becomes 0, and an empty backup folder
+// becomes the program folder followed by Backup.
+void ApplySetupAdjustments(KavoxIni& cfg, std::string_view folder);
+
 }  // namespace kavox::ini

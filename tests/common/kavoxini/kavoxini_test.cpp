@@ -258,3 +258,32 @@ TEST(KavoxIniReader, PasswordsInBothStoredFormsAndWithoutKey) {
         EXPECT_NE(error.find("kavox.key"), std::string::npos);
     }
 }
+
+TEST(KavoxIniReader, ConfiguratorAdjustmentsOfReadValues) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* stored;  // nullptr: key missing
+        const char* adjusted;
+    } cases[] = {
+        {"ULMEN", "Version", "3", "1"},
+        {"ULMEN", "Version", "2", "2"},
+        {"ULMEN", "Version", nullptr, "2"},
+        {"ADAM4068", "Interval", "20", "50"},
+        {"ADAM4068", "Interval", "70", "70"},
+        {"LOMARMTV", "AutoDkPeriod", "0", "0"},
+        {"LOMARMTV", "AutoDkPeriod", "7", "10"},
+        {"LOMARMTV", "AutoDkPeriod", nullptr, "0"},
+        {"OPERATORS", "Use", "2", "0"},
+        {"OPERATORS", "Use", "1", "1"},
+        {"BACKUP", "BackupPath", nullptr, "/opt/kavox/Backup"},
+        {"BACKUP", "BackupPath", "/srv/backup", "/srv/backup"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        if (c.stored) ini.writeString(c.section, c.key, c.stored);
+        KavoxIni cfg = ReadConfig(ini, kFolder, "");
+        ApplySetupAdjustments(cfg, kFolder);
+        EXPECT_EQ(cfg.value(c.section, c.key), c.adjusted) << c.section << " " << c.key << " " << (c.stored ? c.stored : "-");
+    }
+}
