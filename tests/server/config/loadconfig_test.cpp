@@ -542,6 +542,52 @@ TEST(LoadConfig, LomarMUlmenEdition) {
     EXPECT_EQ(l->tree.nodes[5].obj.Num2, 0);  // serial not in lomarmtv_cfg.ini: Num2 kept
 }
 
+TEST(LoadConfig, NoAnswerTicksAndQuotaPerLine) {
+    struct Case {
+        int intervalMs;     // KavoPortInterval of line 2
+        int sensors;        // type-1 sensors at addresses 1..n
+        bool blockDevice;   // a type-26 block at address 101
+        int ticks, quota;
+    } cases[] = {
+        {50, 3, false, 133, 166},    // 20000 / 50 = 400, over 3 devices
+        {1000, 100, false, 20, 5},   // 20 / 100 = 0, raised to 20
+        {20, 1, false, 400, 500},    // 20 ms counts as 50
+        {50, 0, true, 25, 500},      // a block device starts from 25
+        {50, 0, false, 400, 0},      // an empty line keeps its ticks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intervalMs);
+        ProgramFolder folder;
+        kavox::IniFile ini;
+        ini.writeInteger("Kavo", "KavoPortInterval2", c.intervalMs);
+        int n = 0;
+        auto add = [&](int type, int num1) {
+            const std::string sec = "Obj_" + std::to_string(++n);
+            ini.writeInteger(sec, "Type", type);
+            ini.writeInteger(sec, "Num1", num1);
+            ini.writeInteger(sec, "Num3", 2);
+            ini.writeInteger(sec, "Level", 1);
+        };
+        for (int a = 1; a <= c.sensors; ++a) add(1, a);
+        if (c.blockDevice) add(26, 101);
+        ini.writeInteger("TREE", "Count", n);
+        ASSERT_TRUE(ini.save(folder.ini()));
+        const auto l = load(folder);
+        EXPECT_EQ(l->settings.KavoNoAnswerTicks[1], c.ticks);
+        EXPECT_EQ(l->settings.KavoLineQuota[1], c.quota);
+    }
+}
+
+TEST(LoadConfig, NextAutomaticShiftTheSameDayWhenStillAhead) {
+    ProgramFolder folder;
+    kavox::IniFile ini;
+    ini.writeInteger("MYSQL", "AutoDbStart", 1);
+    ini.writeInteger("MYSQL", "AutoDbStartHour", 23);
+    ini.writeInteger("MYSQL", "AutoDbStartMinute", 50);  // the fixture clock reads 23:45
+    ASSERT_TRUE(ini.save(folder.ini()));
+    EXPECT_NEAR(load(folder)->settings.NextAutoDbStart, kavox::EncodeDateTime({2026, 12, 16, 23, 50, 0, 0}), 1e-9);
+}
+
 TEST(FindCameraChannel, FirstSwitchedOnChannelOfTheMatchingDevice) {
     const std::string path = std::string(CONFIG_FIXTURES) + "/lomarmtv_cfg.ini";
     EXPECT_EQ(FindCameraChannel(path, "SN-1"), 1);
