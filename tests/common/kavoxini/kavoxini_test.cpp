@@ -56,17 +56,12 @@ KavoxIni richConfig(const std::string& key) {
     cfg.value("MYSQL", "Login") = "kavo";
     cfg.setInteger("OPERATORS", "Use", 1);
     cfg.operators.Operators[0] = {"Иванов", "Иван", "(null)", "пароль"};
-    // Find a password whose scrambled bytes begin with a blank, so it is stored in hex form.
-    std::string hexPw;
-    for (char c = 'a'; c <= 'z' && hexPw.empty(); ++c)
-        for (char d = 'a'; d <= 'z'; ++d) {
-            const std::string pw{c, d};
-            if (ScramblePassword(pw, key)[0] == ' ') {
-                hexPw = pw;
-                break;
-            }
-        }
-    cfg.operators.Operators[1] = {"Петров", "(null)", "(null)", hexPw.empty() ? "zz" : hexPw};
+    // A password whose scrambled form begins with a blank, so it is stored in hex form: byte 0 is
+    // combined with twice key byte 1.
+    const char first = static_cast<char>(0x20 ^ ((2 * static_cast<unsigned char>(key[1])) & 0xFF));
+    const std::string hexPw = text::toUtf8(std::string{first, 'x'});
+    EXPECT_EQ(ScramblePassword(text::toCp1251(hexPw), key)[0], ' ');
+    cfg.operators.Operators[1] = {"Петров", "(null)", "(null)", hexPw};
     cfg.operators.Count = 2;
     cfg.setInteger("OPERATORS", "Count", 2);
     ObjectRecord group;
@@ -153,7 +148,8 @@ TEST(KavoxIniWriter, SaveLoadSaveIsStableAndKeepsEveryValue) {
     EXPECT_NE(first.find("Icon1Path=icons/green.bmp\r\nIcon4Path=icons/red.bmp\r\nDK=1"), std::string::npos);
     EXPECT_NE(first.find("[OPERATORS]\r\nUse=1\r\nCount=2\r\n\r\n[Operator_0]\r\n"), std::string::npos);
     EXPECT_NE(first.find("Port=1975\r\n\r\n[TREE]\r\nCount=2\r\n\r\n[Obj_1]\r\nType=0\r\n"), std::string::npos);
-    EXPECT_NE(first.find("\r\nPW=hex:"), std::string::npos);
+    EXPECT_NE(first.find("[Operator_1]\r\nFN=" + text::toCp1251("Петров") + "\r\nN1=(null)\r\nN2=(null)\r\nPW=hex:"),
+              std::string::npos);
 }
 
 TEST(KavoxIniReader, MissingKeysTakeEachProgramsOwnDefault) {
