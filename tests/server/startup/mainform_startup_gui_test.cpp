@@ -1,0 +1,261 @@
+// The main window's start-up and close in the test process, offscreen, with scripted prompts and
+// log-in, a recording process launcher and a clock whose waits pass at once.
+#include "areas/planareas.h"
+#include "clock.h"
+#include "cp1251.h"
+#include "installkey.h"
+#include "journal/shifttable.h"
+#include "mainform.h"
+#include "paths.h"
+#include "processlauncher.h"
+#include "prompt.h"
+#include "sharedarea.h"
+#include "startup/login.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using kavox::PromptButton;
+using kavox::server::TMainForm;
+
+namespace {
+
+std::string kavoPortText(int n) {
+    const std::string c = "COM" + std::to_string(n);
+    return "Ошибка открытия порта " + c +
+           ", к которому подключен канал Kavo+!\n\n\"Прервать\" - завершить работу и "
+           "выйти из программы.\n\"Повтор\" - повторить попытку открытия порта " +
+           c +
+           ".\n\"Пропустить\" - отменить "
+           "опрос датчиков порту " +
+           c;
+}
+
+class ScriptedLogin : public wardcore::startup::OperatorLogin {
+public:
+    wardcore::startup::LoginChoice ask(const std::vector<std::string>& items,
+                                       const wardcore::startup::LoginTexts& texts) override {
+        offered = items;
+        caption = texts.caption;
+        return answer;
+    }
+    wardcore::startup::LoginChoice answer;
+    std::vector<std::string> offered;
+    std::string caption;
+};
+
+class MainFormStartup : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_mainform_startup";
+        static char* argv[] = {name, nullptr};
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        if (!QApplication::instance()) new QApplication(argc, argv);
+    }
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "wardcore-mainform-startup-XXXXXX").string();
+        root_ = ::mkdtemp(t.data());
+        home_ = root_ + "/home/";
+        fs::create_directories(home_);
+        ::setenv("KAVOX_HOME", home_.c_str(), 1);
+        ::setenv("KAVOX_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+        kavox::SetPrompt(&prompt_);
+        kavox::SetClock(&clock_);
+        kavox::SetProcessLauncher(&launcher_);
+        wardcore::startup::SetOperatorLogin(&login_);
+    }
+    void TearDown() override {
+        for (const auto& f : prompt_.failures())
+            ADD_FAILURE() << f;
+        EXPECT_EQ(prompt_.pending(), 0u);
+        wardcore::startup::SetOperatorLogin(nullptr);
+        kavox::SetProcessLauncher(nullptr);
+        kavox::SetClock(nullptr);
+        kavox::SetPrompt(nullptr);
+        ::unsetenv("KAVOX_HOME");
+        ::unsetenv("KAVOX_RUNTIME_DIR");
+        fs::remove_all(root_);
+    }
+    void writeIni(const std::string& utf8) const {
+        std::ofstream(home_ + "kavox.ini", std::ios::binary) << kavox::text::toCp1251(utf8);
+    }
+    std::vector<int> events() const {
+        std::vector<int> out;
+        kavox::journal::ShiftTable t;
+        if (!t.open(home_ + "AppData/")) return out;
+        for (int64_t cnt = 1; cnt <= t.rowCount() + 100; ++cnt)
+            if (auto r = t.row(cnt)) out.push_back(r->Type);
+        return out;
+    }
+    std::vector<std::string> askedTexts() const {
+        std::vector<std::string> t;
+        for (const auto& r : prompt_.asked())
+            t.push_back(r.text);
+        return t;
+    }
+
+    std::string root_, home_;
+    kavox::ScriptedPrompt prompt_{kavox::ScriptedPrompt::OnUnexpected::Record};
+    kavox::FakeClock clock_;
+    kavox::RecordingProcessLauncher launcher_;
+    ScriptedLogin login_;
+};
+
+TEST_F(MainFormStartup, OperatorLogInSetsTheOperatorOrEndsTheStart) {
+    std::string key, error;
+    ASSERT_TRUE(kavox::EnsureScrambleKey(home_, key, &error)) << error;
+    const std::string pw = kavox::text::toUtf8(kavox::EncodeScrambled(kavox::text::toCp1251("тайна"), key));
+    writeIni(
+        "[PARAMS]\r\nPlanType=2\r\n[OPERATORS]\r\nUse=1\r\nCount=2\r\n[Operator_0]\r\nFN=Петров\r\nN1=Пётр\r\n"
+        "N2=(null)\r\nPW=x\r\n[Operator_1]\r\nFN=Иванов\r\nN1=Иван\r\nN2=Ильич\r\nPW=" +
+        pw + "\r\n");
+    struct Case {
+        wardcore::startup::LoginChoice choice;
+        bool running;
+    };
+    for (const Case& c : {Case{{0, "тайна"}, true}, Case{{0, "ТАЙНА"}, false}, Case{{1, "тайна"}, false}}) {
+        login_.answer = c.choice;
+        if (!c.running) prompt_.expect("Ошибка выбора оператора комплекса!", PromptButton::Ok, "Ошибка");
+        TMainForm form;
+        EXPECT_EQ(login_.offered, (std::vector<std::string>{"Иванов Иван Ильич", "Петров Пётр"}));
+        EXPECT_EQ(login_.caption, "Выбор оператора комплекса");
+        EXPECT_EQ(form.startup().Running, c.running);
+        if (c.running) {
+            EXPECT_EQ(form.startup().OperatorFn, "Иванов");
+            EXPECT_EQ(form.findChild<QLabel*>("StaticText29")->text().toStdString(), "Оператор: Иванов Иван Ильич");
+            form.FormClose(false);
+        }
+    }
+    // Only the successful start recorded events (900, 902, then 903 and 901 at its close).
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 901}));
+}
+
+TEST_F(MainFormStartup, PlanProgramStartsFromTheProgramFolder) {
+    for (int planType : {0, 1, 2}) {
+        SCOPED_TRACE(planType);
+        writeIni("[PARAMS]\r\nPlanType=" + std::to_string(planType) + "\r\n");
+        launcher_.starts.clear();
+        const uint32_t before = clock_.tickMs();
+        TMainForm form;
+        ASSERT_TRUE(form.startup().Running) << (askedTexts().empty() ? "" : askedTexts().back());
+        const uint32_t waited = clock_.tickMs() - before;
+        if (planType == 2) {
+            EXPECT_TRUE(launcher_.starts.empty());
+        } else {
+            ASSERT_EQ(launcher_.starts.size(), 1u);
+            EXPECT_EQ(launcher_.starts[0].program, home_ + (planType == 0 ? "wardmap" : "wardview"));
+            EXPECT_TRUE(launcher_.starts[0].args.empty());
+        }
+        // Only the graphical module holds the start-up for 1.5 s.
+        if (planType == 1) {
+            EXPECT_GE(waited, 1500u);
+        } else {
+            EXPECT_LT(waited, 1500u);
+        }
+        form.FormClose(false);
+    }
+}
+
+TEST_F(MainFormStartup, PlanWindowClickSelectsTheObject) {
+    writeIni(
+        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=2\r\n[Obj_1]\r\nType=0\r\nLevel=1\r\nName=Север\r\n"
+        "[Obj_2]\r\nType=111\r\nNum1=6\r\nNum3=3\r\nLevel=2\r\nName=Мирта\r\nIconVisible=1\r\n");
+    prompt_.expect(kavoPortText(3), PromptButton::Ignore);  // the missing port of line 3 (skipped)
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+
+    // The plan window's side of the mailboxes, mapped as the plan program maps them.
+    kavox::SharedArea planArea, cfgArea;
+    ASSERT_TRUE(planArea.open(kavox::areas::kPlanAreaName, kavox::areas::kMailboxAreaBytes));
+    ASSERT_TRUE(cfgArea.open(kavox::areas::kCfgAreaName, kavox::areas::kMailboxAreaBytes));
+    auto& plan = *static_cast<kavox::areas::TOutObj*>(planArea.data());
+    const auto& cfg = *static_cast<const kavox::areas::TOutObj*>(cfgArea.data());
+
+    kavox::areas::reportIconClick(plan, "img_111_6_0_3");
+    form.CfgTimerTimer();
+    EXPECT_EQ(kavox::areas::loadCode(cfg.Command), kavox::areas::kCmdAcknowledge);
+    EXPECT_EQ(kavox::areas::readText(cfg.IconName), "img_111_6_0_3");
+    EXPECT_EQ(cfg.IconVisible, 1);
+    EXPECT_EQ(kavox::areas::readText(cfg.StatusText).rfind("Мирта", 0), 0u);
+    const auto* tree = form.findChild<QTreeWidget*>("ObjTree");
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "Мирта");
+
+    // The plan window echoes the acknowledgement; the server's code goes back to 0.
+    kavox::areas::storeCode(plan.Command, kavox::areas::kCmdAcknowledge);
+    form.CfgTimerTimer();
+    EXPECT_EQ(kavox::areas::loadCode(cfg.Command), kavox::areas::kCmdNone);
+
+    // A click on an icon of no configured object answers without selecting anything else.
+    kavox::areas::reportIconClick(plan, "img_1_99_0_99");
+    form.CfgTimerTimer();
+    EXPECT_EQ(kavox::areas::loadCode(cfg.Command), kavox::areas::kCmdAcknowledge);
+    EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "Мирта");
+    form.FormClose(false);
+}
+
+TEST_F(MainFormStartup, CloseIsRefusedOrDeclinedAndOnlyAConfirmedCloseStops) {
+    // A comment-bound row without its required reason, left by the last run.
+    fs::create_directories(home_ + "AppData");
+    {
+        kavox::journal::ShiftTable t;
+        ASSERT_TRUE(t.open(home_ + "AppData/"));
+        kavox::journal::ShiftRow r;
+        r.Type = 2;
+        t.append(r);
+    }
+    writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nP1=1\r\n");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    prompt_.expect("Есть не обработанные события! Программа не может быть закрыта.", PromptButton::Ok, "Ошибка");
+    EXPECT_FALSE(form.FormClose(true));
+    EXPECT_TRUE(form.journal().UnprocessedEvents);
+    EXPECT_EQ(events(), (std::vector<int>{2, 900, 903}));
+
+    // The reason given: the next close asks, and No keeps the server running.
+    {
+        kavox::journal::ShiftTable t;
+        ASSERT_TRUE(t.open(home_ + "AppData/"));
+        t.database().exec("UPDATE Today SET Comment='причина' WHERE Type=2");
+    }
+    prompt_.expect("Завершить работу и выйти из программы?", PromptButton::No, "Предупреждение");
+    EXPECT_FALSE(form.FormClose(true));
+    prompt_.expect("Завершить работу и выйти из программы?", PromptButton::Yes, "Предупреждение");
+    EXPECT_TRUE(form.FormClose(true));
+    EXPECT_EQ(events(), (std::vector<int>{2, 900, 903, 903, 903, 901}));
+    for (const char* ext : {".gs1", ".gs2"}) {
+        std::ifstream in(home_ + kavox::ProgramName() + ext);
+        std::string s;
+        std::getline(in, s);
+        EXPECT_EQ(s, "CLOSE") << ext;
+    }
+    EXPECT_EQ(form.areas().OprosMap, nullptr);
+}
+
+TEST_F(MainFormStartup, AbortOnAMissingKavoPortEndsTheStartAndClearsTheServerFlag) {
+    writeIni(
+        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=7\r\nLevel=1\r\n"
+        "Name=Датчик\r\n");
+    prompt_.expect(kavoPortText(7), PromptButton::Retry).expect(kavoPortText(7), PromptButton::Abort);
+    {
+        TMainForm form;
+        EXPECT_TRUE(form.startup().Ended);
+        EXPECT_FALSE(form.startup().Running);
+    }
+    ASSERT_EQ(prompt_.asked().size(), 2u);
+    EXPECT_NE(prompt_.asked()[0].text.find("порта COM7"), std::string::npos);
+    EXPECT_EQ(prompt_.asked()[0].buttons, kavox::kButtonsAbortRetryIgnore);
+    kavox::SharedArea image;
+    ASSERT_TRUE(image.open(kavox::areas::kOprosAreaName, kavox::areas::kOprosAreaBytes));
+    EXPECT_FALSE(kavox::areas::serverRunning(*static_cast<const kavox::areas::TOprosImage*>(image.data())));
+}
+
+}  // namespace
