@@ -596,6 +596,17 @@ void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
 
 void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
     if (o.UdpAddress.empty() || o.UdpPort <= 0) return;
+    // The object's address within its line is checked first: an object outside the tables opens
+    // no line.
+    const int e = in(o.Num2, 1, kBlockUnits) ? o.Num2 - 1 : -1;  // element; -1 when out of range
+    const bool pemo = o.Type == 11 || o.Type == 12;
+    if (!pemo && !in(o.Num1, 1, kKavoAddresses)) return;
+    switch (o.Type) {
+    case 10: case 12: if (!in(e, 0, 3)) return; break;
+    case 11: if (!in(e, 0, 7)) return; break;
+    case 26: case 27: case 28: case 29: case 30: case 31: break;
+    default: return;  // other line types have no UDP form
+    }
     auto& list = t_.udpAddressList;
     int lineIndex = -1;
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -610,9 +621,6 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
         lineIndex = static_cast<int>(list.size()) - 1;
     }
     TKavo2SysCh& v = tb_.Kavo2Sys->Line[static_cast<std::size_t>(lineIndex)];
-    const int e = in(o.Num2, 1, kBlockUnits) ? o.Num2 - 1 : -1;  // element; -1 when out of range
-    const bool pemo = o.Type == 11 || o.Type == 12;
-    if (!pemo && !in(o.Num1, 1, kKavoAddresses)) return;
     const int devIndex = pemo ? kPemoAddressIndex : o.Num1 - 1;
     TKavo2Dev& d = v.Dev[static_cast<std::size_t>(devIndex)];
 

@@ -66,6 +66,8 @@ TEST(HostileConfig, AddressesOutsideTheTablesKeepTheirNodeAndFillNothing) {
     EXPECT_FALSE(t.KavoSys->Present);
     for (int line = 0; line < kKavoLines; ++line) EXPECT_EQ(t.KavoSys->PollCount[line], 0);
     EXPECT_EQ(t.Kavo2Sys->Line[0].PollCount, 0);
+    EXPECT_TRUE(l->udp.empty());  // no object inside the tables, so no UDP line
+    EXPECT_FALSE(t.Kavo2Sys->Present);
     EXPECT_FALSE(t.Kavo2Sys->Line[0].Dev[100].Present);
     EXPECT_EQ(t.DarvoSys->BlockList[0][0], -1);
     EXPECT_EQ(t.DarvoSys2->BlockList[0][0], 0);
