@@ -32,8 +32,12 @@ void TSysOperatorList::Clear() {
 
 void TSysOperatorList::Sort() {
     std::vector<TSysOperator> used;
-    for (auto& op : Operators)
-        if (!op.FN.empty()) used.push_back(std::move(op));
+    for (auto& op : Operators) {
+        if (op.FN.empty()) continue;
+        if (op.N1.empty()) op.N1 = kNullText;
+        if (op.N2.empty()) op.N2 = kNullText;
+        used.push_back(std::move(op));
+    }
     std::stable_sort(used.begin(), used.end(), [](const TSysOperator& a, const TSysOperator& b) {
         for (auto field : {&TSysOperator::FN, &TSysOperator::N1, &TSysOperator::N2, &TSysOperator::PW}) {
             const int c = compareNoCase(a.*field, b.*field);

@@ -39,7 +39,8 @@ public:
     // Orders the entries that have a surname by surname, first name, patronymic and password
     // (letter case ignored, Latin and Cyrillic), compacts them to the front, sets Count to their
     // number and empties the entries behind them. Sorted as records, so a blank inside a field
-    // never shifts the fields.
+    // never shifts the fields. An empty first name or patronymic becomes "(null)", as the names
+    // are shown and stored; an empty password stays empty (it never matches).
     void Sort();
 
     // True when the scrambled form of a typed password matches entry index. An entry whose stored

@@ -42,6 +42,8 @@ TEST(OperatorList, SortOrdersRecordsCaseInsensitivelyAndDropsEntriesWithoutSurna
     EXPECT_EQ(list.Operators[2].N1, "Антон");
     EXPECT_EQ(list.Operators[3].FN, "петров");
     EXPECT_EQ(list.Operators[3].N2, "Ильич");
+    EXPECT_EQ(list.Operators[0].N2, "(null)");  // an empty patronymic is stored as the placeholder
+    EXPECT_EQ(list.Operators[1].PW, "p 5");
     EXPECT_TRUE(list.Operators[4].FN.empty());
     EXPECT_TRUE(list.Operators[7].FN.empty());
 }
@@ -51,6 +53,8 @@ TEST(OperatorList, EmptyStoredPasswordNeverMatches) {
     put(list, 0, "Иванов", "", "", "");
     put(list, 1, "Сидоров", "", "", "abc");
     list.Count = 2;
+    list.Sort();
+    EXPECT_EQ(list.Operators[0].PW, "");  // stays empty, never the placeholder
     EXPECT_FALSE(list.PasswordMatches(0, ""));
     EXPECT_TRUE(list.PasswordMatches(1, "abc"));
     EXPECT_FALSE(list.PasswordMatches(1, "ABC"));
