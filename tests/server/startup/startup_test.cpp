@@ -1,12 +1,15 @@
 // Start-up and shut-down logic without a window: edition, events structure, log-in check, stop
 // signals, guard-tour marks written back, the alarm reset's acknowledgement of shift rows.
 #include "startup/alarmreset.h"
+#include "startup/bridgesetup.h"
 #include "startup/edition.h"
 #include "startup/journalcheck.h"
 #include "startup/login.h"
 #include "startup/marktimes.h"
 #include "startup/stopsignals.h"
+#include "startup/ulmenframe.h"
 
+#include "clock.h"
 #include "cp1251.h"
 #include "inifile.h"
 #include "myapi.h"
@@ -14,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace wardcore::startup;
@@ -235,6 +240,106 @@ TEST(AlarmReset, AcknowledgesAllButRowsMissingRequiredComments) {
     }
     table.close();
     EXPECT_FALSE(AcknowledgeShiftRows(table, true, true));
+}
+
+}  // namespace
+
+namespace {
+
+// A bridge library stand-in: devices by index with an identifier, scripted failures, and a log
+// of the set-up calls.
+class FakeBridge : public wardcore::startup::BridgeCalls {
+public:
+    struct Device {
+        std::array<unsigned char, 8> id{};
+        int failingIdQueries = 0;  // identity queries that fail before one succeeds
+    };
+    int GetDeviceID(int index, unsigned char* buffer) override {
+        ++idQueries;
+        auto it = devices.find(index);
+        if (it == devices.end()) return 2;
+        if (it->second.failingIdQueries > 0) {
+            --it->second.failingIdQueries;
+            return 4;
+        }
+        std::copy(it->second.id.begin(), it->second.id.end(), buffer);
+        return 0;
+    }
+    int SetUartMasterRate(int index, unsigned char channel, unsigned char rate) override {
+        calls.push_back("rate " + std::to_string(index) + " " + std::to_string(channel) + " " + std::to_string(rate));
+        return channel == failRateOn ? 3 : 0;
+    }
+    int SetUartMasterTimeout(int index, unsigned char channel, unsigned short timeout) override {
+        calls.push_back("timeout " + std::to_string(index) + " " + std::to_string(channel) + " " +
+                        std::to_string(timeout));
+        return 0;
+    }
+    int SaveUartSettings(int index) override {
+        calls.push_back("save " + std::to_string(index));
+        return 0;
+    }
+    std::map<int, Device> devices;
+    int idQueries = 0;
+    unsigned char failRateOn = 0;
+    std::vector<std::string> calls;
+};
+
+TEST(Bridge, SearchFindsTheDeviceWithTheConfiguredIdentity) {
+    kavox::FakeClock clock;
+    kavox::SetClock(&clock);
+    FakeBridge bridge;
+    bridge.devices[0].id = {1, 2, 3, 0xAA, 0xBB, 0xCC, 0xDD, 0x0E};
+    bridge.devices[2].id = {0, 0, 0, 0x12, 0x34, 0x56, 0x78, 0x9A};
+    bridge.devices[2].failingIdQueries = 2;  // answers at the third query
+    EXPECT_EQ(BridgeIdentity(bridge.devices[0].id.data()), "AA BB CC DD 0E");
+    EXPECT_EQ(FindBridge(bridge, "12 34 56 78 9A"), 2);
+    // Device 0 once (other identity), device 1 three times (missing), device 2 three times.
+    EXPECT_EQ(bridge.idQueries, 7);
+    EXPECT_EQ(clock.tickMs(), 700u);  // a 100 ms pause before every query
+
+    bridge.devices[2].failingIdQueries = 3;  // never answers within its three queries
+    EXPECT_EQ(FindBridge(bridge, "12 34 56 78 9A"), -1);
+    kavox::SetClock(nullptr);
+}
+
+TEST(Bridge, SetUpStopsAtTheFirstFailureAndSavesOnlyWhenAllSucceeded) {
+    FakeBridge ok;
+    EXPECT_EQ(SetUpBridge(ok, 1, 48, 100), 0);
+    ASSERT_EQ(ok.calls.size(), 9u);
+    EXPECT_EQ(ok.calls[0], "rate 1 1 50");
+    EXPECT_EQ(ok.calls[1], "timeout 1 1 100");
+    EXPECT_EQ(ok.calls[7], "timeout 1 4 100");
+    EXPECT_EQ(ok.calls[8], "save 1");
+
+    FakeBridge failing;
+    failing.failRateOn = 3;
+    EXPECT_EQ(SetUpBridge(failing, 0, 48, 100), 3);
+    EXPECT_EQ(failing.calls.size(), 5u);  // channels 1, 2 and the rate of channel 3; no save
+    EXPECT_EQ(BridgeResultText(3), "Внутренняя ошибка Nuvik-U485. Код = 3");
+    EXPECT_EQ(BridgeResultText(5), "Неизвестная ошибка. Код = 5");
+
+    // Speed 48 and time-out 100: 100000 Bd, gauge 470 / 2 = 235 divided among the channels.
+    EXPECT_EQ(BridgeStatusText("12 34 56 78 9A", 48, 100),
+              "Устройство: 12 34 56 78 9A  Скорость: 100000  Таймаут: 100");
+    EXPECT_EQ(BridgeGaugeMax(100, 2), 117);
+    EXPECT_EQ(BridgeGaugeMax(100, 0), 235);
+    EXPECT_EQ(BridgeGaugeMax(20, 1), 470);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UlmenFrame, PresentBlocksBecomeChannelBits) {
+    wardcore::tables::TDarvoSys darvo;
+    darvo.Kanal[1].Present = true;
+    for (int b : {1, 2, 9})
+        darvo.Kanal[1].Bl[b - 1].Present = true;
+    darvo.Kanal[3].Present = true;
+    for (int b : {7, 8, 15, 16, 40})
+        darvo.Kanal[3].Bl[b - 1].Present = true;  // 16 and 40 have no bit
+    darvo.Kanal[2].Bl[0].Present = true;          // channel not present: no bits
+    EXPECT_EQ(FirstRemoteTestFrame(darvo), (std::array<int, 9>{0xC0, 0, 0, 0x06, 0x02, 0, 0, 0x80, 0x81}));
 }
 
 }  // namespace
