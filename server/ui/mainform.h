@@ -36,6 +36,7 @@ class QTreeWidget;
 namespace kavox::integration {
 class IntegrationServer;
 class VideoLinkServer;
+class AlarmTransferClient;
 }  // namespace kavox::integration
 
 namespace kavox::ui {
@@ -126,6 +127,16 @@ public:
     const wardcore::config::CoreSettings& settings() const { return Settings; }
     const kavox::areas::ServerAreaMaps& areas() const { return Areas; }
 
+    // ==== events: mainform_events.cpp ========================================================
+    // The recorder's alarm pop-up: a TMsgForm at the right of the window, 50 px below the last.
+    void ShowEventNotice(const std::string& name, const std::string& text);
+    // Menu item AboutItem: the About box, modal.
+    void AboutItemClick();
+
+    // ==== integration server: mainform_integration.cpp ========================================
+    // The keep-alive tick (1000 ms): the integration server, then the video link.
+    void KeepAliveTimerTimer();
+
     // ==== interface texts: mainform_lang.cpp ==================================================
     // Start-up step: writes lang1.ini of the program folder when there is none, then reads it.
     void LangStartStep();
@@ -202,8 +213,16 @@ private:
     // Records one of the server's own events (900..904): object type 0, address 0, 0, 0, the
     // SetSobStr02 name and the logged-in operator. at: the row's time for 904.
     void RecordServerEvent(int code, std::optional<double> at = std::nullopt);
-    void KeepAliveTimerTimer();
     void StopSignalArrived();
+
+    // ==== events: mainform_events.cpp ========================================================
+    // Help menu with AboutItem; the alarm-transfer link served on the sound timer's tick.
+    void InstallEventHandlers();
+    kavox::integration::AlarmTransferClient* PindarClientSocket = nullptr;  // outside alarm transfer
+
+    // ==== integration server: mainform_integration.cpp ========================================
+    // Gives iServer the handlers of the requests that write the device tables (100, 101, 143, 146).
+    void InstallIntegrationHandlers();
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     void ApplyControlText(const lang::ControlText& c);

@@ -152,11 +152,6 @@ void TMainForm::ILivedTimerTimer() {
     lifefiles::StampNextAliveFile(ProgramFolder(), ProgramName(), startup_.AliveFileToggle);
 }
 
-void TMainForm::KeepAliveTimerTimer() {
-    if (Server2 && Server2->isListening()) StatusPanels[1]->setText(Server2->tick(CurrentLocalDateTime()));
-    if (iServer && iServer->isListening()) StatusPanels[2]->setText(iServer->tick());
-}
-
 namespace {
 
 class FormMailboxHost : public areas::MailboxHost {

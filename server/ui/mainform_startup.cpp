@@ -71,24 +71,26 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// The recorder's window-side outputs. The alarm pop-up window joins with the console.
+// The recorder's window-side outputs.
 class MainFormOutputs : public kavox::journal::RecorderOutputs {
 public:
-    MainFormOutputs(integration::IntegrationServer*& iServer, integration::VideoLinkServer*& server2)
-        : iServer_(iServer), server2_(server2) {}
-    void showPopup(const std::string&, const std::string&) override {}
+    MainFormOutputs(TMainForm* form, integration::IntegrationServer*& iServer, integration::VideoLinkServer*& server2)
+        : form_(form), iServer_(iServer), server2_(server2) {}
+    void showPopup(const std::string& name, const std::string& text) override { form_->ShowEventNotice(name, text); }
     bool videoLinkConnected() const override { return server2_ && server2_->connectionCount() > 0; }
     void sendVideoLine(const std::string& line) override {
         if (server2_) server2_->sendEventLine(line);
     }
+    // While the listener is down the queue keeps its lines for the first tick it is up again.
     void queueDeviceBlock(const packet::Lines& block) override {
-        if (iServer_ && iServer_->isListening()) iServer_->queueDeviceBlock(block);
+        if (iServer_) iServer_->queueDeviceBlock(block);
     }
     void pushPacket(const packet::Lines& packetLines) override {
-        if (iServer_ && iServer_->isListening()) iServer_->pushNow(packetLines);
+        if (iServer_) iServer_->pushNow(packetLines);
     }
 
 private:
+    TMainForm* form_;
     integration::IntegrationServer*& iServer_;
     integration::VideoLinkServer*& server2_;
 };
@@ -179,6 +181,7 @@ void TMainForm::CreateTimers() {
     connect(KeepAliveTimer, &QTimer::timeout, this, [this] { KeepAliveTimerTimer(); });
     connect(ILivedTimer, &QTimer::timeout, this, [this] { ILivedTimerTimer(); });
     connect(CfgTimer, &QTimer::timeout, this, [this] { CfgTimerTimer(); });
+    InstallEventHandlers();
 }
 
 void TMainForm::EndStartup(const std::string& text, const std::string& caption) {
@@ -389,7 +392,8 @@ void TMainForm::StartServers() {
         if (s.IntegrationUse) {
             iServer = new integration::IntegrationServer(this);
             iServer->setKeepAliveInterval(s.IntegrationKeepAlive);
-            // The requests' console and device-command handlers join with the console.
+            // The requests' console handlers join with the console.
+            InstallIntegrationHandlers();
             if (!iServer->listen(static_cast<uint16_t>(s.IntegrationPort)))
                 throw std::runtime_error("integration port " + std::to_string(s.IntegrationPort) + " cannot be used");
             KeepAliveTimer->start();
@@ -456,7 +460,7 @@ bool TMainForm::StartPhaseTwo() {
     journal_.Lookup = std::make_unique<kavox::journal::TablesLookup>(
         *Tables, [this](int id) { return id >= 0 && id < static_cast<int>(Tree.nodes.size()) ? Tree.depth(id) : 0; },
         [this] { return static_cast<int>(Tree.nodes.size()); });
-    journal_.Outputs = std::make_unique<MainFormOutputs>(iServer, Server2);
+    journal_.Outputs = std::make_unique<MainFormOutputs>(this, iServer, Server2);
     journal_.Recorder =
         std::make_unique<kavox::journal::Recorder>(journal_.Table1, &journal_.MySqlConnection, journal_.JournalTexts,
                                                    rs, *journal_.Lookup, *journal_.Outputs, journal_.PindarQueue);

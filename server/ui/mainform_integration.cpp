@@ -1,0 +1,41 @@
+// TMainForm, integration server: the one-second keep-alive tick of the integration server and the
+// video link, and the request handlers that write the device tables.
+#include "mainform.h"
+
+#include <QLabel>
+
+#include "clock.h"
+#include "integration/iserver.h"
+#include "integration/remotecommands.h"
+#include "integration/videolink.h"
+
+namespace kavox::server {
+
+void TMainForm::KeepAliveTimerTimer() {
+    // Integration half: a listener that went down is opened again by its tick.
+    StatusPanels[2]->setText(iServer ? iServer->tick() : QStringLiteral("iServer: -"));
+    // Video-link half.
+    const QString noVideoLink = QStringLiteral("LOMAR-M-TV(LOMAR): -");
+    if (Server2)
+        StatusPanels[1]->setText(Server2->tick(GetClock().now()));
+    else if (StatusPanels[1]->text() != noVideoLink)
+        StatusPanels[1]->setText(noVideoLink);
+}
+
+void TMainForm::InstallIntegrationHandlers() {
+    integration::RequestHandlers h;
+    h.remoteCommand = [this](const integration::Request& r) {
+        if (!journal_.Recorder || !Tables) return;
+        integration::RemoteCommandContext ctx{*Tables,
+                                              *journal_.Recorder,
+                                              startup_.OperatorFn,
+                                              startup_.OperatorN1,
+                                              startup_.OperatorN2,
+                                              &Settings.KavoLineQuota,
+                                              {}};
+        integration::runRemoteCommand(r, ctx, GetClock().now());
+    };
+    iServer->setHandlers(std::move(h));
+}
+
+}  // namespace kavox::server
