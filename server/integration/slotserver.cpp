@@ -109,7 +109,13 @@ void SlotServer::closeConnection(int32_t handle) {
     conns_.erase(it);
     clients_.release(handle);
     s->disconnect(this);
-    s->abort();
+    // Data already written (a last push before a stop) reaches the peer: hand it to the system,
+    // drop unread input (unread input would turn the close into a reset), then end the connection
+    // in order.
+    s->readAll();
+    s->flush();
+    s->disconnectFromHost();
+    if (s->state() != QAbstractSocket::UnconnectedState) s->abort();
     s->deleteLater();
     onClosed(handle);
 }
