@@ -55,6 +55,8 @@ struct StartupState {
     int AutoStart = 0;        // [PARAMS] AutoStart: a Kavo port that fails is skipped without asking
     int PollTimerCount = 0;   // poll timers enabled by start-up
     int MsgFormTop = 0;       // top edge of the next pop-up, pixels
+    int BridgeDevice = -1;    // bridge device index 0..3 of the Lomar-M-Ulmen complex, -1 none
+    int UlmenGaugeMax = 0;    // command gauge maximum per bridge channel
     std::string OperatorFn, OperatorN1, OperatorN2;  // logged-in operator; empty without operators
     std::string AppDataPath;                         // <program folder>AppData/ (work folder, Today.Db)
     std::string AlarmWavePath;                       // Icons/alarm.wav
@@ -209,6 +211,8 @@ private:
     bool OpenSerialPorts();
     void StartPlanProgram();
     void StartTimers();
+    // Block-line version 3: finds the bridge by its identity and sets up its four channels.
+    void SetUpBridge();
     void FinishCaption();
     // Records one of the server's own events (900..904): object type 0, address 0, 0, 0, the
     // SetSobStr02 name and the logged-in operator. at: the row's time for 904.

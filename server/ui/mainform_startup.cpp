@@ -17,10 +17,12 @@
 #include "processlauncher.h"
 #include "prompt.h"
 #include "readform.h"
+#include "startup/bridgesetup.h"
 #include "startup/edition.h"
 #include "startup/journalcheck.h"
 #include "startup/login.h"
 #include "startup/stopsignals.h"
+#include "startup/ulmenframe.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -62,6 +64,8 @@ constexpr unsigned kPortOpenRetryMs = 500;  // between the open tries of the oth
 constexpr unsigned kBodSetupReplyMs = 500;  // after each processing-unit set-up frame
 constexpr int kBodSetupTries = 5;
 constexpr unsigned kWardviewStartMs = 1500;  // after starting the graphical module
+
+constexpr double kFirstAutoDkDays = 4.0 / 24;  // first automatic remote test of a version-1 line
 
 constexpr uint8_t kBodAck = 0x30;  // reply code of an accepted set-up frame (fifth reply byte)
 constexpr int32_t kStateNoLink = 10;
@@ -312,18 +316,21 @@ bool TMainForm::StartPhaseOne() {
 
 bool TMainForm::OpenShiftTableStep() {
     auto& table = journal_.Table1;
+    const std::string file = startup_.AppDataPath + kavox::journal::kShiftTableFile;
     try {
         table.close();
+        // A file that exists but cannot be opened as the table is a damaged table: replaced below.
+        const bool existed = fileExists(file);
         if (!table.open(startup_.AppDataPath)) {
+            if (existed) throw std::runtime_error(file + " cannot be opened");
             EndStartupError(LangTexts.MsgStr4);
             return false;
         }
-        table.rowCount();  // a damaged file fails here
+        table.rowCount();  // a damaged file can also fail only here
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wardcore: local shift table: %s\n", e.what());
         ShowPrompt(LangTexts.MsgStr4, LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
         table.close();
-        const std::string file = startup_.AppDataPath + kavox::journal::kShiftTableFile;
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             ::unlink((file + suffix).c_str());
         if (!table.open(startup_.AppDataPath)) {
@@ -590,11 +597,21 @@ bool TMainForm::OpenSerialPorts() {
         ShowPrompt(text, caption, PromptIcon::Error, kButtonsOk);
     };
     if (s.UlmenVersion == 1) {
-        if (s.UlmenMPortNum[0] != 0 && s.UlmenObjCount > 0 &&
-            !openWithRetries(ports_.UlmenCom, s.UlmenMPortNum[0], s.UlmenPortSpeed, 3, kPortOpenRetryMs)) {
-            ports_.UlmenCom.Close();
-            failBox(LangTexts.MsgStr8, LangTexts.ErrorMsg);
-            s.UlmenMPortNum[0] = 0;
+        if (s.UlmenMPortNum[0] != 0 && s.UlmenObjCount > 0) {
+            if (openWithRetries(ports_.UlmenCom, s.UlmenMPortNum[0], s.UlmenPortSpeed, 3, kPortOpenRetryMs)) {
+                // Every present channel's next automatic remote test is 4 hours away; the first
+                // remote-test frame names the present blocks.
+                auto& darvo = *Tables->DarvoSys;
+                const double now = CurrentLocalDateTime();
+                for (auto& k : darvo.Kanal)
+                    if (k.Present) k.NextDk = now + kFirstAutoDkDays;
+                const auto frame = wardcore::startup::FirstRemoteTestFrame(darvo);
+                ports_.UlmenCom.SendNineBytes(frame);
+            } else {
+                ports_.UlmenCom.Close();
+                failBox(LangTexts.MsgStr8, LangTexts.ErrorMsg);
+                s.UlmenMPortNum[0] = 0;
+            }
         }
     } else if (s.UlmenVersion == 2) {
         for (int c = 0; c < 4; ++c) {
@@ -668,10 +685,35 @@ void TMainForm::StartPlanProgram() {
     if (Settings.PlanType == 1) Delay(kWardviewStartMs);
 }
 
+void TMainForm::SetUpBridge() {
+    auto& s = Settings;
+    startup_.BridgeDevice = -1;
+    auto& calls = wardcore::startup::LibraryBridgeCalls();
+    const int device = wardcore::startup::FindBridge(calls, s.BridgeSerNum);
+    if (device < 0) {
+        ShowPrompt(LangTexts.MsgStr11 + " " + s.BridgeSerNum, LangTexts.MsgStr21, PromptIcon::Error, kButtonsOk);
+        return;  // the block lines are not polled
+    }
+    startup_.BridgeDevice = device;
+    if (const int r = wardcore::startup::SetUpBridge(calls, device, s.BridgeSpeed, s.BridgeTimeout)) {
+        ShowPrompt(wardcore::startup::BridgeResultText(r), LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
+        return;
+    }
+    StatusPanels[3]->setText(
+        QString::fromStdString(wardcore::startup::BridgeStatusText(s.BridgeSerNum, s.BridgeSpeed, s.BridgeTimeout)));
+    int present = 0;
+    for (const auto& k : Tables->DarvoSys->Kanal)
+        present += k.Present ? 1 : 0;
+    startup_.UlmenGaugeMax = wardcore::startup::BridgeGaugeMax(s.BridgeTimeout, present);
+    // The four bridge poll timers (one per present channel) join with the block lines.
+}
+
 void TMainForm::StartTimers() {
-    // The Kavo poll timers and UDP poll threads (base edition), the block-line poll timers and
-    // the bridge search and set-up (version 3) join with line polling and the block lines; so
-    // does every line's next automatic remote-test time.
+    // The Kavo poll timers and UDP poll threads (base edition) and the block-line poll timers
+    // join with line polling and the block lines; so does every Kavo line's next automatic
+    // remote-test time.
+    OprosDarvoTimer->stop();
+    if (Settings.UlmenVersion == 3) SetUpBridge();
     for (QTimer* t : {TvTimer, VoskelTimer, DarvoCamTimer, SoundTimer, CfgTimer})
         t->start();
 }

@@ -18,6 +18,10 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -238,6 +242,53 @@ TEST_F(MainFormStartup, CloseIsRefusedOrDeclinedAndOnlyAConfirmedCloseStops) {
         EXPECT_EQ(s, "CLOSE") << ext;
     }
     EXPECT_EQ(form.areas().OprosMap, nullptr);
+}
+
+TEST_F(MainFormStartup, DamagedShiftTableIsReplacedAndAPortInUseSwitchesTheServersOff) {
+    fs::create_directories(home_ + "AppData");
+    std::ofstream(home_ + "AppData/Today.Db", std::ios::binary) << std::string(4096, '\x5a');
+    // A listener that holds the integration port already.
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    int port = 0;
+    for (int p = 5000 + ::getpid() % 4000; p < 9999 && port == 0; ++p) {
+        a.sin_port = htons(static_cast<uint16_t>(p));
+        if (::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(holder, 1) == 0) port = p;
+    }
+    ASSERT_GT(port, 0);
+    writeIni("[PARAMS]\r\nPlanType=2\r\n[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(port) + "\r\n");
+    prompt_.expect("Ошибка создания баз данных!", PromptButton::Ok, "Ошибка")
+        .expect("Ошибка определения сетевых параметров. Запуск сервера невозможен!", PromptButton::Ok, "Ошибка");
+    {
+        TMainForm form;
+        EXPECT_TRUE(form.startup().Running);
+        EXPECT_FALSE(form.settings().IntegrationUse);
+        form.FormClose(false);
+    }
+    ::close(holder);
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 901}));  // a new, empty table
+}
+
+TEST_F(MainFormStartup, LomarMUlmenWithoutItsBridgeIsReportedAndStartsWithoutBlockLines) {
+    // Edition 2 by its marker file; the bridge folder holds no device.
+    std::ofstream(home_ + "lomarmulmen.ver") << "";
+    fs::create_directories(root_ + "/bridges");
+    ::setenv("SERBRIDGE_DIR", (root_ + "/bridges").c_str(), 1);
+    writeIni("[PARAMS]\r\nPlanType=2\r\n[LOMARMULMEN]\r\nSerNum=12 34 56 78 9A\r\nTimeout=100\r\n");
+    prompt_.expect("Не найдено устройство Nuvik-U485 с серийным номером: 12 34 56 78 9A", PromptButton::Ok,
+                   "Поиск устройств Nuvik-U485");
+    const uint32_t before = clock_.tickMs();
+    {
+        TMainForm form;
+        EXPECT_TRUE(form.startup().Running);
+        EXPECT_EQ(form.startup().Edition, 2);
+        EXPECT_EQ(form.startup().BridgeDevice, -1);
+        form.FormClose(false);
+    }
+    ::unsetenv("SERBRIDGE_DIR");
+    EXPECT_GE(clock_.tickMs() - before, 1200u);  // 4 devices x 3 queries, 100 ms before each
 }
 
 TEST_F(MainFormStartup, AbortOnAMissingKavoPortEndsTheStartAndClearsTheServerFlag) {

@@ -325,38 +325,52 @@ TEST(WardcoreStartup, KilledServerIsRecordedAtTheNextStartWithItsLastStamp) {
 
 TEST(WardcoreStartup, EditionFromProgramNameAndMarkerFiles) {
     // One object on Kavo line 3 whose port has no ports/COM3 link: only the base edition opens
-    // Kavo lines and asks about the port (answered Ignore by the log).
+    // Kavo lines and asks about the port (answered Ignore by the log). The Lomar-M-Ulmen edition
+    // searches its bridge instead, in a bridge folder without devices, and reports it missing.
     const std::string ini =
-        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=3\r\n"
-        "Level=1\r\nName=Датчик\r\n";
+        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=5\r\n"
+        "Num3=3\r\nLevel=1\r\nName=Датчик\r\n[LOMARMULMEN]\r\nSerNum=01 02 03 04 05\r\n";
     struct Case {
         const char* program;  // link name; empty: wardcore itself
         const char* marker;   // marker file; empty: none
-        bool asksForPort;     // base edition
+        int edition;
     };
     const Case cases[] = {
-        {"", "", true},
-        {"wardcore_ulmen", "", false},
-        {"wardcore_lomarmulmen", "", false},
-        {"", "ulmen.ver", false},
-        {"", "lomarmulmen.ver", false},
-        {"wardcore_Ulmen", "", true},  // names are case-sensitive
+        {"", "", 0},
+        {"wardcore_ulmen", "", 1},
+        {"wardcore_lomarmulmen", "", 2},
+        {"", "ulmen.ver", 1},
+        {"", "lomarmulmen.ver", 2},
+        {"wardcore_ulmen", "lomarmulmen.ver", 2},
+        {"wardcore_Ulmen", "", 0},  // names are case-sensitive
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + "/" + c.marker);
         Sandbox box;
         box.writeIni(ini);
+        fs::create_directories(box.root + "/bridges");
+        ::setenv("SERBRIDGE_DIR", (box.root + "/bridges").c_str(), 1);  // inherited by the server
         if (*c.marker) std::ofstream(box.home + "/" + c.marker) << "";
         const pid_t pid = box.start(c.program);
+        ::unsetenv("SERBRIDGE_DIR");
         ASSERT_TRUE(box.waitUp(pid)) << box.output();
         // The stop signal is served once start-up has run to its end; it asks nothing itself.
         ::kill(pid, SIGTERM);
         EXPECT_EQ(box.waitExit(pid), 0);
         const auto lines = box.logLines();
-        const bool asked = !lines.empty() && lines[0].find("COM3") != std::string::npos &&
-                           lines[0].find("\"answer\":\"Ignore\"") != std::string::npos;
-        EXPECT_EQ(asked, c.asksForPort) << (lines.empty() ? "" : lines[0]);
-        EXPECT_EQ(lines.size(), c.asksForPort ? 1u : 0u);
+        if (c.edition == 1) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            if (c.edition == 0) {
+                EXPECT_NE(lines[0].find("порта COM3"), std::string::npos) << lines[0];
+                EXPECT_NE(lines[0].find("\"answer\":\"Ignore\""), std::string::npos) << lines[0];
+            } else {
+                EXPECT_NE(lines[0].find("Не найдено устройство Nuvik-U485 с серийным номером: 01 02 03 04 05"),
+                          std::string::npos)
+                    << lines[0];
+            }
+        }
         // The last-alive files carry the program's own name.
         const std::string name = *c.program ? c.program : "wardcore";
         EXPECT_EQ(slurp(box.home + "/" + name + ".gs1"), "CLOSE");
