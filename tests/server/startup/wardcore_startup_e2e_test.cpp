@@ -377,6 +377,76 @@ TEST(WardcoreStartup, EditionFromProgramNameAndMarkerFiles) {
     }
 }
 
+// The device simulator serving ports/COMN links in a program folder; stopped by its process id.
+struct Devsim {
+    Devsim(const std::string& home, const std::vector<std::string>& lines) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            std::vector<std::string> args{KAVOX_TEST_BIN_DIR "/devsim", "--home", home};
+            for (const auto& l : lines) {
+                args.push_back("-e");
+                args.push_back(l);
+            }
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // Ready once it says so (every link exists).
+        std::string said;
+        pollfd p{out[0], POLLIN, 0};
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (said.find("devsim ready") == std::string::npos && std::chrono::steady_clock::now() < until) {
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[256];
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            said.append(buf, static_cast<std::size_t>(n));
+        }
+        ready = said.find("devsim ready") != std::string::npos;
+        ::close(out[0]);
+    }
+    ~Devsim() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = -1;
+    bool ready = false;
+};
+
+TEST(WardcoreStartup, ProcessingUnitThatNeverAcknowledgesItsSetUpIsReportedOnce) {
+    // A Brisa-M unit at address 5 of line 3: acknowledged, or silent.
+    const std::string ini =
+        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=26\r\nNum1=5\r\n"
+        "Num3=3\r\nLevel=1\r\nName=БОД\r\n";
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "acknowledges" : "silent");
+        Sandbox box;
+        box.writeIni(ini);
+        Devsim sim(box.home, {"kavo 3", answers ? "dev 3 5 ack all" : "dev 3 5 silent"});
+        ASSERT_TRUE(sim.ready);
+        const pid_t pid = box.start();
+        ASSERT_TRUE(box.waitUp(pid)) << box.output();
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(box.waitExit(pid), 0);
+        const auto lines = box.logLines();
+        if (answers) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], errorBox("Нет связи с БОД Brisa-М/Tavel-М по порту COM3!"));
+        }
+    }
+}
+
 // Passes bytes between 127.0.0.1:<low port> and the test server, so the server can be named by
 // a port the configuration accepts (at most 9999).
 class Relay {
