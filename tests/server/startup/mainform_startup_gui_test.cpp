@@ -3,6 +3,7 @@
 #include "areas/planareas.h"
 #include "clock.h"
 #include "cp1251.h"
+#include "inifile.h"
 #include "installkey.h"
 #include "journal/shifttable.h"
 #include "mainform.h"
@@ -289,6 +290,36 @@ TEST_F(MainFormStartup, LomarMUlmenWithoutItsBridgeIsReportedAndStartsWithoutBlo
     }
     ::unsetenv("SERBRIDGE_DIR");
     EXPECT_GE(clock_.tickMs() - before, 1200u);  // 4 devices x 3 queries, 100 ms before each
+}
+
+TEST_F(MainFormStartup, WindowLayoutAndGuardTourMarksAreRestoredAndWrittenBack) {
+    writeIni(
+        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=0\r\nLevel=1\r\nName=Группа\r\n"
+        "Metka=1\r\nMetka1Time_0=9\r\nMetka1Time_1=30\r\nKeep=me\r\n");
+    {
+        TMainForm form;  // no layout file: maximised
+        ASSERT_TRUE(form.startup().Running);
+        EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+        form.FormClose(false);
+    }
+    // The close wrote the marks into the object's own section and kept its other keys.
+    kavox::IniFile ini;
+    ASSERT_TRUE(ini.load(home_ + "kavox.ini"));
+    EXPECT_EQ(ini.readInteger("Obj_1", "Metka1Time_0", -1), 9);
+    EXPECT_EQ(ini.readInteger("Obj_1", "Metka1Time_1", -1), 30);
+    EXPECT_EQ(ini.readInteger("Obj_1", "MetkaDopuskTime_1", -1), 1);
+    EXPECT_EQ(ini.readString("Obj_1", "Keep", ""), "me");
+    ASSERT_TRUE(fs::exists(home_ + "wardcore.ini"));
+
+    // A stored width of 50 opens 100 pixels wide at the stored place.
+    std::ofstream(home_ + "wardcore.ini", std::ios::binary)
+        << "[MAINFORM]\r\nMainFormLeft=30\r\nMainFormTop=40\r\nMainFormWidth=50\r\nMainFormHeight=300\r\n";
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form.geometry().width(), 100);
+    EXPECT_EQ(form.geometry().height(), 300);
+    form.FormClose(false);
 }
 
 TEST_F(MainFormStartup, AbortOnAMissingKavoPortEndsTheStartAndClearsTheServerFlag) {
