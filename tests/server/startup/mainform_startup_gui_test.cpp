@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <arpa/inet.h>
@@ -320,6 +321,36 @@ TEST_F(MainFormStartup, WindowLayoutAndGuardTourMarksAreRestoredAndWrittenBack) 
     EXPECT_EQ(form.geometry().width(), 100);
     EXPECT_EQ(form.geometry().height(), 300);
     form.FormClose(false);
+}
+
+TEST_F(MainFormStartup, AlarmResetClearsTheStateImageAndAConfirmedCloseStopsEveryTimer) {
+    writeIni("[PARAMS]\r\nPlanType=2\r\n");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    kavox::SharedArea area;
+    ASSERT_TRUE(area.open(kavox::areas::kOprosAreaName, kavox::areas::kOprosAreaBytes));
+    auto& image = *static_cast<kavox::areas::TOprosImage*>(area.data());
+    kavox::areas::storeLineState(image, 255, 100, 11, 8);
+    kavox::areas::storeBlockOutput(image, 3, 127, 5, 2);
+    kavox::areas::storeSectionState(image, 0, 3, 1);
+    kavox::areas::setResetFlag(image, false);
+
+    form.ResetAlarms(true);
+    EXPECT_EQ(kavox::areas::lineState(image, 255, 100, 11), 0);
+    EXPECT_EQ(kavox::areas::blockOutput(image, 3, 127, 5), 0);
+    EXPECT_EQ(kavox::areas::sectionState(image, 0, 3), 0);
+    EXPECT_TRUE(kavox::areas::resetFlagSet(image));
+    EXPECT_TRUE(kavox::areas::serverRunning(image));
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 1903}));
+
+    const auto timers = form.findChildren<QTimer*>();
+    EXPECT_GE(timers.size(), 11);
+    EXPECT_TRUE(form.findChild<QTimer*>("CfgTimer")->isActive());
+    EXPECT_TRUE(form.FormClose(false));
+    for (const QTimer* t : form.findChildren<QTimer*>())
+        EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
+    EXPECT_FALSE(kavox::areas::serverRunning(image));
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 1903, 903, 901}));
 }
 
 TEST_F(MainFormStartup, AbortOnAMissingKavoPortEndsTheStartAndClearsTheServerFlag) {
