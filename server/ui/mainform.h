@@ -209,6 +209,8 @@ private:
     void StartEvents();
     void ApplyLayout(bool layoutFileExists);
     bool OpenSerialPorts();
+    // Status bar panels 0..2 at start: database, video link, integration server.
+    void InitStatusBar();
     void StartPlanProgram();
     void StartTimers();
     // Block-line version 3: finds the bridge by its identity and sets up its four channels.

@@ -23,9 +23,11 @@
 #include "startup/login.h"
 #include "startup/stopsignals.h"
 #include "startup/ulmenframe.h"
+#include "statustexts.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHostInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSocketNotifier>
@@ -734,8 +736,24 @@ void TMainForm::FinishCaption() {
     if (journal_.Recorder) journal_.Recorder->flushAndCount();
 }
 
+void TMainForm::InitStatusBar() {
+    auto& s = Settings;
+    for (std::size_t i = 0; i < StatusPanels.size(); ++i)
+        StatusPanels[i]->setMinimumWidth(lifefiles::kStatusPanelWidthsPx[i]);
+    const std::string host = QHostInfo::localHostName().toStdString();  // Server2Address, IServerAddress
+    StatusPanels[0]->setText(QString::fromStdString(lifefiles::MySqlStatusText(s.MySqlUse, s.MySqlHost, s.MySqlPort)));
+    StatusPanels[1]->setText(QString::fromStdString(
+        lifefiles::ServerStatusText(lifefiles::kVideoLinkPrefix, s.LomarMtvUse, Server2 && Server2->isListening(), host,
+                                    s.LomarMtvPort, Server2 ? Server2->connectionCount() : 0)));
+    StatusPanels[2]->setText(QString::fromStdString(
+        lifefiles::ServerStatusText(lifefiles::kIntegrationPrefix, s.IntegrationUse, iServer && iServer->isListening(),
+                                    host, s.IntegrationPort, iServer ? iServer->connectionCount() : 0)));
+    // The console's menu items that the Ulmen edition hides join with the console.
+}
+
 bool TMainForm::StartPhaseThree() {
     if (!OpenSerialPorts()) return false;
+    InitStatusBar();
     StartPlanProgram();
     StartTimers();
     FinishCaption();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHostInfo>
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
@@ -324,9 +325,25 @@ TEST_F(MainFormStartup, WindowLayoutAndGuardTourMarksAreRestoredAndWrittenBack) 
 }
 
 TEST_F(MainFormStartup, AlarmResetClearsTheStateImageAndAConfirmedCloseStopsEveryTimer) {
-    writeIni("[PARAMS]\r\nPlanType=2\r\n");
+    int port = 0;  // a free port below 10000 (the configuration's limit)
+    for (int p = 5000 + ::getpid() % 4000; p < 9999 && port == 0; ++p) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(p));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) port = p;
+        ::close(fd);
+    }
+    writeIni("[PARAMS]\r\nPlanType=2\r\n[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(port) + "\r\n");
     TMainForm form;
     ASSERT_TRUE(form.startup().Running);
+    auto panel = [&](int i) {
+        return form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->text().toStdString();
+    };
+    EXPECT_EQ(panel(0), "MySQL: -");
+    EXPECT_EQ(panel(1), "LOMAR-M-TV: -");
+    EXPECT_EQ(panel(2),
+              "iServer: " + QHostInfo::localHostName().toStdString() + ":" + std::to_string(port) + " Клиентов: 0");
     kavox::SharedArea area;
     ASSERT_TRUE(area.open(kavox::areas::kOprosAreaName, kavox::areas::kOprosAreaBytes));
     auto& image = *static_cast<kavox::areas::TOprosImage*>(area.data());
