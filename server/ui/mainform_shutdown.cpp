@@ -43,6 +43,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::StopSignalArrived() {
     wardcore::startup::DrainStopSignals(static_cast<int>(StopNotifier->socket()));
+    // A signal served inside a box of the start-up waits until the start has run to its end (the
+    // main loop does not run yet, so quitting it now would be lost).
+    if (!startup_.Running && !startup_.Ended) {
+        StopPending = true;
+        return;
+    }
     if (!Closing && startup_.Running) FormClose(false);
     Closing = true;
     QApplication::quit();
@@ -53,13 +59,16 @@ bool TMainForm::FormClose(bool asked) {
     AlarmResetItemClick();
     // The UDP poll threads are stopped here (and started again after a refused or declined
     // close) once line polling creates them.
+    // A stop signal served while a box below waits has closed the server already.
     if (asked && journal_.UnprocessedEvents) {
         ShowPrompt(kCloseRefusedText, LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
-        return false;
+        return Closing;
     }
-    if (asked &&
-        ShowPrompt(LangTexts.MsgStr12, LangTexts.WarningMsg, PromptIcon::Question, kButtonsYesNo) != PromptButton::Yes)
-        return false;
+    if (asked) {
+        const auto answer = ShowPrompt(LangTexts.MsgStr12, LangTexts.WarningMsg, PromptIcon::Question, kButtonsYesNo);
+        if (Closing) return true;
+        if (answer != PromptButton::Yes) return false;
+    }
 
     // Confirmed: the stop, in this order.
     RecordServerEvent(901);

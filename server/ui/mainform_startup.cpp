@@ -127,6 +127,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildWindow();
     CreateTimers();
     FormCreate();
+    // A stop signal that came during start-up closes the server as soon as the main loop runs.
+    if (StopPending && startup_.Running) QTimer::singleShot(0, this, [this] { StopSignalArrived(); });
 }
 
 TMainForm::~TMainForm() {

@@ -25,6 +25,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -368,6 +369,57 @@ TEST_F(MainFormStartup, AlarmResetClearsTheStateImageAndAConfirmedCloseStopsEver
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
     EXPECT_FALSE(kavox::areas::serverRunning(image));
     EXPECT_EQ(events(), (std::vector<int>{900, 902, 1903, 903, 901}));
+}
+
+// Answers like the scripted prompt, but a stop signal arrives while the box with stopText is open
+// (the box's own event loop serves it).
+class SignalDuringBox : public kavox::Prompt {
+public:
+    SignalDuringBox(kavox::Prompt& inner, std::string stopText) : inner_(inner), stopText_(std::move(stopText)) {}
+    PromptButton ask(const kavox::PromptRequest& r) override {
+        if (r.text == stopText_) {
+            ::raise(SIGTERM);
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return inner_.ask(r);
+    }
+
+private:
+    kavox::Prompt& inner_;
+    std::string stopText_;
+};
+
+TEST_F(MainFormStartup, StopSignalDuringABoxClosesTheServerOnce) {
+    // During the close question: the signal's close runs; the answer that follows changes nothing.
+    writeIni(
+        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=7\r\n"
+        "Level=1\r\nName=Датчик\r\n");
+    SignalDuringBox atQuestion(prompt_, "Завершить работу и выйти из программы?");
+    kavox::SetPrompt(&atQuestion);
+    prompt_.expect(kavoPortText(7), PromptButton::Ignore);
+    {
+        TMainForm form;
+        ASSERT_TRUE(form.startup().Running);
+        prompt_.expect("Завершить работу и выйти из программы?", PromptButton::No);
+        EXPECT_TRUE(form.FormClose(true));
+    }
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901}));
+
+    // During a box of the start-up: the close waits until the start has run to its end.
+    SignalDuringBox atPort(prompt_, kavoPortText(7));
+    kavox::SetPrompt(&atPort);
+    prompt_.expect(kavoPortText(7), PromptButton::Ignore);
+    {
+        TMainForm form;
+        EXPECT_TRUE(form.startup().Running);
+        EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900}));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(form.areas().OprosMap, nullptr);
+    }
+    kavox::SetPrompt(&prompt_);
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 903, 901}));
 }
 
 TEST_F(MainFormStartup, AbortOnAMissingKavoPortEndsTheStartAndClearsTheServerFlag) {
