@@ -35,6 +35,10 @@ void TMainForm::InstallIntegrationHandlers() {
                                               {}};
         integration::runRemoteCommand(r, ctx, GetClock().now());
     };
+    // The remote alarm reset (event 1903); the console's other remote operations join with it.
+    h.console = [this](const integration::Request& r) {
+        if (r.kind == integration::Request::Kind::AlarmsReset) ResetAlarms(true);
+    };
     iServer->setHandlers(std::move(h));
 }
 

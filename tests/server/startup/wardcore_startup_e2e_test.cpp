@@ -267,6 +267,22 @@ TEST(WardcoreStartup, NormalStartRunsAndSigtermClosesCleanly) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(box.waitUp(pid)) << box.output();
     EXPECT_TRUE(connects(port));
+    // A client's remote alarm reset is recorded as 1903 and clears nothing of the run.
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const std::string request = "<KavoPlusPacket type=\"AlarmsReset\"/>";
+        ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (types(shiftEvents(box.shiftTable())).size() < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        ::close(fd);
+    }
+    EXPECT_TRUE(box.serverUp());
     {
         kavox::SharedArea area;
         ASSERT_TRUE(area.open(kavox::areas::kOprosAreaName, kavox::areas::kOprosAreaBytes));
@@ -274,7 +290,7 @@ TEST(WardcoreStartup, NormalStartRunsAndSigtermClosesCleanly) {
     }
     // A fresh table: the start event, then the new-shift event, named after the server.
     const auto started = shiftEvents(box.shiftTable());
-    EXPECT_EQ(types(started), (std::vector<int>{900, 902}));
+    EXPECT_EQ(types(started), (std::vector<int>{900, 902, 1903}));
     ASSERT_FALSE(started.empty());
     EXPECT_EQ(started[0].name, "Оператор");
     const std::string stamp = slurp(box.home + "/wardcore.gs1");
@@ -283,7 +299,7 @@ TEST(WardcoreStartup, NormalStartRunsAndSigtermClosesCleanly) {
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(box.waitExit(pid), 0) << box.output();
     EXPECT_TRUE(box.logLines().empty()) << "a stop signal asks nothing";
-    EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 903, 901}));
+    EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 1903, 903, 901}));
     EXPECT_EQ(slurp(box.home + "/wardcore.gs1"), "CLOSE");
     EXPECT_EQ(slurp(box.home + "/wardcore.gs2"), "CLOSE");
     EXPECT_FALSE(box.serverUp());
@@ -293,7 +309,7 @@ TEST(WardcoreStartup, NormalStartRunsAndSigtermClosesCleanly) {
     // The next start after a confirmed close records no abnormal end.
     const pid_t again = box.start();
     ASSERT_TRUE(box.waitUp(again)) << box.output();
-    EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 903, 901, 900}));
+    EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 1903, 903, 901, 900}));
     ::kill(again, SIGINT);
     EXPECT_EQ(box.waitExit(again), 0);
 }
