@@ -142,12 +142,14 @@ int64_t ShiftTable::rowCount() {
     return st.columnInt64(0);
 }
 
-std::optional<ShiftRow> ShiftTable::row(int64_t cnt) {
-    auto st = db_.prepare(
-        "SELECT Cnt, Dt, Type, Name, Flag, Dtype, Dnum1, Dnum2, Dnum3, Comment, Comment2, OpFn, OpN1, OpN2,"
-        " ClFn, ClN1, ClN2, OutType FROM Today WHERE Cnt = ?");
-    st.bindInt64(1, cnt);
-    if (!st.step()) return std::nullopt;
+namespace {
+
+// The stored fields in the order readRow takes them.
+constexpr char kRowColumns[] =
+    "Cnt, Dt, Type, Name, Flag, Dtype, Dnum1, Dnum2, Dnum3, Comment, Comment2, OpFn, OpN1, OpN2,"
+    " ClFn, ClN1, ClN2, OutType";
+
+ShiftRow readRow(db::SqliteStatement& st) {
     ShiftRow r;
     r.Cnt = st.columnInt64(0);
     r.Dt = st.columnDouble(1);
@@ -168,6 +170,24 @@ std::optional<ShiftRow> ShiftTable::row(int64_t cnt) {
     r.ClN2 = st.columnText(16);
     r.OutType = static_cast<int>(st.columnInt64(17));
     return r;
+}
+
+}  // namespace
+
+std::optional<ShiftRow> ShiftTable::row(int64_t cnt) {
+    auto st = db_.prepare(std::string("SELECT ") + kRowColumns + " FROM Today WHERE Cnt = ?");
+    st.bindInt64(1, cnt);
+    if (!st.step()) return std::nullopt;
+    return readRow(st);
+}
+
+std::vector<ShiftRow> ShiftTable::rows() {
+    std::vector<ShiftRow> out;
+    if (!isOpen()) return out;
+    auto st = db_.prepare(std::string("SELECT ") + kRowColumns + " FROM Today ORDER BY Cnt");
+    while (st.step())
+        out.push_back(readRow(st));
+    return out;
 }
 
 }  // namespace kavox::journal

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/sqlitedb.h"
 
@@ -78,6 +79,8 @@ public:
     int64_t rowCount();
     // Reads one row by Cnt (tests, the journal view).
     std::optional<ShiftRow> row(int64_t cnt);
+    // Every row in Cnt order; none when the table is closed.
+    std::vector<ShiftRow> rows();
     db::SqliteDatabase& database() { return db_; }
 
 private:

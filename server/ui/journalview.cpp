@@ -60,36 +60,13 @@ JournalModel::JournalModel(kavox::journal::ShiftTable& table, const kavox::journ
 void JournalModel::reload() {
     beginResetModel();
     rows_.clear();
-    if (table_.isOpen()) {
-        auto st = table_.database().prepare(
-            "SELECT Cnt, Dt, Type, Name, Flag, Dtype, Dnum1, Dnum2, Dnum3, Comment, Comment2,"
-            " OpFn, OpN1, OpN2, ClFn, ClN1, ClN2, OutType FROM Today ORDER BY Cnt");
-        while (st.step()) {
-            JournalRow j;
-            ShiftRow& r = j.row;
-            r.Cnt = st.columnInt64(0);
-            r.Dt = st.columnDouble(1);
-            r.Type = static_cast<int>(st.columnInt64(2));
-            r.Name = st.columnText(3);
-            r.Flag = st.columnInt64(4) != 0;
-            r.Dtype = static_cast<int>(st.columnInt64(5));
-            r.Dnum1 = static_cast<int>(st.columnInt64(6));
-            r.Dnum2 = static_cast<int>(st.columnInt64(7));
-            r.Dnum3 = static_cast<int>(st.columnInt64(8));
-            if (!st.isNull(9)) r.Comment = st.columnText(9);
-            if (!st.isNull(10)) r.Comment2 = st.columnText(10);
-            r.OpFn = st.columnText(11);
-            r.OpN1 = st.columnText(12);
-            r.OpN2 = st.columnText(13);
-            r.ClFn = st.columnText(14);
-            r.ClN1 = st.columnText(15);
-            r.ClN2 = st.columnText(16);
-            r.OutType = static_cast<int>(st.columnInt64(17));
-            j.type2Str = kavox::journal::type2Str(r.Type, r.Dtype, r.Dnum2, texts_);
-            j.opFio = kavox::journal::fullName(r.OpFn, r.OpN1, r.OpN2);
-            j.clFio = kavox::journal::fullName(r.ClFn, r.ClN1, r.ClN2);
-            rows_.push_back(std::move(j));
-        }
+    for (ShiftRow& r : table_.rows()) {
+        JournalRow j;
+        j.type2Str = kavox::journal::type2Str(r.Type, r.Dtype, r.Dnum2, texts_);
+        j.opFio = kavox::journal::fullName(r.OpFn, r.OpN1, r.OpN2);
+        j.clFio = kavox::journal::fullName(r.ClFn, r.ClN1, r.ClN2);
+        j.row = std::move(r);
+        rows_.push_back(std::move(j));
     }
     endResetModel();
 }

@@ -28,8 +28,9 @@
 
 class QCloseEvent;
 class QLabel;
+class QMenu;
 class QSocketNotifier;
-class QTableView;
+class QSplitter;
 class QTimer;
 class QTreeWidget;
 
@@ -44,6 +45,8 @@ class TReadForm;
 }
 
 namespace kavox::server {
+
+class TJournalView;
 
 // ==== start-up: mainform_startup.cpp ==========================================================
 
@@ -81,6 +84,7 @@ struct JournalState {
     std::unique_ptr<kavox::journal::Recorder> Recorder;  // exists from the second phase on
     bool UnprocessedEvents = false;                      // rows lack a required reason or measure (close refused)
     bool AlarmFlag = false;                              // an alarm occurred since the last alarm reset
+    std::string UlmenCamName;  // object name of the block input announced last (camera-group texts)
 };
 
 // Serial ports of every device family, constructed closed; each closes itself when destroyed.
@@ -135,6 +139,12 @@ public:
     // Menu item AboutItem: the About box, modal.
     void AboutItemClick();
 
+    // ==== journal view: mainform_journal.cpp ==================================================
+    // After a stored row or an alarm reset: the grid read again and the counters shown.
+    void JournalChanged(const std::optional<kavox::journal::UnprocessedCounts>& counts);
+    // Menu item ExitItem: closes the window, which runs the close with its question.
+    void ExitItemClick();
+
     // ==== integration server: mainform_integration.cpp ========================================
     // The keep-alive tick (1000 ms): the integration server, then the video link.
     void KeepAliveTimerTimer();
@@ -176,8 +186,9 @@ private:
     bool StopPending = false;                                  // a stop signal came while start-up was still running
 
     // Window components.
+    QSplitter* MainSplit = nullptr;  // object tree | journal view
     QTreeWidget* ObjTree = nullptr;
-    QTableView* DBGrid1 = nullptr;
+    QMenu* ZhurnalItems = nullptr;   // menu "Журнал"
     std::array<QLabel*, 4> StatusPanels{};  // MySQL, video link, integration, bridge
     QLabel* StaticText29 = nullptr;         // logged-in operator
 
@@ -230,6 +241,12 @@ private:
     // ==== integration server: mainform_integration.cpp ========================================
     // Gives iServer the handlers of the requests that write the device tables (100, 101, 143, 146).
     void InstallIntegrationHandlers();
+
+    // ==== journal view: mainform_journal.cpp ==================================================
+    // Builds the journal view over the shift table of this run (second phase, once the recorder
+    // and the servers exist), fills the menu "Журнал" and gives the new controls their texts.
+    void BuildJournalView();
+    TJournalView* JournalView = nullptr;  // grid, reason and measure panel; built by the second phase
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     void ApplyControlText(const lang::ControlText& c);

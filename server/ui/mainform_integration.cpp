@@ -1,5 +1,6 @@
 // TMainForm, integration server: the one-second keep-alive tick of the integration server and the
-// video link, and the request handlers that write the device tables.
+// video link, and the request handlers: the initial status, the ones that write the device
+// tables, and the remote alarm reset.
 #include "mainform.h"
 
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include "integration/iserver.h"
 #include "integration/remotecommands.h"
 #include "integration/videolink.h"
+#include "status/initialstatus.h"
 
 namespace kavox::server {
 
@@ -24,6 +26,9 @@ void TMainForm::KeepAliveTimerTimer() {
 
 void TMainForm::InstallIntegrationHandlers() {
     integration::RequestHandlers h;
+    // Commands 0 and 1301: the objects of the tree with their current states. The tables and
+    // texts outlive iServer (it is freed first at close).
+    h.initialStatus = wardcore::status::InitialStatusHandler({&Tree, Tables.get(), &journal_.JournalTexts});
     h.remoteCommand = [this](const integration::Request& r) {
         if (!journal_.Recorder || !Tables) return;
         integration::RemoteCommandContext ctx{*Tables,

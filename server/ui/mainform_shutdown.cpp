@@ -152,8 +152,14 @@ void TMainForm::ResetAlarms(bool remote) {
         areas::clearStates(*Areas.OprosMap);  // every state code 0, then ResetFlag 1
     }
     // The state engines' fresh report of processing units and block inputs, the TV-output
-    // image, the camera requests and viewers, the video-link camera text and the tree's camera
-    // icons join with their subsystems.
+    // image, the camera requests and viewers and the tree's camera icons join with their
+    // subsystems.
+    if (Server2) {
+        // Every video-link client is told the camera group is off (one send each, only when a
+        // client is connected), then the six camera slots and the last camera packet are emptied.
+        if (Server2->connectionCount() > 0) Server2->sendCameraGroupOffAtReset(journal_.UlmenCamName);
+        Server2->clearCameras();
+    }
     journal_.AlarmFlag = false;
 }
 

@@ -33,7 +33,6 @@
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -83,6 +82,9 @@ public:
     MainFormOutputs(TMainForm* form, integration::IntegrationServer*& iServer, integration::VideoLinkServer*& server2)
         : form_(form), iServer_(iServer), server2_(server2) {}
     void showPopup(const std::string& name, const std::string& text) override { form_->ShowEventNotice(name, text); }
+    void showUnprocessed(const std::optional<kavox::journal::UnprocessedCounts>& counts) override {
+        form_->JournalChanged(counts);
+    }
     bool videoLinkConnected() const override { return server2_ && server2_->connectionCount() > 0; }
     void sendVideoLine(const std::string& line) override {
         if (server2_) server2_->sendEventLine(line);
@@ -138,17 +140,15 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildWindow() {
     setObjectName("MainForm");
-    auto* split = new QSplitter(this);
-    ObjTree = new QTreeWidget(split);
+    MainSplit = new QSplitter(this);
+    ObjTree = new QTreeWidget(MainSplit);
     ObjTree->setObjectName("ObjTree");
     ObjTree->setHeaderHidden(true);
-    DBGrid1 = new QTableView(split);
-    DBGrid1->setObjectName("DBGrid1");
-    setCentralWidget(split);
+    setCentralWidget(MainSplit);  // the journal view joins at the right once the journal is open
     connect(ObjTree, &QTreeWidget::itemClicked, this, [this] { ObjTreeClick(); });
 
-    auto* menu = menuBar()->addMenu(QStringLiteral("Файл"));
-    menu->setObjectName("MainMenu1");
+    ZhurnalItems = menuBar()->addMenu(QStringLiteral("Журнал"));
+    ZhurnalItems->setObjectName("ZhurnalItems");
     auto* tools = addToolBar(QStringLiteral("ToolBar1"));
     tools->setObjectName("ToolBar1");
     QAction* reset = tools->addAction(QStringLiteral("Сброс тревог"));
@@ -486,6 +486,7 @@ bool TMainForm::StartPhaseTwo() {
 
     // The video-matrix queue and the video-link camera slots start empty in their servers.
     StartServers();
+    BuildJournalView();
     StartEvents();
     RecordServerEvent(900);
     if (tableWasEmpty) RecordServerEvent(902);

@@ -1,11 +1,16 @@
 // The main window's start-up and close in the test process, offscreen, with scripted prompts and
-// log-in, a recording process launcher and a clock whose waits pass at once.
+// log-in, a recording process launcher and a clock whose waits pass at once; its journal view and
+// video link with a real client on 127.0.0.1.
+#include "../integration/tcptestutil.h"
 #include "areas/planareas.h"
 #include "clock.h"
 #include "cp1251.h"
 #include "inifile.h"
 #include "installkey.h"
+#include "integration/videolink.h"
+#include "journal/recorder.h"
 #include "journal/shifttable.h"
+#include "journalview.h"
 #include "mainform.h"
 #include "paths.h"
 #include "processlauncher.h"
@@ -15,9 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHostInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -31,9 +39,24 @@
 
 namespace fs = std::filesystem;
 using kavox::PromptButton;
+using kavox::server::TJournalView;
 using kavox::server::TMainForm;
 
 namespace {
+
+// A free TCP port of 127.0.0.1 below 10000 (the configuration's limit for ports).
+int freePort() {
+    for (int p = 5000 + ::getpid() % 4000; p < 9999; ++p) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(p));
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (ok) return p;
+    }
+    return 0;
+}
 
 std::string kavoPortText(int n) {
     const std::string c = "COM" + std::to_string(n);
@@ -92,8 +115,9 @@ protected:
         ::unsetenv("KAVOX_RUNTIME_DIR");
         fs::remove_all(root_);
     }
-    void writeIni(const std::string& utf8) const {
-        std::ofstream(home_ + "kavox.ini", std::ios::binary) << kavox::text::toCp1251(utf8);
+    void writeIni(const std::string& utf8) const { writeFile("kavox.ini", utf8); }
+    void writeFile(const std::string& name, const std::string& utf8) const {
+        std::ofstream(home_ + name, std::ios::binary) << kavox::text::toCp1251(utf8);
     }
     std::vector<int> events() const {
         std::vector<int> out;
@@ -326,15 +350,7 @@ TEST_F(MainFormStartup, WindowLayoutAndGuardTourMarksAreRestoredAndWrittenBack) 
 }
 
 TEST_F(MainFormStartup, AlarmResetClearsTheStateImageAndAConfirmedCloseStopsEveryTimer) {
-    int port = 0;  // a free port below 10000 (the configuration's limit)
-    for (int p = 5000 + ::getpid() % 4000; p < 9999 && port == 0; ++p) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(p));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) port = p;
-        ::close(fd);
-    }
+    const int port = freePort();
     writeIni("[PARAMS]\r\nPlanType=2\r\n[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(port) + "\r\n");
     TMainForm form;
     ASSERT_TRUE(form.startup().Running);
@@ -438,6 +454,105 @@ TEST_F(MainFormStartup, AbortOnAMissingKavoPortEndsTheStartAndClearsTheServerFla
     kavox::SharedArea image;
     ASSERT_TRUE(image.open(kavox::areas::kOprosAreaName, kavox::areas::kOprosAreaBytes));
     EXPECT_FALSE(kavox::areas::serverRunning(*static_cast<const kavox::areas::TOprosImage*>(image.data())));
+}
+
+QString cell(const TJournalView& view, int row, int column) {
+    return view.model()->data(view.model()->index(row, column), Qt::DisplayRole).toString();
+}
+
+TEST_F(MainFormStartup, JournalViewShowsTheShiftTableAndEveryRowTheRecorderStores) {
+    writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nP1=1\r\n");
+    writeFile("comment.lst", "ложная тревога\r\nВетер\r\nживотное\r\n");
+    // A language file with one grid title of its own; the other texts keep their defaults.
+    writeFile("lang1.ini", "[MAINFORM]\r\nDBGrid1Columns3TitleCaption=Объект охраны\r\n");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    auto* view = form.findChild<TJournalView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisibleTo(&form));
+
+    // The start events are rows already; the language file titled the grid after it was built.
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    EXPECT_EQ(view->model()->rowAt(0).row.Type, 900);
+    EXPECT_EQ(view->model()->rowAt(1).row.Type, 902);
+    EXPECT_EQ(view->model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Объект охраны");
+
+    // The reason list, sorted without regard to case, fills the reason box.
+    QStringList reasons;
+    for (int i = 0; i < view->ComboBox3->count(); ++i)
+        reasons << view->ComboBox3->itemText(i);
+    EXPECT_EQ(reasons, (QStringList{"Ветер", "животное", "ложная тревога"}));
+
+    // An alarm of a sensor (code 2, comment-bound) through the recorder: a new last row at once,
+    // and the reason counter shows it.
+    kavox::journal::EventArgs a;
+    a.code = 2;
+    a.devType = 1;
+    a.num1 = 5;
+    a.num3 = 3;
+    a.name = "Ворота север";
+    form.journal().Recorder->AddEvent(a);
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    EXPECT_EQ(view->model()->rowAt(2).row.Type, 2);
+    EXPECT_EQ(cell(*view, 2, kavox::server::kColName), "Ворота север");
+    EXPECT_FALSE(view->model()->rowAt(2).row.Flag);
+    EXPECT_TRUE(view->StaticText38->isVisibleTo(&form));
+    EXPECT_EQ(view->StaticText38->text(), "1");
+
+    // The alarm reset is a row of its own and acknowledges what needs no reason.
+    form.ResetAlarms(false);
+    ASSERT_EQ(view->model()->rowCount(), 4);
+    EXPECT_EQ(view->model()->rowAt(3).row.Type, 903);
+    EXPECT_TRUE(view->model()->rowAt(0).row.Flag);
+    EXPECT_FALSE(view->model()->rowAt(2).row.Flag);  // still lacks its reason
+
+    // The menu "Журнал": the journal's items, a separator and "Выход".
+    auto* menu = form.findChild<QMenu*>("ZhurnalItems");
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* act : menu->actions())
+        items << (act->isSeparator() ? QStringLiteral("-") : act->menu() ? act->menu()->objectName() : act->objectName());
+    EXPECT_EQ(items, (QStringList{"ZhurnalToDbItem", "-", "DbItem", "-", "N20", "-", "ExitItem"}));
+    EXPECT_EQ(menu->title(), "Журнал");
+
+    form.FormClose(false);
+    EXPECT_EQ(view->model()->rowAt(view->model()->rowCount() - 1).row.Type, 901);
+}
+
+TEST_F(MainFormStartup, AlarmResetEmptiesTheVideoLinkCameraSlotsAndTellsItsClients) {
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    // One video-link camera in the tree: the link sends camera packets.
+    writeIni("[PARAMS]\r\nPlanType=2\r\n[LOMARMTV]\r\nUse=1\r\nPort=" + std::to_string(port) +
+                               "\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=42\r\nNum1=1\r\nLevel=1\r\nName=Камера 1\r\n");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    auto* server2 = form.findChild<kavox::integration::VideoLinkServer*>();
+    ASSERT_NE(server2, nullptr);
+
+    // Without a client the reset still empties the slots.
+    server2->addCamera(1, 2, 3, "Камера 1");
+    form.ResetAlarms(false);
+    EXPECT_TRUE(server2->cameras()[0].empty());
+
+    testutil::Client client(static_cast<uint16_t>(port));
+    ASSERT_TRUE(testutil::pumpUntil([&] { return server2->connectionCount() == 1; }));
+    server2->addCamera(1, 2, 3, "Камера 1");
+    server2->addCamera(4, 5, 6, "Камера 2");
+    form.KeepAliveTimerTimer();  // the camera packet goes out and waits for its echo
+    ASSERT_FALSE(server2->lastPacket().empty());
+    ASSERT_TRUE(testutil::pumpUntil([&] { return !client.received().empty(); }));
+    client.received().clear();
+
+    form.ResetAlarms(true);
+    for (const auto& slot : server2->cameras())
+        EXPECT_TRUE(slot.empty());
+    EXPECT_TRUE(server2->lastPacket().empty());
+    const std::string offText = "start  off finish";  // no camera group announced in this run
+    ASSERT_TRUE(testutil::pumpUntil([&] { return client.received().size() >= offText.size(); }));
+    testutil::pumpFor(50);
+    EXPECT_EQ(client.received(), offText);
+    form.FormClose(false);
 }
 
 }  // namespace
