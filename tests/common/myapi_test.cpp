@@ -1,15 +1,16 @@
 #include "clock.h"
+#include "childprocess.h"
 #include "myapi.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kavox;
+using testsupport::RuntimeFolder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,59 +20,13 @@ struct ClockGuard {
     ~ClockGuard() { SetClock(nullptr); }
 };
 
-// A runtime folder of the test's own.
-struct RuntimeFolder {
-    RuntimeFolder() {
-        std::string t = (fs::temp_directory_path() / "kavox-rt-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-        ::setenv("KAVOX_RUNTIME_DIR", path.c_str(), 1);
-    }
-    ~RuntimeFolder() {
-        ::unsetenv("KAVOX_RUNTIME_DIR");
-        fs::remove_all(path);
-    }
-    std::string path;
-};
-
-// Starts lock_holder on a name; its stdin pipe is kept so that closing it ends the holder.
+// Starts lock_holder on a name; closing its input (at the latest when it goes) ends the holder.
 struct Holder {
-    pid_t pid = -1;
-    int toChild = -1;
+    explicit Holder(const char* name) : proc({LOCK_HOLDER_PATH, name}), answer(proc.readSome()) { proc.closeOutput(); }
+    void kill9() { proc.kill9(); }
+
+    testsupport::PipedProcess proc;
     std::string answer;
-    explicit Holder(const char* name) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::execl(LOCK_HOLDER_PATH, LOCK_HOLDER_PATH, name, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        toChild = in[1];
-        char buf[16] = {};
-        ssize_t n = ::read(out[0], buf, sizeof buf - 1);
-        ::close(out[0]);
-        if (n > 0) answer.assign(buf, static_cast<std::size_t>(n));
-    }
-    void kill9() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ~Holder() {
-        if (toChild >= 0) ::close(toChild);
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
 };
 
 }  // namespace

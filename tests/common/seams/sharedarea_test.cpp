@@ -1,14 +1,13 @@
+#include "childprocess.h"
 #include "sharedarea.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kavox;
@@ -19,57 +18,20 @@ namespace {
 constexpr std::size_t kAreaBytes = 4096 + 13;  // not a page multiple on purpose
 
 // A runtime folder of the test's own.
-struct RuntimeFolder {
-    RuntimeFolder() {
-        std::string t = (fs::temp_directory_path() / "kavox-area-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-        ::setenv("KAVOX_RUNTIME_DIR", path.c_str(), 1);
-    }
-    ~RuntimeFolder() {
-        ::unsetenv("KAVOX_RUNTIME_DIR");
-        fs::remove_all(path);
-    }
-    std::string path;
+struct RuntimeFolder : testsupport::RuntimeFolder {
+    RuntimeFolder() : testsupport::RuntimeFolder("kavox-area") {}
 };
 
 // area_holder in a process of its own, stopped by its process id.
 struct Holder {
-    pid_t pid = -1;
-    std::string answer;
-    Holder(const char* name, std::size_t size, int byte) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        const std::string sizeText = std::to_string(size), byteText = std::to_string(byte);
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::execl(AREA_HOLDER_PATH, AREA_HOLDER_PATH, name, sizeText.c_str(), byteText.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        toChild_ = in[1];
-        char buf[256] = {};
-        const ssize_t n = ::read(out[0], buf, sizeof buf - 1);
-        ::close(out[0]);
-        if (n > 0) answer.assign(buf, static_cast<std::size_t>(n));
+    Holder(const char* name, std::size_t size, int byte)
+        : proc({AREA_HOLDER_PATH, name, std::to_string(size), std::to_string(byte)}), answer(proc.readSome()) {
+        proc.closeOutput();
     }
-    void kill9() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ~Holder() {
-        kill9();
-        if (toChild_ >= 0) ::close(toChild_);
-    }
+    void kill9() { proc.kill9(); }
 
-private:
-    int toChild_ = -1;
+    testsupport::PipedProcess proc;
+    std::string answer;
 };
 
 bool allBytes(const SharedArea& area, std::size_t from, std::size_t to, unsigned char value) {

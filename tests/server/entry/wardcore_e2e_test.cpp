@@ -2,128 +2,34 @@
 // folder, runtime folder and prompt log in a temporary folder; every process started here is
 // stopped by its process id.
 #include "inifile.h"
+#include "programsandbox.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/file.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using kavox::testsupport::builtProgram;
 
 namespace {
 
-constexpr auto kExitWait = 20s;
+// A program folder, a runtime folder and a prompt log of the test's own, for wardcore.
+struct Sandbox : kavox::testsupport::ProgramSandbox {
+    Sandbox() : ProgramSandbox("kavox-wardcore") {}
 
-std::string wardcorePath() {
-    const char* dir = std::getenv("KAVOX_BIN_DIR");
-    return dir && *dir ? std::string(dir) + "/wardcore" : std::string(WARDCORE_PATH);
-}
-
-// A program folder, a runtime folder and a prompt log of the test's own.
-struct Sandbox {
-    Sandbox() {
-        std::string t = (fs::temp_directory_path() / "kavox-wardcore-XXXXXX").string();
-        root = ::mkdtemp(t.data());
-        home = root + "/home";
-        run = root + "/run";
-        log = root + "/prompts.jsonl";
-        fs::create_directory(home);
-    }
-    ~Sandbox() {
-        for (pid_t pid : started) stop(pid);
-        fs::remove_all(root);
-    }
-
-    // Starts wardcore; its output goes to <root>/wardcore.out.
-    pid_t start() {
-        const std::string program = wardcorePath(), out = root + "/wardcore.out";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("KAVOX_HOME", home.c_str(), 1);
-            ::setenv("KAVOX_RUNTIME_DIR", run.c_str(), 1);
-            ::setenv("KAVOX_PROMPT_LOG", log.c_str(), 1);
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (fd >= 0) {
-                ::dup2(fd, 1);
-                ::dup2(fd, 2);
-            }
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        if (pid > 0) started.push_back(pid);
-        return pid;
-    }
-
-    // Exit status of pid, or -1 when it did not end in time (it is then killed).
-    int waitExit(pid_t pid) {
-        const auto until = std::chrono::steady_clock::now() + kExitWait;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < until) {
-            const pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                std::erase(started, pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        stop(pid);
-        return -1;
-    }
-
-    bool running(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
-
-    void stop(pid_t pid) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        std::erase(started, pid);
-    }
-
-    // True while somebody holds the named single-instance lock.
-    bool held(const std::string& name) {
-        const int fd = ::open((run + "/" + name + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        ::close(fd);
-        return busy;
-    }
+    pid_t start() { return ProgramSandbox::start(builtProgram("wardcore")); }
 
     // Waits until a started wardcore holds the server's lock (it then runs its window).
     bool waitServerUp(pid_t pid) {
-        const auto until = std::chrono::steady_clock::now() + kExitWait;
-        while (std::chrono::steady_clock::now() < until) {
-            if (held("Kavox_wardcore_by_Orbel")) return true;
-            if (!running(pid)) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return waitFor(pid, [this] { return lockHeld("Kavox_wardcore_by_Orbel"); });
     }
-
-    std::vector<std::string> logLines() const {
-        std::vector<std::string> lines;
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-
-    std::string output() const {
-        std::ifstream in(root + "/wardcore.out");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string root, home, run, log;
-    std::vector<pid_t> started;
 };
 
 // Holds another program's single-instance lock from the test process, as that program would.
@@ -161,7 +67,7 @@ TEST(WardcoreEntry, SecondServerIsRefusedAndTheFirstKeepsRunning) {
     EXPECT_EQ(box.waitExit(second), 0) << box.output();
     EXPECT_EQ(box.logLines(), std::vector<std::string>{refusal("Программа уже запущена!", "warning")});
     EXPECT_TRUE(box.running(first));
-    EXPECT_TRUE(box.held("Kavox_wardcore_by_Orbel"));
+    EXPECT_TRUE(box.lockHeld("Kavox_wardcore_by_Orbel"));
     box.stop(first);
 }
 
@@ -185,7 +91,7 @@ TEST(WardcoreEntry, RefusedBesideTheConfiguratorOrTheTuningModule) {
         const pid_t pid = box.start();
         EXPECT_EQ(box.waitExit(pid), 0) << box.output();
         EXPECT_EQ(box.logLines(), std::vector<std::string>{refusal(c.text)});
-        EXPECT_FALSE(box.held("Kavox_wardcore_by_Orbel"));  // released with the process
+        EXPECT_FALSE(box.lockHeld("Kavox_wardcore_by_Orbel"));  // released with the process
     }
 }
 

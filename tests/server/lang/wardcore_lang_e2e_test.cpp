@@ -3,108 +3,41 @@
 #include "cp1251.h"
 #include "inifile.h"
 
+#include "programsandbox.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using kavox::testsupport::readFile;
 
 namespace {
 
-constexpr auto kStartWait = 20s;
+struct Sandbox : kavox::testsupport::ProgramSandbox {
+    Sandbox() : ProgramSandbox("kavox-wardcore-lang") {}
 
-std::string wardcorePath() {
-    const char* dir = std::getenv("KAVOX_BIN_DIR");
-    return dir && *dir ? std::string(dir) + "/wardcore" : std::string(WARDCORE_PATH);
-}
-
-struct Sandbox {
-    Sandbox() {
-        std::string t = (fs::temp_directory_path() / "kavox-wardcore-lang-XXXXXX").string();
-        root = ::mkdtemp(t.data());
-        home = root / "home";
-        fs::create_directory(home);
-    }
-    ~Sandbox() {
-        for (pid_t pid : started)
-            stop(pid);
-        fs::remove_all(root);
-    }
-
-    pid_t start() {
-        const std::string program = wardcorePath(), out = (root / "wardcore.out").string();
-        const std::string run = (root / "run").string(), log = (root / "prompts.jsonl").string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("KAVOX_HOME", home.c_str(), 1);
-            ::setenv("KAVOX_RUNTIME_DIR", run.c_str(), 1);
-            ::setenv("KAVOX_PROMPT_LOG", log.c_str(), 1);
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (fd >= 0) {
-                ::dup2(fd, 1);
-                ::dup2(fd, 2);
-            }
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        if (pid > 0) started.push_back(pid);
-        return pid;
-    }
-
-    void stop(pid_t pid) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        std::erase(started, pid);
-    }
-
-    bool running(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    pid_t start() { return ProgramSandbox::start(kavox::testsupport::builtProgram("wardcore")); }
 
     // Waits until p exists (the language file is renamed into place whole) or pid has ended.
-    bool waitFor(const fs::path& p, pid_t pid) {
-        const auto until = std::chrono::steady_clock::now() + kStartWait;
-        while (std::chrono::steady_clock::now() < until) {
-            if (fs::exists(p)) return true;
-            if (!running(pid)) return fs::exists(p);
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+    bool waitFor(const std::string& p, pid_t pid) {
+        return ProgramSandbox::waitFor(pid, [&p] { return fs::exists(p); });
     }
-
-    std::string output() const {
-        std::ifstream in(root / "wardcore.out");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path root, home;
-    std::vector<pid_t> started;
 };
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 }  // namespace
 
 TEST(WardcoreLang, FreshStartWritesTheLanguageFileOnce) {
     Sandbox box;
-    const fs::path lang = box.home / "lang1.ini";
-    std::ofstream(box.home / "kavox.ini") << "[PARAMS]\r\nPlanType=2\r\n";  // a complex without objects
+    const std::string lang = box.home + "/lang1.ini";
+    std::ofstream(box.home + "/kavox.ini") << "[PARAMS]\r\nPlanType=2\r\n";  // a complex without objects
 
     const pid_t first = box.start();
     ASSERT_GT(first, 0);
@@ -114,7 +47,7 @@ TEST(WardcoreLang, FreshStartWritesTheLanguageFileOnce) {
     EXPECT_TRUE(box.running(first)) << box.output();
     box.stop(first);
 
-    const std::string bytes = slurp(lang);
+    const std::string bytes = readFile(lang);
     EXPECT_EQ(bytes.rfind(kavox::text::toCp1251("[OWINDOWS]\r\npfrm_Caption=Подождите\r\n"), 0), 0u);
     kavox::IniFile ini;
     ini.parse(bytes);
@@ -139,5 +72,5 @@ TEST(WardcoreLang, FreshStartWritesTheLanguageFileOnce) {
     struct stat st2 {};
     ASSERT_EQ(::stat(lang.c_str(), &st2), 0);
     EXPECT_EQ(st2.st_ino, st1.st_ino);
-    EXPECT_EQ(slurp(lang), bytes);
+    EXPECT_EQ(readFile(lang), bytes);
 }

@@ -9,6 +9,8 @@
 #include "journal/eventsschema.h"
 #include "sharedarea.h"
 #include "testdb.h"
+#include "childprocess.h"
+#include "programsandbox.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -32,30 +34,12 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using kavox::testsupport::freeLowPort;
+using kavox::testsupport::readFile;
 
 namespace {
 
 constexpr auto kWait = 20s;
-
-std::string wardcorePath() {
-    const char* dir = std::getenv("KAVOX_BIN_DIR");
-    return dir && *dir ? std::string(dir) + "/wardcore" : std::string(WARDCORE_PATH);
-}
-
-// A free TCP port of 127.0.0.1 below 10000 (the configuration's limit for ports).
-int freeLowPort() {
-    for (int port = 5000 + (::getpid() * 7) % 4000, n = 0; n < 4000; ++n, port = 5000 + (port - 5000 + 1) % 4999) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (ok) return port;
-    }
-    return 0;
-}
 
 bool connects(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -101,80 +85,13 @@ std::vector<int> types(const std::vector<Event>& events) {
     return t;
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A program folder, a runtime folder and a prompt log of the test's own.
-struct Sandbox {
-    Sandbox() {
-        std::string t = (fs::temp_directory_path() / "kavox-startup-e2e-XXXXXX").string();
-        root = ::mkdtemp(t.data());
-        home = root + "/home";
-        run = root + "/run";
-        log = root + "/prompts.jsonl";
-        fs::create_directory(home);
-    }
-    ~Sandbox() {
-        for (pid_t pid : started)
-            kill9(pid);
-        fs::remove_all(root);
-    }
-
-    void writeIni(const std::string& utf8) const {
-        std::ofstream(home + "/kavox.ini", std::ios::binary) << kavox::text::toCp1251(utf8);
-    }
+// A program folder, a runtime folder and a prompt log of the test's own, for wardcore.
+struct Sandbox : kavox::testsupport::ProgramSandbox {
+    Sandbox() : ProgramSandbox("kavox-startup-e2e") {}
 
     // Starts wardcore (or a link to it named programName in the program folder).
     pid_t start(const std::string& programName = "") {
-        std::string program = wardcorePath();
-        if (!programName.empty()) {
-            const std::string link = home + "/" + programName;
-            if (!fs::exists(link)) fs::create_symlink(program, link);
-            program = link;
-        }
-        const std::string out = root + "/wardcore.out";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("KAVOX_HOME", home.c_str(), 1);
-            ::setenv("KAVOX_RUNTIME_DIR", run.c_str(), 1);
-            ::setenv("KAVOX_PROMPT_LOG", log.c_str(), 1);
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (fd >= 0) {
-                ::dup2(fd, 1);
-                ::dup2(fd, 2);
-            }
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        if (pid > 0) started.push_back(pid);
-        return pid;
-    }
-
-    // Exit status, or -1 when it did not end in time (it is then killed).
-    int waitExit(pid_t pid) {
-        const auto until = std::chrono::steady_clock::now() + kWait;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < until) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(started, pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        kill9(pid);
-        return -1;
-    }
-
-    bool running(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
-
-    void kill9(pid_t pid) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        std::erase(started, pid);
+        return ProgramSandbox::start(kavox::testsupport::builtProgram("wardcore"), programName);
     }
 
     // The server-up flag of the state image, read as the plan window reads it.
@@ -188,27 +105,10 @@ struct Sandbox {
 
     // Waits until the started server has set its server-up flag.
     bool waitUp(pid_t pid) {
-        const auto until = std::chrono::steady_clock::now() + kWait;
-        while (std::chrono::steady_clock::now() < until) {
-            if (serverUp()) return true;
-            if (!running(pid)) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return waitFor(pid, [this] { return serverUp(); }, 20ms);
     }
 
-    std::vector<std::string> logLines() const {
-        std::vector<std::string> lines;
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    std::string output() const { return slurp(root + "/wardcore.out"); }
     std::string shiftTable() const { return home + "/AppData/Today.Db"; }
-
-    std::string root, home, run, log;
-    std::vector<pid_t> started;
 };
 
 // The JSON line of an error box with the default caption.
@@ -293,15 +193,15 @@ TEST(WardcoreStartup, NormalStartRunsAndSigtermClosesCleanly) {
     EXPECT_EQ(types(started), (std::vector<int>{900, 902, 1903}));
     ASSERT_FALSE(started.empty());
     EXPECT_EQ(started[0].name, "Оператор");
-    const std::string stamp = slurp(box.home + "/wardcore.gs1");
+    const std::string stamp = readFile(box.home + "/wardcore.gs1");
     EXPECT_EQ(stamp.rfind("<SAVE>", 0), 0u) << stamp;
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(box.waitExit(pid), 0) << box.output();
     EXPECT_TRUE(box.logLines().empty()) << "a stop signal asks nothing";
     EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 1903, 903, 901}));
-    EXPECT_EQ(slurp(box.home + "/wardcore.gs1"), "CLOSE");
-    EXPECT_EQ(slurp(box.home + "/wardcore.gs2"), "CLOSE");
+    EXPECT_EQ(readFile(box.home + "/wardcore.gs1"), "CLOSE");
+    EXPECT_EQ(readFile(box.home + "/wardcore.gs2"), "CLOSE");
     EXPECT_FALSE(box.serverUp());
     EXPECT_FALSE(connects(port));
     EXPECT_TRUE(fs::exists(box.home + "/wardcore.ini"));
@@ -319,10 +219,10 @@ TEST(WardcoreStartup, KilledServerIsRecordedAtTheNextStartWithItsLastStamp) {
     box.writeIni("[PARAMS]\r\nPlanType=2\r\n");
     const pid_t pid = box.start();
     ASSERT_TRUE(box.waitUp(pid)) << box.output();
-    box.kill9(pid);
+    box.stop(pid);
     // Both files hold a stamp; the later one (.gs2 when equal) dates the abnormal end.
     auto stampOf = [&](const char* ext) {
-        const std::string s = slurp(box.home + "/wardcore" + ext);
+        const std::string s = readFile(box.home + "/wardcore" + ext);
         double v = 0;
         EXPECT_TRUE(kavox::ParseDateTime(s.substr(6, 19), v)) << s;
         return v;
@@ -389,52 +289,28 @@ TEST(WardcoreStartup, EditionFromProgramNameAndMarkerFiles) {
         }
         // The last-alive files carry the program's own name.
         const std::string name = *c.program ? c.program : "wardcore";
-        EXPECT_EQ(slurp(box.home + "/" + name + ".gs1"), "CLOSE");
+        EXPECT_EQ(readFile(box.home + "/" + name + ".gs1"), "CLOSE");
     }
 }
 
 // The device simulator serving ports/COMN links in a program folder; stopped by its process id.
 struct Devsim {
-    Devsim(const std::string& home, const std::vector<std::string>& lines) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            std::vector<std::string> args{KAVOX_TEST_BIN_DIR "/devsim", "--home", home};
-            for (const auto& l : lines) {
-                args.push_back("-e");
-                args.push_back(l);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        // Ready once it says so (every link exists).
-        std::string said;
-        pollfd p{out[0], POLLIN, 0};
-        const auto until = std::chrono::steady_clock::now() + kWait;
-        while (said.find("devsim ready") == std::string::npos && std::chrono::steady_clock::now() < until) {
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[256];
-            const ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            said.append(buf, static_cast<std::size_t>(n));
-        }
-        ready = said.find("devsim ready") != std::string::npos;
-        ::close(out[0]);
+    Devsim(const std::string& home, const std::vector<std::string>& lines) : proc(argv(home, lines)) {
+        ready = proc.readUntil("devsim ready", kWait);  // once every link exists
+        proc.closeOutput();
     }
-    ~Devsim() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
+    ~Devsim() { proc.terminate(); }
+
+    static std::vector<std::string> argv(const std::string& home, const std::vector<std::string>& lines) {
+        std::vector<std::string> args{kavox::testsupport::builtProgram("devsim"), "--home", home};
+        for (const auto& l : lines) {
+            args.push_back("-e");
+            args.push_back(l);
         }
+        return args;
     }
-    pid_t pid = -1;
+
+    kavox::testsupport::PipedProcess proc;
     bool ready = false;
 };
 
@@ -544,7 +420,21 @@ private:
     std::thread thread_;
 };
 
-class WardcoreStartupDb : public kavox::db::testing::MySqlTest {};
+class WardcoreStartupDb : public kavox::db::testing::MySqlTest {
+protected:
+    // kavox.ini of a complex without objects whose journal is the scratch database, reached
+    // through port; the password scrambled with the program folder's own key.
+    ::testing::AssertionResult writeDatabaseIni(const Sandbox& box, int port) {
+        std::string key, error;
+        if (!kavox::EnsureScrambleKey(box.home + "/", key, &error))
+            return ::testing::AssertionFailure() << "no scramble key: " << error;
+        box.writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" +
+                     std::to_string(port) + "\r\nLogin=" + server().user + "\r\nPassword=" +
+                     kavox::text::toUtf8(kavox::EncodeScrambled(kavox::text::toCp1251(server().password), key)) +
+                     "\r\nDbName=" + scratchDb() + "\r\n");
+        return ::testing::AssertionSuccess();
+    }
+};
 
 TEST_F(WardcoreStartupDb, StartAndStopEventsReachTheJournalDatabase) {
     kavox::db::MySql db;
@@ -557,17 +447,12 @@ TEST_F(WardcoreStartupDb, StartAndStopEventsReachTheJournalDatabase) {
     Relay relay(static_cast<int>(server().port));
     ASSERT_GT(relay.port(), 0);
     Sandbox box;
-    std::string key, error;
-    ASSERT_TRUE(kavox::EnsureScrambleKey(box.home + "/", key, &error)) << error;
-    box.writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" +
-                 std::to_string(relay.port()) + "\r\nLogin=" + server().user + "\r\nPassword=" +
-                 kavox::text::toUtf8(kavox::EncodeScrambled(kavox::text::toCp1251(server().password), key)) +
-                 "\r\nDbName=" + scratchDb() + "\r\n");
+    ASSERT_TRUE(writeDatabaseIni(box, relay.port()));
     const pid_t pid = box.start();
-    ASSERT_TRUE(box.waitUp(pid)) << box.output() << "\n" << slurp(box.log);
+    ASSERT_TRUE(box.waitUp(pid)) << box.output() << "\n" << readFile(box.log);
     ::kill(pid, SIGTERM);
     EXPECT_EQ(box.waitExit(pid), 0) << box.output();
-    EXPECT_TRUE(box.logLines().empty()) << slurp(box.log);
+    EXPECT_TRUE(box.logLines().empty()) << readFile(box.log);
 
     kavox::db::MySqlResult rows;
     ASSERT_TRUE(db.query("SELECT event_num, event_code, dev_name FROM events ORDER BY event_num", rows))
@@ -587,12 +472,7 @@ TEST_F(WardcoreStartupDb, EventsTableOfAnotherStructureEndsTheStart) {
     ASSERT_TRUE(db.execute("ALTER TABLE events ADD COLUMN extra INT")) << db.errorText();
     Relay relay(static_cast<int>(server().port));
     Sandbox box;
-    std::string key, error;
-    ASSERT_TRUE(kavox::EnsureScrambleKey(box.home + "/", key, &error)) << error;
-    box.writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" +
-                 std::to_string(relay.port()) + "\r\nLogin=" + server().user + "\r\nPassword=" +
-                 kavox::text::toUtf8(kavox::EncodeScrambled(kavox::text::toCp1251(server().password), key)) +
-                 "\r\nDbName=" + scratchDb() + "\r\n");
+    ASSERT_TRUE(writeDatabaseIni(box, relay.port()));
     const pid_t pid = box.start();
     EXPECT_EQ(box.waitExit(pid), 0);
     const auto lines = box.logLines();

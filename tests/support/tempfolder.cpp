@@ -1,0 +1,46 @@
+#include "tempfolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kavox::testsupport {
+
+TempFolder::TempFolder(const std::string& prefix) {
+    std::string t = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(t.data())) throw std::runtime_error("cannot make a temporary folder from " + t);
+    path = t;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+RuntimeFolder::RuntimeFolder(const std::string& prefix) : TempFolder(prefix) {
+    ::setenv("KAVOX_RUNTIME_DIR", path.c_str(), 1);
+}
+
+RuntimeFolder::~RuntimeFolder() { ::unsetenv("KAVOX_RUNTIME_DIR"); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+}  // namespace kavox::testsupport

@@ -1,0 +1,32 @@
+// Temporary folders of a test's own and whole-file reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kavox::testsupport {
+
+// A fresh folder under the system's temporary folder, named <prefix>-XXXXXX; removed with
+// everything in it when it goes.
+struct TempFolder {
+    explicit TempFolder(const std::string& prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string path;  // without a trailing slash
+};
+
+// A temporary folder that is this process's KAVOX_RUNTIME_DIR while it lives.
+struct RuntimeFolder : TempFolder {
+    explicit RuntimeFolder(const std::string& prefix = "kavox-rt");
+    ~RuntimeFolder();
+};
+
+// The whole file, byte for byte; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
+// The file's lines without their line ends; none when it cannot be read.
+std::vector<std::string> readLines(const std::string& path);
+
+}  // namespace kavox::testsupport
