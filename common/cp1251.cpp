@@ -153,4 +153,19 @@ unsigned char cp1251Upper(unsigned char b) {
     return b;
 }
 
+std::string cp1251UpperCase(std::string_view bytes) {
+    std::string out(bytes);
+    for (char& c : out)
+        c = static_cast<char>(cp1251Upper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool cp1251EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (cp1251Upper(static_cast<unsigned char>(a[i])) != cp1251Upper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 }  // namespace kavox::text

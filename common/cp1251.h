@@ -30,4 +30,10 @@ std::size_t utf8Length(std::string_view utf8);
 // without regard to case.
 unsigned char cp1251Upper(unsigned char byte);
 
+// Windows-1251 bytes with every byte folded by cp1251Upper.
+std::string cp1251UpperCase(std::string_view bytes);
+
+// True when two Windows-1251 byte strings are the same after cp1251Upper on every byte.
+bool cp1251EqualNoCase(std::string_view a, std::string_view b);
+
 }  // namespace kavox::text

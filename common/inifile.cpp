@@ -13,22 +13,11 @@
 namespace kavox {
 namespace {
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (text::cp1251Upper(static_cast<unsigned char>(a[i])) !=
-            text::cp1251Upper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using text::cp1251EqualNoCase;
 
 std::string cp(std::string_view utf8) { return text::toCp1251(utf8); }
 
-std::string foldName(std::string_view nameCp) {
-    std::string out(nameCp);
-    for (char& c : out) c = static_cast<char>(text::cp1251Upper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string foldName(std::string_view nameCp) { return text::cp1251UpperCase(nameCp); }
 
 // A value may not hold a line break: control characters become blanks; the stripping of the
 // reader then decides what survives at the ends.
@@ -202,7 +191,7 @@ const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_v
     if (!s) return nullptr;
     const std::string k = cp(key);
     for (const auto& e : s->entries)
-        if (e.isKey && equalNoCase(e.key, k)) return &e;
+        if (e.isKey && cp1251EqualNoCase(e.key, k)) return &e;
     return nullptr;
 }
 
@@ -326,7 +315,7 @@ void IniFile::setRaw(std::string_view section, std::string_view key, std::string
     Section* s = findSection(secCp);
     if (!s) s = &addSection(secCp);
     for (auto& e : s->entries) {
-        if (e.isKey && equalNoCase(e.key, keyCp)) {
+        if (e.isKey && cp1251EqualNoCase(e.key, keyCp)) {
             e.value = std::move(value);
             return;
         }
@@ -357,7 +346,7 @@ void IniFile::writeFloat(std::string_view section, std::string_view key, double 
 void IniFile::eraseSection(std::string_view section) {
     const std::string secCp = cp(section);
     for (auto it = sections_.begin(); it != sections_.end(); ++it) {
-        if (equalNoCase(it->name, secCp)) {
+        if (cp1251EqualNoCase(it->name, secCp)) {
             sections_.erase(it);
             rebuildIndex();
             return;
@@ -370,7 +359,7 @@ void IniFile::deleteKey(std::string_view section, std::string_view key) {
     if (!s) return;
     const std::string keyCp = cp(key);
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
-        if (it->isKey && equalNoCase(it->key, keyCp)) {
+        if (it->isKey && cp1251EqualNoCase(it->key, keyCp)) {
             s->entries.erase(it);
             return;
         }

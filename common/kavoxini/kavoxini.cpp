@@ -12,12 +12,7 @@ namespace kavox::ini {
 namespace {
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (text::cp1251Upper(static_cast<unsigned char>(s[i])) !=
-            text::cp1251Upper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
+    return s.size() >= prefix.size() && text::cp1251EqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // Line keys of [Kavo]: their own rows (not in the global table, which holds one row per key).

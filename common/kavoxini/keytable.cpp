@@ -157,15 +157,6 @@ constexpr KeyDef kOperator[] = {
     {kOp, "PW", S, 1, 0, "", {"", "", N, N}},
 };
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (text::cp1251Upper(static_cast<unsigned char>(a[i])) !=
-            text::cp1251Upper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::string expandFolder(const char* value, std::string_view folder) {
     if (!value) return {};
     std::string s(value);
@@ -184,12 +175,7 @@ namespace {
 
 // "SECTION=KEY" folded to upper case: the lookup key of a row.
 std::string foldedKey(std::string_view section, std::string_view key) {
-    std::string s;
-    s.reserve(section.size() + key.size() + 1);
-    for (char c : section) s += static_cast<char>(text::cp1251Upper(static_cast<unsigned char>(c)));
-    s += '=';
-    for (char c : key) s += static_cast<char>(text::cp1251Upper(static_cast<unsigned char>(c)));
-    return s;
+    return text::cp1251UpperCase(section) + '=' + text::cp1251UpperCase(key);
 }
 
 using KeyIndex = std::unordered_map<std::string, const KeyDef*>;
@@ -214,7 +200,7 @@ const KeyDef* FindKey(std::span<const KeyDef> table, std::string_view section, s
         return it == index->end() ? nullptr : it->second;
     }
     for (const KeyDef& d : table)
-        if (equalNoCase(d.section, section) && equalNoCase(d.key, key)) return &d;
+        if (text::cp1251EqualNoCase(d.section, section) && text::cp1251EqualNoCase(d.key, key)) return &d;
     return nullptr;
 }
 

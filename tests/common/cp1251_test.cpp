@@ -43,3 +43,14 @@ TEST(Cp1251, UpperFold) {
     EXPECT_EQ(cp1251Upper(0xB8), 0xA8);
     EXPECT_EQ(cp1251Upper('1'), '1');
 }
+
+TEST(Cp1251, FoldedTextsAndEqualityWithoutCase) {
+    const std::string mixed = toCp1251("Ёлка-1 Zz"), upper = toCp1251("ЁЛКА-1 ZZ");
+    EXPECT_EQ(cp1251UpperCase(mixed), upper);
+    EXPECT_EQ(cp1251UpperCase(""), "");
+    EXPECT_TRUE(cp1251EqualNoCase(mixed, upper));
+    EXPECT_TRUE(cp1251EqualNoCase("", ""));
+    EXPECT_FALSE(cp1251EqualNoCase(mixed, upper + " "));           // lengths differ
+    EXPECT_FALSE(cp1251EqualNoCase(toCp1251("ёлка"), toCp1251("елка")));  // Ё is its own letter
+    EXPECT_FALSE(cp1251EqualNoCase("a[", "A{"));                   // only letters fold
+}
