@@ -53,13 +53,7 @@ double encodeTime(long long hour, long long minute, const char* what) {
 }
 
 bool sameNoCase(const std::string& a, const std::string& b) {
-    const std::string ca = kavox::text::toCp1251(a), cb = kavox::text::toCp1251(b);
-    if (ca.size() != cb.size()) return false;
-    for (std::size_t i = 0; i < ca.size(); ++i)
-        if (kavox::text::cp1251Upper(static_cast<unsigned char>(ca[i])) !=
-            kavox::text::cp1251Upper(static_cast<unsigned char>(cb[i])))
-            return false;
-    return true;
+    return kavox::text::cp1251EqualNoCase(kavox::text::toCp1251(a), kavox::text::toCp1251(b));
 }
 
 bool isSerialKavoType(int type) {
@@ -114,6 +108,7 @@ private:
     void fillSerial(SCfgObj& o, int nodeIndex);
     void fillUdp(SCfgObj& o, int nodeIndex);
     void fillBlockLine(SCfgObj& o, int nodeIndex);
+    void noteFirstUnit(const UnitPlace& p, int32_t& sec2FirstUnit, int32_t& sec4FirstUnit);
     void finishLines();
     void finishLists();
     void buildLomarTree();
@@ -465,7 +460,10 @@ void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
         d.PortNum = o.Num3;
         return d;
     };
-    auto place = [&](TKavo_KoncentratorDev& d, int el) {
+    // Element el of d is present for this tree node, with the object's place.
+    auto element = [&](TKavo_KoncentratorDev& d, int el) {
+        d.ElemPresent[el] = true;
+        d.NodeIndex[el] = nodeIndex;
         d.Description[el] = o.Description;
         d.Lat[el] = o.Lat;
         d.Lon[el] = o.Lon;
@@ -475,47 +473,38 @@ void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
     case 1: case 111: {
         if (!addressOk) return;
         TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type == 1 ? 0 : 111);
-        d.NodeIndex[0] = nodeIndex;
+        element(d, 0);
         d.InputName[0] = o.Name;
         d.AlarmMsgOn[0] = o.AlarmMsgOn;
-        d.ElemPresent[0] = true;
-        place(d, 0);
         break;
     }
     case 2: case 21: {
         if (!addressOk || !in(e, 0, kKavoElements - 1)) return;
         TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type == 2 ? 1 : 6);
-        d.ElemPresent[e] = true;
-        d.NodeIndex[e] = nodeIndex;
+        element(d, e);
         d.DkAllowed[e] = o.DK;
-        place(d, e);
         break;
     }
     case 8: case 9: case 91: {
         if (!addressOk) return;
         TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type == 8 ? 2 : o.Type == 9 ? 3 : 5);
-        d.NodeIndex[0] = nodeIndex;
-        d.ElemPresent[0] = true;
-        place(d, 0);
+        element(d, 0);
         break;
     }
     case 10: {
         // A Brisa/Tavel unit has four sections.
         if (!addressOk || !in(e, 0, kBlockSections - 1)) return;
         TKavo_KoncentratorDev& d = device(o.Num1 - 1, 7);
-        d.ElemPresent[e] = true;
-        d.NodeIndex[e] = nodeIndex;
+        element(d, e);
         d.SectionMarkOn[e] = o.Metka;
         d.InputName[e] = o.Name;
         d.AlarmMsgOn[e] = o.AlarmMsgOn;
-        place(d, e);
         break;
     }
     case 11: {
         if (!in(e, 0, 7)) return;
         TKavo_KoncentratorDev& d = device(kPemoAddressIndex, 11);
-        d.ElemPresent[e] = true;
-        d.NodeIndex[e] = nodeIndex;
+        element(d, e);
         d.InputName[e] = o.Name;
         d.TordalFlag[e] = o.Tordal;
         d.DkAllowed[e] = o.DK;
@@ -524,7 +513,6 @@ void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
             d.DkAllowed[e] = false;
         }
         d.AlarmMsgOn[e] = o.AlarmMsgOn;
-        place(d, e);
         break;
     }
     case 12: {
@@ -542,12 +530,10 @@ void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
     case 26: case 29: {
         if (!addressOk) return;
         TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type);
-        d.NodeIndex[0] = nodeIndex;
+        element(d, 0);
         d.InputName[0] = o.Name;
         d.AlarmMsgOn[0] = o.AlarmMsgOn;
-        d.ElemPresent[0] = true;
         d.Controlled[0] = true;
-        place(d, 0);
         s_.KavoNoAnswerTicks[line] = 25;
         d.Sections.assign(kBlockSections, TDd{});
         d.Units.assign(kBlockUnits, TDd{});
@@ -579,14 +565,7 @@ void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
         u.Present = true;
         u.Controlled = true;
         u.AlarmMsgOn = o.AlarmMsgOn;
-        if (p.section == 2 && sec2Open_) {
-            d.Sec2FirstUnit = p.u0 + 1;
-            sec2Open_ = false;
-        }
-        if (p.section == 4 && sec4Open_) {
-            d.Sec4FirstUnit = p.u0 + 1;
-            sec4Open_ = false;
-        }
+        noteFirstUnit(p, d.Sec2FirstUnit, d.Sec4FirstUnit);
         setBit(d.DevText, p.bit);
         break;
     }
@@ -643,8 +622,15 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
     auto create = [](std::vector<TAlarmUnit>& arr, int n) {
         if (arr.empty()) arr.resize(static_cast<std::size_t>(n));
     };
-    auto at = [](std::vector<TAlarmUnit>& arr, int i) -> TAlarmUnit* {
-        return in(i, 0, static_cast<int>(arr.size()) - 1) ? &arr[static_cast<std::size_t>(i)] : nullptr;
+    // Unit i of arr, made present for this tree node under the object's name; none when i is out of
+    // range.
+    auto unit = [&](std::vector<TAlarmUnit>& arr, int i) -> TAlarmUnit* {
+        if (!in(i, 0, static_cast<int>(arr.size()) - 1)) return nullptr;
+        TAlarmUnit& u = arr[static_cast<std::size_t>(i)];
+        u.Present = true;
+        u.NodeIndex = nodeIndex;
+        u.Name = o.Name;
+        return &u;
     };
 
     switch (o.Type) {
@@ -652,44 +638,28 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
         if (!in(e, 0, kBlockSections - 1)) return;
         introduce(3);
         create(d.Inputs, 4);
-        if (TAlarmUnit* u = at(d.Inputs, e)) {
-            u->Present = true;
-            u->NodeIndex = nodeIndex;
+        if (TAlarmUnit* u = unit(d.Inputs, e)) {
             u->DK = o.DK;
-            u->Name = o.Name;
             u->AlarmMsgOn = o.AlarmMsgOn;
         }
         break;
     }
-    case 11: {
-        if (!in(e, 0, 7)) return;
+    case 11: case 12: {
+        // A Pemo-IP block: its inputs 1..8 (type 11) and outputs 1..4 (type 12).
+        const bool input = o.Type == 11;
+        if (!in(e, 0, input ? 7 : 3)) return;
         introduce(1);
         create(d.Inputs, 8);
         create(d.Outputs, 8);
-        if (TAlarmUnit* u = at(d.Inputs, e)) {
-            u->Present = true;
-            u->NodeIndex = nodeIndex;
-            u->DK = o.DK;
-            u->Tordal = o.Tordal;
-            u->Name = o.Name;
-            u->AlarmMsgOn = o.AlarmMsgOn;
-            u->Description = o.Description;
-            u->Lat = o.Lat;
-            u->Lon = o.Lon;
-        }
-        break;
-    }
-    case 12: {
-        if (!in(e, 0, 3)) return;
-        introduce(1);
-        create(d.Inputs, 8);
-        create(d.Outputs, 8);
-        if (TAlarmUnit* u = at(d.Outputs, e)) {
-            u->Present = true;
-            u->NodeIndex = nodeIndex;
-            u->Name = o.Name;
-            u->AlarmMsgOn = o.AlarmMsgOn;
-        }
+        TAlarmUnit* u = unit(input ? d.Inputs : d.Outputs, e);
+        if (!u) break;
+        u->AlarmMsgOn = o.AlarmMsgOn;
+        if (!input) break;
+        u->DK = o.DK;
+        u->Tordal = o.Tordal;
+        u->Description = o.Description;
+        u->Lat = o.Lat;
+        u->Lon = o.Lon;
         break;
     }
     case 26: case 29: {
@@ -704,34 +674,31 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
         const int s = o.Num2 / 100;
         if (o.Num2 < 0 || !in(s, 1, kBlockSections)) return;
         create(d.Sections, kBlockSections);
-        if (TAlarmUnit* u = at(d.Sections, s - 1)) {
-            u->Present = true;
-            u->NodeIndex = nodeIndex;
-            u->Name = o.Name;
-        }
+        unit(d.Sections, s - 1);
         break;
     }
     case 28: case 31: {
         UnitPlace p;
         if (!placeUnit(o.Type, o.Num2, p)) return;
         create(d.Units, kBlockUnits);
-        if (TAlarmUnit* u = at(d.Units, p.index)) {
-            u->Present = true;
-            u->NodeIndex = nodeIndex;
-            u->Name = o.Name;
-        }
-        if (p.section == 2 && sec2Open_) {
-            d.Sec2FirstUnit = p.u0 + 1;
-            sec2Open_ = false;
-        }
-        if (p.section == 4 && sec4Open_) {
-            d.Sec4FirstUnit = p.u0 + 1;
-            sec4Open_ = false;
-        }
+        unit(d.Units, p.index);
+        noteFirstUnit(p, d.Sec2FirstUnit, d.Sec4FirstUnit);
         setBit(d.UnitMask, p.bit);
         break;
     }
     default: break;  // other line types have no UDP form
+    }
+}
+
+// Sections 2 and 4 keep the number + 1 of their first unit met since a block object opened them.
+void Loader::noteFirstUnit(const UnitPlace& p, int32_t& sec2FirstUnit, int32_t& sec4FirstUnit) {
+    if (p.section == 2 && sec2Open_) {
+        sec2FirstUnit = p.u0 + 1;
+        sec2Open_ = false;
+    }
+    if (p.section == 4 && sec4Open_) {
+        sec4FirstUnit = p.u0 + 1;
+        sec4Open_ = false;
     }
 }
 
@@ -749,6 +716,30 @@ void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
     }
     if (!in(o.Num1, 1, kUlmenChannels) || !in(o.Num2, 1, kUlmenBlocks)) return;
     const int c = o.Num1 - 1, b = o.Num2 - 1;
+    // What every input takes from its object, and the description a full input adds.
+    auto input = [&](TDarvoSd& sd) {
+        sd.Present = true;
+        sd.NodeIndex = nodeIndex;
+        sd.DK = o.DK;
+        sd.Tordal = o.Tordal;
+        sd.Name = o.Name;
+    };
+    auto describe = [&](TDarvoSd& sd) {
+        sd.ConnectBlock = o.ConnectBlock;
+        sd.AlarmMsgOn = o.AlarmMsgOn;
+        sd.PindarKk = o.PindarKk;
+        sd.PindarNn = o.PindarNn;
+        sd.Description = o.Description;
+        sd.Lat = o.Lat;
+        sd.Lon = o.Lon;
+    };
+    // An output that drives a relay for this tree node (not a camera group).
+    auto output = [&](TDarvoIu& iu) {
+        iu.Present = true;
+        iu.IsCamGroup = false;
+        iu.NodeIndex = nodeIndex;
+        iu.Name = o.Name;
+    };
 
     if (o.Type == 33 || o.Type == 43) {
         TDarvoBl& bl = tb_.DarvoSys2->Bl[c][b];
@@ -757,18 +748,8 @@ void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
             if (!bl.Present) bl.NextDk = now_ + 4.0 / 24.0 + ((o.Num1 - 1) * 10 + o.Num2) / kMinutesPerDay;
             bl.Present = true;
             TDarvoSd& sd = bl.Sd[o.Num3 - 1];
-            sd.Present = true;
-            sd.NodeIndex = nodeIndex;
-            sd.DK = o.DK;
-            sd.Tordal = o.Tordal;
-            sd.ConnectBlock = o.ConnectBlock;
-            sd.Name = o.Name;
-            sd.PindarKk = o.PindarKk;
-            sd.PindarNn = o.PindarNn;
-            sd.AlarmMsgOn = o.AlarmMsgOn;
-            sd.Description = o.Description;
-            sd.Lat = o.Lat;
-            sd.Lon = o.Lon;
+            input(sd);
+            describe(sd);
             if (o.Tordal && in(o.Num3, 1, 3)) {
                 bl.Iu[o.Num3 - 1].Present = true;
                 bl.Iu[o.Num3 - 1].IsCamGroup = false;
@@ -777,10 +758,7 @@ void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
             if (!in(o.Num3, 1, 2 * kUlmenOutputs)) return;
             bl.Present = true;
             TDarvoIu& iu = o.Num3 >= 4 ? bl.Iu2[o.Num3 - 4] : bl.Iu[o.Num3 - 1];
-            iu.Present = true;
-            iu.IsCamGroup = false;
-            iu.NodeIndex = nodeIndex;
-            iu.Name = o.Name;
+            output(iu);
             if (o.Num3 <= 3) iu.AutoOff = o.AdamOff;
         }
         return;
@@ -793,21 +771,11 @@ void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
         k.Present = true;
         bl.Present = true;
         TDarvoSd& sd = bl.Sd[o.Num3 - 1];
-        sd.Present = true;
-        sd.NodeIndex = nodeIndex;
-        sd.DK = o.DK;
-        sd.Tordal = o.Tordal;
-        sd.Name = o.Name;
+        input(sd);
         if (!fullInput) return;
+        describe(sd);
         sd.Hodan = o.Hodan;
-        sd.ConnectBlock = o.ConnectBlock;
-        sd.AlarmMsgOn = o.AlarmMsgOn;
         if (o.AlarmMsgOn) tb_.DarvoSys->AnyAlarmMsg = true;
-        sd.PindarKk = o.PindarKk;
-        sd.PindarNn = o.PindarNn;
-        sd.Description = o.Description;
-        sd.Lat = o.Lat;
-        sd.Lon = o.Lon;
         sd.Metka = o.Metka;
         for (int m = 0; m < 4; ++m)
             if (o.MarkTime[2 * m] != 0) sd.MarkTime[m] = marks[m];
@@ -821,14 +789,12 @@ void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
     k.Present = true;
     bl.Present = true;
     TDarvoIu& iu = bl.Iu[o.Num3 - 1];
-    iu.Present = true;
     if (o.Type == 41) {
+        iu.Present = true;
         iu.IsCamGroup = true;
         return;
     }
-    iu.IsCamGroup = false;
-    iu.NodeIndex = nodeIndex;
-    iu.Name = o.Name;
+    output(iu);
     iu.AutoOff = o.AdamOff;
 }
 
