@@ -27,6 +27,35 @@ void pushKavoSum(Frame& f) {
     f.push(Sum8(f.view().subspan(1)));
 }
 
+// 0xB5, address, [extended marker,] length, command, data, checksum.
+Frame encodeKavoRequest(uint8_t addr, uint8_t command, std::span<const uint8_t> data, bool extended) {
+    Frame f;
+    // A short length of 0xFE would read as the extended marker.
+    const size_t n = std::min<size_t>(data.size(), extended ? kMaxFrameBytes - 6 : 0xFD);
+    f.push(kKavoStart);
+    f.push(addr);
+    if (extended) f.push(kKavoExtMarker);
+    f.push(static_cast<uint8_t>(n));
+    f.push(command);
+    for (size_t i = 0; i < n; ++i)
+        f.push(data[i]);
+    pushKavoSum(f);
+    return f;
+}
+
+// Values from .. to-1 of v, a byte each.
+void pushBytes(Frame& f, std::span<const int> v, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+        f.push(lowByte(v[i]));
+}
+
+// The head of both extended configurations: 2 bytes, then 2 x 16 bits.
+void pushConfigHead(Frame& f, std::span<const int> v) {
+    pushBytes(f, v, 0, 2);
+    pushBe16(f, v[2]);
+    pushBe16(f, v[3]);
+}
+
 char upperHexDigit(int v) {
     return "0123456789ABCDEF"[v & 0x0F];
 }
@@ -61,30 +90,11 @@ uint8_t Sum8(std::span<const uint8_t> bytes) {
 // ---- Kavo requests -----------------------------------------------------------------------------
 
 Frame EncodeShortRequest(uint8_t addr, uint8_t command, std::span<const uint8_t> data) {
-    Frame f;
-    const size_t n = std::min<size_t>(data.size(), 0xFD);  // 0xFE would read as the extended marker
-    f.push(kKavoStart);
-    f.push(addr);
-    f.push(static_cast<uint8_t>(n));
-    f.push(command);
-    for (size_t i = 0; i < n; ++i)
-        f.push(data[i]);
-    pushKavoSum(f);
-    return f;
+    return encodeKavoRequest(addr, command, data, false);
 }
 
 Frame EncodeExtRequest(uint8_t addr, uint8_t command, std::span<const uint8_t> data) {
-    Frame f;
-    const size_t n = std::min<size_t>(data.size(), kMaxFrameBytes - 6);
-    f.push(kKavoStart);
-    f.push(addr);
-    f.push(kKavoExtMarker);
-    f.push(static_cast<uint8_t>(n));
-    f.push(command);
-    for (size_t i = 0; i < n; ++i)
-        f.push(data[i]);
-    pushKavoSum(f);
-    return f;
+    return encodeKavoRequest(addr, command, data, true);
 }
 
 bool RequestCarriesValue(uint8_t command) {
@@ -165,27 +175,18 @@ Frame EncodeSettings2(uint8_t addr, int a, int value, int b) {
 
 Frame EncodeExtConfig23(uint8_t addr, std::span<const int, 19> v) {
     Frame d;  // data bytes: 2 bytes, 2 x 16 bits, 7 bytes, 2 x 16 bits, 6 bytes
-    d.push(lowByte(v[0]));
-    d.push(lowByte(v[1]));
-    pushBe16(d, v[2]);
-    pushBe16(d, v[3]);
-    for (int i = 4; i < 11; ++i)
-        d.push(lowByte(v[i]));
+    pushConfigHead(d, v);
+    pushBytes(d, v, 4, 11);
     pushBe16(d, v[11]);
     pushBe16(d, v[12]);
-    for (int i = 13; i < 19; ++i)
-        d.push(lowByte(v[i]));
+    pushBytes(d, v, 13, 19);
     return EncodeExtRequest(addr, cmd::kWrite, d.view());
 }
 
 Frame EncodeExtConfig12(uint8_t addr, std::span<const int, 10> v) {
     Frame d;  // data bytes: 2 bytes, 2 x 16 bits, 6 bytes
-    d.push(lowByte(v[0]));
-    d.push(lowByte(v[1]));
-    pushBe16(d, v[2]);
-    pushBe16(d, v[3]);
-    for (int i = 4; i < 10; ++i)
-        d.push(lowByte(v[i]));
+    pushConfigHead(d, v);
+    pushBytes(d, v, 4, 10);
     return EncodeExtRequest(addr, cmd::kWrite, d.view());
 }
 
