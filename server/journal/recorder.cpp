@@ -218,30 +218,29 @@ void Recorder::queueAlarmLine(const EventArgs& a, int code, double dt) {
     alarmQueue_.push(alarmTransferLine(keys->first, keys->second, a.num1, a.num2, a.num3, dt, *transfer));
 }
 
-void Recorder::AddEvent(const EventArgs& a) {
-    const ShiftRow row = storeRow(a, GetClock().now(), true);
-    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
-    if (a.popup) out_.showPopup(row.Name, text);
+Recorder::StoredEvent Recorder::storeAndShow(const EventArgs& a, double dt, bool flush) {
+    StoredEvent e{storeRow(a, dt, flush), {}};
+    e.text = type2Str(e.row.Type, e.row.Dtype, e.row.Dnum2, texts_);
+    if (a.popup) out_.showPopup(e.row.Name, e.text);
+    return e;
+}
+
+void Recorder::record(const EventArgs& a, double dt, BlockForm form, Mode mode) {
+    const auto [row, text] = storeAndShow(a, dt, true);
     insertRow(row, text);
     sendVideoLine(row);
-    const int code = deviceBlock(BlockForm::Event, a, text, row.Dt, -1, Mode::Queue);
+    const int code = deviceBlock(form, a, text, row.Dt, -1, mode);
     queueAlarmLine(a, code, row.Dt);
 }
 
+void Recorder::AddEvent(const EventArgs& a) { record(a, GetClock().now(), BlockForm::Event, Mode::Queue); }
+
 void Recorder::AddEventAt(const EventArgs& a, double time) {
-    const ShiftRow row = storeRow(a, a.code == 904 ? time : GetClock().now(), true);
-    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
-    if (a.popup) out_.showPopup(row.Name, text);
-    insertRow(row, text);
-    sendVideoLine(row);
-    const int code = deviceBlock(BlockForm::Dated, a, text, row.Dt, -1, Mode::Queue);
-    queueAlarmLine(a, code, row.Dt);
+    record(a, a.code == 904 ? time : GetClock().now(), BlockForm::Dated, Mode::Queue);
 }
 
 std::string Recorder::AddEventValues(const EventArgs& a) {
-    const ShiftRow row = storeRow(a, GetClock().now(), false);
-    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
-    if (a.popup) out_.showPopup(row.Name, text);
+    const auto [row, text] = storeAndShow(a, GetClock().now(), false);
     std::string tuple;
     if (settings_.MySqlUse > 0 && mySql_) {
         tuple = valuesTuple(row, text) + ",";
@@ -254,9 +253,7 @@ std::string Recorder::AddEventValues(const EventArgs& a) {
 }
 
 std::string Recorder::AddUdpEvent(const EventArgs& a, int udpLine) {
-    const ShiftRow row = storeRow(a, GetClock().now(), false);
-    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
-    if (a.popup) out_.showPopup(row.Name, text);
+    const auto [row, text] = storeAndShow(a, GetClock().now(), false);
     insertRow(row, text);
     deviceBlock(BlockForm::Udp, a, text, row.Dt, udpLine, Mode::Queue);
     return {};
@@ -266,14 +263,6 @@ void Recorder::QueueEventXml(const EventArgs& a) {
     deviceBlock(BlockForm::Queue, a, std::string(), GetClock().now(), -1, Mode::Queue);
 }
 
-void Recorder::AddEventPush(const EventArgs& a) {
-    const ShiftRow row = storeRow(a, GetClock().now(), true);
-    const std::string text = type2Str(row.Type, row.Dtype, row.Dnum2, texts_);
-    if (a.popup) out_.showPopup(row.Name, text);
-    insertRow(row, text);
-    sendVideoLine(row);
-    const int code = deviceBlock(BlockForm::Event, a, text, row.Dt, -1, Mode::Push);
-    queueAlarmLine(a, code, row.Dt);
-}
+void Recorder::AddEventPush(const EventArgs& a) { record(a, GetClock().now(), BlockForm::Event, Mode::Push); }
 
 }  // namespace kavox::journal

@@ -138,6 +138,15 @@ private:
     int deviceBlock(BlockForm form, const EventArgs& a, const std::string& rowText, double dt, int udpLine,
                     Mode mode);
     void queueAlarmLine(const EventArgs& a, int code, double dt);
+    // The event's row, stored, and its text, shown in a pop-up when the event asks for one.
+    struct StoredEvent {
+        ShiftRow row;
+        std::string text;
+    };
+    StoredEvent storeAndShow(const EventArgs& a, double dt, bool flush);
+    // An event recorded everywhere: stored and flushed, in the shift table, on the video link,
+    // as a device block of form sent as mode, and as an alarm line.
+    void record(const EventArgs& a, double dt, BlockForm form, Mode mode);
     std::string eventsTable() const;
 
     ShiftTable& table_;
