@@ -29,19 +29,17 @@
 #include "integration/iserver.h"
 #include "journal/eventsschema.h"
 #include "journal/recorder.h"
+#include "benchsupport.h"
 #include "tables/tables.h"
 
 using namespace kavox;
 using Clock = std::chrono::steady_clock;
+using kavox::bench::msSince;
 
 namespace {
 
 constexpr int kEvents = 10000;
 constexpr int kClients = 1000;
-
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 const char* env(const char* name) {
     const char* v = std::getenv(name);

@@ -6,6 +6,7 @@
 // window's construction to the running state, and the waits it skipped.
 #include "clock.h"
 #include "inifile.h"
+#include "benchsupport.h"
 #include "mainform.h"
 #include "prompt.h"
 
@@ -46,31 +47,7 @@ int writeLargestComplex(const std::string& path, int integrationPort) {
     ini.writeInteger("ULMEN", "Version", 2);
     for (int c = 1; c <= 4; ++c)
         ini.writeInteger("ULMEN", "UlmenM_PortNum" + std::to_string(c), 100 + c);
-    int n = 0;
-    auto object = [&](int type, int level, int num1, int num2, int num3, const std::string& name) {
-        const std::string sec = "Obj_" + std::to_string(++n);
-        ini.writeInteger(sec, "Type", type);
-        ini.writeInteger(sec, "Num1", num1);
-        ini.writeInteger(sec, "Num2", num2);
-        ini.writeInteger(sec, "Num3", num3);
-        ini.writeInteger(sec, "Level", level);
-        ini.writeString(sec, "Name", name);
-    };
-    for (int line = 1; line <= 256; ++line) {
-        object(0, 1, 0, 0, 0, "Линия " + std::to_string(line));
-        for (int a = 1; a <= 101; ++a)
-            object(1, 2, a, 0, line, "Датчик " + std::to_string(line) + "-" + std::to_string(a));
-    }
-    for (int c = 1; c <= 4; ++c) {
-        object(0, 1, 0, 0, 0, "Канал " + std::to_string(c));
-        for (int b = 1; b <= 128; ++b) {
-            for (int i = 1; i <= 9; ++i)
-                object(3, 2, c, b, i, "СД");
-            for (int o = 1; o <= 6; ++o)
-                object(4, 2, c, b, o, "ИУ");
-        }
-    }
-    ini.writeInteger("TREE", "Count", n);
+    const int n = kavox::bench::writeLargestTree(ini, false);
     ini.save(path);
     return n;
 }
@@ -98,7 +75,7 @@ int main(int argc, char** argv) {
     {
         const auto t0 = std::chrono::steady_clock::now();
         kavox::server::TMainForm form;
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ms = kavox::bench::msSince(t0);
         running = form.startup().Running;
         form.FormClose(false);
     }
