@@ -144,6 +144,10 @@ public:
     void JournalChanged(const std::optional<kavox::journal::UnprocessedCounts>& counts);
     // Menu item ExitItem: closes the window, which runs the close with its question.
     void ExitItemClick();
+    // A new shift: asked locally (menu), by an integration client (remote, event 1902) or at the
+    // set time (automatic). The alarm reset, the operator's log-in for a local request, then the
+    // shift table made anew with the new-shift event as its first row.
+    void NewShift(bool remote, bool automatic);
 
     // ==== integration server: mainform_integration.cpp ========================================
     // The keep-alive tick (1000 ms): the integration server, then the video link.
@@ -228,6 +232,11 @@ private:
     // Block-line version 3: finds the bridge by its identity and sets up its four channels.
     void SetUpBridge();
     void FinishCaption();
+    // The operator log-in dialog over the operator list; the chosen operator's names, or an
+    // empty surname (and the other names kept) when the log-in failed. True on success.
+    bool AskOperatorLogin();
+    // The logged-in operator in the status bar (only with operators enabled).
+    void ShowOperatorName();
     // Records one of the server's own events (900..904): object type 0, address 0, 0, 0, the
     // SetSobStr02 name and the logged-in operator. at: the row's time for 904.
     void RecordServerEvent(int code, std::optional<double> at = std::nullopt);

@@ -40,9 +40,11 @@ void TMainForm::InstallIntegrationHandlers() {
                                               {}};
         integration::runRemoteCommand(r, ctx, GetClock().now());
     };
-    // The remote alarm reset (event 1903); the console's other remote operations join with it.
+    // The remote alarm reset (event 1903) and new shift (event 1902); the console's other remote
+    // operations join with the console.
     h.console = [this](const integration::Request& r) {
         if (r.kind == integration::Request::Kind::AlarmsReset) ResetAlarms(true);
+        if (r.kind == integration::Request::Kind::DbStart) NewShift(true, false);
     };
     iServer->setHandlers(std::move(h));
 }

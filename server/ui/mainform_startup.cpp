@@ -259,18 +259,7 @@ bool TMainForm::StartPhaseOne() {
             EndStartupError(LangTexts.MsgStr7);
             return false;
         }
-        const auto items = wardcore::startup::LoginItems(*OperatorList);
-        const wardcore::startup::LoginTexts texts{LangTexts.OperatorsDlgCaption, LangTexts.OperatorsDlgLabel1Caption,
-                                                  LangTexts.OperatorsDlgLabel2Caption};
-        const auto choice = wardcore::startup::GetOperatorLogin().ask(items, texts);
-        std::string key;
-        LoadScrambleKey(folder, key);  // no key: no stored password can match
-        wardcore::startup::LoggedOperator op{startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2};
-        wardcore::startup::CheckLogin(*OperatorList, choice, key, op);
-        startup_.OperatorFn = op.fn;
-        startup_.OperatorN1 = op.n1;
-        startup_.OperatorN2 = op.n2;
-        if (startup_.OperatorFn.empty()) {
+        if (!AskOperatorLogin()) {
             EndStartupError(LangTexts.MsgStr10);
             return false;
         }
@@ -723,18 +712,36 @@ void TMainForm::StartTimers() {
         t->start();
 }
 
+bool TMainForm::AskOperatorLogin() {
+    const auto items = wardcore::startup::LoginItems(*OperatorList);
+    const wardcore::startup::LoginTexts texts{LangTexts.OperatorsDlgCaption, LangTexts.OperatorsDlgLabel1Caption,
+                                              LangTexts.OperatorsDlgLabel2Caption};
+    const auto choice = wardcore::startup::GetOperatorLogin().ask(items, texts);
+    std::string key;
+    LoadScrambleKey(ProgramFolder(), key);  // no key: no stored password can match
+    wardcore::startup::LoggedOperator op{startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2};
+    wardcore::startup::CheckLogin(*OperatorList, choice, key, op);
+    startup_.OperatorFn = op.fn;
+    startup_.OperatorN1 = op.n1;
+    startup_.OperatorN2 = op.n2;
+    return !startup_.OperatorFn.empty();
+}
+
+void TMainForm::ShowOperatorName() {
+    if (!OperatorList || !OperatorList->Enabled) return;
+    std::string text = LangTexts.MsgStr23 + ": " + startup_.OperatorFn;
+    if (startup_.OperatorN1 != operators::kNullText) text += " " + startup_.OperatorN1;
+    if (startup_.OperatorN2 != operators::kNullText) text += " " + startup_.OperatorN2;
+    StaticText29->setText(QString::fromStdString(text));
+}
+
 void TMainForm::FinishCaption() {
     delete ReadForm;
     ReadForm = nullptr;
     StatusPanels[0]->setVisible(Settings.MySqlUse != 0);
     StatusPanels[1]->setVisible(Settings.LomarMtvUse);
     StatusPanels[2]->setVisible(Settings.IntegrationUse);
-    if (OperatorList && OperatorList->Enabled) {
-        std::string text = LangTexts.MsgStr23 + ": " + startup_.OperatorFn;
-        if (startup_.OperatorN1 != operators::kNullText) text += " " + startup_.OperatorN1;
-        if (startup_.OperatorN2 != operators::kNullText) text += " " + startup_.OperatorN2;
-        StaticText29->setText(QString::fromStdString(text));
-    }
+    ShowOperatorName();
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + QString::fromStdString(startup_.VersionText));
     if (journal_.Recorder) journal_.Recorder->flushAndCount();
 }

@@ -555,4 +555,46 @@ TEST_F(MainFormStartup, AlarmResetEmptiesTheVideoLinkCameraSlotsAndTellsItsClien
     form.FormClose(false);
 }
 
+TEST_F(MainFormStartup, NewShiftFromTheMenuOrAClientStartsAFreshShiftTable) {
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nP1=1\r\n[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(port) + "\r\n");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    auto* view = form.findChild<TJournalView*>();
+    ASSERT_NE(view, nullptr);
+    const std::string question = "Начать новую смену?";
+
+    // Cancel changes nothing.
+    prompt_.expect(question, PromptButton::Cancel, "Предупреждение");
+    view->ZhurnalToDbItem->trigger();
+    EXPECT_EQ(events(), (std::vector<int>{900, 902}));
+
+    // A row still lacking its required reason stops a local new shift after the alarm reset.
+    kavox::journal::EventArgs alarm;
+    alarm.code = 2;
+    alarm.devType = 1;
+    alarm.name = "Ворота север";
+    form.journal().Recorder->AddEvent(alarm);
+    prompt_.expect(question, PromptButton::Ok, "Предупреждение")
+        .expect("Не заполнены все обязательные поля в базе данных!", PromptButton::Ok, "Ошибка");
+    view->ZhurnalToDbItem->trigger();
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 2, 903}));
+
+    // A client's new shift asks nothing and goes on regardless: a fresh table with event 1902.
+    testutil::Client client(static_cast<uint16_t>(port));
+    client.send("<KavoPlusPacket type=\"Commands\"/> dbstart");
+    ASSERT_TRUE(testutil::pumpUntil([&] { return events() == std::vector<int>{1902}; })) << events().size();
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(view->model()->rowAt(0).row.Type, 1902);
+
+    // Confirmed from the menu: the reset is recorded in the old table, the new one starts with 902.
+    prompt_.expect(question, PromptButton::Ok, "Предупреждение");
+    view->ZhurnalToDbItem->trigger();
+    EXPECT_EQ(events(), (std::vector<int>{902}));
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(view->model()->rowAt(0).row.Type, 902);
+    form.FormClose(false);
+}
+
 }  // namespace
