@@ -1,4 +1,5 @@
 #include "db/sqlitedb.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A folder of the test's own, removed at the end.
-struct TempFolder {
-    TempFolder() {
-        std::string t = (fs::temp_directory_path() / "kavox-sqlite-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
+struct TempFolder : kavox::testsupport::TempFolder {
+    TempFolder() : kavox::testsupport::TempFolder("kavox-sqlite") {}
     std::string file(const char* name) const { return path + "/" + name; }
     std::string path;
 };

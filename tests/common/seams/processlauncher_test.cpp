@@ -1,4 +1,5 @@
 #include "processlauncher.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempFolder {
-    TempFolder() {
-        std::string t = (fs::temp_directory_path() / "kavox-launch-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string path;
+struct TempFolder : testsupport::TempFolder {
+    TempFolder() : testsupport::TempFolder("kavox-launch") {}
 };
 
 // Waits up to 10 s for a started child to end.

@@ -1,4 +1,5 @@
 #include "prompt.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,8 @@ PromptRequest request(PromptButtons buttons, PromptButton def = PromptButton::No
     return r;
 }
 
-struct TempFolder {
-    TempFolder() {
-        std::string t = (fs::temp_directory_path() / "kavox-prompt-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string path;
+struct TempFolder : testsupport::TempFolder {
+    TempFolder() : testsupport::TempFolder("kavox-prompt") {}
 };
 
 }  // namespace
