@@ -21,7 +21,6 @@ namespace {
 struct TempFolder : kavox::testsupport::TempFolder {
     TempFolder() : kavox::testsupport::TempFolder("kavox-sqlite") {}
     std::string file(const char* name) const { return path + "/" + name; }
-    std::string path;
 };
 
 int countRows(SqliteDatabase& db, const char* table) {
