@@ -4,6 +4,7 @@
 #include "cp1251.h"
 #include "programsandbox.h"
 #include "tempfolder.h"
+#include "testdates.h"
 
 #include <gtest/gtest.h>
 
@@ -151,4 +152,10 @@ TEST(FreeLowPort, BelowTenThousandAndFree) {
     const int port = freeLowPort();
     EXPECT_GE(port, 5000);
     EXPECT_LT(port, 10000);
+}
+
+TEST(DateTime, CalendarDaysSinceTheEpochOfTheComplex) {
+    EXPECT_EQ(dateTime(1899, 12, 30), 0.0);
+    EXPECT_EQ(dateTime(1900, 1, 1, 12), 2.5);
+    EXPECT_EQ(dateTime(2024, 3, 7, 6), dateTime(2024, 3, 7) + 0.25);
 }

@@ -10,6 +10,7 @@
 
 #include "datetime.h"
 #include "packet/packet.h"
+#include "testdates.h"
 #include "tcptestutil.h"
 
 using namespace kavox;
@@ -19,11 +20,7 @@ using testutil::pumpUntil;
 
 namespace {
 
-double at(int h, int mi, int s) {
-    DateTimeParts p;
-    p.year = 2024, p.month = 3, p.day = 7, p.hour = h, p.minute = mi, p.second = s;
-    return EncodeDateTime(p);
-}
+double at(int h, int mi, int s) { return testsupport::dateTime(2024, 3, 7, h, mi, s); }
 
 class VideoLinkTest : public ::testing::Test {
 protected:

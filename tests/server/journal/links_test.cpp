@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "datetime.h"
+#include "testdates.h"
 
 using namespace kavox;
 using namespace kavox::journal;
 
 namespace {
-double at(int y, int mo, int d, int h, int mi, int s) {
-    DateTimeParts p;
-    p.year = y, p.month = mo, p.day = d, p.hour = h, p.minute = mi, p.second = s;
-    return EncodeDateTime(p);
-}
+double at(int y, int mo, int d, int h, int mi, int s) { return testsupport::dateTime(y, mo, d, h, mi, s); }
 }  // namespace
 
 TEST(VideoLinkTexts, EventLineCameraPacketQueueAndGroups) {

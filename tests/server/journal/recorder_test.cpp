@@ -17,6 +17,7 @@
 #include "journal/eventsschema.h"
 #include "prompt.h"
 #include "tables/tables.h"
+#include "testdates.h"
 #include "testdb.h"
 
 using namespace kavox;
@@ -24,11 +25,7 @@ using namespace kavox::journal;
 
 namespace {
 
-double at(int y, int mo, int d, int h, int mi, int s) {
-    DateTimeParts p;
-    p.year = y, p.month = mo, p.day = d, p.hour = h, p.minute = mi, p.second = s;
-    return EncodeDateTime(p);
-}
+double at(int y, int mo, int d, int h, int mi, int s) { return testsupport::dateTime(y, mo, d, h, mi, s); }
 
 struct RecordingOutputs : RecorderOutputs {
     std::vector<std::pair<std::string, std::string>> popups;

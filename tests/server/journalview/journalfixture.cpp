@@ -2,6 +2,7 @@
 
 #include "datetime.h"
 #include "journal/eventsschema.h"
+#include "testdates.h"
 
 #include <unistd.h>
 
@@ -25,9 +26,7 @@ void JournalDbTest::SetUp() {
     lookup_ = std::make_unique<journal::TablesLookup>(*tables_, [](int) { return 1; }, [] { return 10; });
     recorder_ = std::make_unique<journal::Recorder>(table_, &mysql_, texts_, settings_, *lookup_, out_, alarms_);
     ASSERT_TRUE(recorder_->initNextEventNum());
-    DateTimeParts p;
-    p.year = 2024, p.month = 3, p.day = 7, p.hour = 9, p.minute = 5, p.second = 4;
-    clock_.setNow(EncodeDateTime(p));
+    clock_.setNow(testsupport::dateTime(2024, 3, 7, 9, 5, 4));
 }
 
 void JournalDbTest::TearDown() {
