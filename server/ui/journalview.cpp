@@ -205,13 +205,8 @@ TJournalView::TJournalView(JournalViewContext context, QWidget* parent) : QWidge
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    QFont f = DBGrid1->font();
-    f.setPointSize(kGridFontPt);
-    DBGrid1->setFont(f);
-    QFont titleFont = f;
-    titleFont.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(titleFont);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+    SetGridFontSize(kGridFontPt);
+    const QFont f = DBGrid1->font();
     for (std::size_t c = 0; c < kColumnWidthsPx.size(); ++c) DBGrid1->setColumnWidth(static_cast<int>(c), kColumnWidthsPx[c]);
     const int fioWidth = QFontMetrics(f).averageCharWidth() * kFioFieldChars;
     DBGrid1->setColumnWidth(kColOpFio, fioWidth);
@@ -466,13 +461,7 @@ void TJournalView::DbItemClick() {
 void TJournalView::DBGrid1KeyPress(char key) {
     const int step = jv::FontSizeStep(DBGrid1->font().pointSize(), key);
     if (step != 0) {
-        QFont f = DBGrid1->font();
-        f.setPointSize(f.pointSize() + step);
-        DBGrid1->setFont(f);
-        QFont title = f;
-        title.setBold(true);
-        DBGrid1->horizontalHeader()->setFont(title);
-        DBGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+        SetGridFontSize(DBGrid1->font().pointSize() + step);
         if (ctx_.ObjTree) {
             QFont tf = ctx_.ObjTree->font();
             tf.setPointSize(tf.pointSize() + step);
@@ -480,6 +469,16 @@ void TJournalView::DBGrid1KeyPress(char key) {
         }
     }
     DBGrid1->viewport()->update();
+}
+
+void TJournalView::SetGridFontSize(int pt) {
+    QFont f = DBGrid1->font();
+    f.setPointSize(pt);
+    DBGrid1->setFont(f);
+    QFont title = f;
+    title.setBold(true);
+    DBGrid1->horizontalHeader()->setFont(title);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
 }
 
 void TJournalView::N18Click() { DBGrid1KeyPress('+'); }

@@ -142,6 +142,8 @@ public:
     void ShowUnprocessed(const std::optional<kavox::journal::UnprocessedCounts>& counts);
     void CountUnprocessed();
     void SetJournalBitmaps(const std::array<QPixmap, wardcore::journalview::kRowPictureCount>& bitmaps);
+    // The grid's font size in points (column titles in the same size, bold; rows fitted to it).
+    void SetGridFontSize(int pt);
     // Cnt of the selected rows, in grid order.
     std::vector<int64_t> SelectedCnt() const;
 

@@ -255,6 +255,10 @@ private:
     // Builds the journal view over the shift table of this run (second phase, once the recorder
     // and the servers exist), fills the menu "Журнал" and gives the new controls their texts.
     void BuildJournalView();
+    // The journal sizes of the window layout: the tree panel's width, the font size of the grid
+    // and the tree, the eight column widths; applied at start, taken back before the close saves.
+    void ApplyJournalLayout();
+    void TakeJournalLayout();
     TJournalView* JournalView = nullptr;  // grid, reason and measure panel; built by the second phase
 
     // ==== interface texts: mainform_lang.cpp ==================================================

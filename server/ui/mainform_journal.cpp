@@ -10,9 +10,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QSplitter>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace kavox::server {
@@ -57,6 +59,30 @@ void TMainForm::JournalChanged(const std::optional<kavox::journal::UnprocessedCo
     if (!JournalView) return;
     JournalView->Refresh();
     JournalView->ShowUnprocessed(counts);
+}
+
+void TMainForm::ApplyJournalLayout() {
+    const auto& l = startup_.Layout;
+    QFont treeFont = ObjTree->font();
+    treeFont.setPointSize(l.fontPt);
+    ObjTree->setFont(treeFont);
+    MainSplit->setSizes({l.panel1Width, std::max(1, width() - l.panel1Width)});
+    if (!JournalView) return;
+    JournalView->SetGridFontSize(l.fontPt);
+    for (std::size_t c = 0; c < l.columnWidths.size(); ++c)
+        JournalView->DBGrid1->setColumnWidth(static_cast<int>(c), l.columnWidths[c]);
+}
+
+void TMainForm::TakeJournalLayout() {
+    auto& l = startup_.Layout;
+    // A window never shown has laid nothing out: the loaded width stands.
+    if (MainSplit->isVisible()) l.panel1Width = MainSplit->sizes().value(0, l.panel1Width);
+    if (!JournalView) return;
+    l.fontPt = JournalView->DBGrid1->font().pointSize();
+    // A hidden column (the client's) keeps the width it was given.
+    for (std::size_t c = 0; c < l.columnWidths.size(); ++c)
+        if (!JournalView->DBGrid1->isColumnHidden(static_cast<int>(c)))
+            l.columnWidths[c] = JournalView->DBGrid1->columnWidth(static_cast<int>(c));
 }
 
 void TMainForm::ExitItemClick() {

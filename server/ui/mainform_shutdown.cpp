@@ -125,6 +125,7 @@ bool TMainForm::FormClose(bool asked) {
     startup_.Layout.LayoutTop = g.top();
     startup_.Layout.LayoutWidth = g.width();
     startup_.Layout.LayoutHeight = g.height();
+    TakeJournalLayout();
     lifefiles::SaveWindowLayout(folder + lifefiles::kLayoutFileName, startup_.Layout);
     startup_.ReasonList.clear();
     startup_.MeasureList.clear();

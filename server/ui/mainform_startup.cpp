@@ -484,6 +484,7 @@ bool TMainForm::StartPhaseTwo() {
     const bool layoutExists = fileExists(layoutPath);
     startup_.Layout = lifefiles::LoadWindowLayout(layoutPath);
     ApplyLayout(layoutExists);
+    ApplyJournalLayout();
 
     std::string error;
     const auto opened = areas::openServerAreas(Areas, Settings.PlanPath, &error);

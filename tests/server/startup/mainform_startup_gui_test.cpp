@@ -26,6 +26,8 @@
 #include <QHostInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QSplitter>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -595,6 +597,40 @@ TEST_F(MainFormStartup, NewShiftFromTheMenuOrAClientStartsAFreshShiftTable) {
     ASSERT_EQ(view->model()->rowCount(), 1);
     EXPECT_EQ(view->model()->rowAt(0).row.Type, 902);
     form.FormClose(false);
+}
+
+TEST_F(MainFormStartup, JournalSizesOfTheLayoutFileAreAppliedAndSavedFromTheGrid) {
+    writeIni("[PARAMS]\r\nPlanType=2\r\n");
+    std::ofstream(home_ + "wardcore.ini", std::ios::binary)
+        << "[MAINFORM]\r\nMainFormLeft=0\r\nMainFormTop=0\r\nMainFormWidth=1000\r\nMainFormHeight=600\r\n"
+           "[SIZES]\r\nPanel1_Width=300\r\nFont=12\r\nCol3_Width=222\r\nCol7_Width=90\r\nCol8_Width=80\r\n";
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    auto* view = form.findChild<TJournalView*>();
+    ASSERT_NE(view, nullptr);
+    const auto* tree = form.findChild<QTreeWidget*>("ObjTree");
+    EXPECT_EQ(view->DBGrid1->font().pointSize(), 12);
+    EXPECT_EQ(tree->font().pointSize(), 12);
+    EXPECT_EQ(view->DBGrid1->columnWidth(0), 50);  // not in the file: the default
+    EXPECT_EQ(view->DBGrid1->columnWidth(2), 222);
+    EXPECT_EQ(view->DBGrid1->columnWidth(6), 90);
+    EXPECT_TRUE(view->DBGrid1->isColumnHidden(7));  // the client's column, hidden by the language step
+
+    // The operator's changes are what the close saves.
+    form.show();
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(form.findChild<QSplitter*>()->sizes().value(0), 300);
+    view->N18Click();
+    view->DBGrid1->setColumnWidth(3, 177);
+    form.FormClose(false);
+    kavox::IniFile ini;
+    ASSERT_TRUE(ini.load(home_ + "wardcore.ini"));
+    EXPECT_EQ(ini.readInteger("SIZES", "Font", -1), 14);
+    EXPECT_EQ(ini.readInteger("SIZES", "Col3_Width", -1), 222);
+    EXPECT_EQ(ini.readInteger("SIZES", "Col4_Width", -1), 177);
+    EXPECT_EQ(ini.readInteger("SIZES", "Col8_Width", -1), 80);
+    EXPECT_EQ(ini.readInteger("SIZES", "Panel1_Width", -1), 300);
 }
 
 }  // namespace
