@@ -44,6 +44,16 @@ TEST(TempFolder, MadeFreshAndRemovedWithItsContents) {
         std::ofstream(a.path + "/sub/file") << "x";
     }
     EXPECT_FALSE(fs::exists(path));
+
+    {
+        TempFolder program("kavox-support", PathEnd::Slash);
+        path = program.path;
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.back(), '/');
+        EXPECT_TRUE(fs::is_directory(path));
+        std::ofstream(path + "kavox.ini") << "x";
+    }
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(RuntimeFolder, IsTheRuntimeFolderWhileItLives) {

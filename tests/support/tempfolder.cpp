@@ -11,10 +11,10 @@ namespace fs = std::filesystem;
 
 namespace kavox::testsupport {
 
-TempFolder::TempFolder(const std::string& prefix) {
+TempFolder::TempFolder(const std::string& prefix, PathEnd end) {
     std::string t = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!::mkdtemp(t.data())) throw std::runtime_error("cannot make a temporary folder from " + t);
-    path = t;
+    path = end == PathEnd::Slash ? t + "/" : t;
 }
 
 TempFolder::~TempFolder() {

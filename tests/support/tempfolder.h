@@ -6,15 +6,18 @@
 
 namespace kavox::testsupport {
 
+// Whether a folder's path ends with a '/' (program folders are passed around that way).
+enum class PathEnd { Plain, Slash };
+
 // A fresh folder under the system's temporary folder, named <prefix>-XXXXXX; removed with
 // everything in it when it goes.
 struct TempFolder {
-    explicit TempFolder(const std::string& prefix);
+    explicit TempFolder(const std::string& prefix, PathEnd end = PathEnd::Plain);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    std::string path;  // without a trailing slash
+    std::string path;  // with a trailing slash only when made with PathEnd::Slash
 };
 
 // A temporary folder that is this process's KAVOX_RUNTIME_DIR while it lives.

@@ -3,6 +3,7 @@
 #include "cp1251.h"
 #include "installkey.h"
 #include "myapi.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,8 @@ std::string fixture(const char* name) {
     return bytes;
 }
 
-struct TempDir {
-    TempDir() {
-        char tmpl[] = "/tmp/kavoxini_test_XXXXXX";
-        path = mkdtemp(tmpl);
-        path += '/';
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string path;
+struct TempDir : testsupport::TempFolder {
+    TempDir() : TempFolder("kavoxini_test", testsupport::PathEnd::Slash) {}
 };
 
 IniFile parse(std::string_view utf8) {

@@ -6,6 +6,7 @@
 #include "config/loadconfig.h"
 #include "datetime.h"
 #include "inifile.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,12 @@ namespace fs = std::filesystem;
 using namespace wardcore::config;
 using namespace wardcore::tables;
 
-struct ProgramFolder {
-    ProgramFolder() {
-        char tmpl[] = "/tmp/wardcore_config_XXXXXX";
-        path = mkdtemp(tmpl);
-        path += '/';
-    }
-    ~ProgramFolder() { fs::remove_all(path); }
+struct ProgramFolder : kavox::testsupport::TempFolder {
+    ProgramFolder() : TempFolder("wardcore_config", kavox::testsupport::PathEnd::Slash) {}
     void copyFixture(const char* name, const char* as) {
         fs::copy_file(std::string(CONFIG_FIXTURES) + "/" + name, path + as, fs::copy_options::overwrite_existing);
     }
     std::string ini() const { return path + "kavox.ini"; }
-    std::string path;
 };
 
 struct Loaded {

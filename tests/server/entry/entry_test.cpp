@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 #include "prompt.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempFolder {
-    TempFolder() {
-        std::string t = (fs::temp_directory_path() / "kavox-entry-XXXXXX").string();
-        path = std::string(::mkdtemp(t.data())) + "/";
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string path;
+struct TempFolder : kavox::testsupport::TempFolder {
+    TempFolder() : kavox::testsupport::TempFolder("kavox-entry", kavox::testsupport::PathEnd::Slash) {}
 };
 
 struct PromptGuard {

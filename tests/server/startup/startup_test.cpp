@@ -13,6 +13,7 @@
 #include "cp1251.h"
 #include "inifile.h"
 #include "myapi.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,9 @@ using namespace wardcore::startup;
 
 namespace {
 
-struct TempDir {
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "kavox-startup-XXXXXX").string();
-        path = std::string(::mkdtemp(t.data())) + "/";
-    }
-    ~TempDir() { fs::remove_all(path); }
+struct TempDir : kavox::testsupport::TempFolder {
+    TempDir() : TempFolder("kavox-startup", kavox::testsupport::PathEnd::Slash) {}
     void touch(const std::string& name) const { std::ofstream(path + name) << ""; }
-    std::string path;
 };
 
 TEST(Edition, NameAndMarkerFilesInOrder) {
