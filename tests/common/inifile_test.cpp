@@ -1,4 +1,5 @@
 #include "inifile.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,6 @@
 
 using kavox::IniFile;
 namespace fs = std::filesystem;
-
-namespace {
-fs::path tempDir() {
-    std::string t = (fs::temp_directory_path() / "kavox-ini-XXXXXX").string();
-    return fs::path(::mkdtemp(t.data()));
-}
-}  // namespace
 
 TEST(IniFile, ReadingRules) {
     IniFile ini;
@@ -107,7 +101,8 @@ TEST(IniFile, HostileInputNeverThrows) {
 }
 
 TEST(IniFile, SaveAndLoadFiles) {
-    const fs::path dir = tempDir();
+    const kavox::testsupport::TempFolder folder("kavox-ini");
+    const fs::path dir = folder.path;
     const std::string path = (dir / "kavox.ini").string();
     IniFile missing;
     EXPECT_FALSE(missing.load(path));
@@ -134,5 +129,4 @@ TEST(IniFile, SaveAndLoadFiles) {
     // A folder that cannot exist (below a regular file): save fails and says so.
     EXPECT_FALSE(ini.save(path + "/sub/kavox.ini", &err));
     EXPECT_FALSE(err.empty());
-    fs::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 #include "inifile.h"
 #include "installkey.h"
 #include "myapi.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,6 @@ using namespace kavox;
 namespace fs = std::filesystem;
 
 namespace {
-std::string tempFolder() {
-    std::string t = (fs::temp_directory_path() / "kavox-key-XXXXXX").string();
-    return std::string(::mkdtemp(t.data())) + "/";
-}
 mode_t modeOf(const std::string& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);
@@ -23,7 +20,8 @@ mode_t modeOf(const std::string& p) {
 }  // namespace
 
 TEST(InstallKey, CreatedOnceWithShapeAndMode) {
-    const std::string dir = tempFolder();
+    const kavox::testsupport::TempFolder folder("kavox-key", kavox::testsupport::PathEnd::Slash);
+    const std::string dir = folder.path;
     std::string key, err;
     EXPECT_FALSE(LoadScrambleKey(dir, key, &err));  // a reader never invents a key
     EXPECT_NE(err.find("missing"), std::string::npos);
@@ -46,16 +44,15 @@ TEST(InstallKey, CreatedOnceWithShapeAndMode) {
     EXPECT_EQ(modeOf(dir + kSecretFile), 0600u);
     ASSERT_TRUE(LoadSecret(dir, secret2));
     EXPECT_EQ(secret, secret2);
-    fs::remove_all(dir);
 }
 
 TEST(InstallKey, DamagedKeyFileIsReported) {
-    const std::string dir = tempFolder();
+    const kavox::testsupport::TempFolder folder("kavox-key", kavox::testsupport::PathEnd::Slash);
+    const std::string dir = folder.path;
     writeFileAtomic(dir + kScrambleKeyFile, "TOO LONG KEY\n");
     std::string key, err;
     EXPECT_FALSE(LoadScrambleKey(dir, key, &err));
     EXPECT_FALSE(EnsureScrambleKey(dir, key, &err));  // never overwritten with a new one
-    fs::remove_all(dir);
 }
 
 TEST(ScrambledValue, RawAndHexForms) {

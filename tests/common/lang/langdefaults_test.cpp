@@ -1,6 +1,7 @@
 // The default lang1.ini: layout, order and exact bytes, checked against texts typed in here (not
 // taken from the compiled table), and the write-only-when-missing rule.
 #include "langdefaults.h"
+#include "tempfolder.h"
 #include "cp1251.h"
 #include "inifile.h"
 
@@ -19,10 +20,6 @@ using namespace kavox::lang;
 
 namespace {
 
-fs::path tempDir() {
-    std::string t = (fs::temp_directory_path() / "kavox-lang-XXXXXX").string();
-    return fs::path(::mkdtemp(t.data()));
-}
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -326,7 +323,8 @@ TEST(LangDefaults, ProgramsKeepTheirOwnDefaults) {
 }
 
 TEST(LangDefaults, WrittenOnlyWhenMissing) {
-    const fs::path dir = tempDir();
+    const kavox::testsupport::TempFolder folder("kavox-lang");
+    const fs::path dir = folder.path;
     const std::string path = (dir / kLangFileName).string();
 
     bool written = false;
@@ -356,5 +354,4 @@ TEST(LangDefaults, WrittenOnlyWhenMissing) {
     EXPECT_FALSE(WriteLangFileIfMissing((blocker / kLangFileName).string(), &written, &error));
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.empty());
-    fs::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 #include "langfile.h"
 #include "cp1251.h"
 #include "langdefaults.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@ using kavox::lang::LangFile;
 
 namespace {
 
-fs::path tempDir() {
-    std::string t = (fs::temp_directory_path() / "kavox-langfile-XXXXXX").string();
-    return fs::path(::mkdtemp(t.data()));
-}
 
 void writeBytes(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -28,7 +25,8 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
 }  // namespace
 
 TEST(LangFile, ReadingRules) {
-    const fs::path dir = tempDir();
+    const kavox::testsupport::TempFolder folder("kavox-langfile");
+    const fs::path dir = folder.path;
     const fs::path path = dir / "lang1.ini";
     writeBytes(path, kavox::text::toCp1251("Stray=before any section\r\n"
                                            "  [ mainform ]  \r\n"
@@ -64,11 +62,11 @@ TEST(LangFile, ReadingRules) {
     EXPECT_EQ(f.programText(kavox::lang::kProgramServer, "MAINFORM", "ExitItemCaption"), "Выход");
     EXPECT_EQ(f.programText(kavox::lang::kProgramServer, "MAINFORM", "ExitItemHint"), "");
     EXPECT_EQ(f.programText(kavox::lang::kProgramServer, "TABLE1STRINGS", "Table1Str8"), "Тревога - СРАБОТКА");
-    fs::remove_all(dir);
 }
 
 TEST(LangFile, MissingEmptyAndUnreadableFiles) {
-    const fs::path dir = tempDir();
+    const kavox::testsupport::TempFolder folder("kavox-langfile");
+    const fs::path dir = folder.path;
     LangFile f;
     EXPECT_EQ(f.open((dir / "lang1.ini").string()), LangFile::Status::Missing);
     EXPECT_EQ(f.programText(kavox::lang::kProgramServer, "MAINFORM", "CAPTION"), "Сервер");
@@ -83,11 +81,11 @@ TEST(LangFile, MissingEmptyAndUnreadableFiles) {
     ASSERT_EQ(f.open((dir / "good.ini").string()), LangFile::Status::Read);
     EXPECT_EQ(f.open((dir / "folder.ini").string()), LangFile::Status::Unreadable);
     EXPECT_EQ(f.text("A", "K", "d"), "d");
-    fs::remove_all(dir);
 }
 
 TEST(LangFile, DamagedFilesNeverStopTheReader) {
-    const fs::path dir = tempDir();
+    const kavox::testsupport::TempFolder folder("kavox-langfile");
+    const fs::path dir = folder.path;
     const fs::path path = dir / "lang1.ini";
     std::mt19937 rng(1234);
     std::string garbage(256 * 1024, '\0');
@@ -131,5 +129,4 @@ TEST(LangFile, DamagedFilesNeverStopTheReader) {
             EXPECT_EQ(exit, "Выход");
         }
     }
-    fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 #include "langtexts.h"
 #include "cp1251.h"
 #include "langdefaults.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,6 @@ using kavox::server::lang::LangTexts;
 
 namespace {
 
-fs::path tempDir() {
-    std::string t = (fs::temp_directory_path() / "wardcore-lang-XXXXXX").string();
-    return fs::path(::mkdtemp(t.data()));
-}
 
 void writeUtf8AsCp1251(const fs::path& p, const std::string& utf8) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -60,7 +57,8 @@ TEST(ServerLang, KeysReadAndTheirDefaults) {
 }
 
 TEST(ServerLang, MissingFileAndFreshFileGiveTheirOwnTexts) {
-    const fs::path dir = tempDir();
+    const kavox::testsupport::TempFolder folder("wardcore-lang");
+    const fs::path dir = folder.path;
     const std::string path = (dir / "lang1.ini").string();
 
     LangTexts none;
@@ -98,11 +96,11 @@ TEST(ServerLang, MissingFileAndFreshFileGiveTheirOwnTexts) {
         EXPECT_EQ(fresh.*c.member, c.withFreshFile);
     }
     EXPECT_EQ(none.InfoStr4.front(), 'C');
-    fs::remove_all(dir);
 }
 
 TEST(ServerLang, ChangedFileReachesMembersAndControls) {
-    const fs::path dir = tempDir();
+    const kavox::testsupport::TempFolder folder("wardcore-lang");
+    const fs::path dir = folder.path;
     const std::string path = (dir / "lang1.ini").string();
     writeUtf8AsCp1251(dir / "lang1.ini",
                       "[mainform]\r\n"
@@ -176,11 +174,11 @@ TEST(ServerLang, ChangedFileReachesMembersAndControls) {
         if (controls[i].control == "Control_pdi") pdiAt = i;
     }
     EXPECT_EQ(pdiAt, setupAt + 1);
-    fs::remove_all(dir);
 }
 
 TEST(ServerLang, DamagedOrUnreadableFile) {
-    const fs::path dir = tempDir();
+    const kavox::testsupport::TempFolder folder("wardcore-lang");
+    const fs::path dir = folder.path;
     // Binary garbage with a huge line: the reader finishes and every text is its default.
     std::mt19937 rng(99);
     std::string bytes(512 * 1024, '\0');
@@ -202,5 +200,4 @@ TEST(ServerLang, DamagedOrUnreadableFile) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(u.ErrorMsg, "Ошибка");
     EXPECT_EQ(u.MsgStr22, "Ошибка при запуске программы. Восстановите конфигурацию!");
-    fs::remove_all(dir);
 }
