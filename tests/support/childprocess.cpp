@@ -105,6 +105,14 @@ void PipedProcess::kill9() { signalAndReap(SIGKILL); }
 
 void PipedProcess::terminate() { signalAndReap(SIGTERM); }
 
+int PipedProcess::stop(int sig, std::chrono::milliseconds wait) {
+    if (pid_ <= 0) return -1;
+    if (sig) ::kill(pid_, sig);
+    const int status = waitExit(pid_, wait);
+    pid_ = -1;
+    return status;
+}
+
 void PipedProcess::signalAndReap(int sig) {
     if (pid_ <= 0) return;
     ::kill(pid_, sig);

@@ -51,6 +51,10 @@ public:
     void kill9();
     void terminate();
 
+    // Sends sig (nothing when 0) and waits up to wait for the end: the exit status as waitExit
+    // gives it, -1 when it had to be killed or was not running.
+    int stop(int sig, std::chrono::milliseconds wait);
+
 private:
     void signalAndReap(int sig);
 

@@ -68,6 +68,19 @@ TEST(RuntimeFolder, IsTheRuntimeFolderWhileItLives) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST(HomeFolder, IsTheProgramFolderWhileItLives) {
+    std::string path;
+    {
+        HomeFolder home("kavox-support-home");
+        path = home.path;
+        ASSERT_NE(std::getenv("KAVOX_HOME"), nullptr);
+        EXPECT_EQ(std::string(std::getenv("KAVOX_HOME")), home.path);
+        EXPECT_TRUE(fs::is_directory(home.path));
+    }
+    EXPECT_EQ(std::getenv("KAVOX_HOME"), nullptr);
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(ReadFile, WholeBytesAndLines) {
     TempFolder t("kavox-support");
     const std::string file = t.path + "/f";
@@ -122,6 +135,17 @@ TEST(PipedProcess, AnswersThroughPipesAndIsStoppedByItsProcessId) {
 
     PipedProcess first({"/bin/sh", "-c", "echo held; exec cat >/dev/null"});
     EXPECT_EQ(first.readSome(), "held\n");
+
+    PipedProcess ends({"/bin/sh", "-c", "exit 2"});
+    EXPECT_EQ(ends.stop(0, 5s), 2);
+    EXPECT_EQ(ends.pid(), -1);
+    EXPECT_EQ(ends.stop(0, 5s), -1);  // nothing left to stop
+    PipedProcess stays({"/bin/sh", "-c", "exec sleep 30"});
+    const pid_t staying = stays.pid();
+    EXPECT_EQ(stays.stop(0, 100ms), -1);  // killed when the wait passed
+    EXPECT_NE(::kill(staying, 0), 0);
+    PipedProcess asked({"/bin/sh", "-c", "exec sleep 30"});
+    EXPECT_EQ(asked.stop(SIGTERM, 5s), 128 + SIGTERM);
 }
 
 TEST(ProgramSandbox, StartsWithItsFoldersAndStopsWhatItStarted) {

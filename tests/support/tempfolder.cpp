@@ -22,11 +22,11 @@ TempFolder::~TempFolder() {
     fs::remove_all(path, ec);
 }
 
-RuntimeFolder::RuntimeFolder(const std::string& prefix) : TempFolder(prefix) {
-    ::setenv("KAVOX_RUNTIME_DIR", path.c_str(), 1);
+EnvFolder::EnvFolder(const char* variable, const std::string& prefix) : TempFolder(prefix), variable(variable) {
+    ::setenv(variable, path.c_str(), 1);
 }
 
-RuntimeFolder::~RuntimeFolder() { ::unsetenv("KAVOX_RUNTIME_DIR"); }
+EnvFolder::~EnvFolder() { ::unsetenv(variable); }
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -20,10 +20,21 @@ struct TempFolder {
     std::string path;  // with a trailing slash only when made with PathEnd::Slash
 };
 
-// A temporary folder that is this process's KAVOX_RUNTIME_DIR while it lives.
-struct RuntimeFolder : TempFolder {
-    explicit RuntimeFolder(const std::string& prefix = "kavox-rt");
-    ~RuntimeFolder();
+// A temporary folder named by an environment variable of this process while it lives; the
+// variable is unset when it goes.
+struct EnvFolder : TempFolder {
+    EnvFolder(const char* variable, const std::string& prefix);
+    ~EnvFolder();
+
+    const char* variable;
+};
+
+// The runtime folder (KAVOX_RUNTIME_DIR) and the program folder (KAVOX_HOME) of this process.
+struct RuntimeFolder : EnvFolder {
+    explicit RuntimeFolder(const std::string& prefix = "kavox-rt") : EnvFolder("KAVOX_RUNTIME_DIR", prefix) {}
+};
+struct HomeFolder : EnvFolder {
+    explicit HomeFolder(const std::string& prefix = "kavox-home") : EnvFolder("KAVOX_HOME", prefix) {}
 };
 
 // The whole file, byte for byte; empty when it cannot be read.

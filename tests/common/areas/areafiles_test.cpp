@@ -5,7 +5,9 @@
 #include "planareas.h"
 #include "serverareas.h"
 
+#include "childprocess.h"
 #include "sharedarea.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -131,19 +133,8 @@ private:
 
 class AreaFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kavox-areafiles-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        runtimeDir_ = tmpl;
-        ::setenv("KAVOX_RUNTIME_DIR", runtimeDir_.c_str(), 1);
-    }
     void TearDown() override {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        ::unsetenv("KAVOX_RUNTIME_DIR");
-        std::filesystem::remove_all(runtimeDir_);
+        if (child_ > 0) kavox::testsupport::killAndReap(child_);
     }
     // Waits for the child to end by itself; kills it after the time-out.
     int waitChild() {
@@ -161,7 +152,8 @@ protected:
         return status;
     }
 
-    std::string runtimeDir_;
+    kavox::testsupport::RuntimeFolder runtimeFolder_{"kavox-areafiles"};
+    const std::string runtimeDir_ = runtimeFolder_.path;
     pid_t child_ = -1;
 };
 

@@ -4,6 +4,7 @@
 #include "langdefaults.h"
 #include "mainform.h"
 #include "prompt.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,6 @@ protected:
         if (!QApplication::instance()) new QApplication(argc, argv);
     }
 
-    void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "wardcore-mainform-lang-XXXXXX").string();
-        home_ = ::mkdtemp(t.data());
-        ::setenv("KAVOX_HOME", home_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("KAVOX_HOME");
-        fs::remove_all(home_);
-    }
-
     fs::path langPath() const { return home_ / "lang1.ini"; }
 
     void writeLang(const std::string& utf8) {
@@ -63,7 +54,8 @@ protected:
         return ss.str();
     }
 
-    fs::path home_;
+    kavox::testsupport::HomeFolder homeFolder_{"wardcore-mainform-lang"};
+    const fs::path home_ = homeFolder_.path;
 };
 
 }  // namespace

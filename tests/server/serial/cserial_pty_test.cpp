@@ -3,6 +3,7 @@
 #include "cserial.h"
 #include "kavoline.h"
 #include "simulator.h"
+#include "tempfolder.h"
 
 #include <asm/termbits.h>
 #include <fcntl.h>
@@ -81,21 +82,14 @@ const Bytes kSensorReply = {0xB5, 0xFE, 0x05, 0x03, 0x31, 0x12, 0x80, 0x01, 0xCA
 class SerialPty : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kavox_serial_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        ::setenv("KAVOX_HOME", home_.c_str(), 1);
         sim_ = std::make_unique<devsim::Simulator>(home_);
         line_ = &sim_->addLine(kPort, std::make_unique<KavoLine>());
         sim_->start();
     }
-    void TearDown() override {
-        sim_.reset();
-        std::filesystem::remove_all(home_);
-        ::unsetenv("KAVOX_HOME");
-    }
+    void TearDown() override { sim_.reset(); }  // before its folder goes
 
-    std::string home_;
+    kavox::testsupport::HomeFolder homeFolder_{"kavox_serial"};
+    const std::string home_ = homeFolder_.path;
     std::unique_ptr<devsim::Simulator> sim_;
     KavoLine* line_ = nullptr;
 };
@@ -287,10 +281,8 @@ private:
 };
 
 TEST(SerialPtyOtherFamilies, BytesOnTheWireAndReplies) {
-    char tmpl[] = "/tmp/kavox_serial_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string home = tmpl;
-    ::setenv("KAVOX_HOME", home.c_str(), 1);
+    const kavox::testsupport::HomeFolder folder("kavox_serial");
+    const std::string home = folder.path;
     {
         devsim::Simulator sim(home);
         sim.addLine(4, std::make_unique<CannedLine>(Bytes{}));
@@ -342,8 +334,6 @@ TEST(SerialPtyOtherFamilies, BytesOnTheWireAndReplies) {
         EXPECT_EQ(all[0], 0xE0);
         EXPECT_EQ(all[1], 0x02);
     }
-    std::filesystem::remove_all(home);
-    ::unsetenv("KAVOX_HOME");
 }
 
 }  // namespace
@@ -351,10 +341,8 @@ TEST(SerialPtyOtherFamilies, BytesOnTheWireAndReplies) {
 // A line whose far end takes nothing: a write gives up after its bounded wait and counts as
 // failed, and so does a request frame sent after it.
 TEST(SerialPtyStalled, WriteGivesUpAndReportsFailure) {
-    char tmpl[] = "/tmp/kavox_serial_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string home = tmpl;
-    ::setenv("KAVOX_HOME", home.c_str(), 1);
+    const kavox::testsupport::HomeFolder folder("kavox_serial");
+    const std::string home = folder.path;
     {
         devsim::PtyPair pty(home, 2);  // nobody reads the master side
         CSerial port;
@@ -366,6 +354,4 @@ TEST(SerialPtyStalled, WriteGivesUpAndReportsFailure) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // bounded, never hangs
         EXPECT_EQ(port.WriteByte(0x01), 1);  // counts the byte whatever happened
     }
-    std::filesystem::remove_all(home);
-    ::unsetenv("KAVOX_HOME");
 }
