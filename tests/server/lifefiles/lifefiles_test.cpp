@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "datetime.h"
 #include "inifile.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,8 @@ namespace {
 
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kavox-lifefiles-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = std::string(tmpl) + "/";
-        SetClock(&clock_);
-    }
-    void TearDown() override {
-        SetClock(nullptr);
-        std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { SetClock(&clock_); }
+    void TearDown() override { SetClock(nullptr); }
     std::string path(const std::string& name) const { return dir_ + name; }
     static std::string content(const std::string& p) {
         std::string bytes;
@@ -41,7 +34,8 @@ protected:
     static void put(const std::string& p, const std::string& bytes) { ASSERT_TRUE(writeFileAtomic(p, bytes)); }
     std::string stampNow() { return "<SAVE>" + FormatDateTime(clock_.now()) + "</SAVE>"; }
 
-    std::string dir_;
+    kavox::testsupport::TempFolder folder_{"kavox-lifefiles", kavox::testsupport::PathEnd::Slash};
+    const std::string dir_ = folder_.path;
     FakeClock clock_{0, EncodeDateTime({2026, 12, 16, 22, 30, 5})};
 };
 

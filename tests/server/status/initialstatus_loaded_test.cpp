@@ -7,6 +7,7 @@
 #include "cp1251.h"
 #include "operators/operatorlist.h"
 #include "statusfixture.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,8 @@ std::string crlf(const std::string& s) {
 }  // namespace
 
 TEST(InitialStatusLoadedTest, EveryLoadedObjectOnceWithItsConfiguredValues) {
-    char tmpl[] = "/tmp/status_loaded_XXXXXX";
-    const std::string folder = std::string(::mkdtemp(tmpl)) + "/";
+    const kavox::testsupport::TempFolder programFolder("status_loaded", kavox::testsupport::PathEnd::Slash);
+    const std::string folder = programFolder.path;
     std::ofstream(folder + "kavox.ini", std::ios::binary) << kavox::text::toCp1251(crlf(kIni));
 
     kavox::FakeClock clock;
@@ -65,7 +66,6 @@ TEST(InitialStatusLoadedTest, EveryLoadedObjectOnceWithItsConfiguredValues) {
     const auto p = statustest::ParseWire(
         kavox::packet::toWire(kavox::packet::joinLines(status::BuildInitialStatus({&tree, &tables, &texts}))));
     kavox::SetClock(nullptr);
-    std::filesystem::remove_all(folder);
 
     ASSERT_EQ(p.error, "");
     ASSERT_EQ(p.devices.size(), tree.nodes.size());
