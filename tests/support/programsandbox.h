@@ -55,7 +55,7 @@ public:
     std::string output() const { return readFile(folder_.path + "/program.out"); }
 
 private:
-    TempFolder folder_;
+    TempFolder folder_;  // made first: the paths below are inside it
 
 public:
     const std::string root = folder_.path;
