@@ -76,26 +76,41 @@ bool SharedArea::open(const std::string& name, std::size_t sizeBytes, std::strin
         return failWith(error, "shared area " + path + " is not a regular file of this user; refusing it");
     }
 
-    if (!guard(fd, F_WRLCK)) return fail("lock");
+    // The holder's flock sits on an open file description of its own that is never mapped: a
+    // mapping keeps its description alive until the kernel has torn down the dead process's
+    // memory, which can come after the process has been reaped, and a lock on that description
+    // would then still mark a crashed holder as alive to the next opener.
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (holder < 0) return fail("open");
+    auto failHolder = [&](const std::string& what) {
+        const int err = errno;
+        ::close(holder);
+        errno = err;
+        return fail(what);
+    };
+
+    if (!guard(fd, F_WRLCK)) return failHolder("lock");
     bool alone = false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(holder, LOCK_EX | LOCK_NB) == 0) {
         // No other holder: drop whatever an ended holder left and start from zeros.
         alone = true;
-        if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, static_cast<off_t>(sizeBytes)) != 0) return fail("zero-fill");
-        if (::flock(fd, LOCK_SH) != 0) return fail("lock");
+        if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, static_cast<off_t>(sizeBytes)) != 0)
+            return failHolder("zero-fill");
+        if (::flock(holder, LOCK_SH) != 0) return failHolder("lock");
     } else {
-        if (errno != EWOULDBLOCK) return fail("lock");
-        if (::flock(fd, LOCK_SH) != 0) return fail("lock");
-        if (::fstat(fd, &st) != 0) return fail("stat");
+        if (errno != EWOULDBLOCK) return failHolder("lock");
+        if (::flock(holder, LOCK_SH) != 0) return failHolder("lock");
+        if (::fstat(fd, &st) != 0) return failHolder("stat");
         // Growing keeps the other holders' data and adds zeros.
         if (static_cast<std::size_t>(st.st_size) < sizeBytes && ::ftruncate(fd, static_cast<off_t>(sizeBytes)) != 0)
-            return fail("resize");
+            return failHolder("resize");
     }
     guard(fd, F_UNLCK);
 
     void* p = ::mmap(nullptr, sizeBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) return fail("map");
-    fd_ = fd;
+    if (p == MAP_FAILED) return failHolder("map");
+    ::close(fd);  // the mapping keeps the file; the holder descriptor keeps the lock
+    fd_ = holder;
     data_ = p;
     size_ = sizeBytes;
     zeroFilled_ = alone;

@@ -35,7 +35,7 @@ public:
     bool zeroFilled() const { return zeroFilled_; }
 
 private:
-    int fd_ = -1;
+    int fd_ = -1;  // holder descriptor: carries the shared flock, never mapped
     void* data_ = nullptr;
     std::size_t size_ = 0;
     bool zeroFilled_ = false;

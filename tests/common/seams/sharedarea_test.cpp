@@ -92,6 +92,39 @@ TEST(SharedArea, LastCloseInProcessLetsTheNextOpenerZeroFill) {
     EXPECT_TRUE(allBytes(b, 0, kAreaBytes, 0));
 }
 
+// A mapping can outlive its holder: the kernel tears down a killed process's memory after its
+// descriptors, sometimes after the process has been reaped. Such a leftover mapping must not count
+// as a holder, or a restarted server would keep the crashed one's data.
+TEST(SharedArea, MappingLeftAfterTheHolderClosedIsNoHolder) {
+    RuntimeFolder rt;
+    SharedArea first;
+    ASSERT_TRUE(first.open("Leftover", kAreaBytes));
+    std::memset(first.data(), 0x5A, kAreaBytes);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Keeps only the inherited mapping: every descriptor but the pipe's write end is closed.
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != ready[1]) ::close(fd);
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    first.close();
+
+    SharedArea next;
+    ASSERT_TRUE(next.open("Leftover", kAreaBytes));
+    EXPECT_TRUE(next.zeroFilled());
+    EXPECT_TRUE(allBytes(next, 0, kAreaBytes, 0));
+    testsupport::killAndReap(child);
+}
+
 TEST(SharedArea, RefusesLinksAndNamesThatAreNotPlain) {
     RuntimeFolder rt;
     const std::string target = rt.path + "/target";
