@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -272,6 +273,10 @@ TEST_F(SerbridgeTest, BadIndexEmptySlotAndBadArgumentsOpenNothing) {
         EXPECT_EQ(run.calls[i].rc, expected) << args[i];
         EXPECT_EQ(run.calls[i].out, ee(run.calls[i].out.size() / 2)) << args[i] << " wrote its buffer";
     }
+    // The open at load sends nothing, so the simulator may accept it only after the probe ended.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (only.connections() < 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(only.connections(), 1) << "only the test open at load";
     EXPECT_TRUE(only.log().empty());
 }
