@@ -58,4 +58,14 @@ else
     fi
 fi
 
-"$build/bin/wardcore"
+# wardcore runs as a child of this script, which passes a stop signal on to it (a SIGTERM makes
+# it close cleanly: stop event, last-alive files, shared memory), then waits for its close.
+"$build/bin/wardcore" &
+wardcore_pid=$!
+stop_wardcore() { kill -TERM "$wardcore_pid" 2>/dev/null || true; }
+trap stop_wardcore INT TERM HUP
+status=0
+while kill -0 "$wardcore_pid" 2>/dev/null; do
+    wait "$wardcore_pid" && status=0 || status=$?
+done
+exit "$status"
