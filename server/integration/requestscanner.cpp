@@ -82,13 +82,17 @@ Match echoedAt(const std::string& buf, std::size_t p, char before, std::size_t& 
 
 // First request boundary ("<KavoPlusPacket" or "</KavoPlusPacket") at or after from; npos when
 // none has arrived.
-std::size_t requestEnd(const std::string& buf, std::size_t from) {
+bool boundaryAt(const std::string& buf, std::size_t q) {
     constexpr std::string_view kName = "kavopluspacket";
-    for (std::size_t q = buf.find('<', from); q != npos; q = buf.find('<', q + 1)) {
-        std::size_t n = q + 1;
-        if (n < buf.size() && buf[n] == '/') ++n;
-        if (matchAt(buf, n, kName) == Match::Yes) return q;
-    }
+    if (q >= buf.size() || buf[q] != '<') return false;
+    std::size_t n = q + 1;
+    if (n < buf.size() && buf[n] == '/') ++n;
+    return matchAt(buf, n, kName) == Match::Yes;
+}
+
+std::size_t requestEnd(const std::string& buf, std::size_t from) {
+    for (std::size_t q = buf.find('<', from); q != npos; q = buf.find('<', q + 1))
+        if (boundaryAt(buf, q)) return q;
     return npos;
 }
 
@@ -239,6 +243,10 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
             }
             if (q >= v + kMaxCommandBytes) {  // the request has run past any real command
                 region = v + kMaxCommandBytes;
+                return false;
+            }
+            if (boundaryAt(buf_, q)) {  // the command's request ended: the next one's keys are not its own
+                region = q;
                 return false;
             }
             std::size_t skip = 0;

@@ -115,6 +115,19 @@ TEST(RequestScanner, CommandWaitsForItsAttributesThenActsOnce) {
     EXPECT_LT(sc.tailSize(), 32u);
 }
 
+TEST(RequestScanner, CommandNeverTakesTheNextRequestsAttributes) {
+    // A control-off command without a device, then a request naming device 7: the command acts
+    // with device 0 and the second request keeps its own device.
+    const std::string stream =
+        "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"136\"/></Commands></KavoPlusPacket>"
+        "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"100\"><device id=\"7\" type=\"4\" "
+        "num1=\"1\" num2=\"5\" num3=\"2\"/></Command></Commands></KavoPlusPacket>";
+    const V expected{"C136(0,0,0,0,0,0)", "C100(0,0,4,1,5,2)"};
+    EXPECT_EQ(scan({stream}), expected);
+    for (std::size_t cut = 1; cut < stream.size(); ++cut)
+        EXPECT_EQ(scan({stream.substr(0, cut), stream.substr(cut)}), expected) << "cut at " << cut;
+}
+
 TEST(RequestScanner, OverlongValuesAndRequestsResolveInsteadOfWaiting) {
     // A command followed by endless bytes without its keys: it acts with 0 for the missing keys
     // once its region is used up; the keep-alive after it still acts.
