@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using kavox::IniFile;
 namespace fs = std::filesystem;
@@ -129,4 +133,25 @@ TEST(IniFile, SaveAndLoadFiles) {
     // A folder that cannot exist (below a regular file): save fails and says so.
     EXPECT_FALSE(ini.save(path + "/sub/kavox.ini", &err));
     EXPECT_FALSE(err.empty());
+}
+
+// A named pipe where a settings file belongs: reading gives up at once instead of waiting for
+// a writer that never comes (the caller is the window's thread).
+TEST(IniFile, PipeInPlaceOfAFileIsRefusedWithoutWaiting) {
+    const kavox::testsupport::TempFolder folder("kavox-ini-fifo");
+    const std::string path = (fs::path(folder.path) / "kavox.ini").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+
+    auto reading = std::async(std::launch::async, [&] {
+        IniFile ini;
+        return ini.load(path);
+    });
+    const bool finished = reading.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    if (!finished) {
+        // Let the blocked open through so the test ends: a writer appears and leaves at once.
+        const int w = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (w >= 0) ::close(w);
+    }
+    ASSERT_TRUE(finished) << "reading a named pipe waited for a writer";
+    EXPECT_FALSE(reading.get());
 }
