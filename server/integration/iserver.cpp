@@ -102,8 +102,14 @@ void IntegrationServer::handle(int32_t h, const Request& r) {
             break;
         case Request::Kind::AlarmsReset:
         case Request::Kind::DbStart:
-            // Act without a slot.
-            if (handlers_.console) handlers_.console(r);
+            // Act without a slot. A failing handler abandons only this request: nothing may
+            // escape into the event loop, which would end the server.
+            if (handlers_.console) {
+                try {
+                    handlers_.console(r);
+                } catch (const std::exception&) {
+                }
+            }
             break;
         case Request::Kind::Command: handleCommand(h, r); break;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "cp1251.h"
@@ -242,6 +243,25 @@ TEST_F(IServerTest, RequestsReachTheirHandlersWithCounterRules) {
     EXPECT_EQ(seen, (std::vector<int>{1014, 136, -1}));
     EXPECT_EQ(server_->clients().Slot[0].Counter, 0);
     EXPECT_EQ(a->received(), "<KavoPlusPacket type=\"InitialStatus\">\r\n</KavoPlusPacket>\r\n");
+}
+
+TEST_F(IServerTest, FailingAlarmResetHandlerLeavesTheServerServing) {
+    std::vector<int> seen;
+    RequestHandlers h;
+    h.console = [&](const Request& r) {
+        seen.push_back(static_cast<int>(r.kind));
+        if (r.kind == Request::Kind::AlarmsReset) throw std::runtime_error("reset failed");
+    };
+    server_->setHandlers(h);
+    auto a = connectClient();
+    a->send("<KavoPlusPacket type=\"AlarmsReset\"/>");
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+    // The same connection is still answered, and its next request still acts.
+    a->send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"2\"/></Commands></KavoPlusPacket>dbstart");
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2 && a->received() == kVersionReply; }));
+    EXPECT_EQ(seen, (std::vector<int>{static_cast<int>(Request::Kind::AlarmsReset),
+                                      static_cast<int>(Request::Kind::DbStart)}));
+    EXPECT_EQ(server_->connectionCount(), 1);
 }
 
 TEST_F(IServerTest, ListenerRestartsAtTheNextTick) {
