@@ -95,7 +95,14 @@ void SlotServer::readFrom(int32_t handle) {
 void SlotServer::sendTo(int32_t handle, const std::string& wireBytes) {
     Conn* c = find(handle);
     if (!c || c->socket->state() != QAbstractSocket::ConnectedState) return;
+    if (c->socket->bytesToWrite() > kMaxUnsentBytes) return;  // stalled peer: it misses this write
     c->socket->write(wireBytes.data(), static_cast<qint64>(wireBytes.size()));
+}
+
+int64_t SlotServer::unsentBytes(int32_t handle) const {
+    for (const auto& c : conns_)
+        if (c.handle == handle) return c.socket->bytesToWrite();
+    return 0;
 }
 
 void SlotServer::sendToAll(const std::string& wireBytes) {

@@ -50,8 +50,13 @@ public:
     bool hasConnection(int32_t handle) const;
 
     // Writes bytes (already on-the-wire form) to one connection; ignored when it is gone. The
-    // result is not reported: a client that cannot take the data misses it.
+    // result is not reported: a client that cannot take the data misses it. A client that has
+    // left more than kMaxUnsentBytes unread misses whole writes until it reads again, so a peer
+    // that never reads cannot grow the server's memory without bound.
+    static constexpr int64_t kMaxUnsentBytes = 16 << 20;
     void sendTo(int32_t handle, const std::string& wireBytes);
+    // Bytes written to a connection that the peer has not taken yet (0 when it is gone).
+    int64_t unsentBytes(int32_t handle) const;
     // Writes the same bytes to every open connection, in connection order.
     void sendToAll(const std::string& wireBytes);
     // Closes one connection and frees its slot.

@@ -264,6 +264,36 @@ TEST_F(IServerTest, FailingAlarmResetHandlerLeavesTheServerServing) {
     EXPECT_EQ(server_->connectionCount(), 1);
 }
 
+TEST_F(IServerTest, ClientThatNeverReadsCannotGrowTheServersBuffersWithoutBound) {
+    auto a = connectClient();
+    subscribe(*a);
+    const int32_t h = server_->connectionHandles().front();
+    const std::string big(1 << 20, 'x');  // a 1 MiB object name per push
+    for (int t = 0; t < 48; ++t) {
+        server_->queueDeviceBlock(block(big, 1));
+        server_->tick();
+        a->send(kKeepAlive);  // alive, but it never reads
+        testutil::pumpFor(5);
+    }
+    ASSERT_EQ(server_->connectionCount(), 1);
+    EXPECT_LE(server_->unsentBytes(h), SlotServer::kMaxUnsentBytes + (2 << 20));
+    // Once it reads, pushes reach it again.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            a->poll();
+            return server_->unsentBytes(h) == 0;
+        },
+        20000));
+    const std::size_t before = a->received().size();
+    server_->queueDeviceBlock(block("Зона 1", 1));
+    server_->tick();
+    ASSERT_TRUE(pumpUntil([&] {
+        a->poll();
+        return a->received().size() > before;
+    }));
+    EXPECT_NE(a->received().find(packet::toWire("Зона 1")), std::string::npos);
+}
+
 TEST_F(IServerTest, ListenerRestartsAtTheNextTick) {
     auto a = connectClient();
     server_->stopListening();
