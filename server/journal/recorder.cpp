@@ -1,6 +1,7 @@
 #include "journal/recorder.h"
 
 #include <climits>
+#include <cstdio>
 #include <exception>
 
 #include "clock.h"
@@ -99,7 +100,21 @@ ShiftRow Recorder::storeRow(const EventArgs& a, double dt, bool flush) {
     r.ClN1 = a.clN1;
     r.ClN2 = a.clN2;
     r.OutType = a.outType;
-    ShiftRow stored = table_.append(r, flush);
+    ShiftRow stored;
+    try {
+        stored = table_.append(r, flush);
+    } catch (const db::SqliteError& e) {
+        // The shift table cannot take the row (not open, disk full): the event still reaches
+        // MySQL, the video link, the integration clients and the alarm transfer, with the texts
+        // cut as the table would have cut them.
+        std::fprintf(stderr, "wardcore: event %d not stored in the shift table: %s\n", a.code, e.what());
+        stored = r;
+        stored.Cnt = 0;
+        stored.Name = cutChars(r.Name, kNameChars);
+        for (std::string* t : {&stored.OpFn, &stored.OpN1, &stored.OpN2, &stored.ClFn, &stored.ClN1, &stored.ClN2})
+            *t = cutChars(*t, kOperatorChars);
+        return stored;
+    }
     if (flush) out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
     return stored;
 }

@@ -1,7 +1,8 @@
 // The event recorder family: every journal event of the server goes through one of these.
 //
 // AddEvent fans one event out, always in this order:
-//   1. a row in the local shift table (written to disk, unprocessed counters recounted);
+//   1. a row in the local shift table (written to disk, unprocessed counters recounted); a row the
+//      table cannot take is reported on stderr and every later step still runs;
 //   2. the alarm pop-up, when asked;
 //   3. a row in the MySQL `events` table (event_num = NextEventNum), with one reconnect and
 //      retry; a second failure shows "%s EVENTS!\n %s:%d\n %s:%s" once and sets MySqlUse to -1,

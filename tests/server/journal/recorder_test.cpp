@@ -199,6 +199,30 @@ TEST_F(RecorderTest, AddEventWritesEveryOutputInOrderWithExactValues) {
     EXPECT_EQ(prompt_.asked().size(), 0u);
 }
 
+TEST_F(RecorderTest, ShiftTableThatCannotStoreTheRowLosesNoOtherOutput) {
+    // The shift table is gone (a new shift that could not create its file): the event still goes
+    // everywhere else, and the recorder does not throw into its caller.
+    table_.close();
+    auto a = event(20, 3, 1, 5, 2, kOddName);
+    a.popup = true;
+    ASSERT_NO_THROW(recorder_->AddEvent(a));
+    ASSERT_EQ(out_.popups.size(), 1u);
+    EXPECT_EQ(out_.popups[0], std::make_pair(kOddName, std::string("Тревога - СРАБОТКА")));
+    const auto rows = mysqlRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][2], db::MySqlValue("20"));
+    EXPECT_EQ(rows[0][8], db::MySqlValue(kOddName));
+    EXPECT_EQ(out_.videoLines.size(), 1u);
+    ASSERT_EQ(out_.blocks.size(), 1u);
+    EXPECT_EQ(parse(out_.blocks[0]).state.at("id"), "20");
+    EXPECT_EQ(alarms_.size(), 1u);
+    // Rows of a poll pass, and their flush at its end, neither.
+    ASSERT_NO_THROW(recorder_->AddUdpEvent(event(1, 77, 4, 6, 1, "Вход"), 4));
+    ASSERT_NO_THROW(recorder_->flushAndCount());
+    EXPECT_EQ(mysqlRows().size(), 2u);
+    EXPECT_EQ(out_.blocks.size(), 2u);
+}
+
 TEST_F(RecorderTest, VariantsMakeTheirOwnOutputs) {
     // AddEventAt: 904 dated with the given time, short device line.
     const double yesterday = at(2024, 3, 6, 23, 59, 0);
