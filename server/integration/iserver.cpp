@@ -73,6 +73,21 @@ void IntegrationServer::sendReply(int32_t h, const packet::Lines& lines) {
 }
 
 void IntegrationServer::onData(int32_t h, const std::string& bytes) {
+    if (feeding_ != 0) {
+        // A handler runs a nested event loop (a message box): bytes that arrive meanwhile wait
+        // until it returns, so no scanner is fed inside its own feed.
+        deferred_.emplace_back(h, bytes);
+        return;
+    }
+    feed(h, bytes);
+    while (!deferred_.empty() && feeding_ == 0) {
+        auto [dh, db] = std::move(deferred_.front());
+        deferred_.pop_front();
+        if (hasConnection(dh)) feed(dh, db);
+    }
+}
+
+void IntegrationServer::feed(int32_t h, const std::string& bytes) {
     auto& scanner = scanners_[h];
     feeding_ = h;
     closedWhileFeeding_ = false;

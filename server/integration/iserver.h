@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -76,6 +77,7 @@ protected:
     void onClosed(int32_t handle) override;
 
 private:
+    void feed(int32_t handle, const std::string& bytes);
     void handle(int32_t handle, const Request& r);
     void handleCommand(int32_t handle, const Request& r);
     std::string wireQueue() const;
@@ -88,6 +90,7 @@ private:
     std::map<int32_t, RequestScanner> scanners_;  // per connection
     int32_t feeding_ = 0;                         // connection whose bytes are being scanned
     bool closedWhileFeeding_ = false;
+    std::deque<std::pair<int32_t, std::string>> deferred_;  // bytes that arrived while feeding
     RequestHandlers handlers_;
     int keepAlive_ = kDefaultKeepAliveTicks;
     QString hostName_;

@@ -85,11 +85,13 @@ void SlotServer::acceptPending() {
 }
 
 void SlotServer::readFrom(int32_t handle) {
-    Conn* c = find(handle);
-    if (!c) return;
-    const QByteArray data = c->socket->readAll();
-    if (data.isEmpty()) return;
-    onData(handle, std::string(data.constData(), static_cast<std::size_t>(data.size())));
+    // Bytes that arrive while onData runs a nested event loop are buffered by the socket without
+    // a new readyRead: they are read here, not left until the peer sends again.
+    for (Conn* c = find(handle); c; c = find(handle)) {
+        const QByteArray data = c->socket->readAll();
+        if (data.isEmpty()) return;
+        onData(handle, std::string(data.constData(), static_cast<std::size_t>(data.size())));
+    }
 }
 
 void SlotServer::sendTo(int32_t handle, const std::string& wireBytes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -292,6 +293,41 @@ TEST_F(IServerTest, ClientThatNeverReadsCannotGrowTheServersBuffersWithoutBound)
         return a->received().size() > before;
     }));
     EXPECT_NE(a->received().find(packet::toWire("Зона 1")), std::string::npos);
+}
+
+TEST_F(IServerTest, RequestsArrivingWhileAHandlerWaitsActOnceAfterIt) {
+    // The first command's handler runs a nested event loop (as a message box does) while its
+    // client and another client send commands: each acts once, never inside another handler.
+    std::vector<int> seen;
+    int depth = 0, deepest = 0;
+    std::unique_ptr<Client> a, b;
+    const auto command = [](int id) {
+        return "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"" + std::to_string(id) +
+               "\" type=\"4\"/></Commands></KavoPlusPacket>";
+    };
+    RequestHandlers h;
+    h.remoteCommand = [&](const Request& r) {
+        deepest = std::max(deepest, ++depth);
+        seen.push_back(r.commandId);
+        if (seen.size() == 1) {
+            a->send(command(101));
+            b->send(command(146));
+            testutil::pumpFor(300);
+        }
+        --depth;
+    };
+    server_->setHandlers(h);
+    a = connectClient();
+    b = connectClient();
+    a->send(command(100));
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 3; }));
+    testutil::pumpFor(100);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], 100);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 101), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 146), 1);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(server_->connectionCount(), 2);
 }
 
 TEST_F(IServerTest, ListenerRestartsAtTheNextTick) {
