@@ -187,7 +187,7 @@ private:
     kavox::ui::TReadForm* ReadForm = nullptr;                  // wait window while starting
     QSocketNotifier* StopNotifier = nullptr;                   // SIGTERM/SIGINT through the self-pipe
     bool Closing = false;                                      // a confirmed close has run
-    bool StopPending = false;                                  // a stop signal came while start-up was still running
+    bool StopPending = false;                                  // a stop signal waits: start-up still running or a box open
 
     // Window components.
     QSplitter* MainSplit = nullptr;  // object tree | journal view

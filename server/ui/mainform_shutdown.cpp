@@ -3,6 +3,8 @@
 // the last-alive files and the plan mailboxes.
 #include "mainform.h"
 
+#include <QThread>
+
 #include "alivefiles.h"
 #include "commentlists.h"
 #include "datetime.h"
@@ -29,6 +31,7 @@ namespace kavox::server {
 namespace {
 
 constexpr unsigned kAlarmResetWaitMs = 300;  // after the reset flag is set
+constexpr int kStopRetryMs = 50;             // a deferred stop looks again for the main loop
 constexpr char kCloseRefusedText[] = "Есть не обработанные события! Программа не может быть закрыта.";
 
 }  // namespace
@@ -47,6 +50,15 @@ void TMainForm::StopSignalArrived() {
     // main loop does not run yet, so quitting it now would be lost).
     if (!startup_.Running && !startup_.Ended) {
         StopPending = true;
+        return;
+    }
+    // A signal served inside a box of the running server (its own event loop) must not free the
+    // tables under the code that opened the box: the box is closed, and the stop runs once the
+    // main loop has it again.
+    if (!Closing && QThread::currentThread()->loopLevel() > 1) {
+        StopPending = true;
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        QTimer::singleShot(kStopRetryMs, this, [this] { StopSignalArrived(); });
         return;
     }
     if (!Closing && startup_.Running) FormClose(false);

@@ -12,6 +12,7 @@
 #include "journal/shifttable.h"
 #include "journalview.h"
 #include "mainform.h"
+#include "messageboxprompt.h"
 #include "paths.h"
 #include "processlauncher.h"
 #include "prompt.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QHostInfo>
 #include <QLabel>
 #include <QMenu>
@@ -438,6 +440,39 @@ TEST_F(MainFormStartup, StopSignalDuringABoxClosesTheServerOnce) {
     }
     kavox::SetPrompt(&prompt_);
     EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 903, 901}));
+}
+
+// A stop signal served inside a real box of the running server: the box is closed and the code
+// that opened it finishes before the stop frees anything; the stop then runs once.
+TEST_F(MainFormStartup, StopSignalInsideARunningBoxWaitsForTheBoxToReturn) {
+    writeIni("[PARAMS]\r\nPlanType=2\r\n");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    kavox::ui::MessageBoxPrompt boxes;
+    kavox::SetPrompt(&boxes);
+
+    QEventLoop mainLoop;  // stands in for the program's main loop: a box runs one level deeper
+    bool returned = false;
+    std::vector<int> eventsAtReturn;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+        kavox::ShowPrompt("Проверка", "Ошибка", kavox::PromptIcon::Error, kavox::kButtonsOk);
+        returned = true;
+        eventsAtReturn = events();
+    });
+    QTimer closed;  // ends the stand-in loop once the stop has released the areas
+    QObject::connect(&closed, &QTimer::timeout, [&] {
+        if (form.areas().OprosMap == nullptr) mainLoop.quit();
+    });
+    closed.start(20);
+    QTimer::singleShot(10000, &mainLoop, &QEventLoop::quit);  // guard
+    mainLoop.exec();
+    kavox::SetPrompt(&prompt_);
+
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(eventsAtReturn, (std::vector<int>{900, 902}));  // nothing of the stop ran under the box
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 901}));
+    EXPECT_EQ(form.areas().OprosMap, nullptr);
 }
 
 TEST_F(MainFormStartup, AbortOnAMissingKavoPortEndsTheStartAndClearsTheServerFlag) {
