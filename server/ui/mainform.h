@@ -121,10 +121,12 @@ public:
     // ResetFlag set. Sound, device and camera effects join with the console.
     void ResetAlarms(bool remote);
     void AlarmResetItemClick();
-    // Mailbox timer (100 ms): answers the plan window's icon clicks by selecting the object.
-    void CfgTimerTimer();
     // Stamps the next last-alive file (60 s).
     void ILivedTimerTimer();
+
+    // ==== operator console: mainform_console.cpp ==============================================
+    // Mailbox timer (100 ms): answers the plan window's icon clicks by selecting the object.
+    void CfgTimerTimer();
     // Writes the selected object's icon into the plan mailbox (command 1).
     void ObjTreeClick();
     // Selects the first tree node of that type and address and runs ObjTreeClick.

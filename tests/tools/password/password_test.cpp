@@ -44,7 +44,9 @@ std::unique_ptr<wardcore::config::CoreSettings> load(const std::string& folder) 
     std::vector<std::string> udp;
     wardcore::config::LoadEnv env;
     env.ProgramFolder = folder;
-    EXPECT_EQ(wardcore::config::LoadConfig(folder + "kavox.ini", env, {*settings, tables, tree, lomarTree, operators, udp}), 1);
+    EXPECT_EQ(
+        wardcore::config::LoadConfig(folder + "kavox.ini", env, {*settings, tables, tree, lomarTree, operators, udp}),
+        1);
     return settings;
 }
 
