@@ -3,9 +3,10 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-san
+TSAN_BUILD ?= build-tsan
 DEMO_HOME ?= $(CURDIR)/$(BUILD)/demo-home
 
-.PHONY: all deps build build-san run test test-main test-san clean
+.PHONY: all deps build build-san build-tsan run test test-main test-san clean
 
 all: build
 
@@ -24,13 +25,20 @@ $(SAN_BUILD)/build.ninja:
 build-san: deps $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DKAVOX_LOGIC_ONLY=ON -DKAVOX_TSAN=ON -DKAVOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+
+# ThreadSanitizer: only the tests labelled "threads" and what they need.
+build-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target kavox_threaded_tests
+
 # Builds the demo program folder from demo/ and starts wardcore on it with simulated devices.
 run: build
 	@bash scripts/run-demo.sh "$(CURDIR)/$(BUILD)" "$(DEMO_HOME)"
 
 # Builds both trees, starts a private MariaDB server, runs every test, stops the server.
-test: build build-san
-	@bash scripts/run-tests.sh "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)"
+test: build build-san build-tsan
+	@bash scripts/run-tests.sh "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)" "$(CURDIR)/$(TSAN_BUILD)"
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test: the full build (all labels) and the sanitizer build (logic only), with a
+# Runs every test: the full build (all labels), the sanitizer build (logic only) and the
+# ThreadSanitizer build (tests labelled threads), with a
 # private MariaDB server that this script starts and stops by its process id.
 set -uo pipefail
-build=${1:?build dir}; san=${2:?sanitizer build dir}
+build=${1:?build dir}; san=${2:?sanitizer build dir}; tsan=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=${JOBS:-$(nproc)}
 
@@ -19,4 +20,9 @@ echo "== tests (full build)"
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer, logic only)"
 (cd "$san" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE 'e2e|gui|page') || status=1
+if [ -n "$tsan" ]; then
+  echo "== tests (ThreadSanitizer, tests labelled threads)"
+  (cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+     ctest --output-on-failure -j "$jobs" --timeout 600 -L threads) || status=1
+fi
 exit $status
