@@ -1,0 +1,114 @@
+#include "script.h"
+
+#include "kavoline.h"
+#include "pemoipline.h"
+#include "ulmen1line.h"
+
+#include <charconv>
+
+namespace devsim {
+namespace {
+
+bool isPort(std::string_view w, int& port) {
+    auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), port);
+    return ec == std::errc() && p == w.data() + w.size() && port >= 1 && port <= 9999;
+}
+
+}  // namespace
+
+std::vector<std::string_view> Words(std::string_view line) {
+    if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (i < line.size()) {
+        while (i < line.size() && blank(line[i]))
+            ++i;
+        size_t j = i;
+        while (j < line.size() && !blank(line[j]))
+            ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+LineModel* Script::model(const std::string& line) const {
+    auto it = lines_.find(line);
+    return it == lines_.end() ? nullptr : it->second;
+}
+
+std::optional<std::string> Script::apply(std::string_view text) {
+    const auto w = Words(text);
+    if (w.empty()) return std::nullopt;
+    const std::string_view verb = w[0];
+    if (verb == "dev") {
+        if (w.size() < 3) return "dev <line> <device> [setting]";
+        LineModel* m = model(std::string(w[1]));
+        if (!m) return "dev before its line: " + std::string(w[1]);
+        return m->device(std::vector<std::string_view>(w.begin() + 2, w.end()));
+    }
+    const bool family = verb == "kavo" || verb == "pemoip" || verb == "ulmen1";
+    if (!family) return "unknown line: " + std::string(verb);
+    if (w.size() < 2) return std::string(verb) + " <line>";
+    const std::string where(w[1]);
+    if (lines_.count(where)) return "line declared twice: " + where;
+    int port = 0;
+    const bool pty = isPort(w[1], port);
+    const bool udp = !pty && ParseLoopback(where).has_value();
+    const std::vector<std::string_view> settings(w.begin() + 2, w.end());
+    std::unique_ptr<LineModel> made;
+    std::string error;
+    if (verb == "kavo") {
+        if (!pty && !udp) return "kavo <port | 127.0.0.x:port>";
+        if (!settings.empty()) return "kavo <line> takes no settings";
+        made = std::make_unique<kavo::KavoLine>();
+    } else if (verb == "pemoip") {
+        if (!udp) return "pemoip <127.0.0.x:port>";
+        if (!settings.empty()) return "pemoip <line> takes no settings";
+        made = std::make_unique<pemoip::PemoIpLine>();
+    } else {
+        if (!pty) return "ulmen1 <port> [period <ms>]";
+        made = ulmen1::Ulmen1Line::make(settings, error);
+        if (!made) return error;
+    }
+    LineModel* ref = made.get();
+    if (pty)
+        sim_.addLine(port, std::move(made));
+    else
+        sim_.addUdpLine(where, std::move(made));
+    lines_[where] = ref;
+    return std::nullopt;
+}
+
+ControlResult Script::control(const std::string& command) {
+    const auto w = Words(command);
+    if (w.empty()) return {false, "empty command"};
+    if (w[0] == "dev") {
+        if (w.size() < 3) return {false, "dev <line> <device> [setting]"};
+        LineModel* m = model(std::string(w[1]));
+        if (!m) return {false, "no line " + std::string(w[1])};
+        if (auto err = m->device(std::vector<std::string_view>(w.begin() + 2, w.end()))) return {false, *err};
+        return {};
+    }
+    if (w[0] == "received" || w[0] == "clear") {
+        if (w.size() < 2) return {false, std::string(w[0]) + " <line>"};
+        LineModel* m = model(std::string(w[1]));
+        if (!m) return {false, "no line " + std::string(w[1])};
+        if (w[0] == "clear") {
+            if (w.size() != 2) return {false, "clear <line>"};
+            m->clearHeard();
+            return {};
+        }
+        std::string device;
+        for (size_t k = 2; k < w.size(); ++k)
+            device.append(k > 2 ? " " : "").append(w[k]);
+        ControlResult r;
+        for (const Heard& h : m->heard())
+            if (device.empty() || h.device == device) r.text += wire::Hex(h.frame) + "\n";
+        return r;
+    }
+    return {false, "unknown command: " + std::string(w[0])};
+}
+
+}  // namespace devsim
