@@ -33,6 +33,23 @@ std::vector<std::string_view> Words(std::string_view line) {
     return out;
 }
 
+bool IsFamily(std::string_view name) { return name == "kavo" || name == "pemoip" || name == "ulmen1"; }
+
+std::unique_ptr<LineModel> MakeLineModel(std::string_view family, const std::vector<std::string_view>& settings,
+                                         std::string& error) {
+    if (family == "ulmen1") return ulmen1::Ulmen1Line::make(settings, error);
+    if (!IsFamily(family)) {
+        error = "unknown family: " + std::string(family);
+        return nullptr;
+    }
+    if (!settings.empty()) {
+        error = std::string(family) + " <line> takes no settings";
+        return nullptr;
+    }
+    if (family == "kavo") return std::make_unique<kavo::KavoLine>();
+    return std::make_unique<pemoip::PemoIpLine>();
+}
+
 LineModel* Script::model(const std::string& line) const {
     auto it = lines_.find(line);
     return it == lines_.end() ? nullptr : it->second;
@@ -48,8 +65,7 @@ std::optional<std::string> Script::apply(std::string_view text) {
         if (!m) return "dev before its line: " + std::string(w[1]);
         return m->device(std::vector<std::string_view>(w.begin() + 2, w.end()));
     }
-    const bool family = verb == "kavo" || verb == "pemoip" || verb == "ulmen1";
-    if (!family) return "unknown line: " + std::string(verb);
+    if (!IsFamily(verb)) return "unknown line: " + std::string(verb);
     if (w.size() < 2) return std::string(verb) + " <line>";
     const std::string where(w[1]);
     if (lines_.count(where)) return "line declared twice: " + where;
@@ -57,21 +73,12 @@ std::optional<std::string> Script::apply(std::string_view text) {
     const bool pty = isPort(w[1], port);
     const bool udp = !pty && ParseLoopback(where).has_value();
     const std::vector<std::string_view> settings(w.begin() + 2, w.end());
-    std::unique_ptr<LineModel> made;
+    if (verb == "kavo" && !pty && !udp) return "kavo <port | 127.0.0.x:port>";
+    if (verb == "pemoip" && !udp) return "pemoip <127.0.0.x:port>";
+    if (verb == "ulmen1" && !pty) return "ulmen1 <port> [period <ms>]";
     std::string error;
-    if (verb == "kavo") {
-        if (!pty && !udp) return "kavo <port | 127.0.0.x:port>";
-        if (!settings.empty()) return "kavo <line> takes no settings";
-        made = std::make_unique<kavo::KavoLine>();
-    } else if (verb == "pemoip") {
-        if (!udp) return "pemoip <127.0.0.x:port>";
-        if (!settings.empty()) return "pemoip <line> takes no settings";
-        made = std::make_unique<pemoip::PemoIpLine>();
-    } else {
-        if (!pty) return "ulmen1 <port> [period <ms>]";
-        made = ulmen1::Ulmen1Line::make(settings, error);
-        if (!made) return error;
-    }
+    std::unique_ptr<LineModel> made = MakeLineModel(verb, settings, error);
+    if (!made) return error;
     LineModel* ref = made.get();
     if (pty)
         sim_.addLine(port, std::move(made));

@@ -40,6 +40,14 @@ namespace devsim {
 // The words of one line, comment removed.
 std::vector<std::string_view> Words(std::string_view line);
 
+// True for the names of the families a line declaration can name.
+bool IsFamily(std::string_view name);
+
+// The model of a new line of the family with the declaration's settings (the words after the
+// line); nullptr and why in *error when the settings do not fit.
+std::unique_ptr<LineModel> MakeLineModel(std::string_view family, const std::vector<std::string_view>& settings,
+                                         std::string& error);
+
 class Script {
 public:
     explicit Script(Simulator& sim) : sim_(sim) {}
