@@ -1,38 +1,18 @@
 #include "kavoline.h"
 
-#include <charconv>
+#include "words.h"
+
 
 namespace devsim::kavo {
 namespace {
 
 constexpr size_t kRequestLogMax = LineModel::kHeardMax;
 
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-        size_t j = i;
-        while (j < text.size() && text[j] != ' ' && text[j] != '\t')
-            ++j;
-        if (j > i) out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
-template <class T>
-bool number(std::string_view s, T& v, int base) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    return ec == std::errc() && p == s.data() + s.size();
-}
-
 bool hexBytes(std::span<const std::string_view> in, std::vector<uint8_t>& out) {
     out.clear();
     for (auto w : in) {
         unsigned v = 0;
-        if (!number(w, v, 16) || v > 0xFF) return false;
+        if (!ReadNumber(w, v, 16) || v > 0xFF) return false;
         out.push_back(static_cast<uint8_t>(v));
     }
     return true;
@@ -73,7 +53,7 @@ std::vector<Piece> Answer(const DeviceScript& s, uint8_t addr, const wire::KavoR
 }
 
 std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& s) {
-    const auto w = words(option);
+    const auto w = Words(option);
     if (w.empty()) return "empty option";
     const std::string_view key = w[0];
     const auto args = std::span<const std::string_view>(w).subspan(1);
@@ -87,15 +67,15 @@ std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& s)
     } else if (key == "broadcast" && switchArg(args, s.answersBroadcast)) {
     } else if (key == "silent" && switchArg(args, s.silent)) {
     } else if (key == "late" && needArgs(1)) {
-        if (!number(args[0], s.lateMs, 10) || s.lateMs < 0) return "late <ms>";
+        if (!ReadNumber(args[0], s.lateMs, 10) || s.lateMs < 0) return "late <ms>";
     } else if (key == "split" && needArgs(2)) {
-        if (!number(args[0], s.splitAt, 10) || !number(args[1], s.splitGapMs, 10) || s.splitGapMs < 0)
+        if (!ReadNumber(args[0], s.splitAt, 10) || !ReadNumber(args[1], s.splitGapMs, 10) || s.splitGapMs < 0)
             return "split <bytes first> <gap ms>";
     } else if (key == "noise") {
         if (!hexBytes(args, s.noise)) return "noise <bytes in hex>";
     } else if (key == "badsum" && switchArg(args, s.badChecksum)) {
     } else if (key == "wrongaddr" && needArgs(1)) {
-        if (!number(args[0], s.replyAddr, 10) || s.replyAddr < 0 || s.replyAddr > 255) return "wrongaddr <address>";
+        if (!ReadNumber(args[0], s.replyAddr, 10) || s.replyAddr < 0 || s.replyAddr > 255) return "wrongaddr <address>";
     } else if (key == "sumform" && needArgs(1) && (args[0] == "full" || args[0] == "noaddr")) {
         s.sumForm = args[0] == "full" ? wire::ReplySum::Full : wire::ReplySum::WithoutAddress;
     } else {
@@ -144,7 +124,7 @@ void KavoLine::onBytes(std::span<const uint8_t> bytes, LineOutput& out) {
 
 std::optional<std::string> KavoLine::device(const std::vector<std::string_view>& words) {
     int addr = 0;
-    if (words.empty() || !number(words[0], addr, 10) || addr < 1 || addr > 255) return "dev <line> <addr 1-255> [option]";
+    if (words.empty() || !ReadNumber(words[0], addr, 10) || addr < 1 || addr > 255) return "dev <line> <addr 1-255> [option]";
     std::string option;
     for (size_t k = 1; k < words.size(); ++k)
         option.append(k > 1 ? " " : "").append(words[k]);

@@ -1,21 +1,15 @@
 #include "pemoipline.h"
 
 #include "wire.h"
+#include "words.h"
 
-#include <charconv>
 
 namespace devsim::pemoip {
 namespace {
 
-template <class T>
-bool number(std::string_view s, T& v, int base) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    return ec == std::errc() && p == s.data() + s.size() && !s.empty();
-}
-
 bool byteArg(std::string_view s, uint8_t& v) {
     unsigned x = 0;
-    if (!number(s, x, 16) || x > 0xFF) return false;
+    if (!ReadNumber(s, x, 16) || x > 0xFF) return false;
     v = static_cast<uint8_t>(x);
     return true;
 }
@@ -114,7 +108,7 @@ std::optional<std::string> PemoIpLine::device(const std::vector<std::string_view
         s.silent = w.size() == 2 || w[2] == "on";
         return std::nullopt;
     }
-    if (int ms = 0; key == "late" && w.size() == 3 && number(w[2], ms, 10) && ms >= 0) {
+    if (int ms = 0; key == "late" && w.size() == 3 && ReadNumber(w[2], ms, 10) && ms >= 0) {
         s.lateMs = ms;
         return std::nullopt;
     }

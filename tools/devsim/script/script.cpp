@@ -4,34 +4,13 @@
 #include "pemoipline.h"
 #include "ulmen1line.h"
 
-#include <charconv>
 
 namespace devsim {
 namespace {
 
-bool isPort(std::string_view w, int& port) {
-    auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), port);
-    return ec == std::errc() && p == w.data() + w.size() && port >= 1 && port <= 9999;
-}
+bool isPort(std::string_view w, int& port) { return ReadNumber(w, port) && port >= 1 && port <= 9999; }
 
 }  // namespace
-
-std::vector<std::string_view> Words(std::string_view line) {
-    if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (i < line.size()) {
-        while (i < line.size() && blank(line[i]))
-            ++i;
-        size_t j = i;
-        while (j < line.size() && !blank(line[j]))
-            ++j;
-        if (j > i) out.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
 
 bool IsFamily(std::string_view name) { return name == "kavo" || name == "pemoip" || name == "ulmen1"; }
 

@@ -28,6 +28,7 @@
 #include "control.h"
 #include "model.h"
 #include "simulator.h"
+#include "words.h"
 
 #include <map>
 #include <optional>
@@ -36,9 +37,6 @@
 #include <vector>
 
 namespace devsim {
-
-// The words of one line, comment removed.
-std::vector<std::string_view> Words(std::string_view line);
 
 // True for the names of the families a line declaration can name.
 bool IsFamily(std::string_view name);

@@ -1,6 +1,7 @@
 #include "ulmen1line.h"
 
-#include <charconv>
+#include "words.h"
+
 
 namespace devsim::ulmen1 {
 namespace {
@@ -10,16 +11,11 @@ constexpr size_t kPresenceBytes = 9;
 constexpr uint8_t kFirstChannelByte = 0x80;  // 0x7F + channel 1
 constexpr uint8_t kDkStart = 0x10;
 
-bool number(std::string_view s, int& v, int base) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    return ec == std::errc() && p == s.data() + s.size() && !s.empty();
-}
-
 }  // namespace
 
 std::unique_ptr<Ulmen1Line> Ulmen1Line::make(const std::vector<std::string_view>& settings, std::string& error) {
     int period = kDefaultPeriodMs;
-    if (!settings.empty() && !(settings.size() == 2 && settings[0] == "period" && number(settings[1], period, 10) &&
+    if (!settings.empty() && !(settings.size() == 2 && settings[0] == "period" && ReadNumber(settings[1], period, 10) &&
                                period >= LineHandler::kTickMs)) {
         error = "ulmen1 <port> [period <ms, at least 10>]";
         return nullptr;
@@ -99,7 +95,7 @@ void Ulmen1Line::onBytes(std::span<const uint8_t> bytes, LineOutput&) {
 
 std::optional<std::string> Ulmen1Line::device(const std::vector<std::string_view>& w) {
     int channel = 0, number = 0;
-    if (w.size() < 2 || !ulmen1::number(w[0], channel, 10) || !ulmen1::number(w[1], number, 10) || channel < 1 ||
+    if (w.size() < 2 || !ReadNumber(w[0], channel, 10) || !ReadNumber(w[1], number, 10) || channel < 1 ||
         channel > kChannels || number < 1 || number > kBlocks)
         return "dev <port> <channel 1-4> <block 1-15> [setting]";
     std::lock_guard lock(mu_);
@@ -108,7 +104,7 @@ std::optional<std::string> Ulmen1Line::device(const std::vector<std::string_view
     if (w.size() > 2) {
         const std::string_view key = w[2];
         int v = 0;
-        const bool hexArg = w.size() == 4 && ulmen1::number(w[3], v, 16) && v >= 0 && v <= 0xFF;
+        const bool hexArg = w.size() == 4 && ReadNumber(w[3], v, 16) && v >= 0 && v <= 0xFF;
         const bool onOff = w.size() == 4 && (w[3] == "on" || w[3] == "off");
         if (key == "inputs" && hexArg) {
             next.inputs = static_cast<uint8_t>(v);
