@@ -623,6 +623,32 @@ TEST_F(SerbridgeTest, SimulatorProgramServesAModelLineOnAChannel) {
     EXPECT_EQ(sim.wait(), 0);
 }
 
+// A block bus on a channel sends its frames unasked: they gather in the channel's input buffer.
+TEST_F(SerbridgeTest, SimulatorProgramPassesFramesSentUnaskedOnAChannel) {
+    const std::string script = dir_ + "/bus.devsim";
+    {
+        std::ofstream(script) << "ulmen1 1 period 50\ndev 1 1 3 inputs 21\n";
+    }
+    ChildProcess sim;
+    ASSERT_TRUE(sim.start(DEVSIM_BRIDGE_PATH, {"--dir", dir_, "--line", "0:2=" + script}, {}));
+    ASSERT_EQ(sim.readLine(), std::optional<std::string>("ready"));
+    // The first short read that finds bytes holds the start of a state frame.
+    std::vector<uint8_t> want(64, 0);
+    want[6] = 0x81;
+    want[7] = 0x82;
+    want[63] = 63;
+    std::string got;
+    for (int i = 0; i < 100 && (got.empty() || got == std::string(128, '0') + "EE"); ++i) {
+        const ProbeRun run = runProbe({"GetShortInputBuffer:0:2"});
+        ASSERT_EQ(run.calls.size(), 1u);
+        got = run.calls[0].out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got, hex(want) + "EE");
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(), 0);
+}
+
 // The socket request framing and a byte-level check of the simulator's whole-request rule.
 TEST(BridgeWire, SocketRequestFramingAndWholeRequests) {
     uint8_t msg[8 + 9];

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -64,7 +65,11 @@ bool splitIndexed(const char* arg, int count, int& k, const char*& rest) {
 }
 
 // The device models put on bridge channels by --line, by (bridge, channel).
-using ChannelModels = std::map<std::pair<size_t, int>, devsim::LineModel*>;
+struct ChannelModel {
+    devsim::LineModel* model = nullptr;
+    std::shared_ptr<devsim::bridge::LineChannel> channel;
+};
+using ChannelModels = std::map<std::pair<size_t, int>, ChannelModel>;
 
 // "K:CH=FILE": the model its script declares, attached to channel CH of bridge K. An error text,
 // or "" when it was attached.
@@ -96,8 +101,10 @@ std::string attachLine(BridgeServer& server, const std::string& arg, ChannelMode
         if (!error.empty()) return file + " line " + std::to_string(n) + ": " + error;
     }
     if (!model) return file + ": no line declared";
-    models[{k, channel}] = model.get();
-    server.device(k).attach(channel, std::make_shared<devsim::bridge::LineChannel>(std::move(model)));
+    devsim::LineModel* ref = model.get();
+    auto line = std::make_shared<devsim::bridge::LineChannel>(std::move(model));
+    models[{k, channel}] = {ref, line};
+    server.device(k).attach(channel, line);
     return "";
 }
 
@@ -135,7 +142,7 @@ bool runCommand(BridgeServer& server, const std::string& line, const ChannelMode
         std::string rest;
         if (!(words >> channel) || !std::getline(words, rest)) return false;
         auto it = models.find({k, channel});
-        return it != models.end() && !it->second->device(std::vector<std::string_view>(devsim::Words(rest)));
+        return it != models.end() && !it->second.model->device(std::vector<std::string_view>(devsim::Words(rest)));
     }
     if (verb == "input") {
         int channel = 0;
@@ -240,10 +247,16 @@ int main(int argc, char** argv) {
     std::string pending;
     for (;;) {
         pollfd fds[2] = {{sigFd, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // Models on channels keep their own time (frames sent unasked); without them, wait.
+        const int r = ::poll(fds, 2, models.empty() ? -1 : devsim::LineHandler::kTickMs);
+        if (r < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [where, m] : models)
+            m.channel->tick(now, server.device(where.first), where.second);
+        if (r == 0) continue;
         if (fds[0].revents) break;  // SIGTERM or SIGINT
         if (fds[1].revents) {
             char chunk[512];
