@@ -49,6 +49,10 @@ struct Simulator::Line : LineOutput {
     void send(std::span<const uint8_t> bytes, int delayMs) override {
         std::lock_guard lock(owner->mu_);
         if (udpFd >= 0 && !peer) return;  // nobody has spoken to this UDP line yet
+        size_t waiting = 0;
+        for (const auto& p : pending)
+            waiting += p.bytes.size();
+        if (waiting + bytes.size() > kPendingMaxBytes) return;
         pending.push_back({SteadyClock::now() + std::chrono::milliseconds(std::max(delayMs, 0)), owner->seq_++,
                            std::vector<uint8_t>(bytes.begin(), bytes.end()), peer});
     }

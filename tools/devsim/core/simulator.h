@@ -29,6 +29,8 @@ class Simulator {
 public:
     // Keeps at most this many received bytes per line for tests to look at.
     static constexpr size_t kReceivedLogBytes = 65536;
+    // Bytes waiting to go out on one line at most; more are lost, as on a line nobody reads.
+    static constexpr size_t kPendingMaxBytes = 65536;
 
     explicit Simulator(std::string folder);
     ~Simulator();

@@ -1,3 +1,4 @@
+// The devsim script language; its grammar is at the top of script.h and in tools/devsim/README.md.
 #include "script.h"
 
 #include "kavoline.h"
