@@ -43,6 +43,16 @@ Parsed ParseKavoRequest(std::span<const uint8_t> bytes, KavoRequest& out) {
     return {Parse::Frame, length};
 }
 
+Parsed ParseBlockRequest(std::span<const uint8_t> bytes, BlockRequest& out) {
+    if (bytes.empty()) return {Parse::NeedMore, 0};
+    if (bytes[0] != kStart) return {Parse::Rubbish, 1};
+    if (bytes.size() >= 3 && bytes[2] != kExtMarker) return {Parse::Rubbish, 1};
+    if (bytes.size() < kBlockRequestBytes) return {Parse::NeedMore, 0};
+    if (Sum(bytes.subspan(1, 4)) != bytes[5]) return {Parse::Rubbish, 1};
+    out = {bytes[1], bytes[3], bytes[4]};
+    return {Parse::Frame, kBlockRequestBytes};
+}
+
 std::vector<uint8_t> KavoReply(uint8_t addr, uint8_t code, std::span<const uint8_t> payload, ReplySum form) {
     const size_t n = std::min<size_t>(payload.size(), 255);
     std::vector<uint8_t> f{kStart, kExtMarker, addr, static_cast<uint8_t>(n), code};

@@ -5,6 +5,8 @@
 //
 // Request, short form:    B5 addr n cmd data[n] sum      sum of bytes 1 .. 3+n (B5 not summed)
 // Request, extended form: B5 addr FE n cmd data[n] sum   sum of bytes 1 .. 4+n (FE summed)
+// Block-line request:     B5 addr FE cmd p sum          sum of bytes 1 .. 4 (6 bytes; byte 3 is
+//                                                       the command itself, not a length)
 // Reply:                  B5 FE addr n code payload[n] sum
 //   sum of bytes 1 .. 4+n (the FE through the last payload byte), or that sum minus the address
 //   plus one (the second form a reader accepts too). All sums are modulo 256.
@@ -48,6 +50,17 @@ struct KavoRequest {
 
 // A short or extended request starting at bytes[0]; bytes after the frame are left alone.
 Parsed ParseKavoRequest(std::span<const uint8_t> bytes, KavoRequest& out);
+
+// A block-line request as a block controller reads it.
+struct BlockRequest {
+    uint8_t addr = 0;
+    uint8_t command = 0;
+    uint8_t param = 0;
+};
+constexpr size_t kBlockRequestBytes = 6;
+
+// A block-line request starting at bytes[0].
+Parsed ParseBlockRequest(std::span<const uint8_t> bytes, BlockRequest& out);
 
 enum class ReplySum { Full, WithoutAddress };
 

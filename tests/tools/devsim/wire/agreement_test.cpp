@@ -44,6 +44,16 @@ TEST(KavoWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
         {"broadcast 0x24", serial::EncodeRequest(255, 0x24, 0), {0xB5, 0xFF, 0x00, 0x24, 0x23}, 255, 0x24, false, {}},
         {"two-byte command", serial::EncodeCommand2F(7, 1, 2, 3, 4), {0xB5, 0x07, 0x02, 0x2F, 0x31, 0x42, 0xAB}, 7, 0x2F,
          false, {0x31, 0x42}},
+        // The same frames in datagrams of a UDP line.
+        {"Pemo-IP state poll", serial::EncodeRequest(255, 0x22, 0), {0xB5, 0xFF, 0x00, 0x22, 0x21}, 255, 0x22, false,
+         {}},
+        {"block device extended poll", serial::EncodeExtRequest(5, 0x2E, {}), {0xB5, 0x05, 0xFE, 0x00, 0x2E, 0x31}, 5,
+         0x2E, true, {}},
+        {"Brisa/Tavel poll", serial::EncodeRequest(5, 0x2E, 0), {0xB5, 0x05, 0x00, 0x2E, 0x33}, 5, 0x2E, false, {}},
+        {"Pemo-IP inputs on", serial::EncodeRequest(255, 0x20, 0xFB), {0xB5, 0xFF, 0x01, 0x20, 0xFB, 0x1B}, 255, 0x20,
+         false, {0xFB}},
+        {"Pemo-IP outputs", serial::EncodeOutputSwitch(255, 0x09), {0xB5, 0xFF, 0x01, 0x23, 0x09, 0x2C}, 255, 0x23,
+         false, {0x09}},
         {"processing-unit set-up, kind 0", serial::EncodeBodSetup(5, 0, unitMap26, 3, 9), {}, 5, 0x20, true,
          {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x03, 0x09}},
     };
@@ -118,6 +128,8 @@ TEST(KavoWireAgreement, RepliesTheDeviceWritesAreJudgedAsTheLineRulesSay) {
     EXPECT_EQ(noAddr, (Bytes{0xB5, 0xFE, 0x05, 0x01, 0x31, 0x07, 0x38}));
     EXPECT_EQ(KavoReply(5, devsim::wire::kAckCode, {}), (Bytes{0xB5, 0xFE, 0x05, 0x00, 0x30, 0x33}));
     EXPECT_EQ(KavoReply(5, devsim::wire::kAckCode, {}), bytesOf(serial::EncodeKavoReply(5, 0x30, {})));
+    const Bytes pemoAck = KavoReply(255, devsim::wire::kAckCode, {});
+    EXPECT_EQ(pemoAck, (Bytes{0xB5, 0xFE, 0xFF, 0x00, 0x30, 0x2D}));
 
     Bytes badSum = full;
     badSum.back() = 0x3D;
@@ -141,6 +153,7 @@ TEST(KavoWireAgreement, RepliesTheDeviceWritesAreJudgedAsTheLineRulesSay) {
         {"length claims more than was read", cut, 5, serial::kReplyNoMarker, {}},
         {"another device", fromSix, 5, serial::kReplyForeign, {}},
         {"any device", fromSix, serial::kKavoAnyAddr, serial::kReplyOk, fromSix},
+        {"Pemo-IP acknowledgement", pemoAck, 255, serial::kReplyOk, pemoAck},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -151,5 +164,37 @@ TEST(KavoWireAgreement, RepliesTheDeviceWritesAreJudgedAsTheLineRulesSay) {
             const int want = i < r.frame.size() ? r.frame[i] : 0;
             ASSERT_EQ(out[i], want) << "entry " << i;
         }
+    }
+}
+
+// Block-line requests: the program's encoder and the block controller's parser.
+TEST(BlockWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
+    struct Row {
+        const char* what;
+        serial::Frame frame;
+        Bytes literal;
+        devsim::wire::BlockRequest want;
+    };
+    const Row rows[] = {
+        {"broadcast 150", serial::EncodeBlockCmd(255, 150, 7), {0xB5, 0xFF, 0xFE, 0x96, 0x00, 0x93}, {255, 150, 0}},
+        {"0xF2 carries its parameter", serial::EncodeBlockCmd(3, 0xF2, 7), {0xB5, 0x03, 0xFE, 0xF2, 0x07, 0xFA},
+         {3, 0xF2, 7}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const Bytes written = bytesOf(r.frame);
+        EXPECT_EQ(written, r.literal);
+        devsim::wire::BlockRequest got;
+        const auto parsed = devsim::wire::ParseBlockRequest(written, got);
+        ASSERT_EQ(parsed.status, devsim::wire::Parse::Frame);
+        EXPECT_EQ(parsed.used, devsim::wire::kBlockRequestBytes);
+        EXPECT_EQ(got.addr, r.want.addr);
+        EXPECT_EQ(got.command, r.want.command);
+        EXPECT_EQ(got.param, r.want.param);
+        Bytes bad = written;
+        bad[5] ^= 0x01;
+        EXPECT_EQ(devsim::wire::ParseBlockRequest(bad, got).status, devsim::wire::Parse::Rubbish);
+        EXPECT_EQ(devsim::wire::ParseBlockRequest(std::span<const uint8_t>(written).first(5), got).status,
+                  devsim::wire::Parse::NeedMore);
     }
 }
