@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -34,6 +35,16 @@ constexpr unsigned kAlarmResetWaitMs = 300;  // after the reset flag is set
 constexpr int kStopRetryMs = 50;             // a deferred stop looks again for the main loop
 constexpr char kCloseRefusedText[] = "Есть не обработанные события! Программа не может быть закрыта.";
 
+// Closes the box or dialog that waits for the operator, whatever its buttons: a message box
+// without an escape button ignores a plain close, so the dialog is rejected.
+void CloseActiveBox() {
+    QWidget* box = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QDialog*>(box))
+        dialog->reject();
+    else if (box)
+        box->close();
+}
+
 }  // namespace
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -46,10 +57,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::StopSignalArrived() {
     wardcore::startup::DrainStopSignals(static_cast<int>(StopNotifier->socket()));
-    // A signal served inside a box of the start-up waits until the start has run to its end (the
-    // main loop does not run yet, so quitting it now would be lost).
+    // A signal served inside a box or the log-in dialog of the start-up closes it; start-up then
+    // ends through its failure path as soon as the box returns (the main loop does not run yet,
+    // so quitting it now would be lost).
     if (!startup_.Running && !startup_.Ended) {
         StopPending = true;
+        CloseActiveBox();
         return;
     }
     // A signal served inside a box of the running server (its own event loop) must not free the
@@ -57,7 +70,7 @@ void TMainForm::StopSignalArrived() {
     // main loop has it again.
     if (!Closing && QThread::currentThread()->loopLevel() > 1) {
         StopPending = true;
-        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        CloseActiveBox();
         QTimer::singleShot(kStopRetryMs, this, [this] { StopSignalArrived(); });
         return;
     }
@@ -83,40 +96,8 @@ bool TMainForm::FormClose(bool asked) {
     }
 
     // Confirmed: the stop, in this order.
-    RecordServerEvent(901);
-    KeepAliveTimerTimer();  // queued packets and video-link data go out once more
-    for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, Adam4068Timer, DarvoCamTimer, KeepAliveTimer,
-                      ILivedTimer, CfgTimer})
-        t->stop();
-    // Every timer is stopped before anything below is freed.
-    for (QTimer* t : KavoPollTimers)
-        delete t;
-    KavoPollTimers.clear();
-    for (QTimer* t : UlmenMTimers)
-        delete t;
-    UlmenMTimers.clear();
-    DarvoDkTimer->stop();
-    TabloTimer->stop();
-
+    StopServer(true);
     const std::string folder = ProgramFolder();
-    wardcore::startup::SaveMarkTimes(folder + "kavox.ini", Tree);
-
-    if (startup_.Edition == 0 && Tables && Tables->KavoSys->Present)
-        for (auto& port : ports_.KavoCom)
-            port.Close();
-    if (Settings.UlmenVersion == 2)
-        for (auto& port : ports_.UlmenMCom)
-            port.Close();
-    for (auto* port : {&ports_.UlmenCom, &ports_.LomarCom, &ports_.VoskelCom, &ports_.AdamCom, &ports_.TabloCom})
-        port->Close();
-
-    journal_.Table1.close();
-    if (Server2) Server2->stopListening();
-    if (iServer) iServer->stopListening();
-    journal_.MySqlConnection.close();
-    areas::closeServerAreas(Areas);  // server-up flag cleared first, then the three areas unmapped
-    lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), false));
-    lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), true));
 
     // Free the run-time tables (the recorder looks into them, so it goes first).
     journal_.Recorder.reset();
@@ -143,6 +124,48 @@ bool TMainForm::FormClose(bool asked) {
     startup_.MeasureList.clear();
     Closing = true;
     return true;
+}
+
+void TMainForm::StopServer(bool fullClose) {
+    const bool started = fullClose || startup_.StartEventsRecorded;
+    if (started) RecordServerEvent(901);
+    KeepAliveTimerTimer();  // queued packets and video-link data go out once more
+    for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, Adam4068Timer, DarvoCamTimer, KeepAliveTimer,
+                      ILivedTimer, CfgTimer})
+        t->stop();
+    // Every timer is stopped before anything below is freed.
+    for (QTimer* t : KavoPollTimers)
+        delete t;
+    KavoPollTimers.clear();
+    for (QTimer* t : UlmenMTimers)
+        delete t;
+    UlmenMTimers.clear();
+    DarvoDkTimer->stop();
+    TabloTimer->stop();
+
+    const std::string folder = ProgramFolder();
+    // The marks can only have changed while the server ran.
+    if (fullClose) wardcore::startup::SaveMarkTimes(folder + "kavox.ini", Tree);
+
+    if (startup_.Edition == 0 && Tables && Tables->KavoSys->Present)
+        for (auto& port : ports_.KavoCom)
+            port.Close();
+    if (Settings.UlmenVersion == 2)
+        for (auto& port : ports_.UlmenMCom)
+            port.Close();
+    for (auto* port : {&ports_.UlmenCom, &ports_.LomarCom, &ports_.VoskelCom, &ports_.AdamCom, &ports_.TabloCom})
+        port->Close();
+
+    journal_.Table1.close();
+    if (Server2) Server2->stopListening();
+    if (iServer) iServer->stopListening();
+    journal_.MySqlConnection.close();
+    areas::closeServerAreas(Areas);  // server-up flag cleared first, then the three areas unmapped
+    // Before the start events the files still tell of the previous run; they are left alone.
+    if (started) {
+        lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), false));
+        lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), true));
+    }
 }
 
 void TMainForm::AlarmResetItemClick() {

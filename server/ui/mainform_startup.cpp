@@ -117,6 +117,68 @@ kavox::journal::JournalTexts journalTextsFrom(const lang::LangTexts& t) {
     return j;
 }
 
+// Raised when a stop signal came during start-up: start-up ends through its failure path.
+struct StartupStopped {};
+
+// Start-up's boxes and log-in dialog: a stop signal served inside one closes it (see
+// StopSignalArrived); once it has returned, or when a stop is already pending, start-up ends.
+class StopAwarePrompt : public Prompt {
+public:
+    StopAwarePrompt(Prompt& inner, const bool& stopPending) : inner_(inner), stop_(stopPending) {}
+    PromptButton ask(const PromptRequest& request) override {
+        if (stop_) throw StartupStopped{};
+        const PromptButton answer = inner_.ask(request);
+        if (stop_) throw StartupStopped{};
+        return answer;
+    }
+
+private:
+    Prompt& inner_;
+    const bool& stop_;
+};
+
+class StopAwareLogin : public wardcore::startup::OperatorLogin {
+public:
+    StopAwareLogin(wardcore::startup::OperatorLogin& inner, const bool& stopPending)
+        : inner_(inner), stop_(stopPending) {}
+    wardcore::startup::LoginChoice ask(const std::vector<std::string>& items,
+                                       const wardcore::startup::LoginTexts& texts) override {
+        if (stop_) throw StartupStopped{};
+        auto choice = inner_.ask(items, texts);
+        if (stop_) throw StartupStopped{};
+        return choice;
+    }
+
+private:
+    wardcore::startup::OperatorLogin& inner_;
+    const bool& stop_;
+};
+
+// Puts the stop-aware prompt and log-in in place for the life of the object.
+class StartupSeams {
+public:
+    explicit StartupSeams(const bool& stopPending)
+        : oldPrompt_(&GetPrompt()),
+          oldLogin_(&wardcore::startup::GetOperatorLogin()),
+          prompt_(*oldPrompt_, stopPending),
+          login_(*oldLogin_, stopPending) {
+        SetPrompt(&prompt_);
+        wardcore::startup::SetOperatorLogin(&login_);
+    }
+    ~StartupSeams() {
+        SetPrompt(oldPrompt_);
+        wardcore::startup::SetOperatorLogin(oldLogin_);
+    }
+    StartupSeams(const StartupSeams&) = delete;
+    StartupSeams& operator=(const StartupSeams&) = delete;
+
+private:
+    Prompt* oldPrompt_;
+    wardcore::startup::OperatorLogin* oldLogin_;
+    StopAwarePrompt prompt_;
+    StopAwareLogin login_;
+};
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -205,19 +267,44 @@ void TMainForm::EndStartupError(const std::string& text) {
 
 void TMainForm::FormCreate() {
     startup_.VersionText = kVersionText;
+    StartupSeams seams(StopPending);
     try {
-        startup_.Edition = 0;
-        startup_.AutoStart = 0;
-        startup_.MsgFormTop = y() + 50;
-        LangStartStep();  // lang1.ini written when missing, then read (window caption included)
-        if (StartPhaseOne() && StartPhaseTwo() && StartPhaseThree()) startup_.Running = true;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "wardcore: start-up failed: %s\n", e.what());
-        journal_.Table1.close();
-        for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, DarvoCamTimer, CfgTimer})
-            t->stop();
-        EndStartupError(LangTexts.MsgStr22);
+        try {
+            startup_.Edition = 0;
+            startup_.AutoStart = 0;
+            startup_.MsgFormTop = y() + 50;
+            LangStartStep();  // lang1.ini written when missing, then read (window caption included)
+            // A stop signal that came between boxes ends start-up at the next phase boundary.
+            bool passed = StartPhaseOne();
+            ThrowIfStopPending();
+            passed = passed && StartPhaseTwo();
+            ThrowIfStopPending();
+            passed = passed && StartPhaseThree();
+            ThrowIfStopPending();
+            startup_.Running = passed;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "wardcore: start-up failed: %s\n", e.what());
+            journal_.Table1.close();
+            for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, DarvoCamTimer, CfgTimer})
+                t->stop();
+            EndStartupError(LangTexts.MsgStr22);
+        }
+    } catch (const StartupStopped&) {
+        EndStartupOnStop();
     }
+}
+
+void TMainForm::ThrowIfStopPending() const {
+    if (StopPending) throw StartupStopped{};
+}
+
+void TMainForm::EndStartupOnStop() {
+    std::fprintf(stderr, "wardcore: stop signal during start-up; closing\n");
+    StopServer(false);
+    startup_.Ended = true;
+    startup_.Stopped = true;
+    delete ReadForm;
+    ReadForm = nullptr;
 }
 
 // ---- first phase: edition, wait window, tables, configuration, log-in, work folder, lists -----
@@ -244,10 +331,14 @@ bool TMainForm::StartPhaseOne() {
     const std::string iniPath = folder + "kavox.ini";
     std::string problem;
     const wardcore::config::LoadEnv env{startup_.Edition, folder, LangTexts.MsgStr25};
+    // A file that is no configuration (saved in another encoding, not text) is refused like a
+    // missing one and never written by this run.
     if (!fileExists(iniPath) ||
         wardcore::config::LoadConfig(iniPath, env,
                                      {Settings, *Tables, Tree, LomarTree, *OperatorList, startup_.UdpAddressList},
                                      &problem) == 0) {
+        if (!problem.empty()) std::fprintf(stderr, "wardcore: %s\n", problem.c_str());
+        Tree.nodes.clear();
         EndStartupError(LangTexts.MsgStr1);
         return false;
     }
@@ -347,7 +438,8 @@ bool TMainForm::OpenJournalDatabase() {
     const std::string* missing[] = {nullptr, &LangTexts.InfoStr34, &LangTexts.InfoStr35, &LangTexts.InfoStr36,
                                     &LangTexts.InfoStr37};
     if (int m = wardcore::startup::FirstMissingDbSetting(s.MySqlDbName, s.MySqlHost, s.MySqlLogin, s.MySqlPassword)) {
-        plain(*missing[m]);
+        // A password that is there but cannot be read is not a missing one.
+        plain(m == 4 && s.MySqlPasswordUnreadable ? wardcore::startup::kUnreadablePasswordText : *missing[m]);
         return false;
     }
     db::MySqlParams params;
@@ -386,7 +478,8 @@ void TMainForm::StartServers() {
             Server2->setKeepAliveInterval(s.LomarMtvKeepAlive);
             Server2->setTreeKinds(s.HasLomarMtvCams, s.HasLomarQueues, s.HasUlmenCamGroups);
             if (!Server2->listen(static_cast<uint16_t>(s.LomarMtvPort)))
-                throw std::runtime_error("video-link port " + std::to_string(s.LomarMtvPort) + " cannot be used");
+                throw std::runtime_error("video-link port " + std::to_string(s.LomarMtvPort) +
+                                         " cannot be used: " + Server2->listenError());
             KeepAliveTimer->start();
         }
         if (s.IntegrationUse) {
@@ -395,7 +488,8 @@ void TMainForm::StartServers() {
             // The requests' console handlers join with the console.
             InstallIntegrationHandlers();
             if (!iServer->listen(static_cast<uint16_t>(s.IntegrationPort)))
-                throw std::runtime_error("integration port " + std::to_string(s.IntegrationPort) + " cannot be used");
+                throw std::runtime_error("integration port " + std::to_string(s.IntegrationPort) +
+                                         " cannot be used: " + iServer->listenError());
             KeepAliveTimer->start();
         }
     } catch (const std::exception& e) {
@@ -478,6 +572,7 @@ bool TMainForm::StartPhaseTwo() {
     BuildJournalView();
     StartEvents();
     RecordServerEvent(900);
+    startup_.StartEventsRecorded = true;
     if (tableWasEmpty) RecordServerEvent(902);
 
     const std::string layoutPath = ProgramFolder() + lifefiles::kLayoutFileName;
@@ -540,7 +635,13 @@ bool TMainForm::OpenSerialPorts() {
                           "работу и выйти из программы.\n\"Повтор\" - повторить попытку открытия порта COM%d.\n"
                           "\"Пропустить\" - отменить опрос датчиков порту COM%d",
                           n, n, n);
-            const auto answer = ShowPrompt(text, LangTexts.WarningMsg, PromptIcon::Warning, kButtonsAbortRetryIgnore);
+            // The text names the buttons, so they carry those names.
+            PromptRequest box{text, LangTexts.WarningMsg, PromptIcon::Warning, kButtonsAbortRetryIgnore,
+                              PromptButton::None,
+                              {{PromptButton::Abort, "Прервать"},
+                               {PromptButton::Retry, "Повтор"},
+                               {PromptButton::Ignore, "Пропустить"}}};
+            const auto answer = GetPrompt().ask(box);
             if (answer == PromptButton::Abort) {
                 if (ReadForm) ReadForm->hide();
                 journal_.Table1.close();
