@@ -21,10 +21,10 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -37,10 +37,9 @@ using devsim::bridge::LoggedRequest;
 namespace {
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2...]\n"
-        "                     [--line K:CH=FILE]... [--log]\n");
+    std::fprintf(stderr,
+                 "usage: devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2...]\n"
+                 "                     [--line K:CH=FILE]... [--log]\n");
     return 2;
 }
 

@@ -87,7 +87,8 @@ void ControlServer::serve(int client) {
     std::string got;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWaitMs);
     while (got.find('\n') == std::string::npos && got.size() < kMaxCommandBytes) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         pollfd p{client, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -128,7 +129,8 @@ bool SendControl(const std::string& path, const std::string& command, std::strin
     bool ok = writeAll(fd, command + "\n");
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (ok && !answerComplete(answer)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) < 0) break;
         char buf[4096];

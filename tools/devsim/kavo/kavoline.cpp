@@ -2,7 +2,6 @@
 
 #include "words.h"
 
-
 namespace devsim::kavo {
 namespace {
 
@@ -124,12 +123,14 @@ void KavoLine::onBytes(std::span<const uint8_t> bytes, LineOutput& out) {
 
 std::optional<std::string> KavoLine::device(const std::vector<std::string_view>& words) {
     int addr = 0;
-    if (words.empty() || !ReadNumber(words[0], addr, 10) || addr < 1 || addr > 255) return "dev <line> <addr 1-255> [option]";
+    if (words.empty() || !ReadNumber(words[0], addr, 10) || addr < 1 || addr > 255)
+        return "dev <line> <addr 1-255> [option]";
     std::string option;
     for (size_t k = 1; k < words.size(); ++k)
         option.append(k > 1 ? " " : "").append(words[k]);
     std::lock_guard lock(mu_);
-    DeviceScript script = devices_.count(static_cast<uint8_t>(addr)) ? devices_[static_cast<uint8_t>(addr)] : DeviceScript{};
+    DeviceScript script =
+        devices_.count(static_cast<uint8_t>(addr)) ? devices_[static_cast<uint8_t>(addr)] : DeviceScript{};
     if (!option.empty())
         if (auto err = ApplyOption(option, script)) return err;
     devices_[static_cast<uint8_t>(addr)] = std::move(script);

@@ -3,7 +3,6 @@
 #include "wire.h"
 #include "words.h"
 
-
 namespace devsim::pemoip {
 namespace {
 
@@ -31,42 +30,42 @@ void PemoIpLine::onBytes(std::span<const uint8_t> bytes, LineOutput& out) {
     };
     std::vector<uint8_t> reply;
     switch (req.command) {
-    case 0x22: {
-        const uint8_t p1 = static_cast<uint8_t>((state_.outputs & 0x0F) | (state_.dkLatched ? 0x40 : 0) |
-                                                (state_.dkActive ? 0x80 : 0));
-        const uint8_t payload[4] = {state_.inputs, p1, state_.latched, state_.enabled};
-        reply = wire::KavoReply(kAddress, 0x41, payload);
-        break;
-    }
-    case 0x20:
-        if (auto v = valueArg()) {
-            state_.enabled = *v;
-            reply = ack;
+        case 0x22: {
+            const uint8_t p1 = static_cast<uint8_t>((state_.outputs & 0x0F) | (state_.dkLatched ? 0x40 : 0) |
+                                                    (state_.dkActive ? 0x80 : 0));
+            const uint8_t payload[4] = {state_.inputs, p1, state_.latched, state_.enabled};
+            reply = wire::KavoReply(kAddress, 0x41, payload);
+            break;
         }
-        break;
-    case 0x24:
-        state_.latched = state_.inputs;  // an alarm still present stays latched
-        state_.dkLatched = false;
-        reply = ack;
-        break;
-    case 0x21:
-        state_.dkActive = true;
-        dkEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDkMs);
-        reply = ack;
-        break;
-    case 0x23:
-        if (auto v = valueArg()) {
-            state_.outputs = *v & 0x0F;
+        case 0x20:
+            if (auto v = valueArg()) {
+                state_.enabled = *v;
+                reply = ack;
+            }
+            break;
+        case 0x24:
+            state_.latched = state_.inputs;  // an alarm still present stays latched
+            state_.dkLatched = false;
             reply = ack;
+            break;
+        case 0x21:
+            state_.dkActive = true;
+            dkEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDkMs);
+            reply = ack;
+            break;
+        case 0x23:
+            if (auto v = valueArg()) {
+                state_.outputs = *v & 0x0F;
+                reply = ack;
+            }
+            break;
+        case 0x25: {
+            const uint8_t payload[2] = {state_.inputs, 0};
+            reply = wire::KavoReply(kAddress, 0x42, payload);
+            break;
         }
-        break;
-    case 0x25: {
-        const uint8_t payload[2] = {state_.inputs, 0};
-        reply = wire::KavoReply(kAddress, 0x42, payload);
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     if (!reply.empty()) out.send(reply, state_.lateMs);
 }
@@ -86,7 +85,8 @@ std::optional<std::string> PemoIpLine::device(const std::vector<std::string_view
     std::lock_guard lock(mu_);
     BlockState& s = state_;
     uint8_t v = 0;
-    if (w.size() == 3 && byteArg(w[2], v) && (key == "inputs" || key == "latched" || key == "enabled" || key == "outputs")) {
+    if (w.size() == 3 && byteArg(w[2], v) &&
+        (key == "inputs" || key == "latched" || key == "enabled" || key == "outputs")) {
         if (key == "inputs") {
             s.inputs = v;
             s.latched |= v;

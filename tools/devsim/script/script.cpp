@@ -5,15 +5,18 @@
 #include "pemoipline.h"
 #include "ulmen1line.h"
 
-
 namespace devsim {
 namespace {
 
-bool isPort(std::string_view w, int& port) { return ReadNumber(w, port) && port >= 1 && port <= 9999; }
+bool isPort(std::string_view w, int& port) {
+    return ReadNumber(w, port) && port >= 1 && port <= 9999;
+}
 
 }  // namespace
 
-bool IsFamily(std::string_view name) { return name == "kavo" || name == "pemoip" || name == "ulmen1"; }
+bool IsFamily(std::string_view name) {
+    return name == "kavo" || name == "pemoip" || name == "ulmen1";
+}
 
 std::unique_ptr<LineModel> MakeLineModel(std::string_view family, const std::vector<std::string_view>& settings,
                                          std::string& error) {

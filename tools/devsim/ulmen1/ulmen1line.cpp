@@ -2,7 +2,6 @@
 
 #include "words.h"
 
-
 namespace devsim::ulmen1 {
 namespace {
 
@@ -72,7 +71,8 @@ void Ulmen1Line::onBytes(std::span<const uint8_t> bytes, LineOutput&) {
         const uint8_t first = held[0];
         if (first == kPresenceStart) {
             if (held.size() < kPresenceBytes) return {wire::Parse::NeedMore, 0};
-            if (heard_.size() < kHeardMax) heard_.push_back({"presence", {held.begin(), held.begin() + kPresenceBytes}});
+            if (heard_.size() < kHeardMax)
+                heard_.push_back({"presence", {held.begin(), held.begin() + kPresenceBytes}});
             return {wire::Parse::Frame, kPresenceBytes};
         }
         if (first < kFirstChannelByte || first >= kFirstChannelByte + kChannels) return {wire::Parse::Rubbish, 1};

@@ -30,7 +30,8 @@ std::string rawExchange(const std::string& path, const std::string& bytes, bool 
         ::close(fd);
         return "<no connection>";
     }
-    if (!bytes.empty()) [[maybe_unused]] ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (!bytes.empty()) [[maybe_unused]]
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (shutWrite) ::shutdown(fd, SHUT_WR);
     std::string got;
     char buf[256];

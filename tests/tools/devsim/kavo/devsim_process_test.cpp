@@ -12,10 +12,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <utility>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {

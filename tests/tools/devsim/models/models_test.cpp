@@ -108,7 +108,9 @@ TEST(PemoIpOverUdp, AnswersAClientOnLoopbackAsItsStateIsSteered) {
          "",
          {0xB5, 0xFF, 0x00, 0x22, 0x21},
          {0xB5, 0xFE, 0xFF, 0x04, 0x41, 0x00, 0x06, 0x00, 0x0F, 0x57}},
-        {"diagnostic read", "dev " + line + " 255 inputs 80", {0xB5, 0xFF, 0x00, 0x25, 0x24},
+        {"diagnostic read",
+         "dev " + line + " 255 inputs 80",
+         {0xB5, 0xFF, 0x00, 0x25, 0x24},
          {0xB5, 0xFE, 0xFF, 0x02, 0x42, 0x80, 0x00, 0xC1}},
         {"a request with a bad checksum is not answered", "", {0xB5, 0xFF, 0x00, 0x22, 0x22}, {}},
         {"a silent block answers nothing", "dev " + line + " 255 silent", {0xB5, 0xFF, 0x00, 0x22, 0x21}, {}},
@@ -145,7 +147,9 @@ namespace {
 // The client end of a pty line: the port as the program opens it.
 class PortClient {
 public:
-    explicit PortClient(const std::string& link) { fd_ = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
+    explicit PortClient(const std::string& link) {
+        fd_ = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
     ~PortClient() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -183,8 +187,8 @@ TEST(Ulmen1Controller, SendsItsStateFrameUnaskedAndTakesCommands) {
     kavox::testsupport::TempFolder home("kavox-devsim-ulmen");
     devsim::Simulator sim(home.path);
     devsim::Script script(sim);
-    for (const char* l : {"ulmen1 4 period 100", "dev 4 1 3 inputs 21", "dev 4 2 15 tamper on", "dev 4 4 1 silent",
-                          "dev 4 1 5 dk 01"})
+    for (const char* l :
+         {"ulmen1 4 period 100", "dev 4 1 3 inputs 21", "dev 4 2 15 tamper on", "dev 4 4 1 silent", "dev 4 1 5 dk 01"})
         ASSERT_FALSE(script.apply(l)) << l;
     sim.start();
     PortClient port(sim.linkPath(4));

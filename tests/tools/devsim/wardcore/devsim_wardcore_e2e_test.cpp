@@ -93,7 +93,9 @@ TEST(DevsimSteersWardcore, ControlCommandsBeforeTheStartDecideWhichProcessingUni
 
     const pid_t pid = box.start(kavox::testsupport::builtProgram("wardcore"));
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(box.waitFor(pid, [&] { return serverUp(box.run); }, std::chrono::milliseconds(20))) << box.output();
+    ASSERT_TRUE(box.waitFor(
+        pid, [&] { return serverUp(box.run); }, std::chrono::milliseconds(20)))
+        << box.output();
     ::kill(pid, SIGTERM);
     EXPECT_EQ(box.waitExit(pid), 0);
 
