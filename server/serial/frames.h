@@ -1,6 +1,7 @@
 // Byte layouts of every frame that travels over the server's serial ports, as pure functions:
 // encoders build a frame in a fixed array, decoders read received bytes through a ByteCursor.
-// No I/O here; CSerial writes and reads, the simulators in tools/devsim answer with the same code.
+// No I/O here; CSerial writes and reads. The simulators in tools/devsim speak the same wire with a
+// device side of their own, so a fault here cannot hide behind the same fault there.
 //
 // Wire facts shared by all frames: multi-byte values are big-endian (high byte first); every
 // checksum is an 8-bit sum (modulo 256).
