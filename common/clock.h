@@ -21,22 +21,5 @@ public:
 Clock& GetClock();
 void SetClock(Clock* clock);
 
-// A clock under a test's control: sleepMs advances it at once.
-class FakeClock : public Clock {
-public:
-    explicit FakeClock(uint32_t startTick = 0, double startNow = 46000.5) : tick_(startTick), now_(startNow) {}
-    uint32_t tickMs() override { return tick_; }
-    void sleepMs(unsigned ms) override { advance(ms); }
-    double now() override { return now_; }
-    void advance(unsigned ms) {
-        tick_ += ms;
-        now_ += ms / 86400000.0;
-    }
-    void setNow(double now) { now_ = now; }
-
-private:
-    uint32_t tick_;
-    double now_;
-};
 
 }  // namespace kavox

@@ -82,22 +82,4 @@ bool SpawnProcessLauncher::end(pid_t pid) {
     return true;
 }
 
-pid_t RecordingProcessLauncher::startDetached(const std::string& program, const std::vector<std::string>& args,
-                                              const std::string& workDir, std::string* error) {
-    if (failStarts) {
-        if (error) *error = "cannot start " + program;
-        starts.push_back(Start{program, args, workDir, -1});
-        return -1;
-    }
-    const pid_t pid = nextPid_++;
-    starts.push_back(Start{program, args, workDir, pid});
-    live_.insert(pid);
-    return pid;
-}
-
-bool RecordingProcessLauncher::end(pid_t pid) {
-    ends.push_back(pid);
-    return live_.erase(pid) != 0;
-}
-
 }  // namespace kavox

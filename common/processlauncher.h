@@ -42,26 +42,5 @@ private:
     std::set<pid_t> children_;  // started and not yet reaped
 };
 
-// Records what would be started and ended; hands out made-up process ids from 100000 on.
-class RecordingProcessLauncher : public ProcessLauncher {
-public:
-    struct Start {
-        std::string program;
-        std::vector<std::string> args;
-        std::string workDir;
-        pid_t pid;
-    };
-    pid_t startDetached(const std::string& program, const std::vector<std::string>& args,
-                        const std::string& workDir, std::string* error = nullptr) override;
-    bool end(pid_t pid) override;
-
-    bool failStarts = false;         // when set, every start fails
-    std::vector<Start> starts;       // in call order
-    std::vector<pid_t> ends;         // every pid passed to end, in call order
-
-private:
-    pid_t nextPid_ = 100000;
-    std::set<pid_t> live_;
-};
 
 }  // namespace kavox

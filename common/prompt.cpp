@@ -204,27 +204,4 @@ std::unique_ptr<Prompt> PromptFromEnvironment() {
     return std::make_unique<LogPrompt>(path);
 }
 
-ScriptedPrompt& ScriptedPrompt::expect(std::string text, PromptButton answer, std::string caption) {
-    script_.push_back(Step{std::move(text), std::move(caption), answer});
-    return *this;
-}
-
-PromptButton ScriptedPrompt::fail(const PromptRequest& request, std::string why) {
-    failures_.push_back(why);
-    if (mode_ == OnUnexpected::Throw) throw UnexpectedPrompt(why);
-    return AutomaticAnswer(request);
-}
-
-PromptButton ScriptedPrompt::ask(const PromptRequest& request) {
-    asked_.push_back(request);
-    const std::string shown = "prompt \"" + request.caption + "\": \"" + request.text + "\"";
-    if (next_ >= script_.size()) return fail(request, "unexpected " + shown);
-    const Step& step = script_[next_++];
-    if (step.text != request.text || (!step.caption.empty() && step.caption != request.caption))
-        return fail(request, "expected \"" + step.caption + "\": \"" + step.text + "\", got " + shown);
-    if (!HasButton(request.buttons, step.answer))
-        return fail(request, std::string("scripted answer ") + ButtonName(step.answer) + " is not on " + shown);
-    return step.answer;
-}
-
 }  // namespace kavox

@@ -105,42 +105,5 @@ private:
 // A LogPrompt on $KAVOX_PROMPT_LOG when that names a file, else nullptr.
 std::unique_ptr<Prompt> PromptFromEnvironment();
 
-// Raised by a ScriptedPrompt (in its throwing mode) on a prompt the test did not expect.
-struct UnexpectedPrompt : std::logic_error {
-    using std::logic_error::logic_error;
-};
-
-// Prompts for tests: each expected prompt is listed in order with its answer. Anything else (an
-// unexpected prompt, another text or caption, an answer the box lacks) is a failure: recorded in
-// failures() and, in the throwing mode, raised as UnexpectedPrompt. Never blocks.
-class ScriptedPrompt : public Prompt {
-public:
-    enum class OnUnexpected { Throw, Record };
-    explicit ScriptedPrompt(OnUnexpected mode = OnUnexpected::Throw) : mode_(mode) {}
-
-    // The next prompt must show text (and caption, when given); it is answered with answer.
-    ScriptedPrompt& expect(std::string text, PromptButton answer, std::string caption = {});
-
-    PromptButton ask(const PromptRequest& request) override;
-
-    const std::vector<PromptRequest>& asked() const { return asked_; }
-    const std::vector<std::string>& failures() const { return failures_; }
-    // Expected prompts that have not come yet.
-    std::size_t pending() const { return script_.size() - next_; }
-
-private:
-    struct Step {
-        std::string text;
-        std::string caption;
-        PromptButton answer;
-    };
-    PromptButton fail(const PromptRequest& request, std::string why);
-
-    OnUnexpected mode_;
-    std::vector<Step> script_;
-    std::size_t next_ = 0;
-    std::vector<PromptRequest> asked_;
-    std::vector<std::string> failures_;
-};
 
 }  // namespace kavox

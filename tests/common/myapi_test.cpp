@@ -1,4 +1,5 @@
 #include "clock.h"
+#include "testfakes.h"
 #include "childprocess.h"
 #include "myapi.h"
 #include "tempfolder.h"

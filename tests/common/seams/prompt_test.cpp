@@ -1,4 +1,5 @@
 #include "prompt.h"
+#include "testfakes.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>

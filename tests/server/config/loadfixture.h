@@ -3,6 +3,7 @@
 #pragma once
 
 #include "clock.h"
+#include "testfakes.h"
 #include "config/loadconfig.h"
 #include "datetime.h"
 #include "inifile.h"

@@ -1,4 +1,5 @@
 #include "entry.h"
+#include "testfakes.h"
 
 #include "inifile.h"
 #include "prompt.h"

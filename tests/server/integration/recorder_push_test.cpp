@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "clock.h"
+#include "testfakes.h"
 #include "cp1251.h"
 #include "datetime.h"
 #include "integration/iserver.h"

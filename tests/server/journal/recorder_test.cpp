@@ -1,5 +1,6 @@
 // The recorder family against a real SQLite shift table and the test MariaDB.
 #include "journal/recorder.h"
+#include "testfakes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "clock.h"
+#include "testfakes.h"
 #include "db/mysqlconn.h"
 #include "journal/recorder.h"
 #include "prompt.h"

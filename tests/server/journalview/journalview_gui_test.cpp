@@ -2,6 +2,7 @@
 // reason panel writing SQLite and MariaDB, the column menus, font steps, the viewer start, and a
 // double click that reaches a subscribed integration client as an EventBook.
 #include "journalview.h"
+#include "testfakes.h"
 
 #include "cp1251.h"
 #include "datetime.h"

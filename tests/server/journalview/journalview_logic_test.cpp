@@ -1,6 +1,7 @@
 // The journal view's logic without widgets or a database server: row colours and pictures, font
 // steps, the viewer start, the comment lists, local-only comments and the EventBook packet.
 #include "journalview/journalactions.h"
+#include "testfakes.h"
 #include "journalview/rowstyle.h"
 
 #include "cp1251.h"

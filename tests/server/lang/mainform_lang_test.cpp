@@ -1,6 +1,7 @@
 // wardcore's main window at start-up: lang1.ini written when missing, then read; its caption and
 // controls take their texts from the file.
 #include "cp1251.h"
+#include "testfakes.h"
 #include "langdefaults.h"
 #include "mainform.h"
 #include "prompt.h"

@@ -1,6 +1,7 @@
 // Last-alive files, the window layout file, the reason and measure lists and the start-up status
 // texts, on real files in a temporary folder and with the fake clock.
 #include "alivefiles.h"
+#include "testfakes.h"
 #include "commentlists.h"
 #include "statustexts.h"
 #include "windowlayout.h"

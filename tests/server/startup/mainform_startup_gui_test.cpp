@@ -2,6 +2,7 @@
 // log-in, a recording process launcher and a clock whose waits pass at once; its journal view and
 // video link with a real client on 127.0.0.1.
 #include "../integration/tcptestutil.h"
+#include "testfakes.h"
 #include "areas/planareas.h"
 #include "clock.h"
 #include "cp1251.h"

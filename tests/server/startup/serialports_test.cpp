@@ -2,6 +2,7 @@
 // question of a Kavo port that will not open and its answers, and the processing units' set-up
 // handshake frame by frame.
 #include "startup/serialports.h"
+#include "testfakes.h"
 
 #include "clock.h"
 #include "prompt.h"

@@ -1,6 +1,7 @@
 // Start-up and shut-down logic without a window: edition, events structure, log-in check, stop
 // signals, guard-tour marks written back, the alarm reset's acknowledgement of shift rows.
 #include "kavoxini/kavoxini.h"
+#include "testfakes.h"
 #include "startup/alarmreset.h"
 #include "startup/bridgesetup.h"
 #include "startup/edition.h"

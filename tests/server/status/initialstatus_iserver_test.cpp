@@ -1,6 +1,7 @@
 // A real TCP client on 127.0.0.1 asks the integration server for the initial status of the
 // fixture complex and reads the reply with a strict XML parser.
 #include "integration/iserver.h"
+#include "testfakes.h"
 #include "status/initialstatus.h"
 
 #include "clock.h"

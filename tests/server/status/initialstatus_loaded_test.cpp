@@ -1,6 +1,7 @@
 // InitialStatus of a complex read from a kavox.ini by the server's own loader: tree order, the
 // configured levels and names, camera values and a state set in the tables after loading.
 #include "status/initialstatus.h"
+#include "testfakes.h"
 
 #include "clock.h"
 #include "config/loadconfig.h"

@@ -1,4 +1,5 @@
 #include "status/initialstatus.h"
+#include "testfakes.h"
 
 #include "clock.h"
 #include "datetime.h"

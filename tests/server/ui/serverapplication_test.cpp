@@ -1,4 +1,5 @@
 #include "entry.h"
+#include "testfakes.h"
 #include "prompt.h"
 #include "serverapplication.h"
 
