@@ -1,0 +1,312 @@
+// The local shift table: the kept unprocessed counters against a full recount, and rows held in
+// memory while another connection locks the file, written in order once it is free. SQLite files
+// only (no database server).
+#include "journal/recorder.h"
+#include "journal/shifttable.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "prompt.h"
+#include "tables/tables.h"
+#include "tempfolder.h"
+
+using namespace kavox;
+using namespace kavox::journal;
+
+namespace {
+
+// Another connection to the same file, as another process would hold it.
+class OtherConnection {
+public:
+    explicit OtherConnection(const std::string& file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    }
+    ~OtherConnection() { sqlite3_close(db_); }
+    void exec(const char* sql) { EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    void lock() { exec("BEGIN EXCLUSIVE"); }
+    void release() { exec("ROLLBACK"); }
+    // Types of the rows in Cnt order.
+    std::vector<int> types() {
+        std::vector<int> out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT Type FROM Today ORDER BY Cnt", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+        return out;
+    }
+    // Both counters by walking every row, as the journal was first counted.
+    UnprocessedCounts recount() {
+        UnprocessedCounts c;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT Flag, Type, Comment, Comment2 FROM Today", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            if (sqlite3_column_type(st, 0) == SQLITE_NULL || sqlite3_column_int(st, 0) != 0) continue;
+            if (!isCommentBound(sqlite3_column_int(st, 1))) continue;
+            auto empty = [&](int col) { return sqlite3_column_type(st, col) == SQLITE_NULL || sqlite3_column_bytes(st, col) == 0; };
+            c.reasons += empty(2) ? 1 : 0;
+            c.measures += empty(3) ? 1 : 0;
+        }
+        sqlite3_finalize(st);
+        return c;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+ShiftRow rowOf(int type) {
+    ShiftRow r;
+    r.Type = type;
+    r.Name = "Участок " + std::to_string(type);
+    return r;
+}
+
+std::vector<int> heldTypes(const ShiftTable& t) {
+    std::vector<int> out;
+    for (const auto& r : t.held().rows()) out.push_back(r.Type);
+    return out;
+}
+
+}  // namespace
+
+TEST(HeldRows, KeepOrderAndDropTheOldestPastTheCapCountingThem) {
+    HeldRows h;
+    const int extra = 3;
+    for (int i = 0; i < static_cast<int>(HeldRows::kMaxRows) + extra; ++i) h.push(rowOf(i));
+    ASSERT_EQ(h.size(), HeldRows::kMaxRows);
+    EXPECT_EQ(h.rows().front().Type, extra);
+    EXPECT_EQ(h.rows().back().Type, static_cast<int>(HeldRows::kMaxRows) + extra - 1);
+    for (std::size_t i = 1; i < h.size(); ++i) ASSERT_EQ(h.rows()[i].Type, h.rows()[i - 1].Type + 1);
+    h.written();
+    EXPECT_TRUE(h.empty());
+    EXPECT_EQ(h.takeDropped(), static_cast<std::size_t>(extra));  // kept until taken
+    EXPECT_EQ(h.takeDropped(), 0u);
+}
+
+TEST(ShiftTable, KeptCountersEqualAFullRecountOverRandomChanges) {
+    testsupport::TempFolder dir("kavox-shift-counts");
+    ShiftTable t;
+    ASSERT_TRUE(t.open(dir.path));
+    std::mt19937 rng(20240307);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    // Comment-bound codes, codes the counters skip (906 among them) and plain ones.
+    const int codes[] = {2, 6, 20, 27, 112, 901, 1004, 1, 3, 900, 902, 906, 1005};
+    const std::vector<std::string> comments = {"", "причина", "меры приняты"};
+    std::vector<std::string> log;
+    for (int step = 0; step < 3000; ++step) {
+        const int op = pick(100);
+        auto& db = t.database();
+        const int64_t rows = t.rowCount();
+        const int64_t cnt = rows > 0 ? 1 + pick(static_cast<int>(rows) + 5) : 1;  // sometimes no such row
+        if (op < 45) {
+            ShiftRow r = rowOf(codes[pick(std::size(codes))]);
+            if (pick(4) == 0) r.Comment = comments[pick(3)];
+            if (pick(4) == 0) r.Comment2 = comments[pick(3)];
+            r.Flag = pick(8) == 0;
+            t.append(r, pick(3) != 0);
+            log.push_back("append " + std::to_string(r.Type));
+        } else if (op < 50) {
+            t.flush();
+            log.push_back("flush");
+        } else if (op < 55) {
+            // The alarm reset's acknowledgement.
+            t.flush();
+            db.exec("UPDATE Today SET Flag=1 WHERE Flag=0 AND Cnt % 3 = " + std::to_string(pick(3)));
+            log.push_back("acknowledge");
+        } else if (op < 75) {
+            auto st = db.prepare(pick(2) ? "UPDATE Today SET Comment=? WHERE Cnt=?" : "UPDATE Today SET Comment2=? WHERE Cnt=?");
+            if (pick(5) == 0)
+                st.bindNull(1);
+            else
+                st.bindText(1, comments[pick(3)]);
+            st.bindInt64(2, cnt);
+            st.step();
+            log.push_back("comment " + std::to_string(cnt));
+        } else if (op < 82) {
+            auto st = db.prepare(pick(2) ? "UPDATE Today SET Flag=? WHERE Cnt=?" : "UPDATE Today SET Type=? WHERE Cnt=?");
+            st.bindInt64(1, pick(2) ? pick(2) : codes[pick(std::size(codes))]);
+            st.bindInt64(2, cnt);
+            st.step();
+            log.push_back("flag/type " + std::to_string(cnt));
+        } else if (op < 86) {
+            auto st = db.prepare("DELETE FROM Today WHERE Cnt=?");
+            st.bindInt64(1, cnt);
+            st.step();
+            log.push_back("delete " + std::to_string(cnt));
+        } else if (op < 88) {
+            t.close();
+            ASSERT_TRUE(t.open(dir.path));
+            log.push_back("reopen");
+        } else if (op < 89) {
+            // A new shift: the file made anew.
+            t.close();
+            for (const char* suffix : {"", "-wal", "-shm"}) std::remove((t.path() + suffix).c_str());
+            ASSERT_TRUE(t.open(dir.path));
+            log.push_back("new shift");
+        } else {
+            // An outage: rows held while another connection locks the file, written on release.
+            t.flush();
+            t.database().setBusyTimeout(0);
+            OtherConnection other(t.path());
+            other.lock();
+            const int n = 1 + pick(4);
+            for (int i = 0; i < n; ++i) t.append(rowOf(codes[pick(std::size(codes))]), pick(2) != 0);
+            ASSERT_TRUE(t.holding());
+            UnprocessedCounts expected = other.recount();
+            for (const auto& h : t.held().rows())
+                if (isCommentBound(h.Type)) ++expected.reasons, ++expected.measures;
+            const auto kept = t.countUnprocessed(true, true);
+            ASSERT_TRUE(kept.has_value());
+            ASSERT_EQ(kept->reasons, expected.reasons) << "while held, after " << log.size() << " steps";
+            ASSERT_EQ(kept->measures, expected.measures);
+            other.release();
+            ASSERT_TRUE(t.writeHeld());
+            t.database().setBusyTimeout(ShiftTable::kBusyTimeoutMs);
+            log.push_back("outage of " + std::to_string(n));
+        }
+        OtherConnection reader(t.path());
+        const UnprocessedCounts full = reader.recount();
+        const auto kept = t.countUnprocessed(true, true);
+        if (t.rowCount() == 0) {
+            ASSERT_FALSE(kept.has_value());
+            continue;
+        }
+        ASSERT_TRUE(kept.has_value());
+        // Rows of the open transaction are seen by the table's own connection only.
+        if (!t.database().autocommit()) continue;
+        ASSERT_EQ(kept->reasons, full.reasons) << "after " << log.back() << " at step " << step;
+        ASSERT_EQ(kept->measures, full.measures) << "after " << log.back() << " at step " << step;
+        const auto onlyMeasures = t.countUnprocessed(false, true);
+        ASSERT_EQ(onlyMeasures->reasons, 0);
+        ASSERT_EQ(onlyMeasures->measures, full.measures);
+    }
+}
+
+TEST(ShiftTable, RowsHeldDuringALockAreWrittenInOrderOnTheNextAppendOrRetry) {
+    testsupport::TempFolder dir("kavox-shift-held");
+    ShiftTable t;
+    ASSERT_TRUE(t.open(dir.path));
+    t.append(rowOf(900));
+    OtherConnection other(t.path());
+    other.lock();
+    // Held: a flushed row, and rows of a poll pass with their flush.
+    ShiftRow r = t.append(rowOf(20));
+    EXPECT_EQ(r.Cnt, 0);
+    EXPECT_TRUE(t.holding());
+    EXPECT_NE(t.writeError().find("locked"), std::string::npos) << t.writeError();
+    t.append(rowOf(1), false);
+    t.append(rowOf(2), false);
+    t.flush();
+    EXPECT_EQ(heldTypes(t), (std::vector<int>{20, 1, 2}));
+    EXPECT_FALSE(t.writeHeld());  // still locked
+    // The retry when no new row comes.
+    other.release();
+    EXPECT_TRUE(t.writeHeld());
+    EXPECT_FALSE(t.holding());
+    EXPECT_TRUE(t.writeError().empty());
+    EXPECT_EQ(other.types(), (std::vector<int>{900, 20, 1, 2}));
+    // The next row after a release takes the held ones along, before itself.
+    other.lock();
+    t.append(rowOf(903));
+    t.append(rowOf(21), false);
+    other.release();
+    r = t.append(rowOf(901));
+    EXPECT_GT(r.Cnt, 0);
+    EXPECT_FALSE(t.holding());
+    EXPECT_EQ(other.types(), (std::vector<int>{900, 20, 1, 2, 903, 21, 901}));
+    // Rows still held at close are written by its last attempt when the file is free.
+    other.lock();
+    t.append(rowOf(6));
+    other.release();
+    t.close();
+    EXPECT_EQ(other.types(), (std::vector<int>{900, 20, 1, 2, 903, 21, 901, 6}));
+}
+
+namespace {
+
+struct QuietOutputs : RecorderOutputs {
+    std::optional<UnprocessedCounts> counts;
+    void showPopup(const std::string&, const std::string&) override {}
+    void showUnprocessed(const std::optional<UnprocessedCounts>& c) override { counts = c; }
+    bool videoLinkConnected() const override { return false; }
+    void sendVideoLine(const std::string&) override {}
+    void queueDeviceBlock(const packet::Lines&) override {}
+    void pushPacket(const packet::Lines&) override {}
+};
+
+}  // namespace
+
+TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingResumes) {
+    testsupport::TempFolder dir("kavox-shift-outage");
+    ShiftTable t;
+    ASSERT_TRUE(t.open(dir.path));
+    JournalTexts texts;
+    RecorderSettings settings;
+    settings.ReasonRequired = true;
+    auto tables = std::make_unique<wardcore::tables::DeviceTables>();
+    TablesLookup lookup(*tables, [](int) { return 0; }, [] { return 0; });
+    QuietOutputs out;
+    AlarmTransferQueue alarms;
+    Recorder rec(t, nullptr, texts, settings, lookup, out, alarms);
+    rec.dbTexts.caption = "Сервер";
+    std::vector<std::string> status;
+    rec.shiftTableStatus = [&](const std::string& s) { status.push_back(s); };
+    ScriptedPrompt prompt(ScriptedPrompt::OnUnexpected::Record);
+    SetPrompt(&prompt);
+
+    EventArgs a;
+    a.code = 900;
+    rec.AddEvent(a);
+    t.database().setBusyTimeout(0);  // the lock fails at once: the cap is reached quickly
+    OtherConnection other(t.path());
+    other.lock();
+    const int extra = 2;
+    for (int i = 0; i < static_cast<int>(HeldRows::kMaxRows) + extra; ++i) {
+        a.code = i % 2 ? 20 : 1;
+        rec.AddEvent(a);
+    }
+    // No box inside the recorder; the status text at once, with the count of held rows.
+    EXPECT_TRUE(prompt.asked().empty());
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.front(), shiftTableStatusText(1));
+    EXPECT_EQ(status.back(), shiftTableStatusText(HeldRows::kMaxRows));
+    // The held comment-bound rows are counted.
+    ASSERT_TRUE(out.counts.has_value());
+    EXPECT_EQ(out.counts->reasons, static_cast<int>(HeldRows::kMaxRows) / 2);
+    // The timer's tick shows the box once, and again none while the lock lasts.
+    rec.retryHeldRows();
+    rec.retryHeldRows();
+    ASSERT_EQ(prompt.asked().size(), 1u);
+    const std::string& text = prompt.asked()[0].text;
+    EXPECT_EQ(text.rfind("Не удаётся записать событие в локальный журнал смены\n" + t.path() + "\nПричина: ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("locked"), std::string::npos) << text;
+    EXPECT_EQ(prompt.asked()[0].caption, "Сервер");
+    // Free again: the tick writes the held rows in order without a new event, clears the status
+    // text and reports the dropped rows.
+    other.release();
+    rec.retryHeldRows();
+    EXPECT_FALSE(t.holding());
+    EXPECT_EQ(status.back(), "");
+    ASSERT_EQ(prompt.asked().size(), 2u);
+    EXPECT_EQ(prompt.asked()[1].text, shiftTableDroppedText(t.path(), extra));
+    const auto types = other.types();
+    ASSERT_EQ(types.size(), HeldRows::kMaxRows + 1);
+    EXPECT_EQ(types[0], 900);
+    for (std::size_t i = 1; i < types.size(); ++i) ASSERT_EQ(types[i], (i - 1 + extra) % 2 ? 20 : 1) << i;
+    EXPECT_EQ(out.counts->reasons, static_cast<int>(HeldRows::kMaxRows) / 2);
+    // A second outage is told again.
+    other.lock();
+    rec.AddEvent(a);
+    other.release();
+    rec.retryHeldRows();
+    EXPECT_EQ(prompt.asked().size(), 3u);
+    EXPECT_EQ(status.back(), "");
+    SetPrompt(nullptr);
+}
