@@ -159,19 +159,23 @@ void Recorder::noteShiftTableState() {
 }
 
 void Recorder::retryHeldRows() {
-    if (inRetry_) return;
-    inRetry_ = true;
-    struct Leave {
-        bool& flag;
-        ~Leave() { flag = false; }
-    } leave{inRetry_};
     if (table_.holding()) {
         table_.writeHeld();
         if (!table_.holding())
             out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
     }
     noteShiftTableState();
-    // Taken out first: a box runs the event loop, which may record events and queue more.
+}
+
+void Recorder::showWaitingBoxes() {
+    // A box runs the event loop, so this may be called again while one is open: the next box
+    // waits until this one is closed.
+    if (boxOpen_) return;
+    boxOpen_ = true;
+    struct Close {
+        bool& open;
+        ~Close() { open = false; }
+    } close{boxOpen_};
     while (!waitingBoxes_.empty()) {
         const std::string text = waitingBoxes_.front();
         waitingBoxes_.erase(waitingBoxes_.begin());

@@ -24,9 +24,10 @@
 // Outage of the shift table: the first row the file cannot take starts an outage. Its box (our
 // text naming the file and SQLite's reason) is not shown inside the recorder: the recorder runs
 // inside other handlers, and a modal box there would run a nested event loop under them, so the
-// box waits for the next retryHeldRows() tick, which the window runs on a timer of its own. The
-// status hook gets a text at once and keeps getting it until the held rows are written; then it
-// gets an empty text, and rows dropped from memory meanwhile are reported in a second box.
+// box waits for showWaitingBoxes(), which the window calls from an event of its own after the
+// retryHeldRows() tick of its retry timer. The status hook gets a text at once and keeps getting
+// it until the held rows are written; then it gets an empty text, and rows dropped from memory
+// meanwhile are reported in a second box.
 //
 // Main thread only. Every text into SQL is escaped for the connection; the database name is a
 // back-quoted identifier.
@@ -144,9 +145,13 @@ public:
     // Flushes rows stored without flush and recounts (the end of a poll pass).
     void flushAndCount();
 
-    // The timer tick of an outage: one attempt at the held rows, then the box of the outage when
-    // one waits. Does nothing while a box of an earlier tick is open.
+    // The timer tick of an outage: one attempt at the held rows.
     void retryHeldRows();
+    // Shows the outage's boxes that wait, one after the other; returns at once while one is
+    // open. The window calls it from its own event (not from the retry tick, so that the ticks
+    // go on while the box is open).
+    void showWaitingBoxes();
+    bool boxesWaiting() const { return !waitingBoxes_.empty(); }
     // Rows are held or a box waits: retryHeldRows() has work to do.
     bool needsRetry() const { return table_.holding() || !waitingBoxes_.empty(); }
     // The status-bar text of the shift table, given at every change of an outage (empty: nothing
@@ -179,8 +184,8 @@ private:
 
     bool outage_ = false;                  // rows are held since the last successful write
     std::size_t shownHeld_ = 0;            // held rows the status text names
-    std::vector<std::string> waitingBoxes_;  // shown by the next retryHeldRows()
-    bool inRetry_ = false;
+    std::vector<std::string> waitingBoxes_;  // shown by showWaitingBoxes()
+    bool boxOpen_ = false;  // a box of showWaitingBoxes() is open
 
     ShiftTable& table_;
     db::MySql* mySql_;

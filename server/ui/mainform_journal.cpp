@@ -73,8 +73,14 @@ void TMainForm::BuildJournalView() {
     retry->setObjectName("ShiftTableRetryTimer");
     retry->setInterval(kShiftTableRetryMs);
     connect(retry, &QTimer::timeout, this, [this, retry] {
-        if (journal_.Recorder) journal_.Recorder->retryHeldRows();
-        if (!journal_.Recorder || !journal_.Recorder->needsRetry()) retry->stop();
+        auto& recorder = journal_.Recorder;
+        if (recorder) recorder->retryHeldRows();
+        // The box runs outside this tick, so the ticks go on while it is open.
+        if (recorder && recorder->boxesWaiting())
+            QTimer::singleShot(0, this, [this] {
+                if (journal_.Recorder) journal_.Recorder->showWaitingBoxes();
+            });
+        if (!recorder || !recorder->needsRetry()) retry->stop();
     });
     if (journal_.Recorder)
         journal_.Recorder->shiftTableStatus = [shiftPanel, retry](const std::string& text) {

@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,12 @@ struct QuietOutputs : RecorderOutputs {
     void pushPacket(const packet::Lines&) override {}
 };
 
+// One tick of the window's retry timer and the box event it posts.
+void tick(Recorder& rec) {
+    rec.retryHeldRows();
+    rec.showWaitingBoxes();
+}
+
 }  // namespace
 
 TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingResumes) {
@@ -280,8 +288,8 @@ TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingR
     ASSERT_TRUE(out.counts.has_value());
     EXPECT_EQ(out.counts->reasons, static_cast<int>(HeldRows::kMaxRows) / 2);
     // The timer's tick shows the box once, and again none while the lock lasts.
-    rec.retryHeldRows();
-    rec.retryHeldRows();
+    tick(rec);
+    tick(rec);
     ASSERT_EQ(prompt.asked().size(), 1u);
     const std::string& text = prompt.asked()[0].text;
     EXPECT_EQ(text.rfind("Не удаётся записать событие в локальный журнал смены\n" + t.path() + "\nПричина: ", 0), 0u)
@@ -291,7 +299,7 @@ TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingR
     // Free again: the tick writes the held rows in order without a new event, clears the status
     // text and reports the dropped rows.
     other.release();
-    rec.retryHeldRows();
+    tick(rec);
     EXPECT_FALSE(t.holding());
     EXPECT_EQ(status.back(), "");
     ASSERT_EQ(prompt.asked().size(), 2u);
@@ -305,8 +313,68 @@ TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingR
     other.lock();
     rec.AddEvent(a);
     other.release();
-    rec.retryHeldRows();
+    tick(rec);
     EXPECT_EQ(prompt.asked().size(), 3u);
     EXPECT_EQ(status.back(), "");
+    SetPrompt(nullptr);
+}
+
+namespace {
+
+// A box that stays open across timer ticks: the lock goes while it is open, and the window's
+// retry timer ticks inside the box's event loop.
+struct BoxWithTicks : Prompt {
+    std::function<void()> whileOpen;
+    std::vector<std::string> texts;
+    int open = 0, deepest = 0;
+    PromptButton ask(const PromptRequest& r) override {
+        texts.push_back(r.text);
+        ++open;
+        deepest = std::max(deepest, open);
+        if (whileOpen) std::exchange(whileOpen, nullptr)();
+        --open;
+        return PromptButton::Ok;
+    }
+};
+
+}  // namespace
+
+TEST(RecorderOutage, HeldRowsAreWrittenByTicksWhileTheBoxIsOpenAndBoxesNeverNest) {
+    testsupport::TempFolder dir("kavox-shift-outage-box");
+    ShiftTable t;
+    ASSERT_TRUE(t.open(dir.path));
+    JournalTexts texts;
+    RecorderSettings settings;
+    auto tables = std::make_unique<wardcore::tables::DeviceTables>();
+    TablesLookup lookup(*tables, [](int) { return 0; }, [] { return 0; });
+    QuietOutputs out;
+    AlarmTransferQueue alarms;
+    Recorder rec(t, nullptr, texts, settings, lookup, out, alarms);
+    BoxWithTicks box;
+    SetPrompt(&box);
+    auto other = std::make_unique<OtherConnection>(t.path());
+    other->lock();
+    EventArgs a;
+    a.code = 900;
+    rec.AddEvent(a);
+    EXPECT_TRUE(rec.needsRetry());
+    box.whileOpen = [&] {
+        // A second outage's box queued while the first is open waits for it to close.
+        other->release();
+        tick(rec);
+        EXPECT_FALSE(t.holding());
+        other->lock();
+        a.code = 903;
+        rec.AddEvent(a);
+        tick(rec);
+        EXPECT_EQ(box.texts.size(), 1u);
+        other->release();
+        tick(rec);
+    };
+    tick(rec);
+    EXPECT_EQ(box.deepest, 1);
+    EXPECT_EQ(box.texts.size(), 2u);  // the second outage's box, after the first closed
+    EXPECT_FALSE(rec.needsRetry());
+    EXPECT_EQ(other->types(), (std::vector<int>{900, 903}));
     SetPrompt(nullptr);
 }
