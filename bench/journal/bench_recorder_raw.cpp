@@ -11,18 +11,13 @@
 // rate (goal: at least 0.8).
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "benchsupport.h"
 #include "datetime.h"
-#include "db/mysqlconn.h"
 #include "journal/eventsschema.h"
-#include "journal/recorder.h"
-#include "tables/tables.h"
+#include "journalbench.h"
 
 using namespace kavox;
 using Clock = std::chrono::steady_clock;
@@ -33,49 +28,18 @@ namespace {
 constexpr int kRounds = 10;
 constexpr int kEventsPerRound = 300;
 
-const char* env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-struct PacketOutputs : journal::RecorderOutputs {
-    std::size_t blocks = 0;
-    void showPopup(const std::string&, const std::string&) override {}
-    bool videoLinkConnected() const override { return false; }
-    void sendVideoLine(const std::string&) override {}
-    void queueDeviceBlock(const packet::Lines& b) override { blocks += b.size(); }
-    void pushPacket(const packet::Lines&) override {}
-};
-
-journal::EventArgs eventNo(int i) {
-    journal::EventArgs a;
-    a.code = (i % 2) ? 20 : 2;
-    a.devType = 3;
-    a.num1 = 1 + i % 4;
-    a.num2 = 1 + i % 128;
-    a.num3 = 1 + i % 9;
-    a.name = "Участок " + std::to_string(i % 1000);
-    a.opFn = "Иванов";
-    a.opN1 = "Иван";
-    a.opN2 = "Иванович";
-    return a;
-}
+journal::EventArgs eventNo(int i) { return bench::benchEvent(i % 1000, 2); }
 
 }  // namespace
 
 int main() {
-    db::MySqlParams p;
-    p.host = env("KAVOX_TEST_MYSQL_HOST");
-    p.port = static_cast<unsigned>(std::atoi(env("KAVOX_TEST_MYSQL_PORT")));
-    p.socket = env("KAVOX_TEST_MYSQL_SOCKET");
-    p.user = env("KAVOX_TEST_MYSQL_USER");
-    p.password = env("KAVOX_TEST_MYSQL_PASSWORD");
-    if (p.user.empty()) {
+    const auto p = bench::testMySqlParams();
+    if (!p) {
         std::printf("recorder/raw: KAVOX_TEST_MYSQL_* not set; start the test server first\n");
         return 1;
     }
     db::MySql mysql, raw;
-    if (mysql.connect(p) != 0 || raw.connect(p) != 0) {
+    if (mysql.connect(*p) != 0 || raw.connect(*p) != 0) {
         std::printf("recorder/raw: cannot connect: %s\n", mysql.errorText().c_str());
         return 1;
     }
@@ -84,24 +48,14 @@ int main() {
     mysql.execute("CREATE DATABASE " + qdb + " CHARACTER SET utf8mb4");
     mysql.execute(*journal::createEventsTableSql(dbName));
 
-    const auto dir = std::filesystem::temp_directory_path() / dbName;
-    std::filesystem::create_directories(dir);
     int rc = 0;
     {
-        journal::ShiftTable table;
-        table.open(dir.string());
-        journal::JournalTexts texts;
-        journal::RecorderSettings settings;
+        bench::CountingOutputs out;
+        bench::RecorderRig rig(dbName, out, &mysql);
+        auto& settings = rig.settings;
+        auto& rec = rig.rec;
         settings.MySqlUse = 1;
         settings.MySqlDbName = dbName;
-        settings.IntegrationUse = true;
-        settings.ReasonRequired = true;
-        settings.MeasureRequired = true;
-        auto tables = std::make_unique<wardcore::tables::DeviceTables>();
-        journal::TablesLookup lookup(*tables, [](int) { return 0; }, [] { return 0; });
-        PacketOutputs out;
-        journal::AlarmTransferQueue alarms;
-        journal::Recorder rec(table, &mysql, texts, settings, lookup, out, alarms);
         rec.initNextEventNum();
 
         // The raw statement: the same row as the recorder writes it, numbered far above the
@@ -151,6 +105,5 @@ int main() {
         }
     }
     mysql.execute("DROP DATABASE " + qdb);
-    std::filesystem::remove_all(dir);
     return rc;
 }

@@ -9,15 +9,11 @@
 // at 1,000 rows, measured in the same run.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <unistd.h>
+#include <cstdint>
+#include <iterator>
 
 #include "benchsupport.h"
-#include "journal/recorder.h"
-#include "journal/shifttable.h"
-#include "tables/tables.h"
+#include "journalbench.h"
 
 using namespace kavox;
 using Clock = std::chrono::steady_clock;
@@ -27,29 +23,6 @@ namespace {
 
 constexpr int kTimedEvents = 2000;
 constexpr int kSizes[] = {1000, 10000, 100000};
-
-struct NoOutputs : journal::RecorderOutputs {
-    std::size_t blocks = 0;
-    void showPopup(const std::string&, const std::string&) override {}
-    bool videoLinkConnected() const override { return false; }
-    void sendVideoLine(const std::string&) override {}
-    void queueDeviceBlock(const packet::Lines&) override { ++blocks; }
-    void pushPacket(const packet::Lines&) override {}
-};
-
-journal::EventArgs eventNo(int i) {
-    journal::EventArgs a;
-    a.code = (i % 2) ? 20 : 2;  // both comment-bound
-    a.devType = 3;
-    a.num1 = 1 + i % 4;
-    a.num2 = 1 + i % 128;
-    a.num3 = 1 + i % 9;
-    a.name = "Участок " + std::to_string(i);
-    a.opFn = "Иванов";
-    a.opN1 = "Иван";
-    a.opN2 = "Иванович";
-    return a;
-}
 
 // Adds rows straight into the table (one transaction) until it holds target rows.
 void fillTo(journal::ShiftTable& table, int64_t target) {
@@ -71,40 +44,23 @@ void fillTo(journal::ShiftTable& table, int64_t target) {
 }  // namespace
 
 int main() {
-    const auto dir = std::filesystem::temp_directory_path() / ("kavox_bench_growth_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    int rc = 0;
-    {
-        journal::ShiftTable table;
-        if (!table.open(dir.string())) {
-            std::printf("shift growth: cannot create the shift table in %s\n", dir.c_str());
-            return 1;
-        }
-        journal::JournalTexts texts;
-        journal::RecorderSettings settings;
-        settings.IntegrationUse = true;
-        settings.ReasonRequired = true;
-        settings.MeasureRequired = true;
-        auto tables = std::make_unique<wardcore::tables::DeviceTables>();
-        journal::TablesLookup lookup(*tables, [](int) { return 0; }, [] { return 0; });
-        NoOutputs out;
-        journal::AlarmTransferQueue alarms;
-        journal::Recorder rec(table, nullptr, texts, settings, lookup, out, alarms);
-
-        double perEventMs[std::size(kSizes)] = {};
-        int event = 0;
-        for (std::size_t s = 0; s < std::size(kSizes); ++s) {
-            fillTo(table, kSizes[s]);
-            const auto t0 = Clock::now();
-            for (int i = 0; i < kTimedEvents; ++i) rec.AddEvent(eventNo(event++));
-            perEventMs[s] = msSince(t0) / kTimedEvents;
-            std::printf("shift growth: %7d rows: %.4f ms per AddEvent (MySQL off)\n", kSizes[s], perEventMs[s]);
-        }
-        const double ratio = perEventMs[std::size(kSizes) - 1] / perEventMs[0];
-        std::printf("shift growth: time per event at %d rows / at %d rows = %.2f (goal: at most 1.2)\n",
-                    kSizes[std::size(kSizes) - 1], kSizes[0], ratio);
-        if (out.blocks != static_cast<std::size_t>(event)) rc = 1;
+    bench::CountingOutputs out;
+    bench::RecorderRig rig("kavox_bench_growth", out, nullptr);
+    if (!rig.opened) {
+        std::printf("shift growth: cannot create the shift table in %s\n", rig.dir.c_str());
+        return 1;
     }
-    std::filesystem::remove_all(dir);
-    return rc;
+    double perEventMs[std::size(kSizes)] = {};
+    int event = 0;
+    for (std::size_t s = 0; s < std::size(kSizes); ++s) {
+        fillTo(rig.table, kSizes[s]);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kTimedEvents; ++i) rig.rec.AddEvent(bench::benchEvent(event++, 2));  // both comment-bound
+        perEventMs[s] = msSince(t0) / kTimedEvents;
+        std::printf("shift growth: %7d rows: %.4f ms per AddEvent (MySQL off)\n", kSizes[s], perEventMs[s]);
+    }
+    const double ratio = perEventMs[std::size(kSizes) - 1] / perEventMs[0];
+    std::printf("shift growth: time per event at %d rows / at %d rows = %.2f (goal: at most 1.2)\n",
+                kSizes[std::size(kSizes) - 1], kSizes[0], ratio);
+    return out.blocks == static_cast<std::size_t>(event) ? 0 : 1;
 }

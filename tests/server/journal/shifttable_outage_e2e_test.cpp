@@ -4,9 +4,9 @@
 // by their process id (ProgramSandbox).
 #include "childprocess.h"
 #include "programsandbox.h"
+#include "shiftfile.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,23 +28,7 @@ using kavox::testsupport::freeLowPort;
 namespace {
 
 // Another process's connection to Today.Db (this test process is not the server).
-class Locker {
-public:
-    explicit Locker(const std::string& file) { EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK); }
-    ~Locker() { sqlite3_close(db_); }
-    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    std::vector<int> types() {
-        std::vector<int> out;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT Type FROM Today ORDER BY Cnt", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int(st, 0));
-        sqlite3_finalize(st);
-        return out;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
+using Locker = kavox::testsupport::ShiftFile;
 
 // One integration client on 127.0.0.1.
 class Client {
@@ -143,7 +127,7 @@ TEST(ShiftTableOutage, LockedTableShowsOneBoxNeverHoldsTheLoopAndKeepsEveryEvent
     ASSERT_TRUE(box.logLines().empty());
 
     // Locked before the start: the start event itself is held.
-    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(other.lock());
     pid = box.start();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(box.waitFor(pid, [&] { return Client(port).connected(); })) << box.output();
@@ -178,7 +162,7 @@ TEST(ShiftTableOutage, LockedTableShowsOneBoxNeverHoldsTheLoopAndKeepsEveryEvent
     EXPECT_EQ(box.logLines().size(), 1u);
 
     // Released: the timer writes the held events, in order, without a new event.
-    ASSERT_TRUE(other.exec("ROLLBACK"));
+    ASSERT_TRUE(other.release());
     std::vector<int> expected = firstRun;
     for (int t : {900, 1903}) expected.push_back(t);
     EXPECT_EQ(waitRows(other, expected.size()), expected);
@@ -200,7 +184,7 @@ TEST(ShiftTableOutage, StopWhileLockedEndsWithinTheBoundAndTellsTheLostEvents) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waitStarted(box, pid, 2)) << box.output();
     Locker other(box.shiftTable());
-    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(other.lock());
     const auto t0 = Clock::now();
     ::kill(pid, SIGTERM);
     EXPECT_EQ(box.waitExit(pid), 0) << box.output();
@@ -209,6 +193,6 @@ TEST(ShiftTableOutage, StopWhileLockedEndsWithinTheBoundAndTellsTheLostEvents) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     EXPECT_LT(ms, kAlarmResetOwnWaitMs + 4 * kLockBoundMs + 1500);
     EXPECT_NE(box.output().find("2 events not stored in " + box.shiftTable()), std::string::npos) << box.output();
-    ASSERT_TRUE(other.exec("ROLLBACK"));
+    ASSERT_TRUE(other.release());
     EXPECT_EQ(other.types(), (std::vector<int>{900, 902}));
 }

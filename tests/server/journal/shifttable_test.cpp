@@ -5,7 +5,6 @@
 #include "journal/shifttable.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "prompt.h"
+#include "shiftfile.h"
 #include "tables/tables.h"
 #include "tempfolder.h"
 
@@ -23,44 +23,7 @@ using namespace kavox::journal;
 
 namespace {
 
-// Another connection to the same file, as another process would hold it.
-class OtherConnection {
-public:
-    explicit OtherConnection(const std::string& file) {
-        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
-    }
-    ~OtherConnection() { sqlite3_close(db_); }
-    void exec(const char* sql) { EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
-    void lock() { exec("BEGIN EXCLUSIVE"); }
-    void release() { exec("ROLLBACK"); }
-    // Types of the rows in Cnt order.
-    std::vector<int> types() {
-        std::vector<int> out;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT Type FROM Today ORDER BY Cnt", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int(st, 0));
-        sqlite3_finalize(st);
-        return out;
-    }
-    // Both counters by walking every row, as the journal was first counted.
-    UnprocessedCounts recount() {
-        UnprocessedCounts c;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT Flag, Type, Comment, Comment2 FROM Today", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            if (sqlite3_column_type(st, 0) == SQLITE_NULL || sqlite3_column_int(st, 0) != 0) continue;
-            if (!isCommentBound(sqlite3_column_int(st, 1))) continue;
-            auto empty = [&](int col) { return sqlite3_column_type(st, col) == SQLITE_NULL || sqlite3_column_bytes(st, col) == 0; };
-            c.reasons += empty(2) ? 1 : 0;
-            c.measures += empty(3) ? 1 : 0;
-        }
-        sqlite3_finalize(st);
-        return c;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
+using OtherConnection = testsupport::ShiftFile;
 
 ShiftRow rowOf(int type) {
     ShiftRow r;
@@ -156,7 +119,7 @@ TEST(ShiftTable, KeptCountersEqualAFullRecountOverRandomChanges) {
             t.flush();
             t.database().setBusyTimeout(0);
             OtherConnection other(t.path());
-            other.lock();
+            ASSERT_TRUE(other.lock());
             const int n = 1 + pick(4);
             for (int i = 0; i < n; ++i) t.append(rowOf(codes[pick(std::size(codes))]), pick(2) != 0);
             ASSERT_TRUE(t.holding());
@@ -167,7 +130,7 @@ TEST(ShiftTable, KeptCountersEqualAFullRecountOverRandomChanges) {
             ASSERT_TRUE(kept.has_value());
             ASSERT_EQ(kept->reasons, expected.reasons) << "while held, after " << log.size() << " steps";
             ASSERT_EQ(kept->measures, expected.measures);
-            other.release();
+            ASSERT_TRUE(other.release());
             ASSERT_TRUE(t.writeHeld());
             t.database().setBusyTimeout(ShiftTable::kBusyTimeoutMs);
             log.push_back("outage of " + std::to_string(n));
@@ -196,7 +159,7 @@ TEST(ShiftTable, RowsHeldDuringALockAreWrittenInOrderOnTheNextAppendOrRetry) {
     ASSERT_TRUE(t.open(dir.path));
     t.append(rowOf(900));
     OtherConnection other(t.path());
-    other.lock();
+    ASSERT_TRUE(other.lock());
     // Held: a flushed row, and rows of a poll pass with their flush.
     ShiftRow r = t.append(rowOf(20));
     EXPECT_EQ(r.Cnt, 0);
@@ -208,24 +171,24 @@ TEST(ShiftTable, RowsHeldDuringALockAreWrittenInOrderOnTheNextAppendOrRetry) {
     EXPECT_EQ(heldTypes(t), (std::vector<int>{20, 1, 2}));
     EXPECT_FALSE(t.writeHeld());  // still locked
     // The retry when no new row comes.
-    other.release();
+    ASSERT_TRUE(other.release());
     EXPECT_TRUE(t.writeHeld());
     EXPECT_FALSE(t.holding());
     EXPECT_TRUE(t.writeError().empty());
     EXPECT_EQ(other.types(), (std::vector<int>{900, 20, 1, 2}));
     // The next row after a release takes the held ones along, before itself.
-    other.lock();
+    ASSERT_TRUE(other.lock());
     t.append(rowOf(903));
     t.append(rowOf(21), false);
-    other.release();
+    ASSERT_TRUE(other.release());
     r = t.append(rowOf(901));
     EXPECT_GT(r.Cnt, 0);
     EXPECT_FALSE(t.holding());
     EXPECT_EQ(other.types(), (std::vector<int>{900, 20, 1, 2, 903, 21, 901}));
     // Rows still held at close are written by its last attempt when the file is free.
-    other.lock();
+    ASSERT_TRUE(other.lock());
     t.append(rowOf(6));
-    other.release();
+    ASSERT_TRUE(other.release());
     t.close();
     EXPECT_EQ(other.types(), (std::vector<int>{900, 20, 1, 2, 903, 21, 901, 6}));
 }
@@ -242,6 +205,21 @@ struct QuietOutputs : RecorderOutputs {
     void pushPacket(const packet::Lines&) override {}
 };
 
+// A recorder without MySQL over a new shift table of its own.
+struct OutageRig {
+    explicit OutageRig(const std::string& name) : dir(name) { opened = t.open(dir.path); }
+    testsupport::TempFolder dir;
+    ShiftTable t;
+    bool opened = false;
+    JournalTexts texts;
+    RecorderSettings settings;
+    std::unique_ptr<wardcore::tables::DeviceTables> tables = std::make_unique<wardcore::tables::DeviceTables>();
+    TablesLookup lookup{*tables, [](int) { return 0; }, [] { return 0; }};
+    QuietOutputs out;
+    AlarmTransferQueue alarms;
+    Recorder rec{t, nullptr, texts, settings, lookup, out, alarms};
+};
+
 // One tick of the window's retry timer and the box event it posts.
 void tick(Recorder& rec) {
     rec.retryHeldRows();
@@ -251,17 +229,12 @@ void tick(Recorder& rec) {
 }  // namespace
 
 TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingResumes) {
-    testsupport::TempFolder dir("kavox-shift-outage");
-    ShiftTable t;
-    ASSERT_TRUE(t.open(dir.path));
-    JournalTexts texts;
-    RecorderSettings settings;
-    settings.ReasonRequired = true;
-    auto tables = std::make_unique<wardcore::tables::DeviceTables>();
-    TablesLookup lookup(*tables, [](int) { return 0; }, [] { return 0; });
-    QuietOutputs out;
-    AlarmTransferQueue alarms;
-    Recorder rec(t, nullptr, texts, settings, lookup, out, alarms);
+    OutageRig rig("kavox-shift-outage");
+    ASSERT_TRUE(rig.opened);
+    auto& t = rig.t;
+    auto& rec = rig.rec;
+    auto& out = rig.out;
+    rig.settings.ReasonRequired = true;
     rec.dbTexts.caption = "Сервер";
     std::vector<std::string> status;
     rec.shiftTableStatus = [&](const std::string& s) { status.push_back(s); };
@@ -273,7 +246,7 @@ TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingR
     rec.AddEvent(a);
     t.database().setBusyTimeout(0);  // the lock fails at once: the cap is reached quickly
     OtherConnection other(t.path());
-    other.lock();
+    ASSERT_TRUE(other.lock());
     const int extra = 2;
     for (int i = 0; i < static_cast<int>(HeldRows::kMaxRows) + extra; ++i) {
         a.code = i % 2 ? 20 : 1;
@@ -298,7 +271,7 @@ TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingR
     EXPECT_EQ(prompt.asked()[0].caption, "Сервер");
     // Free again: the tick writes the held rows in order without a new event, clears the status
     // text and reports the dropped rows.
-    other.release();
+    ASSERT_TRUE(other.release());
     tick(rec);
     EXPECT_FALSE(t.holding());
     EXPECT_EQ(status.back(), "");
@@ -310,9 +283,9 @@ TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingR
     for (std::size_t i = 1; i < types.size(); ++i) ASSERT_EQ(types[i], (i - 1 + extra) % 2 ? 20 : 1) << i;
     EXPECT_EQ(out.counts->reasons, static_cast<int>(HeldRows::kMaxRows) / 2);
     // A second outage is told again.
-    other.lock();
+    ASSERT_TRUE(other.lock());
     rec.AddEvent(a);
-    other.release();
+    ASSERT_TRUE(other.release());
     tick(rec);
     EXPECT_EQ(prompt.asked().size(), 3u);
     EXPECT_EQ(status.back(), "");
@@ -340,35 +313,29 @@ struct BoxWithTicks : Prompt {
 }  // namespace
 
 TEST(RecorderOutage, HeldRowsAreWrittenByTicksWhileTheBoxIsOpenAndBoxesNeverNest) {
-    testsupport::TempFolder dir("kavox-shift-outage-box");
-    ShiftTable t;
-    ASSERT_TRUE(t.open(dir.path));
-    JournalTexts texts;
-    RecorderSettings settings;
-    auto tables = std::make_unique<wardcore::tables::DeviceTables>();
-    TablesLookup lookup(*tables, [](int) { return 0; }, [] { return 0; });
-    QuietOutputs out;
-    AlarmTransferQueue alarms;
-    Recorder rec(t, nullptr, texts, settings, lookup, out, alarms);
+    OutageRig rig("kavox-shift-outage-box");
+    ASSERT_TRUE(rig.opened);
+    auto& t = rig.t;
+    auto& rec = rig.rec;
     BoxWithTicks box;
     SetPrompt(&box);
     auto other = std::make_unique<OtherConnection>(t.path());
-    other->lock();
+    ASSERT_TRUE(other->lock());
     EventArgs a;
     a.code = 900;
     rec.AddEvent(a);
     EXPECT_TRUE(rec.needsRetry());
     box.whileOpen = [&] {
         // A second outage's box queued while the first is open waits for it to close.
-        other->release();
+        ASSERT_TRUE(other->release());
         tick(rec);
         EXPECT_FALSE(t.holding());
-        other->lock();
+        ASSERT_TRUE(other->lock());
         a.code = 903;
         rec.AddEvent(a);
         tick(rec);
         EXPECT_EQ(box.texts.size(), 1u);
-        other->release();
+        ASSERT_TRUE(other->release());
         tick(rec);
     };
     tick(rec);
