@@ -53,6 +53,8 @@ std::string keepCountsSql() {
            mOld + " + " + mNew + "; END;";
 }
 
+constexpr int kSqliteMisuse = 21;  // SQLITE_MISUSE
+
 bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -191,15 +193,16 @@ void ShiftTable::holdAfterFailure(const db::SqliteError& e, std::optional<ShiftR
 }
 
 ShiftRow ShiftTable::append(const ShiftRow& in, bool flush) {
-    if (!isOpen()) throw db::SqliteError("the shift table is not open", 21 /* SQLITE_MISUSE */);
+    if (!isOpen()) throw db::SqliteError("the shift table is not open", kSqliteMisuse);
     ShiftRow r = in;
     r.Name = cutChars(in.Name, kNameChars);
     r.Comment = cutOpt(in.Comment, kNameChars);
     r.Comment2 = cutOpt(in.Comment2, kNameChars);
     for (std::string* s : {&r.OpFn, &r.OpN1, &r.OpN2, &r.ClFn, &r.ClN1, &r.ClN2}) *s = cutChars(*s, kOperatorChars);
-    // Rows held earlier go first; while they cannot be written this one waits behind them (one
-    // attempt per row, so a lock costs at most one busy wait).
-    if (!writeHeld()) {
+    // Rows held earlier go first; while they cannot be written this one waits behind them. The
+    // outage's first row waited for the lock already: later rows only try, without waiting, so
+    // a burst of events during an outage does not wait once per event.
+    if (!writeHeld(0)) {
         r.Cnt = 0;
         held_.push(r);
         return r;
@@ -232,9 +235,14 @@ void ShiftTable::flush() {
     }
 }
 
-bool ShiftTable::writeHeld() {
+bool ShiftTable::writeHeld(int waitMs) {
     if (held_.empty()) return true;
     if (!isOpen()) return false;
+    db_.setBusyTimeout(waitMs);
+    struct Restore {
+        db::SqliteDatabase& db;
+        ~Restore() { db.setBusyTimeout(kBusyTimeoutMs); }
+    } restore{db_};
     try {
         db::SqliteTransaction t(db_);
         for (ShiftRow r : held_.rows()) insertRow(r);

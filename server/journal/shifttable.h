@@ -18,7 +18,8 @@
 // A row the file cannot take (locked by another process, read-only, disk full) is held in memory
 // instead, in order, and written before any later row once writing works again: on the next
 // append and on writeHeld(), which the owner runs on a timer. A lock is waited for at most
-// kBusyTimeoutMs per attempt, and each append makes at most one attempt.
+// kBusyTimeoutMs per attempt; each append makes at most one attempt, and during an outage the
+// appends only try without waiting (the timer's attempts wait).
 #pragma once
 
 #include <cstddef>
@@ -114,9 +115,9 @@ public:
     ShiftRow append(const ShiftRow& row, bool flush = true);
     // Writes rows appended without flush; when that fails they are held.
     void flush();
-    // Writes the held rows, oldest first, in one transaction (one attempt). True when no row is
-    // held afterwards.
-    bool writeHeld();
+    // Writes the held rows, oldest first, in one transaction (one attempt, waiting at most waitMs
+    // for another connection's lock). True when no row is held afterwards.
+    bool writeHeld(int waitMs = kBusyTimeoutMs);
 
     // Rows waiting in memory; writing has failed since the last successful write while any are.
     bool holding() const { return !held_.empty(); }

@@ -244,9 +244,10 @@ TEST(RecorderOutage, OneBoxAStatusTextUntilWrittenAndTheDroppedCountWhenWritingR
     EventArgs a;
     a.code = 900;
     rec.AddEvent(a);
-    t.database().setBusyTimeout(0);  // the lock fails at once: the cap is reached quickly
     OtherConnection other(t.path());
     ASSERT_TRUE(other.lock());
+    // Only the outage's first event waits for the lock; the others only try (10,000 waits of the
+    // bound would outlast the test's time-out many times over).
     const int extra = 2;
     for (int i = 0; i < static_cast<int>(HeldRows::kMaxRows) + extra; ++i) {
         a.code = i % 2 ? 20 : 1;
