@@ -30,6 +30,7 @@
 #include "journal/eventsschema.h"
 #include "journal/recorder.h"
 #include "benchsupport.h"
+#include "journalbench.h"
 #include "tables/tables.h"
 
 using namespace kavox;
@@ -41,11 +42,6 @@ namespace {
 constexpr int kEvents = 10000;
 constexpr int kClients = 1000;
 
-const char* env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 struct QueueOutputs : journal::RecorderOutputs {
     integration::IntegrationServer* server = nullptr;
     void showPopup(const std::string&, const std::string&) override {}
@@ -55,34 +51,17 @@ struct QueueOutputs : journal::RecorderOutputs {
     void pushPacket(const packet::Lines& p) override { server->pushNow(p); }
 };
 
-journal::EventArgs eventNo(int i) {
-    journal::EventArgs a;
-    a.code = (i % 2) ? 20 : 1;
-    a.devType = 3;
-    a.num1 = 1 + i % 4;
-    a.num2 = 1 + i % 128;
-    a.num3 = 1 + i % 9;
-    a.name = "Участок " + std::to_string(i);
-    a.opFn = "Иванов";
-    a.opN1 = "Иван";
-    a.opN2 = "Иванович";
-    return a;
-}
+journal::EventArgs eventNo(int i) { return kavox::bench::benchEvent(i, 1); }
 
 int recorderBench() {
     integration::IntegrationServer server;  // its queue only; it does not listen
-    db::MySqlParams p;
-    p.host = env("KAVOX_TEST_MYSQL_HOST");
-    p.port = static_cast<unsigned>(std::atoi(env("KAVOX_TEST_MYSQL_PORT")));
-    p.socket = env("KAVOX_TEST_MYSQL_SOCKET");
-    p.user = env("KAVOX_TEST_MYSQL_USER");
-    p.password = env("KAVOX_TEST_MYSQL_PASSWORD");
-    if (p.user.empty()) {
+    const auto p = kavox::bench::testMySqlParams();
+    if (!p) {
         std::printf("recorder: KAVOX_TEST_MYSQL_* not set; start the test server first\n");
         return 1;
     }
     db::MySql mysql;
-    if (mysql.connect(p) != 0) {
+    if (mysql.connect(*p) != 0) {
         std::printf("recorder: cannot connect: %s\n", mysql.errorText().c_str());
         return 1;
     }
@@ -91,22 +70,14 @@ int recorderBench() {
     mysql.execute("CREATE DATABASE " + qdb + " CHARACTER SET utf8mb4");
     mysql.execute(*journal::createEventsTableSql(dbName));
 
-    const auto dir = std::filesystem::temp_directory_path() / dbName;
-    std::filesystem::create_directories(dir);
-    journal::ShiftTable table;
-    table.open(dir.string());
-    journal::JournalTexts texts;
-    journal::RecorderSettings settings;
-    settings.MySqlUse = 1;
-    settings.MySqlDbName = dbName;
-    settings.IntegrationUse = true;
-    settings.ReasonRequired = true;
-    auto tables = std::make_unique<wardcore::tables::DeviceTables>();
-    journal::TablesLookup lookup(*tables, [](int) { return 0; }, [] { return 0; });
     QueueOutputs out;
     out.server = &server;
-    journal::AlarmTransferQueue alarms;
-    journal::Recorder rec(table, &mysql, texts, settings, lookup, out, alarms);
+    kavox::bench::RecorderRig rig(dbName, out, &mysql);
+    auto& settings = rig.settings;
+    auto& rec = rig.rec;
+    settings.MySqlUse = 1;
+    settings.MySqlDbName = dbName;
+    settings.MeasureRequired = false;
     rec.initNextEventNum();
 
     // Without MySQL first: the local row and the queue alone.
@@ -146,8 +117,6 @@ int recorderBench() {
     std::printf("recorder: ratio recorder / raw insert = %.1f\n", rawMs > 0 ? recorderMs / rawMs : 0.0);
 
     mysql.execute("DROP DATABASE " + qdb);
-    table.close();
-    std::filesystem::remove_all(dir);
     return 0;
 }
 

@@ -37,6 +37,21 @@ std::string mySqlFailureText(const DbMessageTexts& t, unsigned errorNumber, cons
            errorText;
 }
 
+std::string shiftTableFailureText(const std::string& file, const std::string& reason) {
+    return "Не удаётся записать событие в локальный журнал смены\n" + file + "\nПричина: " + reason +
+           "\nСобытия сохраняются в памяти (не более " + std::to_string(HeldRows::kMaxRows) +
+           ") и будут записаны, как только запись станет возможной.";
+}
+
+std::string shiftTableStatusText(std::size_t heldRows) {
+    return "Журнал смены не записывается, событий в памяти: " + std::to_string(heldRows);
+}
+
+std::string shiftTableDroppedText(const std::string& file, std::size_t droppedRows) {
+    return "Запись в локальный журнал смены возобновлена\n" + file +
+           "\nНе записано событий, вытесненных из памяти: " + std::to_string(droppedRows);
+}
+
 PopupPlace placePopup(int mainLeft, int mainTop, int mainWidth, int mainHeight, int popupWidth, int popupHeight,
                       int& msgFormTop) {
     PopupPlace p;
@@ -104,9 +119,9 @@ ShiftRow Recorder::storeRow(const EventArgs& a, double dt, bool flush) {
     try {
         stored = table_.append(r, flush);
     } catch (const db::SqliteError& e) {
-        // The shift table cannot take the row (not open, disk full): the event still reaches
-        // MySQL, the video link, the integration clients and the alarm transfer, with the texts
-        // cut as the table would have cut them.
+        // The shift table is not open (a new shift that could not create its file): the event
+        // still reaches MySQL, the video link, the integration clients and the alarm transfer,
+        // with the texts cut as the table would have cut them.
         std::fprintf(stderr, "wardcore: event %d not stored in the shift table: %s\n", a.code, e.what());
         stored = r;
         stored.Cnt = 0;
@@ -115,8 +130,57 @@ ShiftRow Recorder::storeRow(const EventArgs& a, double dt, bool flush) {
             *t = cutChars(*t, kOperatorChars);
         return stored;
     }
+    noteShiftTableState();
     if (flush) out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
     return stored;
+}
+
+void Recorder::noteShiftTableState() {
+    if (table_.holding()) {
+        if (!outage_) {
+            outage_ = true;
+            std::fprintf(stderr, "wardcore: events held in memory, %s cannot be written: %s\n", table_.path().c_str(),
+                         table_.writeError().c_str());
+            waitingBoxes_.push_back(shiftTableFailureText(table_.path(), table_.writeError()));
+        }
+        if (shownHeld_ != table_.held().size()) {
+            shownHeld_ = table_.held().size();
+            if (shiftTableStatus) shiftTableStatus(shiftTableStatusText(shownHeld_));
+        }
+        return;
+    }
+    if (!outage_) return;
+    outage_ = false;
+    shownHeld_ = 0;
+    if (shiftTableStatus) shiftTableStatus(std::string());
+    const std::size_t dropped = table_.takeDropped();
+    std::fprintf(stderr, "wardcore: held events written to %s; %zu dropped\n", table_.path().c_str(), dropped);
+    if (dropped > 0) waitingBoxes_.push_back(shiftTableDroppedText(table_.path(), dropped));
+}
+
+void Recorder::retryHeldRows() {
+    if (table_.holding()) {
+        table_.writeHeld();
+        if (!table_.holding())
+            out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
+    }
+    noteShiftTableState();
+}
+
+void Recorder::showWaitingBoxes() {
+    // A box runs the event loop, so this may be called again while one is open: the next box
+    // waits until this one is closed.
+    if (boxOpen_) return;
+    boxOpen_ = true;
+    struct Close {
+        bool& open;
+        ~Close() { open = false; }
+    } close{boxOpen_};
+    while (!waitingBoxes_.empty()) {
+        const std::string text = waitingBoxes_.front();
+        waitingBoxes_.erase(waitingBoxes_.begin());
+        ShowPrompt(text, dbTexts.caption, PromptIcon::Warning, kButtonsOk);
+    }
 }
 
 std::string Recorder::valuesTuple(const ShiftRow& row, const std::string& text) const {
@@ -162,6 +226,7 @@ bool Recorder::insertValues(std::string tuples) {
 
 void Recorder::flushAndCount() {
     table_.flush();
+    noteShiftTableState();
     out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
 }
 

@@ -1,8 +1,9 @@
 // The event recorder family: every journal event of the server goes through one of these.
 //
 // AddEvent fans one event out, always in this order:
-//   1. a row in the local shift table (written to disk, unprocessed counters recounted); a row the
-//      table cannot take is reported on stderr and every later step still runs;
+//   1. a row in the local shift table (written to disk, unprocessed counters shown); a row the
+//      file cannot take is held in memory by the table and written later (see "Outage" below),
+//      and every later step still runs;
 //   2. the alarm pop-up, when asked;
 //   3. a row in the MySQL `events` table (event_num = NextEventNum), with one reconnect and
 //      retry; a second failure shows "%s EVENTS!\n %s:%d\n %s:%s" once and sets MySqlUse to -1,
@@ -20,12 +21,22 @@
 // block only, with its own texts) and AddEventPush (the device block goes out at once as a whole
 // packet instead of being queued).
 //
+// Outage of the shift table: the first row the file cannot take starts an outage. Its box (our
+// text naming the file and SQLite's reason) is not shown inside the recorder: the recorder runs
+// inside other handlers, and a modal box there would run a nested event loop under them, so the
+// box waits for showWaitingBoxes(), which the window calls from an event of its own after the
+// retryHeldRows() tick of its retry timer. The status hook gets a text at once and keeps getting
+// it until the held rows are written; then it gets an empty text, and rows dropped from memory
+// meanwhile are reported in a second box.
+//
 // Main thread only. Every text into SQL is escaped for the connection; the database name is a
 // back-quoted identifier.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "journal/devicelookup.h"
 #include "journal/eventtexts.h"
@@ -74,6 +85,12 @@ struct DbMessageTexts {
 
 // "%s EVENTS!\n %s:%d\n %s:%s"
 std::string mySqlFailureText(const DbMessageTexts& t, unsigned errorNumber, const std::string& errorText);
+
+// Texts of a shift-table outage: the box at its start, the status-bar text while rows are held,
+// and the box when writing resumes after rows were dropped.
+std::string shiftTableFailureText(const std::string& file, const std::string& reason);
+std::string shiftTableStatusText(std::size_t heldRows);
+std::string shiftTableDroppedText(const std::string& file, std::size_t droppedRows);
 
 // Where the recorders' outputs go: the window, the two servers. Implemented by the main window;
 // tests record what arrives.
@@ -128,6 +145,19 @@ public:
     // Flushes rows stored without flush and recounts (the end of a poll pass).
     void flushAndCount();
 
+    // The timer tick of an outage: one attempt at the held rows.
+    void retryHeldRows();
+    // Shows the outage's boxes that wait, one after the other; returns at once while one is
+    // open. The window calls it from its own event (not from the retry tick, so that the ticks
+    // go on while the box is open).
+    void showWaitingBoxes();
+    bool boxesWaiting() const { return !waitingBoxes_.empty(); }
+    // Rows are held or a box waits: retryHeldRows() has work to do.
+    bool needsRetry() const { return table_.holding() || !waitingBoxes_.empty(); }
+    // The status-bar text of the shift table, given at every change of an outage (empty: nothing
+    // to show). Set by the window, which starts its retry timer from here.
+    std::function<void(const std::string&)> shiftTableStatus;
+
 private:
     enum class Mode { Queue, Push };
     ShiftRow storeRow(const EventArgs& a, double dt, bool flush);
@@ -149,6 +179,13 @@ private:
     // as a device block of form sent as mode, and as an alarm line.
     void record(const EventArgs& a, double dt, BlockForm form, Mode mode);
     std::string eventsTable() const;
+    // After every write of the shift table: start or end of an outage, status text, boxes queued.
+    void noteShiftTableState();
+
+    bool outage_ = false;                  // rows are held since the last successful write
+    std::size_t shownHeld_ = 0;            // held rows the status text names
+    std::vector<std::string> waitingBoxes_;  // shown by showWaitingBoxes()
+    bool boxOpen_ = false;  // a box of showWaitingBoxes() is open
 
     ShiftTable& table_;
     db::MySql* mySql_;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "journal/eventtexts.h"
 
 namespace kavox::journal {
@@ -17,12 +19,41 @@ constexpr char kCreateSql[] =
     " Comment TEXT, Comment2 TEXT,"
     " OpFn TEXT, OpN1 TEXT, OpN2 TEXT, ClFn TEXT, ClN1 TEXT, ClN2 TEXT,"
     " OutType INTEGER);"
-    "CREATE INDEX PosIdx ON Today (Cnt COLLATE NOCASE);"
-    "CREATE INDEX FlagTypeIdx ON Today (Flag, Type);";
+    "CREATE INDEX PosIdx ON Today (Cnt COLLATE NOCASE);";
 
 constexpr char kInsertSql[] =
     "INSERT INTO Today (Dt, Type, Name, Flag, Dtype, Dnum1, Dnum2, Dnum3, Comment, Comment2,"
     " OpFn, OpN1, OpN2, ClFn, ClN1, ClN2, OutType) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+// Whether a row X counts as an unprocessed reason or measure: unacknowledged, of a comment-bound
+// code, without that comment. 1 or 0, never NULL.
+std::string unprocessed(const char* x, const char* comment) {
+    return std::string("((") + x + ".Flag = 0 AND " + x + ".Type IN (" + commentBoundSqlList() + ") AND (" + x + "." +
+           comment + " IS NULL OR " + x + "." + comment + " = '')) IS 1)";
+}
+
+// The kept counters: one row in a table of the connection's temporary database, filled by one
+// count at open and kept current by triggers on every change of Today.
+std::string keepCountsSql() {
+    const std::string rNew = unprocessed("NEW", "Comment"), mNew = unprocessed("NEW", "Comment2");
+    const std::string rOld = unprocessed("OLD", "Comment"), mOld = unprocessed("OLD", "Comment2");
+    return "PRAGMA temp_store=MEMORY;"
+           "DROP TABLE IF EXISTS temp.ShiftCounts;"
+           "CREATE TEMP TABLE ShiftCounts (Rows INTEGER, Reasons INTEGER, Measures INTEGER);"
+           "INSERT INTO temp.ShiftCounts SELECT COUNT(*), COALESCE(SUM(" + unprocessed("Today", "Comment") +
+           "), 0), COALESCE(SUM(" + unprocessed("Today", "Comment2") + "), 0) FROM main.Today;"
+           "CREATE TEMP TRIGGER ShiftCountsInsert AFTER INSERT ON main.Today BEGIN"
+           " UPDATE ShiftCounts SET Rows = Rows + 1, Reasons = Reasons + " + rNew + ", Measures = Measures + " +
+           mNew + "; END;"
+           "CREATE TEMP TRIGGER ShiftCountsDelete AFTER DELETE ON main.Today BEGIN"
+           " UPDATE ShiftCounts SET Rows = Rows - 1, Reasons = Reasons - " + rOld + ", Measures = Measures - " +
+           mOld + "; END;"
+           "CREATE TEMP TRIGGER ShiftCountsUpdate AFTER UPDATE OF Flag, Type, Comment, Comment2 ON main.Today BEGIN"
+           " UPDATE ShiftCounts SET Reasons = Reasons - " + rOld + " + " + rNew + ", Measures = Measures - " +
+           mOld + " + " + mNew + "; END;";
+}
+
+constexpr int kSqliteMisuse = 21;  // SQLITE_MISUSE
 
 bool fileExists(const std::string& path) {
     struct stat st {};
@@ -35,6 +66,27 @@ std::optional<std::string> cutOpt(const std::optional<std::string>& s, std::size
 }
 
 }  // namespace
+
+void HeldRows::push(ShiftRow row) {
+    if (rows_.size() >= kMaxRows) {
+        rows_.pop_front();
+        ++dropped_;
+    }
+    rows_.push_back(std::move(row));
+}
+
+std::size_t HeldRows::takeDropped() {
+    const std::size_t n = dropped_;
+    dropped_ = 0;
+    return n;
+}
+
+void HeldRows::written() { rows_.clear(); }
+
+void HeldRows::clear() {
+    rows_.clear();
+    dropped_ = 0;
+}
 
 CounterDisplay counterDisplay(const UnprocessedCounts& c, bool reasonRequired, bool measureRequired) {
     CounterDisplay d;
@@ -59,7 +111,9 @@ bool ShiftTable::open(const std::string& appDataPath) {
         // Each stored row is handed to the system at once (it survives a crash of the program);
         // the write-ahead log keeps that from costing a disk sync per row.
         db_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        db_.setBusyTimeout(kBusyTimeoutMs);
         insert_ = db_.prepare(kInsertSql);
+        keepCounts();
     } catch (const db::SqliteError&) {
         close();
         return false;
@@ -82,25 +136,27 @@ bool ShiftTable::create() {
     }
 }
 
+void ShiftTable::keepCounts() {
+    db_.exec(keepCountsSql());
+    counts_ = db_.prepare("SELECT Rows, Reasons, Measures FROM temp.ShiftCounts");
+}
+
 void ShiftTable::close() {
-    if (pending_) {
-        try {
-            pending_->commit();
-        } catch (const db::SqliteError&) {
-        }
-        pending_.reset();
+    if (db_.isOpen()) {
+        flush();
+        writeHeld();
     }
+    if (!held_.empty() || held_.dropped() > 0)
+        std::fprintf(stderr, "wardcore: %zu events not stored in %s: %s\n", held_.size() + held_.dropped(),
+                     path_.c_str(), writeError_.c_str());
+    held_.clear();
+    writeError_.clear();
     insert_ = db::SqliteStatement();
+    counts_ = db::SqliteStatement();
     db_.close();
 }
 
-ShiftRow ShiftTable::append(const ShiftRow& in, bool flush) {
-    ShiftRow r = in;
-    r.Name = cutChars(in.Name, kNameChars);
-    r.Comment = cutOpt(in.Comment, kNameChars);
-    r.Comment2 = cutOpt(in.Comment2, kNameChars);
-    for (std::string* s : {&r.OpFn, &r.OpN1, &r.OpN2, &r.ClFn, &r.ClN1, &r.ClN2}) *s = cutChars(*s, kOperatorChars);
-    if (!flush && !pending_) pending_.emplace(db_);
+void ShiftTable::insertRow(ShiftRow& r) {
     insert_.reset();
     insert_.clearBindings();
     insert_.bindDouble(1, r.Dt).bindInt64(2, r.Type).bindText(3, r.Name).bindInt64(4, r.Flag ? 1 : 0);
@@ -110,29 +166,115 @@ ShiftRow ShiftTable::append(const ShiftRow& in, bool flush) {
     insert_.bindText(11, r.OpFn).bindText(12, r.OpN1).bindText(13, r.OpN2);
     insert_.bindText(14, r.ClFn).bindText(15, r.ClN1).bindText(16, r.ClN2).bindInt64(17, r.OutType);
     insert_.step();
+    insert_.reset();
     r.Cnt = db_.lastInsertId();
-    if (flush) this->flush();
+}
+
+void ShiftTable::holdAfterFailure(const db::SqliteError& e, std::optional<ShiftRow> r) {
+    writeError_ = e.what();
+    insert_.reset();
+    // A transaction that failed part-way is given up as a whole; its rows wait with the others.
+    if (pending_) {
+        try {
+            pending_->rollback();
+        } catch (const db::SqliteError&) {
+        }
+        pending_.reset();
+    }
+    for (ShiftRow& p : pendingRows_) {
+        p.Cnt = 0;
+        held_.push(std::move(p));
+    }
+    pendingRows_.clear();
+    if (r) {
+        r->Cnt = 0;
+        held_.push(std::move(*r));
+    }
+}
+
+ShiftRow ShiftTable::append(const ShiftRow& in, bool flush) {
+    if (!isOpen()) throw db::SqliteError("the shift table is not open", kSqliteMisuse);
+    ShiftRow r = in;
+    r.Name = cutChars(in.Name, kNameChars);
+    r.Comment = cutOpt(in.Comment, kNameChars);
+    r.Comment2 = cutOpt(in.Comment2, kNameChars);
+    for (std::string* s : {&r.OpFn, &r.OpN1, &r.OpN2, &r.ClFn, &r.ClN1, &r.ClN2}) *s = cutChars(*s, kOperatorChars);
+    // Rows held earlier go first; while they cannot be written this one waits behind them. The
+    // outage's first row waited for the lock already: later rows only try, without waiting, so
+    // a burst of events during an outage does not wait once per event.
+    if (!writeHeld(0)) {
+        r.Cnt = 0;
+        held_.push(r);
+        return r;
+    }
+    try {
+        if (!flush && !pending_) pending_.emplace(db_);
+        insertRow(r);
+        if (pending_) pendingRows_.push_back(r);
+    } catch (const db::SqliteError& e) {
+        holdAfterFailure(e, r);
+        r.Cnt = 0;
+        return r;
+    }
+    writeError_.clear();
+    if (flush) {
+        this->flush();
+        if (holding()) r.Cnt = 0;
+    }
     return r;
 }
 
 void ShiftTable::flush() {
     if (!pending_) return;
-    pending_->commit();
-    pending_.reset();
+    try {
+        pending_->commit();
+        pending_.reset();
+        pendingRows_.clear();
+    } catch (const db::SqliteError& e) {
+        holdAfterFailure(e, std::nullopt);
+    }
+}
+
+bool ShiftTable::writeHeld(int waitMs) {
+    if (held_.empty()) return true;
+    if (!isOpen()) return false;
+    db_.setBusyTimeout(waitMs);
+    struct Restore {
+        db::SqliteDatabase& db;
+        ~Restore() { db.setBusyTimeout(kBusyTimeoutMs); }
+    } restore{db_};
+    try {
+        db::SqliteTransaction t(db_);
+        for (ShiftRow r : held_.rows()) insertRow(r);
+        t.commit();
+    } catch (const db::SqliteError& e) {
+        writeError_ = e.what();
+        insert_.reset();
+        return false;
+    }
+    held_.written();
+    writeError_.clear();
+    return true;
 }
 
 std::optional<UnprocessedCounts> ShiftTable::countUnprocessed(bool reasonRequired, bool measureRequired) {
     if (!isOpen()) return std::nullopt;
-    if (!db_.prepare("SELECT 1 FROM Today LIMIT 1").step()) return std::nullopt;
-    // Only unacknowledged rows of comment-bound codes (the (Flag, Type) index finds them).
-    const std::string sql =
-        "SELECT COALESCE(SUM(Comment IS NULL OR Comment = ''), 0), COALESCE(SUM(Comment2 IS NULL OR Comment2 = ''), 0)"
-        " FROM Today WHERE Flag = 0 AND Type IN (" + commentBoundSqlList() + ")";
-    auto st = db_.prepare(sql);
+    counts_.reset();
+    if (!counts_.step()) return std::nullopt;
+    int64_t rows = counts_.columnInt64(0);
+    int64_t reasons = counts_.columnInt64(1);
+    int64_t measures = counts_.columnInt64(2);
+    counts_.reset();
+    for (const ShiftRow& h : held_.rows()) {
+        ++rows;
+        if (h.Flag || !isCommentBound(h.Type)) continue;
+        reasons += (!h.Comment || h.Comment->empty()) ? 1 : 0;
+        measures += (!h.Comment2 || h.Comment2->empty()) ? 1 : 0;
+    }
+    if (rows == 0) return std::nullopt;
     UnprocessedCounts c;
-    if (!st.step()) return c;
-    if (reasonRequired) c.reasons = static_cast<int>(st.columnInt64(0));
-    if (measureRequired) c.measures = static_cast<int>(st.columnInt64(1));
+    if (reasonRequired) c.reasons = static_cast<int>(reasons);
+    if (measureRequired) c.measures = static_cast<int>(measures);
     return c;
 }
 

@@ -8,9 +8,12 @@
 #include "prompt.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -18,6 +21,10 @@
 #include <cstdio>
 
 namespace kavox::server {
+
+namespace {
+constexpr int kShiftTableRetryMs = 1000;  // held shift-table rows are tried again this often
+}  // namespace
 
 void TMainForm::BuildJournalView() {
     JournalViewContext ctx;
@@ -53,6 +60,34 @@ void TMainForm::BuildJournalView() {
     connect(exit, &QAction::triggered, this, [this] { ExitItemClick(); });
 
     ApplyLangTexts();  // the new controls take their captions, hints and column titles
+
+    // While the shift table cannot be written: a status-bar text, and a retry every second that
+    // writes the held rows (and shows the outage's boxes) even when no new event comes. The
+    // timer runs only while the recorder has something left to do.
+    auto* shiftPanel = new QLabel(this);
+    shiftPanel->setObjectName("ShiftTablePanel");
+    shiftPanel->setStyleSheet(QStringLiteral("color: maroon; font-weight: bold"));
+    shiftPanel->hide();
+    statusBar()->addWidget(shiftPanel);
+    auto* retry = new QTimer(this);
+    retry->setObjectName("ShiftTableRetryTimer");
+    retry->setInterval(kShiftTableRetryMs);
+    connect(retry, &QTimer::timeout, this, [this, retry] {
+        auto& recorder = journal_.Recorder;
+        if (recorder) recorder->retryHeldRows();
+        // The box runs outside this tick, so the ticks go on while it is open.
+        if (recorder && recorder->boxesWaiting())
+            QTimer::singleShot(0, this, [this] {
+                if (journal_.Recorder) journal_.Recorder->showWaitingBoxes();
+            });
+        if (!recorder || !recorder->needsRetry()) retry->stop();
+    });
+    if (journal_.Recorder)
+        journal_.Recorder->shiftTableStatus = [shiftPanel, retry](const std::string& text) {
+            shiftPanel->setText(QString::fromStdString(text));
+            shiftPanel->setVisible(!text.empty());
+            if (!retry->isActive()) retry->start();
+        };
 }
 
 void TMainForm::JournalChanged(const std::optional<kavox::journal::UnprocessedCounts>& counts) {

@@ -1,0 +1,109 @@
+// bench_recorder_raw: one event through the recorder against one raw single-row INSERT of the
+// same row through the client library, on the same MySQL server.
+//
+//   eval "$(scripts/mariadb-test-server.sh start)"; build/bin/bench_recorder_raw
+//
+// The recorder's event is the whole of Recorder::AddEvent: the local shift-table row written to
+// the file, the unprocessed counters, the MySQL single-row INSERT and the device block of the
+// integration packet. The raw side runs the INSERT text the recorder sends for the same row (same
+// table, same values, a fresh event_num) through db::MySql::execute. The two run in alternating
+// rounds so both see the same server and disk; the ratio is the recorder's rate over the raw
+// rate (goal: at least 0.8).
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "benchsupport.h"
+#include "datetime.h"
+#include "journal/eventsschema.h"
+#include "journalbench.h"
+
+using namespace kavox;
+using Clock = std::chrono::steady_clock;
+using kavox::bench::msSince;
+
+namespace {
+
+constexpr int kRounds = 10;
+constexpr int kEventsPerRound = 300;
+
+journal::EventArgs eventNo(int i) { return bench::benchEvent(i % 1000, 2); }
+
+}  // namespace
+
+int main() {
+    const auto p = bench::testMySqlParams();
+    if (!p) {
+        std::printf("recorder/raw: KAVOX_TEST_MYSQL_* not set; start the test server first\n");
+        return 1;
+    }
+    db::MySql mysql, raw;
+    if (mysql.connect(*p) != 0 || raw.connect(*p) != 0) {
+        std::printf("recorder/raw: cannot connect: %s\n", mysql.errorText().c_str());
+        return 1;
+    }
+    const std::string dbName = "kavox_bench_raw_" + std::to_string(::getpid());
+    const std::string qdb = *db::QuoteIdentifier(dbName);
+    mysql.execute("CREATE DATABASE " + qdb + " CHARACTER SET utf8mb4");
+    mysql.execute(*journal::createEventsTableSql(dbName));
+
+    int rc = 0;
+    {
+        bench::CountingOutputs out;
+        bench::RecorderRig rig(dbName, out, &mysql);
+        auto& settings = rig.settings;
+        auto& rec = rig.rec;
+        settings.MySqlUse = 1;
+        settings.MySqlDbName = dbName;
+        rec.initNextEventNum();
+
+        // The raw statement: the same row as the recorder writes it, numbered far above the
+        // recorder's numbers.
+        const std::string when = FormatDateTime(45000.5);
+        auto rawInsert = [&](int n, const journal::EventArgs& a) {
+            const auto q = [&](const std::string& s) { return raw.quote(s); };
+            const std::string sql =
+                "INSERT INTO " + qdb +
+                ".events (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3,"
+                " dev_name, comment1, comment2, local_operator_fn, local_operator_n1, local_operator_n2,"
+                " client_operator_fn, client_operator_n1, client_operator_n2, out_dev_type) VALUES (" +
+                std::to_string(1000000 + n) + ", " + q(when) + ", " + std::to_string(a.code) + ", " +
+                q("Тревога - СРАБОТКА") + ", " + std::to_string(a.devType) + ", " + std::to_string(a.num1) + ", " +
+                std::to_string(a.num2) + ", " + std::to_string(a.num3) + ", " + q(a.name) + ", " + q("") + ", " +
+                q("") + ", " + q(a.opFn) + ", " + q(a.opN1) + ", " + q(a.opN2) + ", " + q("") + ", " + q("") +
+                ", " + q("") + ", 0)";
+            return raw.execute(sql);
+        };
+
+        // One round of each to warm both paths up, not timed.
+        int event = 0, rawEvent = 0;
+        for (int i = 0; i < 100; ++i) {
+            rec.AddEvent(eventNo(event++));
+            if (!rawInsert(rawEvent, eventNo(rawEvent))) rc = 1;
+            ++rawEvent;
+        }
+        double recorderMs = 0, rawMs = 0;
+        for (int r = 0; r < kRounds; ++r) {
+            auto t0 = Clock::now();
+            for (int i = 0; i < kEventsPerRound; ++i) rec.AddEvent(eventNo(event++));
+            recorderMs += msSince(t0);
+            t0 = Clock::now();
+            for (int i = 0; i < kEventsPerRound; ++i, ++rawEvent)
+                if (!rawInsert(rawEvent, eventNo(rawEvent))) rc = 1;
+            rawMs += msSince(t0);
+        }
+        const int n = kRounds * kEventsPerRound;
+        std::printf("recorder/raw: %d events through AddEvent (local row + counters + MySQL row + packet block): "
+                    "%.1f ms (%.4f ms/event)\n", n, recorderMs, recorderMs / n);
+        std::printf("recorder/raw: %d raw single-row INSERTs of the same row: %.1f ms (%.4f ms/row)\n", n, rawMs,
+                    rawMs / n);
+        std::printf("recorder/raw: recorder rate / raw rate = %.2f (goal: at least 0.8)\n", rawMs / recorderMs);
+        if (settings.MySqlUse != 1 || rec.NextEventNum != event + 1) {
+            std::printf("recorder/raw: the recorder's MySQL writes failed\n");
+            rc = 1;
+        }
+    }
+    mysql.execute("DROP DATABASE " + qdb);
+    return rc;
+}

@@ -1,0 +1,53 @@
+// What the journal benchmarks share: the event mix, the test MariaDB's parameters, and a recorder
+// over a fresh shift table in a folder of its own with empty device tables.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "db/mysqlconn.h"
+#include "journal/recorder.h"
+#include "journal/shifttable.h"
+#include "tables/tables.h"
+
+namespace kavox::bench {
+
+// Event i of the mix: codes 20 and evenCode in turn, addresses and names varying.
+journal::EventArgs benchEvent(int i, int evenCode);
+
+// The test MariaDB named by KAVOX_TEST_MYSQL_*; nullopt when the variables are not set.
+std::optional<db::MySqlParams> testMySqlParams();
+
+// Outputs that count the device blocks and drop everything else.
+struct CountingOutputs : journal::RecorderOutputs {
+    std::size_t blocks = 0;
+    void showPopup(const std::string&, const std::string&) override {}
+    bool videoLinkConnected() const override { return false; }
+    void sendVideoLine(const std::string&) override {}
+    void queueDeviceBlock(const packet::Lines&) override { ++blocks; }
+    void pushPacket(const packet::Lines&) override {}
+};
+
+// A recorder with the integration server's block on, over a new shift table in a temporary
+// folder named after name and the process (removed with the rig). settings may be changed
+// before and between events.
+struct RecorderRig {
+    RecorderRig(const std::string& name, journal::RecorderOutputs& outputs, db::MySql* mySql);
+    ~RecorderRig();
+    RecorderRig(const RecorderRig&) = delete;
+    RecorderRig& operator=(const RecorderRig&) = delete;
+
+    std::filesystem::path dir;
+    journal::ShiftTable table;
+    bool opened = false;
+    journal::JournalTexts texts;
+    journal::RecorderSettings settings;
+    std::unique_ptr<wardcore::tables::DeviceTables> tables;
+    journal::TablesLookup lookup;
+    journal::AlarmTransferQueue alarms;
+    journal::Recorder rec;
+};
+
+}  // namespace kavox::bench
