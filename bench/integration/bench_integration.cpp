@@ -14,7 +14,6 @@
 //    same lines with one snprintf each into a preallocated buffer (goal: at most 2 times); then
 //    ten clients ask for it at once while another client sends command 2 every 10 ms: the longest
 //    time that client waits for an answer while the ten are sent (goal: at most 100 ms).
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
 #include <arpa/inet.h>
@@ -46,6 +45,7 @@
 #include "config/loadconfig.h"
 #include "datetime.h"
 #include "integration/iserver.h"
+#include "integration/serverdispatcher.h"
 #include "operators/operatorlist.h"
 #include "status/initialstatus.h"
 
@@ -91,6 +91,7 @@ long listenOverflows() {
 // ---- the server child -------------------------------------------------------------------------
 
 [[noreturn]] void runServer(const Complex& c, int portPipe) {
+    integration::UseServerEventDispatcher();
     int argc = 1;
     char name[] = "bench_integration_server";
     char* argv[] = {name, nullptr};
@@ -101,7 +102,7 @@ long listenOverflows() {
     server.setHandlers(h);
     uint16_t port = 0;
     if (server.listen(0)) port = server.serverPort();
-    std::fprintf(stderr, "server event dispatcher: %s\n", QAbstractEventDispatcher::instance()->metaObject()->className());
+    std::fprintf(stderr, "server event dispatcher: %s\n", integration::EventDispatcherName().c_str());
     (void)::write(portPipe, &port, sizeof port);
     ::close(portPipe);
     app.exec();

@@ -18,6 +18,7 @@ bool SlotServer::listen(uint16_t port) {
     server_ = new QTcpServer(this);
     // Accept as fast as connections come; the slot table is the limit, not the backlog.
     server_->setMaxPendingConnections(1 << 16);
+    server_->setListenBacklogSize(kListenBacklog);
     connect(server_, &QTcpServer::newConnection, this, &SlotServer::acceptPending);
     if (!server_->listen(QHostAddress::Any, port)) {
         server_->deleteLater();
@@ -42,21 +43,18 @@ bool SlotServer::isListening() const { return server_ && server_->isListening();
 
 uint16_t SlotServer::serverPort() const { return isListening() ? server_->serverPort() : 0; }
 
-std::vector<int32_t> SlotServer::connectionHandles() const {
-    std::vector<int32_t> hs;
-    hs.reserve(conns_.size());
-    for (const auto& c : conns_) hs.push_back(c.handle);
-    return hs;
-}
+std::vector<int32_t> SlotServer::connectionHandles() const { return order_; }
 
-bool SlotServer::hasConnection(int32_t handle) const {
-    return std::any_of(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.handle == handle; });
-}
+bool SlotServer::hasConnection(int32_t handle) const { return conns_.count(handle) != 0; }
 
 SlotServer::Conn* SlotServer::find(int32_t handle) {
-    for (auto& c : conns_)
-        if (c.handle == handle) return &c;
-    return nullptr;
+    const auto it = conns_.find(handle);
+    return it == conns_.end() ? nullptr : &it->second;
+}
+
+const SlotServer::Conn* SlotServer::find(int32_t handle) const {
+    const auto it = conns_.find(handle);
+    return it == conns_.end() ? nullptr : &it->second;
 }
 
 void SlotServer::acceptPending() {
@@ -72,7 +70,11 @@ void SlotServer::acceptPending() {
             continue;
         }
         s->setParent(this);
-        conns_.push_back({handle, s});
+        conns_[handle].socket = s;
+        order_.push_back(handle);
+        connect(s, &QTcpSocket::bytesWritten, this, [this, handle] {
+            if (Conn* c = find(handle)) handOver(*c);
+        });
         connect(s, &QTcpSocket::readyRead, this, [this, handle] { readFrom(handle); });
         connect(s, &QTcpSocket::disconnected, this, [this, handle] { closeConnection(handle); });
         connect(s, &QTcpSocket::errorOccurred, this, [this, handle](QAbstractSocket::SocketError) {
@@ -94,17 +96,45 @@ void SlotServer::readFrom(int32_t handle) {
     }
 }
 
-void SlotServer::sendTo(int32_t handle, const std::string& wireBytes) {
+template <class Bytes>
+void SlotServer::send(int32_t handle, Bytes&& wireBytes) {
     Conn* c = find(handle);
     if (!c || c->socket->state() != QAbstractSocket::ConnectedState) return;
-    if (c->socket->bytesToWrite() > kMaxUnsentBytes) return;  // stalled peer: it misses this write
-    c->socket->write(wireBytes.data(), static_cast<qint64>(wireBytes.size()));
+    if (c->socket->bytesToWrite() + c->waitingBytes() > kMaxUnsentBytes) return;  // stalled peer: it misses this write
+    const auto size = static_cast<int64_t>(wireBytes.size());
+    if (c->waitingBytes() == 0 && size <= kPieceBytes) {
+        c->socket->write(wireBytes.data(), size);
+        return;
+    }
+    // Behind the bytes that already wait, in pieces as the peer takes them.
+    if (c->waitingBytes() == 0) {
+        c->waiting = std::forward<Bytes>(wireBytes);
+        c->sent = 0;
+    } else {
+        c->waiting.append(wireBytes);
+    }
+    handOver(*c);
+}
+
+void SlotServer::sendTo(int32_t handle, const std::string& wireBytes) { send(handle, wireBytes); }
+
+void SlotServer::sendTo(int32_t handle, std::string&& wireBytes) { send(handle, std::move(wireBytes)); }
+
+void SlotServer::handOver(Conn& c) {
+    while (c.waitingBytes() > 0 && c.socket->bytesToWrite() < kPieceBytes) {
+        const int64_t n = std::min(kPieceBytes, c.waitingBytes());
+        c.socket->write(c.waiting.data() + c.sent, n);
+        c.sent += static_cast<std::size_t>(n);
+    }
+    if (c.waitingBytes() == 0) {
+        std::string().swap(c.waiting);
+        c.sent = 0;
+    }
 }
 
 int64_t SlotServer::unsentBytes(int32_t handle) const {
-    for (const auto& c : conns_)
-        if (c.handle == handle) return c.socket->bytesToWrite();
-    return 0;
+    const Conn* c = find(handle);
+    return c ? c->socket->bytesToWrite() + c->waitingBytes() : 0;
 }
 
 void SlotServer::sendToAll(const std::string& wireBytes) {
@@ -112,10 +142,14 @@ void SlotServer::sendToAll(const std::string& wireBytes) {
 }
 
 void SlotServer::closeConnection(int32_t handle) {
-    auto it = std::find_if(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.handle == handle; });
+    auto it = conns_.find(handle);
     if (it == conns_.end()) return;
-    QTcpSocket* s = it->socket;
+    QTcpSocket* s = it->second.socket;
+    // Bytes still waiting for their piece go to the socket like any write made before the close.
+    if (it->second.waitingBytes() > 0)
+        s->write(it->second.waiting.data() + it->second.sent, it->second.waitingBytes());
     conns_.erase(it);
+    order_.erase(std::find(order_.begin(), order_.end(), handle));
     clients_.release(handle);
     s->disconnect(this);
     // Data already written (a last push before a stop) reaches the peer: hand it to the system,
