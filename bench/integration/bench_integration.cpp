@@ -253,9 +253,7 @@ std::size_t snprintfBaseline(const Complex& c, std::vector<char>& buf) {
     return static_cast<std::size_t>(p - buf.data());
 }
 
-std::size_t statusReplySize(const Complex& c) {
-    return packet::toWire(packet::joinLines(wardcore::status::BuildInitialStatus(c.sources()))).size();
-}
+std::size_t statusReplySize(const Complex& c) { return wardcore::status::BuildInitialStatus(c.sources()).size(); }
 
 void buildBench(const Complex& c) {
     std::vector<char> buf(64u << 20);
@@ -368,9 +366,11 @@ void statusBench(Clients& cl, std::size_t replyBytes) {
                            [&](int i, double ms) {
                                if (i == ping) {
                                    pingMs.push_back(ms);
+                                   if (std::getenv("BENCH_TRACE")) std::printf("  ping %.1f ms at %.0f ms\n", ms, msSince(t0));
                                    nextPing = Steady::now() + std::chrono::milliseconds(10);
                                } else {
                                    ++done;
+                                   if (std::getenv("BENCH_TRACE")) std::printf("  status reply %d complete at %.0f ms\n", i, msSince(t0));
                                }
                            },
                            60000, [&] {

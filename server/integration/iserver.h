@@ -35,8 +35,9 @@ inline constexpr int kDefaultKeepAliveTicks = 10;  // [INTEGRATION] KeepAliveInt
 // What the requests ask of the rest of the server. An empty function means "not available":
 // the request is recognised, its counter rules apply, and nothing else happens.
 struct RequestHandlers {
-    // Commands 0 and 1301: the InitialStatus packet to send to the requester (nothing when empty).
-    std::function<packet::Lines(const Request&)> initialStatus;
+    // Commands 0 and 1301: the InitialStatus packet to send to the requester, in its wire form
+    // (Windows-1251, CR LF); nothing is sent when it is empty. A large packet goes out in pieces.
+    std::function<std::string(const Request&)> initialStatus;
     // Commands 100, 101, 143, 146: pending commands in the device tables and the remote events.
     std::function<void(const Request&)> remoteCommand;
     // Operations of the operator console: commands 1, 133, 136, 137, 1133, alarmsreset, dbstart.

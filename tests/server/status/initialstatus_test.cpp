@@ -17,9 +17,7 @@ using statustest::ParsedPacket;
 
 namespace {
 
-ParsedPacket parse(const kavox::packet::Lines& lines) {
-    return ParseWire(kavox::packet::toWire(kavox::packet::joinLines(lines)));
-}
+ParsedPacket parse(const std::string& wire) { return ParseWire(wire); }
 
 class InitialStatusTest : public ::testing::Test {
 protected:
