@@ -267,6 +267,14 @@ void buildBench(const Complex& c) {
         baseBytes = snprintfBaseline(c, buf);
         base.push_back(msSince(t0));
     }
+    std::vector<double> taking;
+    for (int run = 0; run < 5; ++run) {
+        const auto t0 = Steady::now();
+        const auto pieces = wardcore::status::InitialStatusPieces(c.sources());
+        taking.push_back(msSince(t0));
+    }
+    std::printf("InitialStatus build: taking the states and times at the request (the part that holds the loop): %.1f ms\n",
+                median(taking));
     const double o = median(ours), b = median(base);
     std::printf("InitialStatus build: %zu objects, %.1f MB on the wire: %.1f ms; snprintf baseline (%.1f MB): %.1f ms\n",
                 c.tree.nodes.size(), oursBytes / 1e6, o, baseBytes / 1e6, b);
@@ -366,11 +374,9 @@ void statusBench(Clients& cl, std::size_t replyBytes) {
                            [&](int i, double ms) {
                                if (i == ping) {
                                    pingMs.push_back(ms);
-                                   if (std::getenv("BENCH_TRACE")) std::printf("  ping %.1f ms at %.0f ms\n", ms, msSince(t0));
                                    nextPing = Steady::now() + std::chrono::milliseconds(10);
                                } else {
                                    ++done;
-                                   if (std::getenv("BENCH_TRACE")) std::printf("  status reply %d complete at %.0f ms\n", i, msSince(t0));
                                }
                            },
                            60000, [&] {

@@ -1,5 +1,6 @@
 #include "packet/packet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -252,6 +253,36 @@ std::string joinLines(const Lines& lines) {
         s += "\r\n";
     }
     return s;
+}
+
+namespace {
+
+class FixedPieces final : public PacketPieces {
+public:
+    explicit FixedPieces(std::string wire) : wire_(std::move(wire)) {}
+    bool next(std::string& out, std::size_t bytes) override {
+        const std::size_t n = std::min(bytes, wire_.size() - sent_);
+        out.append(wire_, sent_, n);
+        sent_ += n;
+        return sent_ < wire_.size();
+    }
+    std::size_t remainingBytes() const override { return wire_.size() - sent_; }
+
+private:
+    std::string wire_;
+    std::size_t sent_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PacketPieces> piecesOf(std::string wire) { return std::make_unique<FixedPieces>(std::move(wire)); }
+
+std::string allPieces(PacketPieces& pieces) {
+    std::string out;
+    out.reserve(pieces.remainingBytes());
+    while (pieces.next(out, std::size_t{1} << 20)) {
+    }
+    return out;
 }
 
 std::string toWire(std::string_view utf8) { return text::toCp1251(utf8); }

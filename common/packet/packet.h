@@ -9,6 +9,7 @@
 // are "%10.8f" with a '.' (eight decimals, padded on the left with blanks to ten characters).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,22 @@ private:
     std::string& out_;
     Form form_;
 };
+
+// A packet in its wire form that is written piece by piece as its reader takes it, so a packet
+// of megabytes neither waits whole in memory nor holds its writer until it is complete.
+class PacketPieces {
+public:
+    virtual ~PacketPieces() = default;
+    // Appends the next piece, of about `bytes` bytes, to out; false once the packet is complete.
+    virtual bool next(std::string& out, std::size_t bytes) = 0;
+    // Bytes still to come, as far as known.
+    virtual std::size_t remainingBytes() const = 0;
+};
+
+// Bytes already in their wire form, handed out in pieces.
+std::unique_ptr<PacketPieces> piecesOf(std::string wire);
+// Every remaining piece joined.
+std::string allPieces(PacketPieces& pieces);
 
 // The device lines and the state line below, written into a LineWriter (no line end).
 void writeDeviceLocated(LineWriter& w, const DeviceHead& d, double lat, double lon, std::string_view description);

@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ inline constexpr int kDefaultKeepAliveTicks = 10;  // [INTEGRATION] KeepAliveInt
 // the request is recognised, its counter rules apply, and nothing else happens.
 struct RequestHandlers {
     // Commands 0 and 1301: the InitialStatus packet to send to the requester, in its wire form
-    // (Windows-1251, CR LF); nothing is sent when it is empty. A large packet goes out in pieces.
-    std::function<std::string(const Request&)> initialStatus;
+    // (Windows-1251, CR LF), produced in pieces as the requester takes them; nothing is sent when
+    // there is none.
+    std::function<std::unique_ptr<packet::PacketPieces>(const Request&)> initialStatus;
     // Commands 100, 101, 143, 146: pending commands in the device tables and the remote events.
     std::function<void(const Request&)> remoteCommand;
     // Operations of the operator console: commands 1, 133, 136, 137, 1133, alarmsreset, dbstart.

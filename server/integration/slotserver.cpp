@@ -96,23 +96,31 @@ void SlotServer::readFrom(int32_t handle) {
     }
 }
 
+int64_t SlotServer::Conn::waitingBytes() const {
+    int64_t n = 0;
+    for (const Waiting& w : waiting) n += w.size();
+    return n;
+}
+
+SlotServer::Conn* SlotServer::writable(int32_t handle) {
+    Conn* c = find(handle);
+    if (!c || c->socket->state() != QAbstractSocket::ConnectedState) return nullptr;
+    if (c->socket->bytesToWrite() + c->waitingBytes() > kMaxUnsentBytes) return nullptr;  // stalled peer: it misses this write
+    return c;
+}
+
 template <class Bytes>
 void SlotServer::send(int32_t handle, Bytes&& wireBytes) {
-    Conn* c = find(handle);
-    if (!c || c->socket->state() != QAbstractSocket::ConnectedState) return;
-    if (c->socket->bytesToWrite() + c->waitingBytes() > kMaxUnsentBytes) return;  // stalled peer: it misses this write
+    Conn* c = writable(handle);
+    if (!c) return;
     const auto size = static_cast<int64_t>(wireBytes.size());
-    if (c->waitingBytes() == 0 && size <= kPieceBytes) {
+    if (c->waiting.empty() && size <= kPieceBytes) {
         c->socket->write(wireBytes.data(), size);
         return;
     }
     // Behind the bytes that already wait, in pieces as the peer takes them.
-    if (c->waitingBytes() == 0) {
-        c->waiting = std::forward<Bytes>(wireBytes);
-        c->sent = 0;
-    } else {
-        c->waiting.append(wireBytes);
-    }
+    if (!c->waiting.empty() && !c->waiting.back().pieces) c->waiting.back().bytes.append(wireBytes);
+    else c->waiting.push_back(Waiting{std::string(std::forward<Bytes>(wireBytes)), 0, nullptr});
     handOver(*c);
 }
 
@@ -120,15 +128,29 @@ void SlotServer::sendTo(int32_t handle, const std::string& wireBytes) { send(han
 
 void SlotServer::sendTo(int32_t handle, std::string&& wireBytes) { send(handle, std::move(wireBytes)); }
 
+void SlotServer::sendPieces(int32_t handle, std::unique_ptr<packet::PacketPieces> pieces) {
+    Conn* c = writable(handle);
+    if (!c || !pieces) return;
+    c->waiting.push_back(Waiting{{}, 0, std::move(pieces)});
+    handOver(*c);
+}
+
 void SlotServer::handOver(Conn& c) {
-    while (c.waitingBytes() > 0 && c.socket->bytesToWrite() < kPieceBytes) {
-        const int64_t n = std::min(kPieceBytes, c.waitingBytes());
-        c.socket->write(c.waiting.data() + c.sent, n);
-        c.sent += static_cast<std::size_t>(n);
-    }
-    if (c.waitingBytes() == 0) {
-        std::string().swap(c.waiting);
-        c.sent = 0;
+    std::string piece;
+    while (!c.waiting.empty() && c.socket->bytesToWrite() < kPieceBytes) {
+        Waiting& w = c.waiting.front();
+        bool done = false;
+        if (w.pieces) {
+            piece.clear();
+            done = !w.pieces->next(piece, static_cast<std::size_t>(kPieceBytes));
+            c.socket->write(piece.data(), static_cast<qint64>(piece.size()));
+        } else {
+            const std::size_t n = std::min(static_cast<std::size_t>(kPieceBytes), w.bytes.size() - w.sent);
+            c.socket->write(w.bytes.data() + w.sent, static_cast<qint64>(n));
+            w.sent += n;
+            done = w.sent == w.bytes.size();
+        }
+        if (done) c.waiting.pop_front();
     }
 }
 
@@ -145,9 +167,15 @@ void SlotServer::closeConnection(int32_t handle) {
     auto it = conns_.find(handle);
     if (it == conns_.end()) return;
     QTcpSocket* s = it->second.socket;
-    // Bytes still waiting for their piece go to the socket like any write made before the close.
-    if (it->second.waitingBytes() > 0)
-        s->write(it->second.waiting.data() + it->second.sent, it->second.waitingBytes());
+    // Writes still waiting for their pieces go to the socket like any write made before the close.
+    for (Waiting& w : it->second.waiting) {
+        if (w.pieces) {
+            const std::string rest = packet::allPieces(*w.pieces);
+            s->write(rest.data(), static_cast<qint64>(rest.size()));
+        } else {
+            s->write(w.bytes.data() + w.sent, static_cast<qint64>(w.bytes.size() - w.sent));
+        }
+    }
     conns_.erase(it);
     order_.erase(std::find(order_.begin(), order_.end(), handle));
     clients_.release(handle);

@@ -18,12 +18,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "net/netclient.h"
+#include "packet/packet.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -67,6 +69,9 @@ public:
     static constexpr int kListenBacklog = net::TiNetSys::kSlotCount + 24;
     void sendTo(int32_t handle, const std::string& wireBytes);
     void sendTo(int32_t handle, std::string&& wireBytes);
+    // Writes a packet that is produced piece by piece as the peer takes it; its remaining bytes
+    // count as unsent. Missed like any write when the peer has left too much unread.
+    void sendPieces(int32_t handle, std::unique_ptr<packet::PacketPieces> pieces);
     // Bytes written to a connection that the peer has not taken yet, in the socket and waiting
     // for their piece (0 when it is gone).
     int64_t unsentBytes(int32_t handle) const;
@@ -84,11 +89,19 @@ protected:
     virtual void onClosed(int32_t handle) {}
 
 private:
+    // A write not yet handed to the socket whole: bytes, or a packet produced piece by piece.
+    struct Waiting {
+        std::string bytes;
+        std::size_t sent = 0;  // of bytes, those already handed over
+        std::unique_ptr<packet::PacketPieces> pieces;
+        int64_t size() const {
+            return static_cast<int64_t>(pieces ? pieces->remainingBytes() : bytes.size() - sent);
+        }
+    };
     struct Conn {
         QTcpSocket* socket = nullptr;
-        std::string waiting;     // bytes written but not yet handed to the socket
-        std::size_t sent = 0;    // of waiting, the bytes already handed over
-        int64_t waitingBytes() const { return static_cast<int64_t>(waiting.size() - sent); }
+        std::deque<Waiting> waiting;  // in write order
+        int64_t waitingBytes() const;
     };
     void acceptPending();
     void readFrom(int32_t handle);
@@ -96,6 +109,7 @@ private:
     const Conn* find(int32_t handle) const;
     template <class Bytes>
     void send(int32_t handle, Bytes&& wireBytes);
+    Conn* writable(int32_t handle);
     void handOver(Conn& c);
 
     QTcpServer* server_ = nullptr;

@@ -229,7 +229,7 @@ TEST_F(IServerTest, RequestsReachTheirHandlersWithCounterRules) {
         seen.push_back(r.commandId * 10 + r.type);
     };
     h.initialStatus = [&](const Request& r) {
-        return packet::toWire(packet::joinLines({packet::packetOpen(packet::kInitialStatus), "</KavoPlusPacket>"}));
+        return packet::piecesOf(packet::toWire(packet::joinLines({packet::packetOpen(packet::kInitialStatus), "</KavoPlusPacket>"})));
     };
     server_->setHandlers(h);
     auto a = connectClient();

@@ -18,6 +18,9 @@ using statustest::ParsedPacket;
 namespace {
 
 ParsedPacket parse(const std::string& wire) { return ParseWire(wire); }
+ParsedPacket parse(const std::unique_ptr<kavox::packet::PacketPieces>& pieces) {
+    return pieces ? ParseWire(kavox::packet::allPieces(*pieces)) : ParsedPacket{};
+}
 
 class InitialStatusTest : public ::testing::Test {
 protected:
@@ -135,7 +138,7 @@ TEST_F(InitialStatusTest, RequestDispatchByCommand) {
     ASSERT_EQ(one.devices.size(), 1u);
     EXPECT_EQ(one.devices[0].attrs.at("name"), "Гулен");
     r.commandId = 2;
-    EXPECT_TRUE(AnswerInitialStatus(c_.sources(), r).empty());
+    EXPECT_EQ(AnswerInitialStatus(c_.sources(), r), nullptr);
 }
 
 // ---- state rule per object type ----------------------------------------------------------------
