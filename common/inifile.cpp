@@ -211,13 +211,27 @@ void IniFile::rebuildIndex() {
 }
 
 const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_view key) const {
-    const Section* s = withCp(section, [this](std::string_view sec) { return findSection(sec); });
+    return findEntryIn(withCp(section, [this](std::string_view sec) { return findSection(sec); }), key);
+}
+
+const IniFile::Entry* IniFile::findEntryIn(const Section* s, std::string_view key) {
     if (!s) return nullptr;
     return withCp(key, [s](std::string_view k) -> const Entry* {
         for (const auto& e : s->entries)
             if (e.isKey && cp1251EqualNoCase(e.key, k)) return &e;
         return nullptr;
     });
+}
+
+IniFile::SectionKeys IniFile::sectionKeys(std::string_view section) const {
+    SectionKeys keys;
+    keys.section_ = withCp(section, [this](std::string_view sec) { return findSection(sec); });
+    return keys;
+}
+
+const std::string* IniFile::SectionKeys::findRaw(std::string_view key) const {
+    const Entry* e = findEntryIn(static_cast<const Section*>(section_), key);
+    return e ? &e->value : nullptr;
 }
 
 std::string IniFile::readRaw(std::string_view section, std::string_view key, std::string_view def) const {

@@ -46,6 +46,19 @@ public:
     // The same bytes in place; nullptr when the key is missing. Valid until the next change.
     const std::string* findRaw(std::string_view section, std::string_view key) const;
 
+    // One section found once, for reading many of its keys (nothing when it is missing). Valid
+    // until the next change.
+    class SectionKeys {
+    public:
+        // The value of key in place, as findRaw.
+        const std::string* findRaw(std::string_view key) const;
+
+    private:
+        friend class IniFile;
+        const void* section_ = nullptr;
+    };
+    SectionKeys sectionKeys(std::string_view section) const;
+
     bool sectionExists(std::string_view section) const;
     bool valueExists(std::string_view section, std::string_view key) const;
     std::vector<std::string> sections() const;                    // UTF-8, file order
@@ -84,6 +97,7 @@ private:
     const Section* findSection(std::string_view nameCp) const;
     Section* findSection(std::string_view nameCp);
     const Entry* findEntry(std::string_view section, std::string_view key) const;
+    static const Entry* findEntryIn(const Section* section, std::string_view key);
     void setRaw(std::string_view section, std::string_view key, std::string value);
     Section& addSection(std::string nameCp);
     void rebuildIndex();

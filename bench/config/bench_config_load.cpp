@@ -86,6 +86,14 @@ int main() {
         LoadConfig(folder + "kavox.ini", env, {s2, t2, tree2, lomar2, ops2, udp2});
         bestLoadMs = std::min(bestLoadMs, msSince(t0));
     }
+    double parseMs = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        kavox::IniFile ini;
+        t0 = std::chrono::steady_clock::now();
+        ini.load(folder + "kavox.ini");
+        parseMs = std::min(parseMs, msSince(t0));
+    }
+    std::printf("of which reading the file:   %.1f ms (best of 3)\n", parseMs);
     std::printf("LoadConfig, best of 3:       %.1f ms (%.2f us per object)\n", bestLoadMs, 1000.0 * bestLoadMs / objects);
     std::printf("QSettings, best of 3:        %.1f ms (%d keys)\n", qsettingsMs, qsettingsKeys);
     const double ratio = bestLoadMs / qsettingsMs;

@@ -144,24 +144,21 @@ const KeyDef& KeyReader::def(std::string_view section, std::string_view key) con
 std::string KeyReader::dflt(const KeyDef& d) const { return DefaultFor(d, reader_, folder_); }
 
 // The default of a key is expanded only when the file does not give a usable value.
-int KeyReader::integer(const KeyDef& d, std::string_view section, std::string_view key) const {
+int KeyReader::integer(const KeyDef& d, const std::string* raw) const {
     auto fallback = [&] { return static_cast<int>(parseIntOr(dflt(d), 0)); };
-    const std::string* raw = ini_.findRaw(section, key);
     long long parsed = 0;
     const int v = raw && IniFile::parseInteger(*raw, parsed) ? static_cast<int>(parsed) : fallback();
     if (d.form == Form::List && d.minValue <= d.maxValue && (v < d.minValue || v > d.maxValue)) return fallback();
     return v;
 }
 
-bool KeyReader::boolean(const KeyDef& d, std::string_view section, std::string_view key) const {
-    const std::string* raw = ini_.findRaw(section, key);
+bool KeyReader::boolean(const KeyDef& d, const std::string* raw) const {
     long long parsed = 0;
     if (raw && IniFile::parseInteger(*raw, parsed)) return parsed != 0;
     return parseIntOr(dflt(d), 0) != 0;
 }
 
-double KeyReader::fractional(const KeyDef& d, std::string_view section, std::string_view key) const {
-    const std::string* raw = ini_.findRaw(section, key);
+double KeyReader::fractional(const KeyDef& d, const std::string* raw) const {
     double parsed = 0;
     if (raw && IniFile::parseFloat(*raw, parsed)) return parsed;
     double fallback = 0;
@@ -169,20 +166,19 @@ double KeyReader::fractional(const KeyDef& d, std::string_view section, std::str
     return fallback;
 }
 
-std::string KeyReader::text(const KeyDef& d, std::string_view section, std::string_view key) const {
-    const std::string* raw = ini_.findRaw(section, key);
+std::string KeyReader::text(const KeyDef& d, const std::string* raw) const {
     return raw ? text::toUtf8(*raw) : dflt(d);
 }
 
-int KeyReader::integer(std::string_view section, std::string_view key) const { return integer(def(section, key), section, key); }
+int KeyReader::integer(std::string_view section, std::string_view key) const { return integer(def(section, key), ini_.findRaw(section, key)); }
 
-bool KeyReader::boolean(std::string_view section, std::string_view key) const { return boolean(def(section, key), section, key); }
+bool KeyReader::boolean(std::string_view section, std::string_view key) const { return boolean(def(section, key), ini_.findRaw(section, key)); }
 
 double KeyReader::fractional(std::string_view section, std::string_view key) const {
-    return fractional(def(section, key), section, key);
+    return fractional(def(section, key), ini_.findRaw(section, key));
 }
 
-std::string KeyReader::text(std::string_view section, std::string_view key) const { return text(def(section, key), section, key); }
+std::string KeyReader::text(std::string_view section, std::string_view key) const { return text(def(section, key), ini_.findRaw(section, key)); }
 
 std::string KeyReader::stored(std::string_view section, std::string_view key) const {
     def(section, key);
@@ -230,7 +226,7 @@ T& fieldAt(ObjectRecord& o, std::ptrdiff_t offset) {
 
 ObjectRecord ReadObject(const KeyReader& r, int n) {
     ObjectRecord o;
-    const std::string sec = ObjectSection(n);
+    const IniFile::SectionKeys sec = r.file().sectionKeys(ObjectSection(n));
     const auto keys = ObjectKeys();
     const auto& places = objectFieldPlaces();
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -238,10 +234,10 @@ ObjectRecord ReadObject(const KeyReader& r, int n) {
         const FieldPlace& place = places[i];
         if (!d.defaults[static_cast<std::size_t>(r.reader())] || place.offset < 0) continue;
         switch (place.kind) {
-            case FieldKind::Int: fieldAt<int>(o, place.offset) = r.integer(d, sec, d.key); break;
-            case FieldKind::Bool: fieldAt<bool>(o, place.offset) = r.boolean(d, sec, d.key); break;
-            case FieldKind::Double: fieldAt<double>(o, place.offset) = r.fractional(d, sec, d.key); break;
-            case FieldKind::Text: fieldAt<std::string>(o, place.offset) = r.text(d, sec, d.key); break;
+            case FieldKind::Int: fieldAt<int>(o, place.offset) = r.integer(d, sec.findRaw(d.key)); break;
+            case FieldKind::Bool: fieldAt<bool>(o, place.offset) = r.boolean(d, sec.findRaw(d.key)); break;
+            case FieldKind::Double: fieldAt<double>(o, place.offset) = r.fractional(d, sec.findRaw(d.key)); break;
+            case FieldKind::Text: fieldAt<std::string>(o, place.offset) = r.text(d, sec.findRaw(d.key)); break;
         }
     }
     return o;

@@ -47,12 +47,12 @@ public:
     // Stored Windows-1251 bytes of a scrambled key, as in the file (default: empty).
     std::string stored(std::string_view section, std::string_view key) const;
 
-    // The same reads for a row of the key table already found (section and key: the actual names,
-    // such as Obj_12 or KavoPortSpeed7, for a numbered row).
-    int integer(const KeyDef& d, std::string_view section, std::string_view key) const;
-    bool boolean(const KeyDef& d, std::string_view section, std::string_view key) const;
-    double fractional(const KeyDef& d, std::string_view section, std::string_view key) const;
-    std::string text(const KeyDef& d, std::string_view section, std::string_view key) const;
+    // The same reads of a value already found in the file (raw: its bytes, nullptr when missing)
+    // for a row of the key table.
+    int integer(const KeyDef& d, const std::string* raw) const;
+    bool boolean(const KeyDef& d, const std::string* raw) const;
+    double fractional(const KeyDef& d, const std::string* raw) const;
+    std::string text(const KeyDef& d, const std::string* raw) const;
 
     const IniFile& file() const { return ini_; }
     Reader reader() const { return reader_; }
