@@ -141,7 +141,10 @@ void IniFile::parse(std::string_view bytes) {
             if (Section* existing = findSection(name)) {
                 current = existing;  // a repeated section adds to the first one
             } else {
+                // Sections of one file tend to be alike: room for as many lines as the last one.
+                const std::size_t likely = current ? current->entries.size() : 0;
                 current = &addSection(std::move(name));
+                current->entries.reserve(likely);
             }
             continue;
         }
