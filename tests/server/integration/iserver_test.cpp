@@ -346,19 +346,15 @@ namespace {
 // A packet of known bytes produced piece by piece, counting how many pieces were asked for.
 class CountedPieces final : public packet::PacketPieces {
 public:
-    CountedPieces(std::string wire, int& asked) : wire_(std::move(wire)), asked_(asked) {}
+    CountedPieces(std::string wire, int& asked) : pieces_(packet::piecesOf(std::move(wire))), asked_(asked) {}
     bool next(std::string& out, std::size_t bytes) override {
         ++asked_;
-        const std::size_t n = std::min(bytes, wire_.size() - sent_);
-        out.append(wire_, sent_, n);
-        sent_ += n;
-        return sent_ < wire_.size();
+        return pieces_->next(out, bytes);
     }
-    std::size_t remainingBytes() const override { return wire_.size() - sent_; }
+    std::size_t remainingBytes() const override { return pieces_->remainingBytes(); }
 
 private:
-    std::string wire_;
-    std::size_t sent_ = 0;
+    std::unique_ptr<packet::PacketPieces> pieces_;
     int& asked_;
 };
 
