@@ -100,6 +100,9 @@ long listenOverflows() {
     integration::RequestHandlers h;
     h.initialStatus = wardcore::status::InitialStatusHandler(c.sources());
     server.setHandlers(h);
+    // A running server's tables are in constant use; the child's copies are touched once here so
+    // the first request does not pay for the pages the fork left unmapped.
+    wardcore::status::InitialStatusPieces(c.sources());
     uint16_t port = 0;
     if (server.listen(0)) port = server.serverPort();
     std::fprintf(stderr, "server event dispatcher: %s\n", integration::EventDispatcherName().c_str());
@@ -119,6 +122,7 @@ struct Client {
     std::string carry;     // last bytes of the previous read, for an end marker split across reads
     std::string out;       // bytes not yet written
     std::size_t received = 0;
+    bool watchingOut = true;  // registered for writability
 };
 
 class Clients {
@@ -141,7 +145,7 @@ public:
             c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             ::connect(c.fd, reinterpret_cast<sockaddr*>(&addr_), sizeof addr_);
             epoll_event ev{};
-            ev.events = EPOLLIN | EPOLLOUT | EPOLLET;
+            ev.events = EPOLLIN | EPOLLOUT;
             ev.data.u32 = static_cast<uint32_t>(i);
             ::epoll_ctl(ep_, EPOLL_CTL_ADD, c.fd, &ev);
         }
@@ -175,15 +179,15 @@ public:
                     flush(c);
                 }
                 if (!(evs[k].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) continue;
-                for (;;) {
-                    const ssize_t r = ::recv(c.fd, buf, sizeof buf, 0);
-                    if (r <= 0) break;
-                    c.received += static_cast<std::size_t>(r);
-                    int replies = countEnds(c, std::string_view(buf, static_cast<std::size_t>(r)));
-                    for (; replies > 0; --replies) {
-                        c.waiting = false;
-                        onReply(i, msSince(c.sent));
-                    }
+                // One read per client and turn (level-triggered), so a client receiving megabytes
+                // never keeps the loop from the others.
+                const ssize_t r = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (r <= 0) continue;
+                c.received += static_cast<std::size_t>(r);
+                int replies = countEnds(c, std::string_view(buf, static_cast<std::size_t>(r)));
+                for (; replies > 0; --replies) {
+                    c.waiting = false;
+                    onReply(i, msSince(c.sent));
                 }
             }
         }
@@ -203,12 +207,20 @@ private:
         return n;
     }
 
+    // Writes what the client has to send; it is watched for writability only while some waits.
     void flush(Client& c) {
         while (!c.out.empty()) {
             const ssize_t w = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
-            if (w <= 0) return;
+            if (w <= 0) break;
             c.out.erase(0, static_cast<std::size_t>(w));
         }
+        const bool watchOut = !c.connected || !c.out.empty();
+        if (watchOut == c.watchingOut) return;
+        c.watchingOut = watchOut;
+        epoll_event ev{};
+        ev.events = EPOLLIN | (watchOut ? EPOLLOUT : 0u);
+        ev.data.u32 = static_cast<uint32_t>(&c - all_.data());
+        ::epoll_ctl(ep_, EPOLL_CTL_MOD, c.fd, &ev);
     }
 
     int ep_;
