@@ -1,7 +1,6 @@
 #include "cp1251.h"
 
 #include <array>
-#include <unordered_map>
 
 namespace kavox::text {
 namespace {
@@ -41,32 +40,27 @@ constexpr std::array<char16_t, 256> kTable = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // 0xF8
 };
 
-const std::unordered_map<char32_t, unsigned char>& reverseTable() {
-    static const std::unordered_map<char32_t, unsigned char> map = [] {
-        std::unordered_map<char32_t, unsigned char> m;
-        for (int b = 0; b < 256; ++b) m.emplace(kTable[b], static_cast<unsigned char>(b));
-        return m;
-    }();
-    return map;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+// The UTF-8 form of every byte, so a conversion copies instead of encoding.
+struct Utf8Form {
+    std::array<char, 3> bytes;
+    unsigned char size;
+};
+constexpr std::array<Utf8Form, 256> kUtf8 = [] {
+    std::array<Utf8Form, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        const char32_t cp = kTable[b];
+        if (cp < 0x80) {
+            t[b] = {{static_cast<char>(cp), 0, 0}, 1};
+        } else if (cp < 0x800) {
+            t[b] = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+        } else {
+            t[b] = {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (cp & 0x3F))},
+                    3};
+        }
     }
-}
+    return t;
+}();
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Returns false for a malformed sequence
 // (i then moves past its first byte).
@@ -110,32 +104,65 @@ bool nextCodePoint(std::string_view s, std::size_t& i, char32_t& cp) {
 char32_t cp1251ToUnicode(unsigned char byte) { return kTable[byte]; }
 
 bool unicodeToCp1251(char32_t cp, unsigned char& byte) {
-    const auto& rev = reverseTable();
-    auto it = rev.find(cp);
-    if (it == rev.end()) return false;
-    byte = it->second;
-    return true;
+    if (cp < 0x80) {
+        byte = static_cast<unsigned char>(cp);
+        return true;
+    }
+    if (cp >= 0x0410 && cp <= 0x044F) {  // А..я sit at 0xC0..0xFF in table order
+        byte = static_cast<unsigned char>(cp - 0x0410 + 0xC0);
+        return true;
+    }
+    for (std::size_t b = 0x80; b < 0xC0; ++b) {
+        if (kTable[b] == cp) {
+            byte = static_cast<unsigned char>(b);
+            return true;
+        }
+    }
+    return false;
+}
+
+void appendUtf8(std::string& out, std::string_view cp1251) {
+    std::size_t i = 0;
+    while (i < cp1251.size()) {
+        std::size_t run = i;
+        while (run < cp1251.size() && static_cast<unsigned char>(cp1251[run]) < 0x80) ++run;
+        out.append(cp1251.data() + i, run - i);
+        for (i = run; i < cp1251.size() && static_cast<unsigned char>(cp1251[i]) >= 0x80; ++i) {
+            const Utf8Form& f = kUtf8[static_cast<unsigned char>(cp1251[i])];
+            out.append(f.bytes.data(), f.size);
+        }
+    }
 }
 
 std::string toUtf8(std::string_view cp1251) {
     std::string out;
     out.reserve(cp1251.size() * 2);
-    for (unsigned char b : cp1251) appendUtf8(out, kTable[b]);
+    appendUtf8(out, cp1251);
     return out;
+}
+
+void appendCp1251(std::string& out, std::string_view utf8) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t run = i;
+        while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+        out.append(utf8.data() + i, run - i);
+        i = run;
+        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) >= 0x80) {
+            char32_t cp = 0;
+            unsigned char b = '?';
+            if (nextCodePoint(utf8, i, cp) && unicodeToCp1251(cp, b))
+                out.push_back(static_cast<char>(b));
+            else
+                out.push_back('?');
+        }
+    }
 }
 
 std::string toCp1251(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        char32_t cp = 0;
-        unsigned char b = '?';
-        if (nextCodePoint(utf8, i, cp) && unicodeToCp1251(cp, b))
-            out.push_back(static_cast<char>(b));
-        else
-            out.push_back('?');
-    }
+    appendCp1251(out, utf8);
     return out;
 }
 

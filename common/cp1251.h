@@ -23,6 +23,10 @@ std::string toUtf8(std::string_view cp1251);
 // become '?'.
 std::string toCp1251(std::string_view utf8);
 
+// The same conversions appended to out.
+void appendUtf8(std::string& out, std::string_view cp1251);
+void appendCp1251(std::string& out, std::string_view utf8);
+
 // Number of characters (code points) in a UTF-8 text; "at most N characters" counts these.
 std::size_t utf8Length(std::string_view utf8);
 

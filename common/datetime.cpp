@@ -83,8 +83,14 @@ double CurrentLocalDateTime() {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    // The clock is read at every call; the local date and time of a second is worked out once per
+    // thread (a packet of tens of thousands of objects reads the clock once for each).
+    thread_local std::time_t convertedSecond = -1;
+    thread_local std::tm tm{};
+    if (t != convertedSecond) {
+        localtime_r(&t, &tm);
+        convertedSecond = t;
+    }
     DateTimeParts p;
     p.year = tm.tm_year + 1900;
     p.month = tm.tm_mon + 1;

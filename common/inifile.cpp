@@ -17,7 +17,19 @@ using text::cp1251EqualNoCase;
 
 std::string cp(std::string_view utf8) { return text::toCp1251(utf8); }
 
-std::string foldName(std::string_view nameCp) { return text::cp1251UpperCase(nameCp); }
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Calls use with the Windows-1251 form of a UTF-8 name; ASCII names (nearly all) are their own form.
+template <class Use>
+auto withCp(std::string_view utf8, Use&& use) {
+    if (isAscii(utf8)) return use(utf8);
+    const std::string converted = cp(utf8);
+    return use(std::string_view(converted));
+}
 
 // A value may not hold a line break: control characters become blanks; the stripping of the
 // reader then decides what survives at the ends.
@@ -129,7 +141,10 @@ void IniFile::parse(std::string_view bytes) {
             if (Section* existing = findSection(name)) {
                 current = existing;  // a repeated section adds to the first one
             } else {
+                // Sections of one file tend to be alike: room for as many lines as the last one.
+                const std::size_t likely = current ? current->entries.size() : 0;
                 current = &addSection(std::move(name));
+                current->entries.reserve(likely);
             }
             continue;
         }
@@ -167,39 +182,69 @@ bool IniFile::save(const std::string& path, std::string* error, mode_t newFileMo
     return writeFileAtomic(path, toBytes(), error, newFileMode);
 }
 
+std::size_t IniFile::FoldedHash::operator()(std::string_view name) const {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+    for (char c : name) h = (h ^ text::cp1251Upper(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return h;
+}
+
+bool IniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    return cp1251EqualNoCase(a, b);
+}
+
 const IniFile::Section* IniFile::findSection(std::string_view nameCp) const {
-    const auto it = sectionIndex_.find(foldName(nameCp));
+    const auto it = sectionIndex_.find(nameCp);
     return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 IniFile::Section* IniFile::findSection(std::string_view nameCp) {
-    const auto it = sectionIndex_.find(foldName(nameCp));
+    const auto it = sectionIndex_.find(nameCp);
     return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 IniFile::Section& IniFile::addSection(std::string nameCp) {
-    sectionIndex_.emplace(foldName(nameCp), sections_.size());
+    sectionIndex_.emplace(nameCp, sections_.size());
     sections_.push_back(Section{std::move(nameCp), {}});
     return sections_.back();
 }
 
 void IniFile::rebuildIndex() {
     sectionIndex_.clear();
-    for (std::size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(foldName(sections_[i].name), i);
+    for (std::size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(sections_[i].name, i);
 }
 
 const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_view key) const {
-    const Section* s = findSection(cp(section));
+    return findEntryIn(withCp(section, [this](std::string_view sec) { return findSection(sec); }), key);
+}
+
+const IniFile::Entry* IniFile::findEntryIn(const Section* s, std::string_view key) {
     if (!s) return nullptr;
-    const std::string k = cp(key);
-    for (const auto& e : s->entries)
-        if (e.isKey && cp1251EqualNoCase(e.key, k)) return &e;
-    return nullptr;
+    return withCp(key, [s](std::string_view k) -> const Entry* {
+        for (const auto& e : s->entries)
+            if (e.isKey && cp1251EqualNoCase(e.key, k)) return &e;
+        return nullptr;
+    });
+}
+
+IniFile::SectionKeys IniFile::sectionKeys(std::string_view section) const {
+    SectionKeys keys;
+    keys.section_ = withCp(section, [this](std::string_view sec) { return findSection(sec); });
+    return keys;
+}
+
+const std::string* IniFile::SectionKeys::findRaw(std::string_view key) const {
+    const Entry* e = findEntryIn(static_cast<const Section*>(section_), key);
+    return e ? &e->value : nullptr;
 }
 
 std::string IniFile::readRaw(std::string_view section, std::string_view key, std::string_view def) const {
     const Entry* e = findEntry(section, key);
     return e ? e->value : std::string(def);
+}
+
+const std::string* IniFile::findRaw(std::string_view section, std::string_view key) const {
+    const Entry* e = findEntry(section, key);
+    return e ? &e->value : nullptr;
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {

@@ -43,6 +43,21 @@ public:
     double readFloat(std::string_view section, std::string_view key, double def) const;
     // The value's Windows-1251 bytes as they stand in the file.
     std::string readRaw(std::string_view section, std::string_view key, std::string_view def) const;
+    // The same bytes in place; nullptr when the key is missing. Valid until the next change.
+    const std::string* findRaw(std::string_view section, std::string_view key) const;
+
+    // One section found once, for reading many of its keys (nothing when it is missing). Valid
+    // until the next change.
+    class SectionKeys {
+    public:
+        // The value of key in place, as findRaw.
+        const std::string* findRaw(std::string_view key) const;
+
+    private:
+        friend class IniFile;
+        const void* section_ = nullptr;
+    };
+    SectionKeys sectionKeys(std::string_view section) const;
 
     bool sectionExists(std::string_view section) const;
     bool valueExists(std::string_view section, std::string_view key) const;
@@ -82,14 +97,25 @@ private:
     const Section* findSection(std::string_view nameCp) const;
     Section* findSection(std::string_view nameCp);
     const Entry* findEntry(std::string_view section, std::string_view key) const;
+    static const Entry* findEntryIn(const Section* section, std::string_view key);
     void setRaw(std::string_view section, std::string_view key, std::string value);
     Section& addSection(std::string nameCp);
     void rebuildIndex();
 
+    // Hash and equality of Windows-1251 names without regard to case, for lookups by any view.
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
     std::vector<Section> sections_;
-    // Upper-case folded section name -> position in sections_, so a file of tens of thousands of
-    // sections is read and written in linear time.
-    std::unordered_map<std::string, std::size_t> sectionIndex_;
+    // Section name -> position in sections_, so a file of tens of thousands of sections is read
+    // and written in linear time.
+    std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual> sectionIndex_;
 };
 
 // Writes bytes to path through a temporary file in the same folder and a rename. A new file gets

@@ -1,10 +1,16 @@
 // Loads the largest complex the tables hold (256 lines x 101 addresses = 25,856 line devices,
 // 4 channels x 128 blocks with every input and output, 1000 operators) and prints the time taken
-// and the resident size of the tables, the tree and the whole process.
+// and the resident size of the tables, the tree and the whole process; then, in the same run, the
+// time QSettings takes to read the same file (every group and key parsed), and the ratio of the
+// two against the goal of at most 0.5.
 #include "config/loadconfig.h"
 #include "inifile.h"
 #include "benchsupport.h"
 
+#include <QSettings>
+#include <QString>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,32 +26,12 @@ using namespace wardcore::tables;
 using kavox::bench::msSince;
 using kavox::bench::residentKiB;
 
-int writeLargestComplex(const std::string& path) {
-    kavox::IniFile ini;
-    ini.writeInteger("PARAMS", "PlanType", 2);
-    for (int line = 1; line <= kKavoLines; ++line) ini.writeInteger("Kavo", "KavoPortInterval" + std::to_string(line), 100);
-    ini.writeInteger("ULMEN", "Version", 2);
-    for (int c = 1; c <= 4; ++c) ini.writeInteger("ULMEN", "UlmenM_PortNum" + std::to_string(c), 100 + c);
-    ini.writeInteger("OPERATORS", "Use", 1);
-    ini.writeInteger("OPERATORS", "Count", 1000);
-    for (int k = 0; k < 1000; ++k) {
-        const std::string sec = "Operator_" + std::to_string(k);
-        ini.writeString(sec, "FN", "Оператор" + std::to_string(k));
-        ini.writeString(sec, "N1", "Имя");
-        ini.writeString(sec, "N2", "Отчество");
-        ini.writeString(sec, "PW", "pw" + std::to_string(k));
-    }
-    const int n = kavox::bench::writeLargestTree(ini, true);
-    ini.save(path);
-    return n;
-}
-
 }  // namespace
 
 int main() {
     char tmpl[] = "/tmp/bench_config_XXXXXX";
     const std::string folder = std::string(mkdtemp(tmpl)) + "/";
-    const int objects = writeLargestComplex(folder + "kavox.ini");
+    const int objects = kavox::bench::writeLargestComplex(folder + "kavox.ini");
 
     const long rss0 = residentKiB();
     auto t0 = std::chrono::steady_clock::now();
@@ -77,6 +63,41 @@ int main() {
     std::printf("resident size of the tables: %.1f MiB\n", (rssTables - rss0) / 1024.0);
     std::printf("tree, names and operators:   %.1f MiB\n", (rssLoaded - rssTables) / 1024.0);
     std::printf("whole process after loading: %.1f MiB\n", rssLoaded / 1024.0);
+
+    // The same file through QSettings: the parse happens at the first read; childGroups() and
+    // allKeys() make it read and index every group and key. Best of three runs on each side.
+    double qsettingsMs = 1e9;
+    int qsettingsKeys = 0;
+    for (int run = 0; run < 3; ++run) {
+        t0 = std::chrono::steady_clock::now();
+        QSettings qs(QString::fromStdString(folder + "kavox.ini"), QSettings::IniFormat);
+        qsettingsKeys = static_cast<int>(qs.allKeys().size());
+        qsettingsMs = std::min(qsettingsMs, msSince(t0));
+    }
+    double bestLoadMs = loadMs;
+    for (int run = 0; run < 2; ++run) {
+        CoreSettings s2;
+        DeviceTables t2;
+        ObjectTreeModel tree2;
+        LomarTreeModel lomar2;
+        kavox::operators::TSysOperatorList ops2;
+        std::vector<std::string> udp2;
+        t0 = std::chrono::steady_clock::now();
+        LoadConfig(folder + "kavox.ini", env, {s2, t2, tree2, lomar2, ops2, udp2});
+        bestLoadMs = std::min(bestLoadMs, msSince(t0));
+    }
+    double parseMs = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        kavox::IniFile ini;
+        t0 = std::chrono::steady_clock::now();
+        ini.load(folder + "kavox.ini");
+        parseMs = std::min(parseMs, msSince(t0));
+    }
+    std::printf("of which reading the file:   %.1f ms (best of 3)\n", parseMs);
+    std::printf("LoadConfig, best of 3:       %.1f ms (%.2f us per object)\n", bestLoadMs, 1000.0 * bestLoadMs / objects);
+    std::printf("QSettings, best of 3:        %.1f ms (%d keys)\n", qsettingsMs, qsettingsKeys);
+    const double ratio = bestLoadMs / qsettingsMs;
+    std::printf("ratio LoadConfig / QSettings = %.2f (goal <= 0.50: %s)\n", ratio, ratio <= 0.5 ? "met" : "NOT met");
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -43,6 +43,26 @@ int writeLargestTree(IniFile& ini, bool described) {
     return n;
 }
 
+int writeLargestComplex(const std::string& path) {
+    IniFile ini;
+    ini.writeInteger("PARAMS", "PlanType", 2);
+    for (int line = 1; line <= kKavoLines; ++line) ini.writeInteger("Kavo", "KavoPortInterval" + std::to_string(line), 100);
+    ini.writeInteger("ULMEN", "Version", 2);
+    for (int c = 1; c <= 4; ++c) ini.writeInteger("ULMEN", "UlmenM_PortNum" + std::to_string(c), 100 + c);
+    ini.writeInteger("OPERATORS", "Use", 1);
+    ini.writeInteger("OPERATORS", "Count", 1000);
+    for (int k = 0; k < 1000; ++k) {
+        const std::string sec = "Operator_" + std::to_string(k);
+        ini.writeString(sec, "FN", "Оператор" + std::to_string(k));
+        ini.writeString(sec, "N1", "Имя");
+        ini.writeString(sec, "N2", "Отчество");
+        ini.writeString(sec, "PW", "pw" + std::to_string(k));
+    }
+    const int n = kavox::bench::writeLargestTree(ini, true);
+    ini.save(path);
+    return n;
+}
+
 double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }

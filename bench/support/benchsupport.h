@@ -5,6 +5,7 @@
 #include "inifile.h"
 
 #include <chrono>
+#include <string>
 
 namespace kavox::bench {
 
@@ -13,6 +14,11 @@ namespace kavox::bench {
 // its blocks and, on each, every input and both output groups. With described, every object also
 // has a description and a place. Returns the number of objects.
 int writeLargestTree(IniFile& ini, bool described);
+
+// Writes the kavox.ini of the largest complex to path (Windows-1251): the described tree of
+// writeLargestTree, 256 Kavo lines, four block-line channels and 1000 operators. Returns the
+// number of objects.
+int writeLargestComplex(const std::string& path);
 
 // Milliseconds since t0 on the steady clock.
 double msSince(std::chrono::steady_clock::time_point t0);

@@ -163,48 +163,102 @@ const KeyDef& KeyReader::def(std::string_view section, std::string_view key) con
 
 std::string KeyReader::dflt(const KeyDef& d) const { return DefaultFor(d, reader_, folder_); }
 
-int KeyReader::integer(std::string_view section, std::string_view key) const {
-    const KeyDef& d = def(section, key);
-    const int fallback = static_cast<int>(parseIntOr(dflt(d), 0));
-    const int v = ini_.readInteger(section, key, fallback);
-    if (d.form == Form::List && d.minValue <= d.maxValue && (v < d.minValue || v > d.maxValue)) return fallback;
+// The default of a key is expanded only when the file does not give a usable value.
+int KeyReader::integer(const KeyDef& d, const std::string* raw) const {
+    auto fallback = [&] { return static_cast<int>(parseIntOr(dflt(d), 0)); };
+    long long parsed = 0;
+    const int v = raw && IniFile::parseInteger(*raw, parsed) ? static_cast<int>(parsed) : fallback();
+    if (d.form == Form::List && d.minValue <= d.maxValue && (v < d.minValue || v > d.maxValue)) return fallback();
     return v;
 }
 
-bool KeyReader::boolean(std::string_view section, std::string_view key) const {
-    const KeyDef& d = def(section, key);
-    return ini_.readBool(section, key, parseIntOr(dflt(d), 0) != 0);
+bool KeyReader::boolean(const KeyDef& d, const std::string* raw) const {
+    long long parsed = 0;
+    if (raw && IniFile::parseInteger(*raw, parsed)) return parsed != 0;
+    return parseIntOr(dflt(d), 0) != 0;
 }
 
-double KeyReader::fractional(std::string_view section, std::string_view key) const {
-    const KeyDef& d = def(section, key);
+double KeyReader::fractional(const KeyDef& d, const std::string* raw) const {
+    double parsed = 0;
+    if (raw && IniFile::parseFloat(*raw, parsed)) return parsed;
     double fallback = 0;
     IniFile::parseFloat(dflt(d), fallback);
-    return ini_.readFloat(section, key, fallback);
+    return fallback;
 }
 
-std::string KeyReader::text(std::string_view section, std::string_view key) const {
-    const KeyDef& d = def(section, key);
-    return ini_.readString(section, key, dflt(d));
+std::string KeyReader::text(const KeyDef& d, const std::string* raw) const {
+    return raw ? text::toUtf8(*raw) : dflt(d);
 }
+
+int KeyReader::integer(std::string_view section, std::string_view key) const { return integer(def(section, key), ini_.findRaw(section, key)); }
+
+bool KeyReader::boolean(std::string_view section, std::string_view key) const { return boolean(def(section, key), ini_.findRaw(section, key)); }
+
+double KeyReader::fractional(std::string_view section, std::string_view key) const {
+    return fractional(def(section, key), ini_.findRaw(section, key));
+}
+
+std::string KeyReader::text(std::string_view section, std::string_view key) const { return text(def(section, key), ini_.findRaw(section, key)); }
 
 std::string KeyReader::stored(std::string_view section, std::string_view key) const {
     def(section, key);
     return ini_.readRaw(section, key, "");
 }
 
+namespace {
+
+// Where each row of the object key table lands in a record: the field's kind and its place,
+// found once by visiting a record, so reading tens of thousands of objects compares no key names.
+enum class FieldKind { Int, Bool, Double, Text };
+struct FieldPlace {
+    FieldKind kind;
+    std::ptrdiff_t offset;  // from the start of the record
+};
+
+const std::vector<FieldPlace>& objectFieldPlaces() {
+    static const std::vector<FieldPlace> places = [] {
+        std::vector<FieldPlace> out;
+        ObjectRecord probe;
+        const auto* base = reinterpret_cast<const char*>(&probe);
+        for (const KeyDef& d : ObjectKeys()) {
+            FieldPlace place{FieldKind::Int, -1};
+            visitObjectField(probe, d.key, [&](auto& field) {
+                using T = std::decay_t<decltype(field)>;
+                place.offset = reinterpret_cast<const char*>(&field) - base;
+                if constexpr (std::is_same_v<T, int>) place.kind = FieldKind::Int;
+                else if constexpr (std::is_same_v<T, bool>) place.kind = FieldKind::Bool;
+                else if constexpr (std::is_same_v<T, double>) place.kind = FieldKind::Double;
+                else place.kind = FieldKind::Text;
+            });
+            out.push_back(place);
+        }
+        return out;
+    }();
+    return places;
+}
+
+template <class T>
+T& fieldAt(ObjectRecord& o, std::ptrdiff_t offset) {
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(&o) + offset);
+}
+
+}  // namespace
+
 ObjectRecord ReadObject(const KeyReader& r, int n) {
     ObjectRecord o;
-    const std::string sec = ObjectSection(n);
-    for (const KeyDef& d : ObjectKeys()) {
-        if (!d.defaults[static_cast<std::size_t>(r.reader())]) continue;
-        visitObjectField(o, d.key, [&](auto& field) {
-            using T = std::decay_t<decltype(field)>;
-            if constexpr (std::is_same_v<T, int>) field = r.integer(sec, d.key);
-            else if constexpr (std::is_same_v<T, bool>) field = r.boolean(sec, d.key);
-            else if constexpr (std::is_same_v<T, double>) field = r.fractional(sec, d.key);
-            else field = r.text(sec, d.key);
-        });
+    const IniFile::SectionKeys sec = r.file().sectionKeys(ObjectSection(n));
+    const auto keys = ObjectKeys();
+    const auto& places = objectFieldPlaces();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const KeyDef& d = keys[i];
+        const FieldPlace& place = places[i];
+        if (!d.defaults[static_cast<std::size_t>(r.reader())] || place.offset < 0) continue;
+        switch (place.kind) {
+            case FieldKind::Int: fieldAt<int>(o, place.offset) = r.integer(d, sec.findRaw(d.key)); break;
+            case FieldKind::Bool: fieldAt<bool>(o, place.offset) = r.boolean(d, sec.findRaw(d.key)); break;
+            case FieldKind::Double: fieldAt<double>(o, place.offset) = r.fractional(d, sec.findRaw(d.key)); break;
+            case FieldKind::Text: fieldAt<std::string>(o, place.offset) = r.text(d, sec.findRaw(d.key)); break;
+        }
     }
     return o;
 }

@@ -47,6 +47,13 @@ public:
     // Stored Windows-1251 bytes of a scrambled key, as in the file (default: empty).
     std::string stored(std::string_view section, std::string_view key) const;
 
+    // The same reads of a value already found in the file (raw: its bytes, nullptr when missing)
+    // for a row of the key table.
+    int integer(const KeyDef& d, const std::string* raw) const;
+    bool boolean(const KeyDef& d, const std::string* raw) const;
+    double fractional(const KeyDef& d, const std::string* raw) const;
+    std::string text(const KeyDef& d, const std::string* raw) const;
+
     const IniFile& file() const { return ini_; }
     Reader reader() const { return reader_; }
 

@@ -1,5 +1,6 @@
 // Client slots of one TCP server socket: a fixed table of 1000 `TNetClient` records, one per
-// connected client, found by the connection's handle.
+// connected client, found by the connection's handle in constant time (an index kept beside the
+// table; slots are taken and freed only through take, release and Clear).
 //
 // The handle is a number the owning server gives each connection (never 0, never reused while
 // the process runs), not the file descriptor: descriptor 0 is a valid descriptor on Linux, and
@@ -7,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace kavox::net {
 
@@ -47,6 +49,9 @@ public:
     int used() const;
 
     TNetClient Slot[kSlotCount];
+
+private:
+    std::unordered_map<int32_t, int> index_;  // handle -> its (first) slot
 };
 
 }  // namespace kavox::net

@@ -9,6 +9,7 @@
 // are "%10.8f" with a '.' (eight decimals, padded on the left with blanks to ten characters).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,58 @@ struct DeviceHead {
     int level = 0;
     int type = 0;
     int num1 = 0, num2 = 0, num3 = 0;
-    std::string name;  // UTF-8, escaped by the writer
+    std::string_view name;  // UTF-8, escaped by the writer; viewed, so it must outlive the head
 };
+
+// Appends packet text to a string, as UTF-8 lines or directly as the Windows-1251 bytes of the
+// wire, so a large packet is written without a string per line and without converting it again.
+class LineWriter {
+public:
+    enum class Form { Utf8, Wire };
+    LineWriter(std::string& out, Form form) : out_(out), form_(form) {}
+
+    // Markup (ASCII).
+    void raw(std::string_view ascii) { out_ += ascii; }
+    // A text value, XML-escaped, in the writer's form.
+    void text(std::string_view utf8);
+    // ' key="value"' with the value escaped; with a number; with a coordinate ("%10.8f").
+    void attr(std::string_view key, std::string_view utf8);
+    void attrInt(std::string_view key, int value);
+    void attrCoord(std::string_view key, double value);
+    // CR LF, the end of every line on the wire.
+    void endLine() { out_ += "\r\n"; }
+
+private:
+    std::string& out_;
+    Form form_;
+};
+
+// A packet in its wire form that is written piece by piece as its reader takes it, so a packet
+// of megabytes neither waits whole in memory nor holds its writer until it is complete.
+class PacketPieces {
+public:
+    virtual ~PacketPieces() = default;
+    // Appends the next piece, of about `bytes` bytes, to out; false once the packet is complete.
+    virtual bool next(std::string& out, std::size_t bytes) = 0;
+    // Bytes still to come, as far as known.
+    virtual std::size_t remainingBytes() const = 0;
+};
+
+// Bytes already in their wire form, handed out in pieces.
+std::unique_ptr<PacketPieces> piecesOf(std::string wire);
+// Every remaining piece joined.
+std::string allPieces(PacketPieces& pieces);
+
+// The device lines and the state line below, written into a LineWriter (no line end).
+void writeDeviceLocated(LineWriter& w, const DeviceHead& d, double lat, double lon, std::string_view description);
+void writeDeviceLocatedOptions(LineWriter& w, const DeviceHead& d, double lat, double lon,
+                               std::string_view description, int dk, int option);
+void writeDeviceCameraPlatform(LineWriter& w, const DeviceHead& d, std::string_view ip, std::string_view login,
+                               std::string_view password, std::string_view ip2);
+void writeDeviceCamera(LineWriter& w, const DeviceHead& d, std::string_view ip, std::string_view login,
+                       std::string_view password);
+void writeDeviceNetwork(LineWriter& w, const DeviceHead& d, std::string_view ip);
+void writeStateLine(LineWriter& w, int code, std::string_view datetime, std::string_view name);
 
 // <device id level type num1 num2 num3 name>
 std::string deviceShort(const DeviceHead& d);

@@ -273,14 +273,14 @@ void Loader::readObject(const KeyReader& r, int n) {
     const int type = r.integer(sec, "Type");
     if (type == 200 && s_.PlanType != 1) return;  // network devices only with the graphical module
 
-    const kavox::ini::ObjectRecord rec = kavox::ini::ReadObject(r, n);
+    kavox::ini::ObjectRecord rec = kavox::ini::ReadObject(r, n);
     SCfgObj o;
     o.Type = type;
     o.Num1 = rec.Num1;
     o.Num2 = rec.Num2;
     o.Num3 = rec.Num3;
     o.Level = rec.Level;
-    o.Name = rec.Name;
+    o.Name = std::move(rec.Name);
     o.IconVisible = rec.IconVisible;
     o.X = rec.X;
     o.Y = rec.Y;
@@ -289,7 +289,7 @@ void Loader::readObject(const KeyReader& r, int n) {
         const bool keep = (i == 0 && (type == 24 || type == 25 || type == 42 || type == 200)) ||
                           ((i == 1 || i == 3) && (type == 24 || type == 25 || type == 42)) ||
                           (i == 2 && (type == 24 || type == 25));
-        o.IconPath[i] = keep ? rec.IconPath[i] : relocateIcon(rec.IconPath[i], env_.ProgramFolder);
+        o.IconPath[i] = keep ? std::move(rec.IconPath[i]) : relocateIcon(rec.IconPath[i], env_.ProgramFolder);
     }
     o.DK = rec.DK;
     o.Tordal = rec.Tordal;
@@ -305,11 +305,11 @@ void Loader::readObject(const KeyReader& r, int n) {
     o.OutType = rec.OutType;
     o.PindarKk = rec.PindarKk;
     o.PindarNn = rec.PindarNn;
-    o.Description = rec.Description;
+    o.Description = std::move(rec.Description);
     o.Lat = rec.Lat;
     o.Lon = rec.Lon;
     o.UdpUse = rec.UdpUse;
-    o.UdpAddress = rec.UdpAddress;
+    o.UdpAddress = std::move(rec.UdpAddress);
     o.UdpPort = rec.UdpPort;
 
     if (type == 42 && !o.IconPath[0].empty()) {

@@ -137,8 +137,7 @@ void IntegrationServer::handleCommand(int32_t h, const Request& r) {
             case 0:
             case 1301:
                 if (handlers_.initialStatus) {
-                    const packet::Lines reply = handlers_.initialStatus(r);
-                    if (!reply.empty()) sendReply(h, reply);
+                    if (auto reply = handlers_.initialStatus(r)) sendPieces(h, std::move(reply));
                 }
                 break;
             case 2: sendReply(h, packet::protocolVersionInfoPacket()); break;

@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,10 @@ inline constexpr int kDefaultKeepAliveTicks = 10;  // [INTEGRATION] KeepAliveInt
 // What the requests ask of the rest of the server. An empty function means "not available":
 // the request is recognised, its counter rules apply, and nothing else happens.
 struct RequestHandlers {
-    // Commands 0 and 1301: the InitialStatus packet to send to the requester (nothing when empty).
-    std::function<packet::Lines(const Request&)> initialStatus;
+    // Commands 0 and 1301: the InitialStatus packet to send to the requester, in its wire form
+    // (Windows-1251, CR LF), produced in pieces as the requester takes them; nothing is sent when
+    // there is none.
+    std::function<std::unique_ptr<packet::PacketPieces>(const Request&)> initialStatus;
     // Commands 100, 101, 143, 146: pending commands in the device tables and the remote events.
     std::function<void(const Request&)> remoteCommand;
     // Operations of the operator console: commands 1, 133, 136, 137, 1133, alarmsreset, dbstart.

@@ -11,18 +11,20 @@ namespace {
 
 enum class Match { Yes, No, Partial };
 
-// Letters in pattern compare without case; '?' matches any one byte; other bytes only themselves.
+// ASCII capitals to small letters, every other byte to itself: a byte matches a small letter of a
+// pattern when its fold equals it, and any other pattern byte only when it is that byte.
+constexpr std::array<unsigned char, 256> kFold = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+    return t;
+}();
+
+// Patterns are written in small letters; '?' matches any one byte; other bytes only themselves.
 Match matchAt(const std::string& buf, std::size_t p, std::string_view pattern) {
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (p + i >= buf.size()) return Match::Partial;
         const char pc = pattern[i];
-        if (pc == '?') continue;
-        const auto b = static_cast<unsigned char>(buf[p + i]);
-        if (std::isalpha(static_cast<unsigned char>(pc))) {
-            if (b >= 0x80 || std::toupper(b) != std::toupper(static_cast<unsigned char>(pc))) return Match::No;
-        } else if (b != static_cast<unsigned char>(pc)) {
-            return Match::No;
-        }
+        if (pc != '?' && kFold[static_cast<unsigned char>(buf[p + i])] != static_cast<unsigned char>(pc)) return Match::No;
     }
     return Match::Yes;
 }
@@ -49,6 +51,16 @@ constexpr std::string_view kKeyNum2 = "num2=\"";
 constexpr std::string_view kKeyNum3 = "num3=\"";
 
 constexpr std::size_t npos = std::string::npos;
+
+// Bytes that can begin a keyword or an echoed key (either case); at any other byte nothing starts.
+constexpr std::array<bool, 256> kStarts = [] {
+    std::array<bool, 256> t{};
+    for (std::string_view p : {kKeepAlive, kCommand, kAlarmsReset, kDbStart})
+        t[static_cast<unsigned char>(p[0])] = t[static_cast<unsigned char>(p[0] - 32)] = true;
+    for (std::string_view p : kEchoedKeys)
+        t[static_cast<unsigned char>(p[0])] = t[static_cast<unsigned char>(p[0] - 32)] = true;
+    return t;
+}();
 
 // Closing quote of the value that begins at v (the byte at v is always part of the value);
 // npos while it has not arrived; kTooLong when none comes within kMaxValueBytes (no value the
@@ -174,6 +186,10 @@ RequestScanner::Status RequestScanner::feed(std::string_view bytes, const Handle
 }
 
 RequestScanner::Step RequestScanner::scanAt(std::size_t p, std::size_t& next, const Handler& onRequest) {
+    if (!kStarts[static_cast<unsigned char>(buf_[p])]) {
+        next = p + 1;
+        return Step::Done;
+    }
     const char before = p > 0 ? buf_[p - 1] : prev_;
     bool partial = false;
 

@@ -18,6 +18,7 @@ bool SlotServer::listen(uint16_t port) {
     server_ = new QTcpServer(this);
     // Accept as fast as connections come; the slot table is the limit, not the backlog.
     server_->setMaxPendingConnections(1 << 16);
+    server_->setListenBacklogSize(kListenBacklog);
     connect(server_, &QTcpServer::newConnection, this, &SlotServer::acceptPending);
     if (!server_->listen(QHostAddress::Any, port)) {
         listenError_ = server_->errorString().toStdString();
@@ -43,21 +44,18 @@ bool SlotServer::isListening() const { return server_ && server_->isListening();
 
 uint16_t SlotServer::serverPort() const { return isListening() ? server_->serverPort() : 0; }
 
-std::vector<int32_t> SlotServer::connectionHandles() const {
-    std::vector<int32_t> hs;
-    hs.reserve(conns_.size());
-    for (const auto& c : conns_) hs.push_back(c.handle);
-    return hs;
-}
+std::vector<int32_t> SlotServer::connectionHandles() const { return order_; }
 
-bool SlotServer::hasConnection(int32_t handle) const {
-    return std::any_of(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.handle == handle; });
-}
+bool SlotServer::hasConnection(int32_t handle) const { return conns_.count(handle) != 0; }
 
 SlotServer::Conn* SlotServer::find(int32_t handle) {
-    for (auto& c : conns_)
-        if (c.handle == handle) return &c;
-    return nullptr;
+    const auto it = conns_.find(handle);
+    return it == conns_.end() ? nullptr : &it->second;
+}
+
+const SlotServer::Conn* SlotServer::find(int32_t handle) const {
+    const auto it = conns_.find(handle);
+    return it == conns_.end() ? nullptr : &it->second;
 }
 
 void SlotServer::acceptPending() {
@@ -73,7 +71,11 @@ void SlotServer::acceptPending() {
             continue;
         }
         s->setParent(this);
-        conns_.push_back({handle, s});
+        conns_[handle].socket = s;
+        order_.push_back(handle);
+        connect(s, &QTcpSocket::bytesWritten, this, [this, handle] {
+            if (Conn* c = find(handle)) handOver(*c);
+        });
         connect(s, &QTcpSocket::readyRead, this, [this, handle] { readFrom(handle); });
         connect(s, &QTcpSocket::disconnected, this, [this, handle] { closeConnection(handle); });
         connect(s, &QTcpSocket::errorOccurred, this, [this, handle](QAbstractSocket::SocketError) {
@@ -95,17 +97,67 @@ void SlotServer::readFrom(int32_t handle) {
     }
 }
 
-void SlotServer::sendTo(int32_t handle, const std::string& wireBytes) {
+int64_t SlotServer::Conn::waitingBytes() const {
+    int64_t n = 0;
+    for (const Waiting& w : waiting) n += w.size();
+    return n;
+}
+
+SlotServer::Conn* SlotServer::writable(int32_t handle) {
     Conn* c = find(handle);
-    if (!c || c->socket->state() != QAbstractSocket::ConnectedState) return;
-    if (c->socket->bytesToWrite() > kMaxUnsentBytes) return;  // stalled peer: it misses this write
-    c->socket->write(wireBytes.data(), static_cast<qint64>(wireBytes.size()));
+    if (!c || c->socket->state() != QAbstractSocket::ConnectedState) return nullptr;
+    if (c->socket->bytesToWrite() + c->waitingBytes() > kMaxUnsentBytes) return nullptr;  // stalled peer: it misses this write
+    return c;
+}
+
+template <class Bytes>
+void SlotServer::send(int32_t handle, Bytes&& wireBytes) {
+    Conn* c = writable(handle);
+    if (!c) return;
+    const auto size = static_cast<int64_t>(wireBytes.size());
+    if (c->waiting.empty() && size <= kPieceBytes) {
+        c->socket->write(wireBytes.data(), size);
+        return;
+    }
+    // Behind the bytes that already wait, in pieces as the peer takes them.
+    if (!c->waiting.empty() && !c->waiting.back().pieces) c->waiting.back().bytes.append(wireBytes);
+    else c->waiting.push_back(Waiting{std::string(std::forward<Bytes>(wireBytes)), 0, nullptr});
+    handOver(*c);
+}
+
+void SlotServer::sendTo(int32_t handle, const std::string& wireBytes) { send(handle, wireBytes); }
+
+void SlotServer::sendTo(int32_t handle, std::string&& wireBytes) { send(handle, std::move(wireBytes)); }
+
+void SlotServer::sendPieces(int32_t handle, std::unique_ptr<packet::PacketPieces> pieces) {
+    Conn* c = writable(handle);
+    if (!c || !pieces) return;
+    c->waiting.push_back(Waiting{{}, 0, std::move(pieces)});
+    handOver(*c);
+}
+
+void SlotServer::handOver(Conn& c) {
+    std::string piece;
+    while (!c.waiting.empty() && c.socket->bytesToWrite() < kPieceBytes) {
+        Waiting& w = c.waiting.front();
+        bool done = false;
+        if (w.pieces) {
+            piece.clear();
+            done = !w.pieces->next(piece, static_cast<std::size_t>(kPieceBytes));
+            c.socket->write(piece.data(), static_cast<qint64>(piece.size()));
+        } else {
+            const std::size_t n = std::min(static_cast<std::size_t>(kPieceBytes), w.bytes.size() - w.sent);
+            c.socket->write(w.bytes.data() + w.sent, static_cast<qint64>(n));
+            w.sent += n;
+            done = w.sent == w.bytes.size();
+        }
+        if (done) c.waiting.pop_front();
+    }
 }
 
 int64_t SlotServer::unsentBytes(int32_t handle) const {
-    for (const auto& c : conns_)
-        if (c.handle == handle) return c.socket->bytesToWrite();
-    return 0;
+    const Conn* c = find(handle);
+    return c ? c->socket->bytesToWrite() + c->waitingBytes() : 0;
 }
 
 void SlotServer::sendToAll(const std::string& wireBytes) {
@@ -113,10 +165,20 @@ void SlotServer::sendToAll(const std::string& wireBytes) {
 }
 
 void SlotServer::closeConnection(int32_t handle) {
-    auto it = std::find_if(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.handle == handle; });
+    auto it = conns_.find(handle);
     if (it == conns_.end()) return;
-    QTcpSocket* s = it->socket;
+    QTcpSocket* s = it->second.socket;
+    // Writes still waiting for their pieces go to the socket like any write made before the close.
+    for (Waiting& w : it->second.waiting) {
+        if (w.pieces) {
+            const std::string rest = packet::allPieces(*w.pieces);
+            s->write(rest.data(), static_cast<qint64>(rest.size()));
+        } else {
+            s->write(w.bytes.data() + w.sent, static_cast<qint64>(w.bytes.size() - w.sent));
+        }
+    }
     conns_.erase(it);
+    order_.erase(std::find(order_.begin(), order_.end(), handle));
     clients_.release(handle);
     s->disconnect(this);
     // Data already written (a last push before a stop) reaches the peer: hand it to the system,

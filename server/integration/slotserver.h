@@ -6,6 +6,11 @@
 // connection. Connections are kept in connection order, which is the order the keep-alive tick
 // and the "send to every connection" operations walk.
 //
+// Large writes go out in pieces as the peer takes them: a piece is handed to the socket whenever
+// less than kPieceBytes wait in it, so the event loop serves other connections between pieces.
+// Whatever is written to a connection later waits behind the rest of such a write, so every
+// connection receives its bytes in the order they were written.
+//
 // Runs on the thread that owns it (the main thread), driven by Qt's event loop.
 #pragma once
 
@@ -13,11 +18,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "net/netclient.h"
+#include "packet/packet.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -56,8 +64,18 @@ public:
     // left more than kMaxUnsentBytes unread misses whole writes until it reads again, so a peer
     // that never reads cannot grow the server's memory without bound.
     static constexpr int64_t kMaxUnsentBytes = 16 << 20;
+    // Size of the pieces a large write is handed to the socket in.
+    static constexpr int64_t kPieceBytes = 64 << 10;
+    // The listen queue of the kernel holds a whole burst of connects to every slot, so no connect
+    // waits for the kernel to retry it.
+    static constexpr int kListenBacklog = net::TiNetSys::kSlotCount + 24;
     void sendTo(int32_t handle, const std::string& wireBytes);
-    // Bytes written to a connection that the peer has not taken yet (0 when it is gone).
+    void sendTo(int32_t handle, std::string&& wireBytes);
+    // Writes a packet that is produced piece by piece as the peer takes it; its remaining bytes
+    // count as unsent. Missed like any write when the peer has left too much unread.
+    void sendPieces(int32_t handle, std::unique_ptr<packet::PacketPieces> pieces);
+    // Bytes written to a connection that the peer has not taken yet, in the socket and waiting
+    // for their piece (0 when it is gone).
     int64_t unsentBytes(int32_t handle) const;
     // Writes the same bytes to every open connection, in connection order.
     void sendToAll(const std::string& wireBytes);
@@ -74,18 +92,34 @@ protected:
 
 private:
     std::string listenError_;  // reason of the last failed listen()
+    // A write not yet handed to the socket whole: bytes, or a packet produced piece by piece.
+    struct Waiting {
+        std::string bytes;
+        std::size_t sent = 0;  // of bytes, those already handed over
+        std::unique_ptr<packet::PacketPieces> pieces;
+        int64_t size() const {
+            return static_cast<int64_t>(pieces ? pieces->remainingBytes() : bytes.size() - sent);
+        }
+    };
     struct Conn {
-        int32_t handle;
-        QTcpSocket* socket;
+        QTcpSocket* socket = nullptr;
+        std::deque<Waiting> waiting;  // in write order
+        int64_t waitingBytes() const;
     };
     void acceptPending();
     void readFrom(int32_t handle);
     Conn* find(int32_t handle);
+    const Conn* find(int32_t handle) const;
+    template <class Bytes>
+    void send(int32_t handle, Bytes&& wireBytes);
+    Conn* writable(int32_t handle);
+    void handOver(Conn& c);
 
     QTcpServer* server_ = nullptr;
     uint16_t port_ = 0;
     net::TiNetSys clients_;
-    std::vector<Conn> conns_;
+    std::unordered_map<int32_t, Conn> conns_;  // by handle
+    std::vector<int32_t> order_;                // handles in connection order
     int32_t nextHandle_ = 1;
 };
 

@@ -17,72 +17,137 @@ int optionOf(const tables::SCfgObj& o) {
     return 0;
 }
 
-packet::Lines packetAround(packet::Lines blocks) {
-    packet::Lines p;
-    p.reserve(blocks.size() + 4);
-    p.push_back(packet::packetOpen(packet::kInitialStatus));
-    p.emplace_back(packet::kDevicesOpen);
-    for (auto& l : blocks) p.push_back(std::move(l));
-    p.emplace_back(packet::kDevicesClose);
-    p.emplace_back(packet::kPacketClose);
-    return p;
-}
+// Which set of attributes an object's device line carries.
+enum class LineForm {
+    WithOptions,  // command 0: ordinary objects add dk and option
+    Located,      // command 1301: lat, lon and description only
+};
 
-std::string requestTime() { return kavox::FormatDateTime(kavox::GetClock().now()); }
-
-}  // namespace
-
-std::string StatusDeviceLine(int id, const tables::SCfgObj& o, LineForm form) {
+void writeDeviceLine(packet::LineWriter& w, int id, const tables::SCfgObj& o, LineForm form) {
     const packet::DeviceHead head{id, o.Level, o.Type, o.Num1, o.Num2, o.Num3, o.Name};
     const auto& icon = o.IconPath;  // cameras and network devices keep their addresses here
     switch (o.Type) {
-        case 24: return packet::deviceCameraPlatform(head, icon[0], icon[1], icon[2], icon[3]);
-        case 25: return packet::deviceCamera(head, icon[0], icon[1], icon[2]);
-        case 200: return packet::deviceNetwork(head, icon[0]);
+        case 24: return packet::writeDeviceCameraPlatform(w, head, icon[0], icon[1], icon[2], icon[3]);
+        case 25: return packet::writeDeviceCamera(w, head, icon[0], icon[1], icon[2]);
+        case 200: return packet::writeDeviceNetwork(w, head, icon[0]);
         default: break;
     }
     if (form == LineForm::WithOptions)
-        return packet::deviceLocatedOptions(head, o.Lat, o.Lon, o.Description, o.DK ? 1 : 0, optionOf(o));
-    return packet::deviceLocated(head, o.Lat, o.Lon, o.Description);
+        return packet::writeDeviceLocatedOptions(w, head, o.Lat, o.Lon, o.Description, o.DK ? 1 : 0, optionOf(o));
+    packet::writeDeviceLocated(w, head, o.Lat, o.Lon, o.Description);
 }
 
-packet::Lines StatusBlock(int id, const tables::SCfgObj& o, LineForm form, const StatusSources& src,
-                          const std::string& datetime) {
-    const ObjectState s = ObjectStateOf(o, *src.tables);
-    std::string state = s.controlled ? packet::stateLine(s.code, datetime, StateName(s.code, o.Type, s.barrierInput, *src.texts))
-                                     : packet::controlOffStateLine(datetime);
-    return packet::deviceBlock(StatusDeviceLine(id, o, form), std::move(state));
+// An object of the packet as it stood at the request: its node, state and time.
+struct Taken {
+    int index;
+    ObjectState state;
+    double time;
+};
+
+Taken take(const StatusSources& src, std::size_t index) {
+    return {static_cast<int>(index), ObjectStateOf(src.tree->nodes[index].obj, *src.tables), kavox::GetClock().now()};
 }
 
-packet::Lines BuildInitialStatus(const StatusSources& src) {
-    const auto& nodes = src.tree->nodes;
-    packet::Lines blocks;
-    blocks.reserve(nodes.size() * 5);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        packet::Lines b = StatusBlock(static_cast<int>(i), nodes[i].obj, LineForm::WithOptions, src, requestTime());
-        for (auto& l : b) blocks.push_back(std::move(l));
+// The five lines of one object's block.
+void writeBlock(packet::LineWriter& w, const Taken& t, LineForm form, const StatusSources& src) {
+    const tables::SCfgObj& o = src.tree->nodes[static_cast<std::size_t>(t.index)].obj;
+    writeDeviceLine(w, t.index, o, form);
+    w.endLine();
+    w.raw(packet::kStatesOpen);
+    w.endLine();
+    const std::string datetime = kavox::FormatDateTime(t.time);
+    const ObjectState& s = t.state;
+    if (s.controlled) packet::writeStateLine(w, s.code, datetime, StateName(s.code, o.Type, s.barrierInput, *src.texts));
+    else packet::writeStateLine(w, packet::kControlOffCode, datetime, packet::kControlOffName);
+    w.endLine();
+    w.raw(packet::kStatesClose);
+    w.endLine();
+    w.raw(packet::kDeviceClose);
+    w.endLine();
+}
+
+// Wire bytes of an ordinary block, for the guess at what is still to come.
+constexpr std::size_t kBlockBytesGuess = 300;
+constexpr std::size_t kFrameBytes = 80;  // the lines around the blocks
+
+// The packet around the blocks of the taken objects, written as the pieces are asked for.
+class StatusPieces final : public packet::PacketPieces {
+public:
+    StatusPieces(const StatusSources& src, LineForm form, std::vector<Taken> objects)
+        : src_(src), form_(form), objects_(std::move(objects)) {}
+
+    bool next(std::string& out, std::size_t bytes) override {
+        const std::size_t start = out.size();
+        packet::LineWriter w(out, packet::LineWriter::Form::Wire);
+        if (!opened_) {
+            w.raw(packet::packetOpen(packet::kInitialStatus));
+            w.endLine();
+            w.raw(packet::kDevicesOpen);
+            w.endLine();
+            opened_ = true;
+        }
+        while (next_ < objects_.size() && out.size() - start < bytes) writeBlock(w, objects_[next_++], form_, src_);
+        if (next_ == objects_.size() && !closed_) {
+            w.raw(packet::kDevicesClose);
+            w.endLine();
+            w.raw(packet::kPacketClose);
+            w.endLine();
+            closed_ = true;
+        }
+        return !closed_;
     }
-    return packetAround(std::move(blocks));
+
+    std::size_t remainingBytes() const override {
+        return closed_ ? 0 : (objects_.size() - next_) * kBlockBytesGuess + kFrameBytes;
+    }
+
+private:
+    StatusSources src_;
+    LineForm form_;
+    std::vector<Taken> objects_;
+    std::size_t next_ = 0;
+    bool opened_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<packet::PacketPieces> InitialStatusPieces(const StatusSources& src) {
+    const auto& nodes = src.tree->nodes;
+    std::vector<Taken> objects;
+    objects.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) objects.push_back(take(src, i));
+    return std::make_unique<StatusPieces>(src, LineForm::WithOptions, std::move(objects));
 }
 
-packet::Lines BuildInitialStatusOf(const StatusSources& src, int type, int num1, int num2, int num3) {
-    if (type <= 0) return {};
+std::unique_ptr<packet::PacketPieces> InitialStatusPiecesOf(const StatusSources& src, int type, int num1, int num2,
+                                                            int num3) {
+    if (type <= 0) return nullptr;
     const auto& nodes = src.tree->nodes;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const tables::SCfgObj& o = nodes[i].obj;
         if (o.Type == type && o.Num1 == num1 && o.Num2 == num2 && o.Num3 == num3)
-            return packetAround(StatusBlock(static_cast<int>(i), o, LineForm::Located, src, requestTime()));
+            return std::make_unique<StatusPieces>(src, LineForm::Located, std::vector<Taken>{take(src, i)});
     }
-    return {};
+    return nullptr;
 }
 
-packet::Lines AnswerInitialStatus(const StatusSources& src, const kavox::integration::Request& r) {
-    if (r.commandId == kCommandAllObjects) return BuildInitialStatus(src);
-    if (r.commandId == kCommandOneObject) return BuildInitialStatusOf(src, r.type, r.num1, r.num2, r.num3);
-    return {};
+std::unique_ptr<packet::PacketPieces> AnswerInitialStatus(const StatusSources& src,
+                                                          const kavox::integration::Request& r) {
+    if (r.commandId == kCommandAllObjects) return InitialStatusPieces(src);
+    if (r.commandId == kCommandOneObject) return InitialStatusPiecesOf(src, r.type, r.num1, r.num2, r.num3);
+    return nullptr;
 }
 
-std::function<packet::Lines(const kavox::integration::Request&)> InitialStatusHandler(StatusSources src) {
+std::string BuildInitialStatus(const StatusSources& src) { return packet::allPieces(*InitialStatusPieces(src)); }
+
+std::string BuildInitialStatusOf(const StatusSources& src, int type, int num1, int num2, int num3) {
+    const auto pieces = InitialStatusPiecesOf(src, type, num1, num2, num3);
+    return pieces ? packet::allPieces(*pieces) : std::string();
+}
+
+std::function<std::unique_ptr<packet::PacketPieces>(const kavox::integration::Request&)> InitialStatusHandler(
+    StatusSources src) {
     return [src](const kavox::integration::Request& r) { return AnswerInitialStatus(src, r); };
 }
 

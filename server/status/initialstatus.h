@@ -4,7 +4,9 @@
 // Blocks follow tree order; a block's id is the node's absolute index and its level the record's
 // configured Level. Cameras (24, 25) carry the address, login and password as kavox.ini stores
 // them, because the client needs them to reach the camera; they are never written to a log.
-// Lines are UTF-8; the iServer sends them as one Windows-1251 write.
+// The packet is written directly in its wire form (Windows-1251, every line ended by CR LF), with
+// no string per line, and in pieces as the client takes them, since the whole tree of the largest
+// complex is some ten megabytes: the server goes on serving other clients between the pieces.
 #pragma once
 
 #include "config/objecttree.h"
@@ -14,6 +16,8 @@
 #include "tables/tables.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace kavox::integration {
 struct Request;
@@ -31,31 +35,26 @@ struct StatusSources {
     const kavox::journal::JournalTexts* texts = nullptr;
 };
 
-// Which set of attributes an object's device line carries.
-enum class LineForm {
-    WithOptions,  // command 0: ordinary objects add dk and option
-    Located,      // command 1301: lat, lon and description only
-};
-
-// The device line of node `id` holding `obj`.
-std::string StatusDeviceLine(int id, const tables::SCfgObj& obj, LineForm form);
-
-// The five lines of one object's block; datetime is the time of the request as
-// "yyyy-mm-dd hh:nn:ss".
-kavox::packet::Lines StatusBlock(int id, const tables::SCfgObj& obj, LineForm form, const StatusSources& src,
-                                 const std::string& datetime);
-
-// Command 0: the whole packet. The time is read from the clock once per object.
-kavox::packet::Lines BuildInitialStatus(const StatusSources& src);
+// Command 0: the whole packet, in pieces. The state and the time of every object are taken now
+// (the time read from the clock once per object); the lines are written as the pieces are asked
+// for, from the tree and texts of src, which must outlive the pieces.
+std::unique_ptr<kavox::packet::PacketPieces> InitialStatusPieces(const StatusSources& src);
 
 // Command 1301: the packet of the first node (in index order) whose record has exactly this type
-// and address; empty when type is not above 0 or no node matches (nothing is sent then).
-kavox::packet::Lines BuildInitialStatusOf(const StatusSources& src, int type, int num1, int num2, int num3);
+// and address; none when type is not above 0 or no node matches (nothing is sent then).
+std::unique_ptr<kavox::packet::PacketPieces> InitialStatusPiecesOf(const StatusSources& src, int type, int num1,
+                                                                   int num2, int num3);
 
-// The reply to a request of command 0 or 1301 (empty for any other command).
-kavox::packet::Lines AnswerInitialStatus(const StatusSources& src, const kavox::integration::Request& request);
+// The same packets whole (an empty string where there is none).
+std::string BuildInitialStatus(const StatusSources& src);
+std::string BuildInitialStatusOf(const StatusSources& src, int type, int num1, int num2, int num3);
+
+// The reply to a request of command 0 or 1301 (none for any other command).
+std::unique_ptr<kavox::packet::PacketPieces> AnswerInitialStatus(const StatusSources& src,
+                                                                 const kavox::integration::Request& request);
 
 // The iServer's handler for commands 0 and 1301 over these sources.
-std::function<kavox::packet::Lines(const kavox::integration::Request&)> InitialStatusHandler(StatusSources src);
+std::function<std::unique_ptr<kavox::packet::PacketPieces>(const kavox::integration::Request&)> InitialStatusHandler(
+    StatusSources src);
 
 }  // namespace wardcore::status

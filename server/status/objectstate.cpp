@@ -186,28 +186,30 @@ ObjectState ObjectStateOf(const SCfgObj& o, const DeviceTables& t) {
     }
 }
 
-std::string StateName(int code, int type, bool barrierInput, const kavox::journal::JournalTexts& texts) {
+std::string_view StateName(int code, int type, bool barrierInput, const kavox::journal::JournalTexts& texts) {
     const bool barrier11 = type == 11 && barrierInput;
+    // As views, so a choice between a keyed text and a fixed one never makes a temporary string.
+    auto t = [&texts](int n) -> std::string_view { return texts.t(n); };
     switch (code) {
-        case 0: return texts.t(1);
-        case 1: return texts.t(2);
-        case 2: return barrier11 ? texts.t(1) : "Конф. изм. (пульт)";
-        case 3: return texts.t(3);
-        case 4: return texts.t(4);
+        case 0: return t(1);
+        case 1: return t(2);
+        case 2: return barrier11 ? t(1) : "Конф. изм. (пульт)";
+        case 3: return t(3);
+        case 4: return t(4);
         case 5: return "Отметка пройдена";
         case 6: return "Определение направления включено";
         case 7: return "Определение направления выключено";
-        case 10: return texts.t(5);
-        case 11: return texts.t(6);
+        case 10: return t(5);
+        case 11: return t(6);
         case 12: return "Неисправность";
-        case 13: return texts.t(7);
+        case 13: return t(7);
         case 15: return "Перевод в режим \"Раб. с пультом\"";
         case 16: return "Отсутствует синхронизация";
-        case 17: return barrier11 ? texts.t(5) : "Неисправность линии";
+        case 17: return barrier11 ? t(5) : "Неисправность линии";
         case 18: return "Неисправность ЧЭ";
-        case 20: return texts.t(8);
-        case 21: return texts.t(9);
-        case 22: return texts.t(10);
+        case 20: return t(8);
+        case 21: return t(9);
+        case 22: return t(10);
         case 23:
             if (type == 9) return "Тревога - СРАБОТКА(Луч \"чужой\")";
             if (type == 91) return "Тревога - СРАБОТКА(Зона 1)";
@@ -217,34 +219,34 @@ std::string StateName(int code, int type, bool barrierInput, const kavox::journa
             if (type == 9) return "Тревога - СРАБОТКА(Луч \"свой\")";
             if (type == 91) return "Тревога - СРАБОТКА(Зона 2)";
             return "Тревога - СРАБОТКА(Луч 2)";
-        case 25: return type == 111 ? "Тревога - СИНХР.ИЗМ." : texts.t(9);
+        case 25: return type == 111 ? "Тревога - СИНХР.ИЗМ." : t(9);
         case 26: return "Тревога - Отсутствие часового";
         case 27: return "Тревога - СРАБОТКА(Зона 3)";
         case 30: return "Раб. с пультом";
         case 31: return "Раб. с пультом заверш.";
-        case 100: return texts.t(11);
-        case 101: return texts.t(12);
-        case 110: return texts.t(13);
-        case 111: return texts.t(14);
-        case 112: return texts.t(28);
-        case 113: return texts.t(29);
-        case 130: return texts.t(15);
-        case 131: return texts.t(16);
+        case 100: return t(11);
+        case 101: return t(12);
+        case 110: return t(13);
+        case 111: return t(14);
+        case 112: return t(28);
+        case 113: return t(29);
+        case 130: return t(15);
+        case 131: return t(16);
         case 132: return "Послана ком. \"Раб. с пультом\"";
-        case 133: return texts.t(17);
+        case 133: return t(17);
         case 134: return "Запись настройки";
-        case 135: return texts.t(18);
-        case 136: return texts.t(19);
-        case 137: return texts.t(20);
+        case 135: return t(18);
+        case 136: return t(19);
+        case 137: return t(20);
         case 138: return "Послана ком. \"Завершение раб. с пультом\"";
-        case 140: return texts.t(21);
-        case 141: return texts.t(22);
+        case 140: return t(21);
+        case 141: return t(22);
         case 142: return "Синхронизация восстановлена";
-        case 143: return texts.t(30);
+        case 143: return t(30);
         case 144: return "Вызов завершен по кан. связи";
-        case 145: return texts.t(32);
-        case 150: return texts.t(23);
-        case 151: return texts.t(24);
+        case 145: return t(32);
+        case 150: return t(23);
+        case 151: return t(24);
         case 160: return "ДК не выполнена (все зоны отключены)";
         case 170: return "Зона1 отключена";
         case 171: return "Зона1 включена";
@@ -252,7 +254,7 @@ std::string StateName(int code, int type, bool barrierInput, const kavox::journa
         case 173: return "Зона2 включена";
         case 174: return "Зона3 отключена";
         case 175: return "Зона3 включена";
-        case 200: return texts.t(5);
+        case 200: return t(5);
         default: return {};
     }
 }

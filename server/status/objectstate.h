@@ -10,6 +10,7 @@
 #include "tables/tables.h"
 
 #include <string>
+#include <string_view>
 
 namespace wardcore::status {
 
@@ -28,7 +29,7 @@ ObjectState ObjectStateOf(const tables::SCfgObj& obj, const tables::DeviceTables
 
 // The name a packet's state line gives a code. type is the object's stored type (111, not 99);
 // barrierInput as ObjectStateOf set it. Keyed rows come from [TABLE1STRINGS] as loaded; a code
-// without a row has an empty name.
-std::string StateName(int code, int type, bool barrierInput, const kavox::journal::JournalTexts& texts);
+// without a row has an empty name. The text lives as long as texts.
+std::string_view StateName(int code, int type, bool barrierInput, const kavox::journal::JournalTexts& texts);
 
 }  // namespace wardcore::status

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "integration/serverdispatcher.h"
+
 #include <exception>
 #include <utility>
 
@@ -10,9 +12,11 @@ namespace kavox::server {
 
 // An exception thrown inside an event handler cannot cross Qt's event loop: it is kept, the loop
 // is asked to end, and execOrRethrow() raises it again in the caller, where the entry shows it.
+// The main thread runs Qt's own UNIX event dispatcher (see serverdispatcher.h).
 class ServerApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    ServerApplication(int& argc, char** argv)
+        : QApplication((integration::UseServerEventDispatcher(), argc), argv) {}
 
     bool notify(QObject* receiver, QEvent* event) override {
         try {

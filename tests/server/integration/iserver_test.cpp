@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -229,7 +232,7 @@ TEST_F(IServerTest, RequestsReachTheirHandlersWithCounterRules) {
         seen.push_back(r.commandId * 10 + r.type);
     };
     h.initialStatus = [&](const Request& r) {
-        return packet::Lines{packet::packetOpen(packet::kInitialStatus), "</KavoPlusPacket>"};
+        return packet::piecesOf(packet::toWire(packet::joinLines({packet::packetOpen(packet::kInitialStatus), "</KavoPlusPacket>"})));
     };
     server_->setHandlers(h);
     auto a = connectClient();
@@ -336,4 +339,127 @@ TEST_F(IServerTest, ListenerRestartsAtTheNextTick) {
     EXPECT_TRUE(pumpUntil([&] { return a->closedByPeer(); }));
     EXPECT_EQ(server_->tick(), "iServer: -");
     EXPECT_TRUE(server_->isListening());
+}
+
+namespace {
+
+// A packet of known bytes produced piece by piece, counting how many pieces were asked for.
+class CountedPieces final : public packet::PacketPieces {
+public:
+    CountedPieces(std::string wire, int& asked) : pieces_(packet::piecesOf(std::move(wire))), asked_(asked) {}
+    bool next(std::string& out, std::size_t bytes) override {
+        ++asked_;
+        return pieces_->next(out, bytes);
+    }
+    std::size_t remainingBytes() const override { return pieces_->remainingBytes(); }
+
+private:
+    std::unique_ptr<packet::PacketPieces> pieces_;
+    int& asked_;
+};
+
+std::string patterned(std::size_t size, char first) {
+    std::string s(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>(first + static_cast<char>(i % 23));
+    return s;
+}
+
+}  // namespace
+
+// Large writes and packets produced in pieces reach the client whole and in write order, with
+// small writes made meanwhile behind them; the pieces are produced as the client reads, not all
+// at the first write; and other clients are answered while the pieces go out.
+TEST_F(IServerTest, LargeWritesGoOutInPiecesInWriteOrder) {
+    auto a = connectClient();
+    auto other = connectClient();
+    const int32_t h = server_->connectionHandles().front();
+    const std::string first = patterned(3u << 20, 'a');
+    const std::string packetBytes = patterned(5u << 20, 'A');
+    int asked = 0;
+    server_->sendTo(h, first);
+    server_->sendPieces(h, std::make_unique<CountedPieces>(packetBytes, asked));
+    server_->sendTo(h, std::string("push after the packet"));
+    EXPECT_LT(asked, 5);  // not produced at once: the client has read nothing yet
+    EXPECT_EQ(server_->unsentBytes(h),
+              static_cast<int64_t>(first.size() + packetBytes.size() + std::string("push after the packet").size()));
+
+    // Meanwhile the other client is answered.
+    other->send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"2\"/></Commands></KavoPlusPacket>");
+    ASSERT_TRUE(pumpUntil([&] { return other->received() == kVersionReply; }));
+
+    const std::string expected = first + packetBytes + "push after the packet";
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            a->poll();
+            return a->received().size() >= expected.size();
+        },
+        20000));
+    EXPECT_TRUE(a->received() == expected);
+    EXPECT_GT(asked, 5);
+    EXPECT_EQ(server_->unsentBytes(h), 0);
+}
+
+// A client that never reads misses whole packets, produced in pieces or not, once more than the
+// bound waits for it; what it was sent before arrives whole and in order once it reads.
+TEST_F(IServerTest, PacketsInPiecesCountAgainstTheUnsentBound) {
+    auto a = connectClient();
+    const int32_t h = server_->connectionHandles().front();
+    const std::string packetBytes = patterned(9u << 20, 'A');  // about an InitialStatus of the largest complex
+    int asked = 0;
+    for (int i = 0; i < 4; ++i) {
+        server_->sendPieces(h, std::make_unique<CountedPieces>(packetBytes, asked));
+        testutil::pumpFor(5);
+    }
+    EXPECT_LE(server_->unsentBytes(h), SlotServer::kMaxUnsentBytes + static_cast<int64_t>(packetBytes.size()));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            a->poll();
+            return server_->unsentBytes(h) == 0;
+        },
+        20000));
+    const std::string& got = a->received();
+    ASSERT_EQ(got.size() % packetBytes.size(), 0u);
+    EXPECT_GE(got.size() / packetBytes.size(), 1u);
+    EXPECT_LT(got.size() / packetBytes.size(), 4u);  // at least one was missed
+    for (std::size_t off = 0; off < got.size(); off += packetBytes.size())
+        EXPECT_TRUE(got.compare(off, packetBytes.size(), packetBytes) == 0) << "packet at " << off;
+}
+
+// A burst of connects to every slot is taken by the kernel's listen queue at once, before the
+// server accepts any of them: no connect waits for the kernel to retry it.
+TEST_F(IServerTest, ListenQueueHoldsABurstOfConnectsToEverySlot) {
+    std::vector<int> fds;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port_);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < net::TiNetSys::kSlotCount; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fds.push_back(fd);
+    }
+    // Without running the event loop (nothing is accepted), every handshake completes at once;
+    // a connect beyond the queue would only complete after the first SYN retry, a second later.
+    int connected = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    std::vector<bool> done(fds.size(), false);
+    while (connected < static_cast<int>(fds.size()) && std::chrono::steady_clock::now() < end) {
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (done[i]) continue;
+            pollfd p{fds[i], POLLOUT, 0};
+            if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                ::getsockopt(fds[i], SOL_SOCKET, SO_ERROR, &err, &len);
+                if (err == 0) {
+                    done[i] = true;
+                    ++connected;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(connected, net::TiNetSys::kSlotCount);
+    ASSERT_TRUE(pumpUntil([&] { return server_->clients().used() == net::TiNetSys::kSlotCount; }, 20000));
+    for (int fd : fds) ::close(fd);
 }

@@ -2,6 +2,7 @@
 // memory while another connection locks the file, written in order once it is free. SQLite files
 // only (no database server).
 #include "journal/recorder.h"
+#include "testfakes.h"
 #include "journal/shifttable.h"
 
 #include <gtest/gtest.h>

@@ -64,8 +64,7 @@ TEST(InitialStatusLoadedTest, EveryLoadedObjectOnceWithItsConfiguredValues) {
     tables.DarvoSys2->Bl[0][1].Iu[0].State = 1;
     kavox::journal::JournalTexts texts;
 
-    const auto p = statustest::ParseWire(
-        kavox::packet::toWire(kavox::packet::joinLines(status::BuildInitialStatus({&tree, &tables, &texts}))));
+    const auto p = statustest::ParseWire(status::BuildInitialStatus({&tree, &tables, &texts}));
     kavox::SetClock(nullptr);
 
     ASSERT_EQ(p.error, "");

@@ -18,8 +18,9 @@ using statustest::ParsedPacket;
 
 namespace {
 
-ParsedPacket parse(const kavox::packet::Lines& lines) {
-    return ParseWire(kavox::packet::toWire(kavox::packet::joinLines(lines)));
+ParsedPacket parse(const std::string& wire) { return ParseWire(wire); }
+ParsedPacket parse(const std::unique_ptr<kavox::packet::PacketPieces>& pieces) {
+    return pieces ? ParseWire(kavox::packet::allPieces(*pieces)) : ParsedPacket{};
 }
 
 class InitialStatusTest : public ::testing::Test {
@@ -138,7 +139,7 @@ TEST_F(InitialStatusTest, RequestDispatchByCommand) {
     ASSERT_EQ(one.devices.size(), 1u);
     EXPECT_EQ(one.devices[0].attrs.at("name"), "Гулен");
     r.commandId = 2;
-    EXPECT_TRUE(AnswerInitialStatus(c_.sources(), r).empty());
+    EXPECT_EQ(AnswerInitialStatus(c_.sources(), r), nullptr);
 }
 
 // ---- state rule per object type ----------------------------------------------------------------
@@ -326,4 +327,28 @@ TEST(StateNameTest, NamesByCodeAndType) {
     for (const auto& r : rows) {
         EXPECT_EQ(StateName(r.code, r.type, r.barrier, texts), r.name) << "code " << r.code << " type " << r.type;
     }
+}
+
+// Written in pieces of any size the packet is the whole packet, and it carries the times taken at
+// the request even when its pieces are written later.
+TEST_F(InitialStatusTest, PiecesMakeTheWholePacketAsAtTheRequest) {
+    const std::string whole = BuildInitialStatus(c_.sources());
+    ASSERT_EQ(parse(whole).error, "");
+    for (const std::size_t size : {std::size_t{1}, std::size_t{97}, std::size_t{4096}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        const auto pieces = InitialStatusPieces(c_.sources());
+        std::string out;
+        int count = 0;
+        while (pieces->next(out, size)) ++count;
+        EXPECT_EQ(out, whole);
+        EXPECT_EQ(pieces->remainingBytes(), 0u);
+        if (size == 1) EXPECT_GT(count, static_cast<int>(c_.tree.nodes.size()) - 2);  // about one block a piece
+    }
+    const auto taken = InitialStatusPieces(c_.sources());
+    std::string first;
+    taken->next(first, 1);
+    clock_.advance(5000);  // the pieces are written five seconds after the request
+    EXPECT_NE(BuildInitialStatus(c_.sources()), whole);
+    first += kavox::packet::allPieces(*taken);
+    EXPECT_EQ(first, whole);
 }

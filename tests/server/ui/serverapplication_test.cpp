@@ -1,4 +1,5 @@
 #include "entry.h"
+#include "integration/serverdispatcher.h"
 #include "testfakes.h"
 #include "prompt.h"
 #include "serverapplication.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace kavox;
@@ -33,4 +35,15 @@ TEST(ServerApplication, ExceptionInAHandlerEndsTheLoopAndIsShownByTheEntry) {
     // The loop can run again afterwards, and a plain quit raises nothing.
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });
     EXPECT_NO_THROW(app.execOrRethrow());
+}
+
+// The server's main thread runs Qt's own UNIX event dispatcher, never the GLib one, whatever the
+// environment it was started from.
+TEST(ServerApplication, RunsQtsOwnUnixEventDispatcher) {
+    ::unsetenv("QT_NO_GLIB");
+    static int argc = 1;
+    static char name[] = "test_wardcore_ui";
+    static char* argv[] = {name, nullptr};
+    ServerApplication app(argc, argv);
+    EXPECT_EQ(integration::EventDispatcherName(), "QUnixEventDispatcherQPA");
 }
