@@ -17,7 +17,11 @@ std::string escapeAttr(std::string_view text) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '\t': out += c; break;
+            default:
+                // XML cannot carry the other control characters, not even as references, and a
+                // line break would split the packet's line: each becomes a blank.
+                out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
         }
     }
     return out;
@@ -25,8 +29,10 @@ std::string escapeAttr(std::string_view text) {
 
 std::string formatCoord(double value) {
     if (!std::isfinite(value)) value = 0.0;
-    char buf[64];
+    // The largest double has 309 digits before the point: sign, digits, point and 8 decimals.
+    char buf[330];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 8);
+    if (res.ec != std::errc()) return "0.00000000";  // not reached with the size above
     std::string s(buf, res.ptr);
     if (s.size() < 10) s.insert(0, 10 - s.size(), ' ');
     return s;
