@@ -57,11 +57,21 @@ void engine(std::string_view bytes) {
         }
     }
 
-    // The file's own bytes as a value of its first key: they read back stripped, with every
-    // control byte a blank, and the sections and keys stay as they were.
-    if (!shape.keys.empty() && !shape.keys.front().empty()) {
-        const std::string& sec = shape.sections.front();
-        const std::string& key = shape.keys.front().front();
+    // The file's own bytes as a value of its first key of a section whose names hold no control
+    // byte (the writer takes names as the program spells them, with control bytes as blanks):
+    // they read back stripped, every control byte a blank, and the sections and keys stay.
+    auto plain = [](const std::string& name) {
+        for (char c : name)
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+        return true;
+    };
+    std::size_t si = 0;
+    while (si < shape.sections.size() &&
+           (!plain(shape.sections[si]) || shape.keys[si].empty() || !plain(shape.keys[si].front())))
+        ++si;
+    if (si < shape.sections.size()) {
+        const std::string& sec = shape.sections[si];
+        const std::string& key = shape.keys[si].front();
         std::string expect(bytes);
         for (char& c : expect)
             if (static_cast<unsigned char>(c) < 0x20) c = ' ';
