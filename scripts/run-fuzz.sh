@@ -7,7 +7,8 @@
 #
 # Each target starts from its seeds in fuzz/corpus/<target>/ (read only) and the corpus it grew
 # in earlier runs (<folder>/fuzz-work/<target>/corpus/), with the options in fuzz/<target>.options
-# and the dictionary fuzz/<target>.dict when there is one.
+# and the dictionary fuzz/<target>.dict when there is one. KAVOX_FUZZ_KEEP_CORPUS=0 starts from
+# the seeds alone and keeps nothing (a smoke run whose time does not grow with earlier runs).
 set -uo pipefail
 build=${1:?fuzz build dir}; seconds=${2:?seconds per target}; jobs=${3:-4}
 shift $(( $# >= 3 ? 3 : $# ))
@@ -27,15 +28,19 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 run_one() {
-  local name=$1 work="$build/fuzz-work/$1"
-  mkdir -p "$work/corpus" "$work/artifacts"
+  local name=$1 work="$build/fuzz-work/$1" corpus="$build/fuzz-work/$1/corpus"
+  if [ "${KAVOX_FUZZ_KEEP_CORPUS:-1}" = 0 ]; then
+    corpus="$work/smoke-corpus"
+    rm -rf "$corpus"
+  fi
+  mkdir -p "$corpus" "$work/artifacts"
   local opts=()
   [ -f "$src/fuzz/$name.options" ] && read -r -a opts <"$src/fuzz/$name.options"
   [ -f "$src/fuzz/$name.dict" ] && opts+=("-dict=$src/fuzz/$name.dict")
   local seeds=()
   [ -d "$src/fuzz/corpus/$name" ] && seeds=("$src/fuzz/corpus/$name")
   "$build/fuzz-targets/$name" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
-    "${opts[@]}" "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1
+    "${opts[@]}" "$corpus" "${seeds[@]}" >"$work/log" 2>&1
   echo $? >"$work/status"
 }
 

@@ -23,6 +23,6 @@ echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer, logic only)"
 (cd "$san" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE 'e2e|gui|page') || status=1
 if [ -n "$fuzz" ]; then
   echo "== fuzz targets (smoke run)"
-  bash "$here/run-fuzz.sh" "$fuzz" "${KAVOX_FUZZ_SMOKE_SECONDS:-20}" "$jobs" || status=1
+  KAVOX_FUZZ_KEEP_CORPUS=0 bash "$here/run-fuzz.sh" "$fuzz" "${KAVOX_FUZZ_SMOKE_SECONDS:-20}" "$jobs" || status=1
 fi
 exit $status
