@@ -3,13 +3,14 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-san
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 # make fuzz: seconds each fuzz target runs, and how many run at once.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= $(JOBS)
 DEMO_HOME ?= $(CURDIR)/$(BUILD)/demo-home
 
-.PHONY: all deps build build-san build-fuzz fuzz run test test-main test-san clean
+.PHONY: all deps build build-san build-tsan build-fuzz fuzz run test test-main test-san clean
 
 all: build
 
@@ -28,6 +29,13 @@ $(SAN_BUILD)/build.ninja:
 build-san: deps $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DKAVOX_LOGIC_ONLY=ON -DKAVOX_TSAN=ON -DKAVOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+
+# ThreadSanitizer: only the tests labelled "threads" and what they need.
+build-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target kavox_threaded_tests
+
 # The libFuzzer targets of fuzz/: a clang build of their libraries with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of its own.
 $(FUZZ_BUILD)/build.ninja:
@@ -44,10 +52,10 @@ fuzz: build-fuzz
 run: build
 	@bash scripts/run-demo.sh "$(CURDIR)/$(BUILD)" "$(DEMO_HOME)"
 
-# Builds the three trees, starts a private MariaDB server, runs every test, stops the server, then
+# Builds the four trees, starts a private MariaDB server, runs every test, stops the server, then
 # runs every fuzz target for a short time.
-test: build build-san build-fuzz
-	@bash scripts/run-tests.sh "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)" "$(CURDIR)/$(FUZZ_BUILD)"
+test: build build-san build-tsan build-fuzz
+	@bash scripts/run-tests.sh "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)" "$(CURDIR)/$(TSAN_BUILD)" "$(CURDIR)/$(FUZZ_BUILD)"
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -19,6 +19,20 @@ std::string withSlash(std::string s) {
     return s;
 }
 
+// The reason of a failed file call, in the words of the boxes (the system's own text otherwise).
+std::string systemReason(int err) {
+    switch (err) {
+        case EROFS: return "файловая система доступна только для чтения";
+        case EACCES:
+        case EPERM: return "нет прав доступа";
+        case ENOENT: return "путь не существует";
+        case ENOTDIR: return "часть пути не является папкой";
+        case ENOSPC: return "нет места на диске";
+        case ELOOP: return "слишком много символических ссылок";
+        default: return std::strerror(err);
+    }
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -63,17 +77,17 @@ std::string RuntimeDir() {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT)
-            throw RuntimeDirError("runtime folder " + path + ": " + std::strerror(errno));
+            throw RuntimeDirError("Папка выполнения " + path + " недоступна: " + systemReason(errno));
         if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            throw RuntimeDirError("cannot create runtime folder " + path + ": " + std::strerror(errno));
+            throw RuntimeDirError("Не удаётся создать папку выполнения " + path + ": " + systemReason(errno));
         if (::lstat(path.c_str(), &st) != 0)
-            throw RuntimeDirError("runtime folder " + path + ": " + std::strerror(errno));
+            throw RuntimeDirError("Папка выполнения " + path + " недоступна: " + systemReason(errno));
     }
     if (S_ISLNK(st.st_mode))
-        throw RuntimeDirError("runtime folder " + path + " is a symbolic link; refusing to use it");
-    if (!S_ISDIR(st.st_mode)) throw RuntimeDirError("runtime folder " + path + " is not a folder");
+        throw RuntimeDirError("Папка выполнения " + path + " является символической ссылкой; работа с ней невозможна!");
+    if (!S_ISDIR(st.st_mode)) throw RuntimeDirError("Папка выполнения " + path + " не является папкой!");
     if (st.st_uid != ::geteuid())
-        throw RuntimeDirError("runtime folder " + path + " belongs to another user; refusing to use it");
+        throw RuntimeDirError("Папка выполнения " + path + " принадлежит другому пользователю; работа с ней невозможна!");
     return dir;
 }
 

@@ -41,12 +41,19 @@ inline constexpr PromptButtons kButtonsYesNoCancel = PromptButton::Yes | PromptB
 inline constexpr PromptButtons kButtonsAbortRetryIgnore = PromptButton::Abort | PromptButton::Retry | PromptButton::Ignore;
 inline constexpr PromptButtons kButtonsRetryCancel = PromptButton::Retry | PromptButton::Cancel;
 
+// The name shown on one button where a box's text names its buttons ("Прервать", "Повтор", ...).
+struct PromptButtonText {
+    PromptButton button = PromptButton::None;
+    std::string text;  // UTF-8
+};
+
 struct PromptRequest {
     std::string text;
     std::string caption;
     PromptIcon icon = PromptIcon::None;
     PromptButtons buttons = kButtonsOk;
     PromptButton defaultButton = PromptButton::None;  // None: the box's own default
+    std::vector<PromptButtonText> buttonTexts;        // buttons not listed show the standard name
 };
 
 class Prompt {

@@ -3,8 +3,8 @@
 //  - one namespace per subsystem; PascalCase types, camelCase functions, trailing _ members;
 //  - constants named kName with the unit in the name;
 //  - the wire facts and units in comments; no I/O inside a codec;
-//  - names that the system's own documents give keep their exact spelling elsewhere
-//    (TMainForm, KavoPollTimerTimer, CSerial).
+//  - the system's established names keep their exact spelling (TMainForm, KavoPollTimerTimer,
+//    CSerial).
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,8 @@
 // The engine: what it writes reads back to the same file (a second write gives the same bytes);
 // a value written through the writer reads back as written (blanks at its ends stripped, control
 // bytes as blanks) and never adds or removes a section or key. The loader and the configurator
-// read whatever the file holds without a fault; only an impossible time may stop the loader.
+// read whatever the file holds without a fault; the loader refuses exactly the bytes that cannot
+// be a configuration, and only an impossible time may stop it otherwise.
 // The configurator's image of what it read reads back to the same image.
 #include "config/loadconfig.h"
 #include "cp1251.h"
@@ -100,7 +101,8 @@ wardcore::tables::DeviceTables& freshTables() {
 
 // The edition changes how block lines are read; an odd-sized file is read as the edition with
 // the bridge, so both kinds of reading get inputs without a byte of the file spent on it.
-void loader(const std::string& path, bool bridgeEdition) {
+void loader(std::string_view bytes, bool bridgeEdition) {
+    const std::string path = fuzzsupport::writeScratch("kavox.ini", bytes);
     using namespace wardcore::config;
     CoreSettings settings;
     ObjectTreeModel tree;
@@ -111,10 +113,24 @@ void loader(const std::string& path, bool bridgeEdition) {
     LoadEnv env;
     env.Edition = bridgeEdition ? kEditionLomarMUlmen : kEditionBase;
     env.ProgramFolder = fuzzsupport::scratchFolder();
+    int loaded = 0;
     try {
-        FUZZ_CHECK(LoadConfig(path, env, {settings, freshTables(), tree, lomarTree, operators, udp}, &problem) == 1);
+        loaded = LoadConfig(path, env, {settings, freshTables(), tree, lomarTree, operators, udp}, &problem);
     } catch (const ConfigTimeError&) {
         return;  // start-up reports an impossible time as its failure
+    }
+    // Bytes that cannot be a configuration (a byte-order mark, a NUL, no section the INI reader
+    // finds) are refused whole; everything else is loaded.
+    kavox::IniFile ini;
+    ini.parse(bytes);
+    auto starts = [bytes](std::string_view p) { return bytes.substr(0, p.size()) == p; };
+    const bool configuration = !starts("\xEF\xBB\xBF") && !starts("\xFF\xFE") && !starts("\xFE\xFF") &&
+                               bytes.find('\0') == std::string_view::npos && !ini.sections().empty();
+    FUZZ_CHECK(loaded == (configuration ? 1 : 0));
+    FUZZ_CHECK(kavox::ini::IsConfigurationImage(bytes) == configuration);
+    if (!loaded) {
+        FUZZ_CHECK(tree.nodes.empty() && !problem.empty());
+        return;
     }
     FUZZ_CHECK(!tree.nodes.empty());
     for (std::size_t i = 1; i < tree.nodes.size(); ++i) FUZZ_CHECK(tree.nodes[i].parent < static_cast<int>(i));
@@ -139,7 +155,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     engine(bytes);
-    loader(fuzzsupport::writeScratch("kavox.ini", bytes), size % 2 == 1);
+    loader(bytes, size % 2 == 1);
     configurator(bytes);
     return 0;
 }

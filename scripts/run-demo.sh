@@ -51,6 +51,8 @@ else
     done
     if grep -q "devsim ready" "$devsim_out"; then
         echo "run-demo: device simulator running (pid $devsim_pid)"
+        echo "run-demo: steer its devices with: $build/bin/devsim --home $home --ctl \"dev <line> <device> <setting>\"" \
+            "(tools/devsim/README.md)"
     else
         echo "run-demo: the device simulator did not start:" >&2
         cat "$devsim_out" >&2

@@ -107,6 +107,26 @@ void writeValue(IniFile& ini, const std::string& section, const KeyDef& d, const
 std::string OperatorSection(int k) { return "Operator_" + std::to_string(k); }
 std::string ObjectSection(int n) { return "Obj_" + std::to_string(n); }
 
+bool IsConfigurationImage(std::string_view bytes, std::string* why) {
+    auto refuse = [why](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    auto startsWith = [bytes](std::string_view p) { return bytes.substr(0, p.size()) == p; };
+    if (startsWith("\xEF\xBB\xBF") || startsWith("\xFF\xFE") || startsWith("\xFE\xFF"))
+        return refuse("the file begins with a byte-order mark (saved as UTF-8 or UTF-16)");
+    if (bytes.find('\0') != std::string_view::npos) return refuse("the file holds a NUL byte");
+    // A section line as the INI reader sees one: "[name]" once blanks are stripped.
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t end = bytes.find('\n', pos);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = stripBlanks(bytes.substr(pos, end - pos));
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') return true;
+        pos = end + 1;
+    }
+    return refuse("the file has no section line");
+}
+
 std::string StoredToScrambled(std::string_view stored) {
     if (stored.size() >= 4 && startsWithNoCase(stored, "hex:") && stored.size() % 2 == 0) {
         std::string bytes;

@@ -59,6 +59,11 @@ private:
     std::string folder_;
 };
 
+// Whether bytes read from a kavox.ini can be a configuration at all: a text editor's byte-order
+// mark (UTF-8 or UTF-16) at the start, a NUL byte anywhere, or no "[section]" line mean it is not
+// (it was saved in another encoding, or is not a text file). *why (when given) names the reason.
+bool IsConfigurationImage(std::string_view bytes, std::string* why = nullptr);
+
 // The raw scrambled bytes of a stored value (the hex: form undone; other values as they are).
 std::string StoredToScrambled(std::string_view stored);
 

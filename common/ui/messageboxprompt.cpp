@@ -1,8 +1,13 @@
 #include "messageboxprompt.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QString>
 
+#include <cstdio>
 #include <memory>
 
 namespace kavox::ui {
@@ -39,6 +44,9 @@ PromptButton MessageBoxPrompt::ask(const PromptRequest& request) {
     QMessageBox box(toQt(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text));
     const auto buttons = ButtonsInOrder(request.buttons);
     for (PromptButton b : buttons) box.addButton(toQt(b));
+    for (const auto& named : request.buttonTexts)
+        if (QAbstractButton* button = HasButton(request.buttons, named.button) ? box.button(toQt(named.button)) : nullptr)
+            button->setText(QString::fromStdString(named.text));
     if (request.defaultButton != PromptButton::None && HasButton(request.buttons, request.defaultButton))
         box.setDefaultButton(toQt(request.defaultButton));
     box.exec();
@@ -47,6 +55,18 @@ PromptButton MessageBoxPrompt::ask(const PromptRequest& request) {
     for (PromptButton b : buttons)
         if (clicked && box.button(toQt(b)) == clicked) return b;
     return HasButton(request.buttons, PromptButton::Cancel) ? PromptButton::Cancel : AutomaticAnswer(request);
+}
+
+bool InstallRussianTranslation() {
+    // Kept for the life of the program: the application only holds a pointer to it.
+    static QTranslator translator;
+    if (!translator.isEmpty()) return true;
+    if (!translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        std::fprintf(stderr, "%s: Qt's Russian translation (qtbase_ru) is missing; standard buttons stay in English\n",
+                     qPrintable(QCoreApplication::applicationName()));
+        return false;
+    }
+    return QCoreApplication::installTranslator(&translator);
 }
 
 void InstallProgramPrompt() {

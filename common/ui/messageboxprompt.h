@@ -14,4 +14,9 @@ public:
 // are then answered, never shown), else MessageBoxPrompt. Needs a QApplication for the boxes.
 void InstallProgramPrompt();
 
+// Loads Qt's own Russian translation (qtbase_ru), so standard buttons and dialogs read "Да",
+// "Нет", "Отмена" ...; every program of the complex calls it once its application exists. False
+// (and a line on standard error) when the translation is not installed.
+bool InstallRussianTranslation();
+
 }  // namespace kavox::ui

@@ -215,12 +215,15 @@ void Loader::readSettings(const KeyReader& r, std::string* problem) {
     s_.MySqlLogin = r.text("MYSQL", "Login");
     const std::string stored = r.stored("MYSQL", "Password");
     s_.MySqlPassword.clear();
+    s_.MySqlPasswordUnreadable = false;
     if (!stored.empty()) {
         std::string key, error;
         if (kavox::LoadScrambleKey(env_.ProgramFolder, key, &error))
             s_.MySqlPassword = kavox::text::toUtf8(kavox::DecodeScrambled(stored, key));
-        else if (problem)
-            *problem = "The MySQL password in kavox.ini cannot be read: " + error;
+        else {
+            s_.MySqlPasswordUnreadable = true;
+            if (problem) *problem = "The MySQL password in kavox.ini cannot be read: " + error;
+        }
     }
     s_.MySqlDbName = r.text("MYSQL", "DbName");
     s_.ReasonRequired = r.boolean("MYSQL", "P1");
@@ -877,8 +880,17 @@ int FindCameraChannel(const std::string& path, const std::string& serial) {
 }
 
 int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets, std::string* problem) {
+    std::string bytes, why;
+    if (!kavox::readFile(path, bytes)) {
+        if (problem) *problem = path + " cannot be read";
+        return 0;
+    }
+    if (!kavox::ini::IsConfigurationImage(bytes, &why)) {
+        if (problem) *problem = path + " is not a configuration: " + why;
+        return 0;
+    }
     IniFile ini;
-    ini.load(path);
+    ini.parse(bytes);
     Loader(env, targets).run(ini, problem);
     return 1;
 }

@@ -85,6 +85,7 @@ struct CoreSettings {
     int MySqlPort = 3306;
     std::string MySqlLogin;
     std::string MySqlPassword;             // clear text; never logged or shown
+    bool MySqlPasswordUnreadable = false;  // a password is stored but the installation key is missing
     std::string MySqlDbName;
     bool ReasonRequired = false;           // P1
     bool MeasureRequired = false;          // P2
@@ -134,8 +135,10 @@ struct LoadTargets {
 };
 
 // Reads kavox.ini at path and fills the targets; returns 1. The tables must be freshly created.
-// *problem (when given) receives a message when a stored password cannot be read because the
-// installation key is missing; loading goes on with an empty password.
+// Returns 0, with the reason in *problem and the targets untouched, when the file cannot be read
+// or is not a configuration (see kavox::ini::IsConfigurationImage). *problem (when given) also
+// receives a message when a stored password cannot be read because the installation key is
+// missing; loading then goes on with an empty password and settings.MySqlPasswordUnreadable set.
 int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets, std::string* problem = nullptr);
 
 // The camera channel 1..4 of the video device whose SerNum equals serial in the INI file at

@@ -57,7 +57,7 @@ int RunGuarded(const std::function<void()>& body) {
     std::string what;
     try {
         body();
-        return 0;
+        return kExitClean;
     } catch (const std::exception& e) {
         what = e.what();
     } catch (...) {
@@ -65,7 +65,7 @@ int RunGuarded(const std::function<void()>& body) {
     }
     std::fprintf(stderr, "wardcore: %s\n", what.c_str());
     ShowPrompt(what, kApplicationTitle, PromptIcon::Error, kButtonsOk);
-    return 0;
+    return kExitRefused;
 }
 
 }  // namespace kavox::server

@@ -56,7 +56,7 @@ enum class CommandAttrs { None, DeviceId, TestAll, Address, StateOfOne };
 CommandAttrs attrsOfCommand(int id);
 
 // Integer forms accepted for a command id: optional sign and decimal digits, or '$'/"0x" and hex
-// digits (as the original integer conversion); false for anything else, empty included.
+// digits, as every integer of the complex's files is read; false for anything else, empty included.
 bool parseInt(std::string_view text, int& value);
 
 class RequestScanner {

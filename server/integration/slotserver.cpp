@@ -20,6 +20,7 @@ bool SlotServer::listen(uint16_t port) {
     server_->setMaxPendingConnections(1 << 16);
     connect(server_, &QTcpServer::newConnection, this, &SlotServer::acceptPending);
     if (!server_->listen(QHostAddress::Any, port)) {
+        listenError_ = server_->errorString().toStdString();
         server_->deleteLater();
         server_ = nullptr;
         return false;

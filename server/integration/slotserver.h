@@ -33,6 +33,8 @@ public:
     // Listens on 127.0.0.1-and-every-address at port (0: any free port, for tests). False when
     // the port cannot be taken; the caller's tick retries.
     bool listen(uint16_t port);
+    // Why the last listen() failed, in the system's words (for the log).
+    const std::string& listenError() const { return listenError_; }
     // Closes the listener and every connection, and frees every slot.
     void stopListening();
     bool isListening() const;
@@ -71,6 +73,7 @@ protected:
     virtual void onClosed(int32_t handle) {}
 
 private:
+    std::string listenError_;  // reason of the last failed listen()
     struct Conn {
         int32_t handle;
         QTcpSocket* socket;

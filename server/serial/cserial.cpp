@@ -37,37 +37,107 @@ bool configureLine(int fd, int baud) {
 
 }  // namespace
 
-CSerial::~CSerial() {
-    Close();
-}
+namespace serial {
 
-std::string CSerial::PortPath(int port) {
+TtyDevice::~TtyDevice() { close(); }
+
+std::string TtyDevice::PortPath(int port) {
     return kavox::ProgramFolder() + "ports/COM" + std::to_string(port);
 }
 
-int CSerial::Open(int port, int baud) {
-    Baud = baud;
-    if (Opened) return 1;
-    if (port < 1 || baud <= 0) return 0;
+bool TtyDevice::open(int port, int baud) {
+    close();
     const int fd = ::open(PortPath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0) return false;
     if (!configureLine(fd, baud)) {
         ::close(fd);
-        return 0;
+        return false;
     }
     ::ioctl(fd, TIOCEXCL);  // not shared; a failure changes nothing for us
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &lines);  // no line-signal handshakes; a pseudo-terminal refuses this
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
-    Handle = fd;
+    fd_ = fd;
+    return true;
+}
+
+void TtyDevice::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;  // forgotten at once: the number may be reused by the next descriptor opened
+}
+
+int TtyDevice::write(const uint8_t* buf, int count, int waitMs) {
+    if (fd_ < 0 || count <= 0) return 0;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    int written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(fd_, buf + written, static_cast<size_t>(count - written));
+        if (n > 0) {
+            written += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return written;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return written;  // what the driver took already goes out
+        pollfd p{fd_, POLLOUT, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(left));
+        if (r == 0) return written;
+        if (r < 0 && errno != EINTR) return written;
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return written;
+    }
+    return written;
+}
+
+int TtyDevice::waiting() {
+    if (fd_ < 0) return 0;
+    int n = 0;
+    if (::ioctl(fd_, FIONREAD, &n) != 0) return 0;
+    return std::max(n, 0);
+}
+
+int TtyDevice::read(uint8_t* buf, int max) {
+    if (fd_ < 0 || max <= 0) return 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf, static_cast<size_t>(max));
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) continue;
+        return 0;
+    }
+}
+
+void TtyDevice::dropInput() {
+    if (fd_ >= 0) ::ioctl(fd_, TCFLSH, TCIFLUSH);
+}
+
+}  // namespace serial
+
+CSerial::CSerial() : device_(std::make_unique<TtyDevice>()) {}
+
+CSerial::~CSerial() {
+    Close();
+}
+
+void CSerial::SetDevice(std::unique_ptr<PortDevice> device) {
+    Close();
+    device_ = std::move(device);
+}
+
+std::string CSerial::PortPath(int port) { return TtyDevice::PortPath(port); }
+
+int CSerial::Open(int port, int baud) {
+    Baud = baud;
+    if (Opened) return 1;
+    if (port < 1 || baud <= 0) return 0;
+    if (!device_->open(port, baud)) return 0;
     Opened = 1;
     rx_.clear();
     return 1;
 }
 
 int CSerial::Close() {
-    if (Handle >= 0) ::close(Handle);
-    Handle = -1;  // forgotten at once: the number may be reused by the next descriptor opened
+    device_->close();
     Opened = 0;
     rx_.clear();
     return 1;
@@ -75,26 +145,8 @@ int CSerial::Close() {
 
 int CSerial::WriteRaw(const uint8_t* buf, int count) {
     if (!IsOpen() || count <= 0) return 0;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
-    int written = 0;
-    while (written < count) {
-        const ssize_t n = ::write(Handle, buf + written, static_cast<size_t>(count - written));
-        if (n > 0) {
-            written += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return 0;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return 0;  // what the driver took already goes out; the write counts as failed
-        pollfd p{Handle, POLLOUT, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left));
-        if (r == 0) return 0;
-        if (r < 0 && errno != EINTR) return 0;
-        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return 0;
-    }
-    return written;
+    const int written = device_->write(buf, count, kWriteWaitMs);
+    return written == count ? written : 0;  // a short write counts as failed
 }
 
 int CSerial::WriteByte(uint8_t byte) {
@@ -117,21 +169,14 @@ int CSerial::Write(const uint8_t* buf, int count) {
 
 int CSerial::InQueue() {
     if (!IsOpen()) return 0;
-    int waiting = 0;
-    if (::ioctl(Handle, FIONREAD, &waiting) != 0) return 0;
-    return std::max(waiting, 0);
+    return device_->waiting();
 }
 
 int CSerial::Read(uint8_t* buf, int max) {
     if (!IsOpen() || max <= 0) return 0;
     const int waiting = InQueue();
     if (waiting == 0) return 0;
-    for (;;) {
-        const ssize_t n = ::read(Handle, buf, static_cast<size_t>(std::min(max, waiting)));
-        if (n > 0) return static_cast<int>(n);
-        if (n < 0 && errno == EINTR) continue;
-        return 0;
-    }
+    return device_->read(buf, std::min(max, waiting));
 }
 
 int CSerial::SendWakeup() {
@@ -142,7 +187,7 @@ int CSerial::SendWakeup() {
 // ---- Kavo requests ---------------------------------------------------------------------------------
 
 void CSerial::dropStaleInput() {
-    ::ioctl(Handle, TCFLSH, TCIFLUSH);
+    device_->dropInput();
     uint8_t scratch[kReadBlockBytes];
     for (int guard = 0; guard < 16 && Read(scratch, kReadBlockBytes) > 0; ++guard) {
     }

@@ -11,8 +11,10 @@
 #pragma once
 
 #include "frames.h"
+#include "portdevice.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -21,8 +23,10 @@ public:
     // Longest a write waits for the driver to accept its bytes.
     static constexpr int kWriteWaitMs = 200;
 
-    CSerial() = default;
+    CSerial();  // over the tty of its port (serial::TtyDevice)
     ~CSerial();
+    // Puts another device beneath the port (tests: a scripted line); the port is closed first.
+    void SetDevice(std::unique_ptr<serial::PortDevice> device);
     CSerial(const CSerial&) = delete;
     CSerial& operator=(const CSerial&) = delete;
 
@@ -38,7 +42,7 @@ public:
     int Open(int port, int baud);
     // Closes the device and forgets its descriptor; returns 1 (also when it was not open).
     int Close();
-    bool IsOpen() const { return Opened != 0 && Handle >= 0; }
+    bool IsOpen() const { return Opened != 0 && device_->isOpen(); }
 
     // ---- raw I/O (0 when the port is not open) ----
     int WriteByte(uint8_t byte);                    // 1 in every case when open
@@ -121,7 +125,7 @@ private:
     bool sendKavo(const serial::Frame& frame, bool wake);
     void dropStaleInput();
 
-    int Handle = -1;                // descriptor of the open tty; -1 when closed
-    int Opened = 0;                 // 1 while open
+    std::unique_ptr<serial::PortDevice> device_;  // never null
+    int Opened = 0;                               // 1 while open
     serial::KavoReplyReceiver rx_;  // bytes of the reply being read
 };

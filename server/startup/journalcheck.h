@@ -20,6 +20,11 @@ int FirstMissingDbSetting(const std::string& dbName, const std::string& host, co
 std::string ConnectFailureText(const std::string& infoStr2, const std::string& infoStr3, unsigned errorNumber,
                                const std::string& infoStr4, const std::string& errorText);
 
+// A password stored in kavox.ini that cannot be read because the installation key is missing.
+inline constexpr char kUnreadablePasswordText[] =
+    "Пароль базы данных в файле KAVOX.INI не может быть прочитан: в папке программы нет ключа "
+    "установки kavox.key, которым он был записан!";
+
 inline constexpr char kStructureErrorText[] =
     "Ошибка структуры базы данных! Возможно используется база данных предыдущей версии. "
     "Необходимо в программе \"Настройка комплекса\" удалить старую базу и создать новую.";

@@ -1,25 +1,43 @@
 #include "startup/marktimes.h"
 
 #include "inifile.h"
+#include "kavoxini/kavoxini.h"
 
-#include <sys/stat.h>
+#include <cstdio>
 
 namespace wardcore::startup {
 
 int SaveMarkTimes(const std::string& kavoxIniPath, const wardcore::config::ObjectTreeModel& tree) {
-    // Keys in the order the loader reads them: Metka1Time_0, Metka1Time_1 .. Metka4Time_1.
-    static const char* const kTimeKeys[8] = {"Metka1Time_0", "Metka1Time_1", "Metka2Time_0", "Metka2Time_1",
-                                             "Metka3Time_0", "Metka3Time_1", "Metka4Time_0", "Metka4Time_1"};
+    // Keys in the order the loader reads them: Metka1Time_0, Metka1Time_1 .. Metka4Time_1, then
+    // the two tolerances.
+    static const char* const kMarkKeys[10] = {"Metka1Time_0",      "Metka1Time_1",     "Metka2Time_0", "Metka2Time_1",
+                                              "Metka3Time_0",      "Metka3Time_1",     "Metka4Time_0", "Metka4Time_1",
+                                              "MetkaDopuskTime_0", "MetkaDopuskTime_1"};
+    std::string bytes, why;
+    if (!kavox::readFile(kavoxIniPath, bytes)) return 0;  // never replace a file that could not be read
+    if (!kavox::ini::IsConfigurationImage(bytes, &why)) {
+        std::fprintf(stderr, "wardcore: guard-tour marks not written: %s %s\n", kavoxIniPath.c_str(), why.c_str());
+        return 0;
+    }
     kavox::IniFile ini;
-    if (!ini.load(kavoxIniPath)) return 0;  // never replace a file that could not be read
+    ini.parse(bytes);
+    bool changed = false;
     for (const auto& node : tree.nodes) {
         if (node.section <= 0) continue;
         const std::string section = "Obj_" + std::to_string(node.section);
-        for (int k = 0; k < 8; ++k)
-            ini.writeInteger(section, kTimeKeys[k], node.obj.MarkTime[k]);
-        ini.writeInteger(section, "MetkaDopuskTime_0", node.obj.MarkTolerance[0]);
-        ini.writeInteger(section, "MetkaDopuskTime_1", node.obj.MarkTolerance[1]);
+        if (!ini.sectionExists(section)) continue;
+        const auto& o = node.obj;
+        for (int k = 0; k < 10; ++k) {
+            const long long value = k < 8 ? o.MarkTime[k] : o.MarkTolerance[k - 8];
+            long long stored = 0;
+            if (ini.valueExists(section, kMarkKeys[k]) &&
+                kavox::IniFile::parseInteger(ini.readRaw(section, kMarkKeys[k], ""), stored) && stored == value)
+                continue;
+            ini.writeInteger(section, kMarkKeys[k], value);
+            changed = true;
+        }
     }
+    if (!changed) return 1;
     return ini.save(kavoxIniPath, nullptr, 0600) ? 1 : 0;
 }
 

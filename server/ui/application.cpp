@@ -31,16 +31,23 @@ int RunWardcore(int argc, char** argv) {
     ui::InstallProgramPrompt();
     InstallProgramLogin();
 
-    const EntryTexts texts = ReadEntryTexts(ProgramFolder());
-    if (!TakeServerInstance(texts)) return 0;
+    ui::InstallRussianTranslation();
 
-    return RunGuarded([&app] {
-        QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    const EntryTexts texts = ReadEntryTexts(ProgramFolder());
+    if (!TakeServerInstance(texts)) return kExitRefused;
+
+    int code = kExitClean;
+    const int guarded = RunGuarded([&app, &code] {
         TMainForm form;
-        if (form.startup().Ended) return;  // its box has been shown; the program ends
+        if (form.startup().Ended) {
+            // Its box has been shown (none when a stop signal ended it); the program ends.
+            code = form.startup().Stopped ? kExitClean : kExitRefused;
+            return;
+        }
         form.show();
         app.execOrRethrow();
     });
+    return guarded != kExitClean ? guarded : code;
 }
 
 }  // namespace kavox::server

@@ -55,6 +55,8 @@ struct StartupState {
     int Edition = 0;          // 0 base, 1 Ulmen, 2 Lomar-M-Ulmen (program name and marker files)
     bool Running = false;     // start-up passed every step; the server runs
     bool Ended = false;       // start-up ended with its box; the application quits
+    bool Stopped = false;     // a stop signal ended start-up; what had started was closed cleanly
+    bool StartEventsRecorded = false;  // event 900 stored and the last-alive files in use
     int AutoStart = 0;        // [PARAMS] AutoStart: a Kavo port that fails is skipped without asking
     int PollTimerCount = 0;   // poll timers enabled by start-up
     int MsgFormTop = 0;       // top edge of the next pop-up, pixels
@@ -119,10 +121,12 @@ public:
     // ResetFlag set. Sound, device and camera effects join with the console.
     void ResetAlarms(bool remote);
     void AlarmResetItemClick();
-    // Mailbox timer (100 ms): answers the plan window's icon clicks by selecting the object.
-    void CfgTimerTimer();
     // Stamps the next last-alive file (60 s).
     void ILivedTimerTimer();
+
+    // ==== operator console: mainform_console.cpp ==============================================
+    // Mailbox timer (100 ms): answers the plan window's icon clicks by selecting the object.
+    void CfgTimerTimer();
     // Writes the selected object's icon into the plan mailbox (command 1).
     void ObjTreeClick();
     // Selects the first tree node of that type and address and runs ObjTreeClick.
@@ -241,6 +245,17 @@ private:
     // SetSobStr02 name and the logged-in operator. at: the row's time for 904.
     void RecordServerEvent(int code, std::optional<double> at = std::nullopt);
     void StopSignalArrived();
+    // Ends start-up when a stop signal came while it ran (raises StartupStopped).
+    void ThrowIfStopPending() const;
+    // A stop signal ended start-up: what had started is closed (see StopServer), no box.
+    void EndStartupOnStop();
+
+    // ==== shut-down: mainform_shutdown.cpp ====================================================
+    // The stop of what runs, in its fixed order: 901 recorded, the last queued packets sent,
+    // timers stopped, guard-tour marks written back (fullClose), ports, the journal, servers and
+    // areas closed, the last-alive files marked closed. For a start-up ended by a stop signal
+    // (fullClose false) 901 and the last-alive files only when the start events were recorded.
+    void StopServer(bool fullClose);
 
     // ==== events: mainform_events.cpp ========================================================
     // Help menu with AboutItem; the alarm-transfer link served on the sound timer's tick.

@@ -1,6 +1,6 @@
 // TMainForm: the close (alarm reset, refusal, question, then the stop in its fixed order), the
-// stop signals, the alarm reset as far as the journal and the state image go, and the timers of
-// the last-alive files and the plan mailboxes.
+// stop signals, the alarm reset as far as the journal and the state image go, and the timer of
+// the last-alive files.
 #include "mainform.h"
 
 #include <QThread>
@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -34,6 +35,16 @@ constexpr unsigned kAlarmResetWaitMs = 300;  // after the reset flag is set
 constexpr int kStopRetryMs = 50;             // a deferred stop looks again for the main loop
 constexpr char kCloseRefusedText[] = "Есть не обработанные события! Программа не может быть закрыта.";
 
+// Closes the box or dialog that waits for the operator, whatever its buttons: a message box
+// without an escape button ignores a plain close, so the dialog is rejected.
+void CloseActiveBox() {
+    QWidget* box = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QDialog*>(box))
+        dialog->reject();
+    else if (box)
+        box->close();
+}
+
 }  // namespace
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -46,10 +57,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::StopSignalArrived() {
     wardcore::startup::DrainStopSignals(static_cast<int>(StopNotifier->socket()));
-    // A signal served inside a box of the start-up waits until the start has run to its end (the
-    // main loop does not run yet, so quitting it now would be lost).
+    // A signal served inside a box or the log-in dialog of the start-up closes it; start-up then
+    // ends through its failure path as soon as the box returns (the main loop does not run yet,
+    // so quitting it now would be lost).
     if (!startup_.Running && !startup_.Ended) {
         StopPending = true;
+        CloseActiveBox();
         return;
     }
     // A signal served inside a box of the running server (its own event loop) must not free the
@@ -57,7 +70,7 @@ void TMainForm::StopSignalArrived() {
     // main loop has it again.
     if (!Closing && QThread::currentThread()->loopLevel() > 1) {
         StopPending = true;
-        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        CloseActiveBox();
         QTimer::singleShot(kStopRetryMs, this, [this] { StopSignalArrived(); });
         return;
     }
@@ -83,40 +96,8 @@ bool TMainForm::FormClose(bool asked) {
     }
 
     // Confirmed: the stop, in this order.
-    RecordServerEvent(901);
-    KeepAliveTimerTimer();  // queued packets and video-link data go out once more
-    for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, Adam4068Timer, DarvoCamTimer, KeepAliveTimer,
-                      ILivedTimer, CfgTimer})
-        t->stop();
-    // Every timer is stopped before anything below is freed.
-    for (QTimer* t : KavoPollTimers)
-        delete t;
-    KavoPollTimers.clear();
-    for (QTimer* t : UlmenMTimers)
-        delete t;
-    UlmenMTimers.clear();
-    DarvoDkTimer->stop();
-    TabloTimer->stop();
-
+    StopServer(true);
     const std::string folder = ProgramFolder();
-    wardcore::startup::SaveMarkTimes(folder + "kavox.ini", Tree);
-
-    if (startup_.Edition == 0 && Tables && Tables->KavoSys->Present)
-        for (auto& port : ports_.KavoCom)
-            port.Close();
-    if (Settings.UlmenVersion == 2)
-        for (auto& port : ports_.UlmenMCom)
-            port.Close();
-    for (auto* port : {&ports_.UlmenCom, &ports_.LomarCom, &ports_.VoskelCom, &ports_.AdamCom, &ports_.TabloCom})
-        port->Close();
-
-    journal_.Table1.close();
-    if (Server2) Server2->stopListening();
-    if (iServer) iServer->stopListening();
-    journal_.MySqlConnection.close();
-    areas::closeServerAreas(Areas);  // server-up flag cleared first, then the three areas unmapped
-    lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), false));
-    lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), true));
 
     // Free the run-time tables (the recorder looks into them, so it goes first).
     journal_.Recorder.reset();
@@ -143,6 +124,48 @@ bool TMainForm::FormClose(bool asked) {
     startup_.MeasureList.clear();
     Closing = true;
     return true;
+}
+
+void TMainForm::StopServer(bool fullClose) {
+    const bool started = fullClose || startup_.StartEventsRecorded;
+    if (started) RecordServerEvent(901);
+    KeepAliveTimerTimer();  // queued packets and video-link data go out once more
+    for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, Adam4068Timer, DarvoCamTimer, KeepAliveTimer,
+                      ILivedTimer, CfgTimer})
+        t->stop();
+    // Every timer is stopped before anything below is freed.
+    for (QTimer* t : KavoPollTimers)
+        delete t;
+    KavoPollTimers.clear();
+    for (QTimer* t : UlmenMTimers)
+        delete t;
+    UlmenMTimers.clear();
+    DarvoDkTimer->stop();
+    TabloTimer->stop();
+
+    const std::string folder = ProgramFolder();
+    // The marks can only have changed while the server ran.
+    if (fullClose) wardcore::startup::SaveMarkTimes(folder + "kavox.ini", Tree);
+
+    if (startup_.Edition == 0 && Tables && Tables->KavoSys->Present)
+        for (auto& port : ports_.KavoCom)
+            port.Close();
+    if (Settings.UlmenVersion == 2)
+        for (auto& port : ports_.UlmenMCom)
+            port.Close();
+    for (auto* port : {&ports_.UlmenCom, &ports_.LomarCom, &ports_.VoskelCom, &ports_.AdamCom, &ports_.TabloCom})
+        port->Close();
+
+    journal_.Table1.close();
+    if (Server2) Server2->stopListening();
+    if (iServer) iServer->stopListening();
+    journal_.MySqlConnection.close();
+    areas::closeServerAreas(Areas);  // server-up flag cleared first, then the three areas unmapped
+    // Before the start events the files still tell of the previous run; they are left alone.
+    if (started) {
+        lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), false));
+        lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), true));
+    }
 }
 
 void TMainForm::AlarmResetItemClick() {
@@ -178,68 +201,6 @@ void TMainForm::ResetAlarms(bool remote) {
 
 void TMainForm::ILivedTimerTimer() {
     lifefiles::StampNextAliveFile(ProgramFolder(), ProgramName(), startup_.AliveFileToggle);
-}
-
-namespace {
-
-class FormMailboxHost : public areas::MailboxHost {
-public:
-    FormMailboxHost(TMainForm& form, wardcore::tables::DeviceTables* tables) : form_(form), tables_(tables) {}
-    void resetDiagnostics() override {
-        if (!tables_) return;
-        tables_->DiagSnapshot->Address = 0;
-        tables_->DiagSnapshot->Line = 1;
-        tables_->DiagSnapshot->Reset();
-        tables_->BodDiagSnapshot->Address = 0;
-        tables_->BodDiagSnapshot->Line = 1;
-        tables_->BodDiagSnapshot->Reset();
-    }
-    void selectObject(const areas::IconAddress& o) override { form_.SelectObject(o.type, o.num1, o.num2, o.num3); }
-
-private:
-    TMainForm& form_;
-    wardcore::tables::DeviceTables* tables_;
-};
-
-}  // namespace
-
-void TMainForm::CfgTimerTimer() {
-    if (!Areas.CfgMap || !Areas.PlanMap) return;
-    FormMailboxHost host(*this, Tables.get());
-    areas::cfgTimerTick(*Areas.CfgMap, *Areas.PlanMap, host);
-}
-
-bool TMainForm::SelectObject(int type, int num1, int num2, int num3) {
-    for (std::size_t i = 0; i < Tree.nodes.size(); ++i) {
-        const auto& o = Tree.nodes[i].obj;
-        if (Tree.nodes[i].section == 0 || o.Type != type || o.Num1 != num1 || o.Num2 != num2 || o.Num3 != num3)
-            continue;
-        const auto found = ObjTree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
-        for (QTreeWidgetItem* item : found) {
-            if (item->data(0, Qt::UserRole).toInt() != static_cast<int>(i)) continue;
-            activateWindow();
-            ObjTree->setFocus();
-            ObjTree->setCurrentItem(item);
-            Tree.selected = static_cast<int>(i);
-            ObjTreeClick();
-            return true;
-        }
-    }
-    return false;
-}
-
-void TMainForm::ObjTreeClick() {
-    const QTreeWidgetItem* item = ObjTree->currentItem();
-    if (!item) return;
-    const int i = item->data(0, Qt::UserRole).toInt();
-    if (i < 0 || i >= static_cast<int>(Tree.nodes.size())) return;
-    Tree.selected = i;
-    const auto& o = Tree.nodes[i].obj;
-    // The plan mailbox write; the panel, diagnostics and console parts of the click join with
-    // the console.
-    if (!Areas.CfgMap || o.Type == 200) return;
-    areas::writeTreeClick(*Areas.CfgMap, areas::iconName(o.Type, o.Num1, o.Num2, o.Num3), o.IconVisible,
-                          areas::objectStatusText(o.Name, item->text(0).toStdString(), o.Type));
 }
 
 }  // namespace kavox::server

@@ -21,6 +21,7 @@
 #include "startup/edition.h"
 #include "startup/journalcheck.h"
 #include "startup/login.h"
+#include "startup/serialports.h"
 #include "startup/stopsignals.h"
 #include "startup/ulmenframe.h"
 #include "statustexts.h"
@@ -59,16 +60,11 @@ constexpr int kKeepAliveTimerMs = 1000;
 constexpr int kTabloTimerMs = 500;
 constexpr int kCfgTimerMs = 100;
 
-// Waits of the third phase, ms.
-constexpr unsigned kKavoOpenRetryMs = 100;  // between the three open tries of a Kavo line
-constexpr unsigned kPortOpenRetryMs = 500;  // between the open tries of the other ports
-constexpr unsigned kBodSetupReplyMs = 500;  // after each processing-unit set-up frame
-constexpr int kBodSetupTries = 5;
+// Waits of the third phase, ms (the ports' own are in startup/serialports.h).
 constexpr unsigned kWardviewStartMs = 1500;  // after starting the graphical module
 
 constexpr double kFirstAutoDkDays = 4.0 / 24;  // first automatic remote test of a version-1 line
 
-constexpr uint8_t kBodAck = 0x30;  // reply code of an accepted set-up frame (fifth reply byte)
 constexpr int32_t kStateNoLink = 10;
 
 bool fileExists(const std::string& path) {
@@ -116,6 +112,68 @@ kavox::journal::JournalTexts journalTextsFrom(const lang::LangTexts& t) {
     j.setSobStr06 = t.SetSobStr06;
     return j;
 }
+
+// Raised when a stop signal came during start-up: start-up ends through its failure path.
+struct StartupStopped {};
+
+// Start-up's boxes and log-in dialog: a stop signal served inside one closes it (see
+// StopSignalArrived); once it has returned, or when a stop is already pending, start-up ends.
+class StopAwarePrompt : public Prompt {
+public:
+    StopAwarePrompt(Prompt& inner, const bool& stopPending) : inner_(inner), stop_(stopPending) {}
+    PromptButton ask(const PromptRequest& request) override {
+        if (stop_) throw StartupStopped{};
+        const PromptButton answer = inner_.ask(request);
+        if (stop_) throw StartupStopped{};
+        return answer;
+    }
+
+private:
+    Prompt& inner_;
+    const bool& stop_;
+};
+
+class StopAwareLogin : public wardcore::startup::OperatorLogin {
+public:
+    StopAwareLogin(wardcore::startup::OperatorLogin& inner, const bool& stopPending)
+        : inner_(inner), stop_(stopPending) {}
+    wardcore::startup::LoginChoice ask(const std::vector<std::string>& items,
+                                       const wardcore::startup::LoginTexts& texts) override {
+        if (stop_) throw StartupStopped{};
+        auto choice = inner_.ask(items, texts);
+        if (stop_) throw StartupStopped{};
+        return choice;
+    }
+
+private:
+    wardcore::startup::OperatorLogin& inner_;
+    const bool& stop_;
+};
+
+// Puts the stop-aware prompt and log-in in place for the life of the object.
+class StartupSeams {
+public:
+    explicit StartupSeams(const bool& stopPending)
+        : oldPrompt_(&GetPrompt()),
+          oldLogin_(&wardcore::startup::GetOperatorLogin()),
+          prompt_(*oldPrompt_, stopPending),
+          login_(*oldLogin_, stopPending) {
+        SetPrompt(&prompt_);
+        wardcore::startup::SetOperatorLogin(&login_);
+    }
+    ~StartupSeams() {
+        SetPrompt(oldPrompt_);
+        wardcore::startup::SetOperatorLogin(oldLogin_);
+    }
+    StartupSeams(const StartupSeams&) = delete;
+    StartupSeams& operator=(const StartupSeams&) = delete;
+
+private:
+    Prompt* oldPrompt_;
+    wardcore::startup::OperatorLogin* oldLogin_;
+    StopAwarePrompt prompt_;
+    StopAwareLogin login_;
+};
 
 }  // namespace
 
@@ -205,19 +263,44 @@ void TMainForm::EndStartupError(const std::string& text) {
 
 void TMainForm::FormCreate() {
     startup_.VersionText = kVersionText;
+    StartupSeams seams(StopPending);
     try {
-        startup_.Edition = 0;
-        startup_.AutoStart = 0;
-        startup_.MsgFormTop = y() + 50;
-        LangStartStep();  // lang1.ini written when missing, then read (window caption included)
-        if (StartPhaseOne() && StartPhaseTwo() && StartPhaseThree()) startup_.Running = true;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "wardcore: start-up failed: %s\n", e.what());
-        journal_.Table1.close();
-        for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, DarvoCamTimer, CfgTimer})
-            t->stop();
-        EndStartupError(LangTexts.MsgStr22);
+        try {
+            startup_.Edition = 0;
+            startup_.AutoStart = 0;
+            startup_.MsgFormTop = y() + 50;
+            LangStartStep();  // lang1.ini written when missing, then read (window caption included)
+            // A stop signal that came between boxes ends start-up at the next phase boundary.
+            bool passed = StartPhaseOne();
+            ThrowIfStopPending();
+            passed = passed && StartPhaseTwo();
+            ThrowIfStopPending();
+            passed = passed && StartPhaseThree();
+            ThrowIfStopPending();
+            startup_.Running = passed;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "wardcore: start-up failed: %s\n", e.what());
+            journal_.Table1.close();
+            for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, DarvoCamTimer, CfgTimer})
+                t->stop();
+            EndStartupError(LangTexts.MsgStr22);
+        }
+    } catch (const StartupStopped&) {
+        EndStartupOnStop();
     }
+}
+
+void TMainForm::ThrowIfStopPending() const {
+    if (StopPending) throw StartupStopped{};
+}
+
+void TMainForm::EndStartupOnStop() {
+    std::fprintf(stderr, "wardcore: stop signal during start-up; closing\n");
+    StopServer(false);
+    startup_.Ended = true;
+    startup_.Stopped = true;
+    delete ReadForm;
+    ReadForm = nullptr;
 }
 
 // ---- first phase: edition, wait window, tables, configuration, log-in, work folder, lists -----
@@ -244,10 +327,14 @@ bool TMainForm::StartPhaseOne() {
     const std::string iniPath = folder + "kavox.ini";
     std::string problem;
     const wardcore::config::LoadEnv env{startup_.Edition, folder, LangTexts.MsgStr25};
+    // A file that is no configuration (saved in another encoding, not text) is refused like a
+    // missing one and never written by this run.
     if (!fileExists(iniPath) ||
         wardcore::config::LoadConfig(iniPath, env,
                                      {Settings, *Tables, Tree, LomarTree, *OperatorList, startup_.UdpAddressList},
                                      &problem) == 0) {
+        if (!problem.empty()) std::fprintf(stderr, "wardcore: %s\n", problem.c_str());
+        Tree.nodes.clear();
         EndStartupError(LangTexts.MsgStr1);
         return false;
     }
@@ -347,7 +434,8 @@ bool TMainForm::OpenJournalDatabase() {
     const std::string* missing[] = {nullptr, &LangTexts.InfoStr34, &LangTexts.InfoStr35, &LangTexts.InfoStr36,
                                     &LangTexts.InfoStr37};
     if (int m = wardcore::startup::FirstMissingDbSetting(s.MySqlDbName, s.MySqlHost, s.MySqlLogin, s.MySqlPassword)) {
-        plain(*missing[m]);
+        // A password that is there but cannot be read is not a missing one.
+        plain(m == 4 && s.MySqlPasswordUnreadable ? wardcore::startup::kUnreadablePasswordText : *missing[m]);
         return false;
     }
     db::MySqlParams params;
@@ -386,7 +474,8 @@ void TMainForm::StartServers() {
             Server2->setKeepAliveInterval(s.LomarMtvKeepAlive);
             Server2->setTreeKinds(s.HasLomarMtvCams, s.HasLomarQueues, s.HasUlmenCamGroups);
             if (!Server2->listen(static_cast<uint16_t>(s.LomarMtvPort)))
-                throw std::runtime_error("video-link port " + std::to_string(s.LomarMtvPort) + " cannot be used");
+                throw std::runtime_error("video-link port " + std::to_string(s.LomarMtvPort) +
+                                         " cannot be used: " + Server2->listenError());
             KeepAliveTimer->start();
         }
         if (s.IntegrationUse) {
@@ -395,7 +484,8 @@ void TMainForm::StartServers() {
             // The requests' console handlers join with the console.
             InstallIntegrationHandlers();
             if (!iServer->listen(static_cast<uint16_t>(s.IntegrationPort)))
-                throw std::runtime_error("integration port " + std::to_string(s.IntegrationPort) + " cannot be used");
+                throw std::runtime_error("integration port " + std::to_string(s.IntegrationPort) +
+                                         " cannot be used: " + iServer->listenError());
             KeepAliveTimer->start();
         }
     } catch (const std::exception& e) {
@@ -478,6 +568,7 @@ bool TMainForm::StartPhaseTwo() {
     BuildJournalView();
     StartEvents();
     RecordServerEvent(900);
+    startup_.StartEventsRecorded = true;
     if (tableWasEmpty) RecordServerEvent(902);
 
     const std::string layoutPath = ProgramFolder() + lifefiles::kLayoutFileName;
@@ -499,19 +590,6 @@ bool TMainForm::StartPhaseTwo() {
 
 // ---- third phase: ports, plan program, timers, caption ---------------------------------------
 
-namespace {
-
-// Opens a port with up to tries attempts, waitMs apart after each failed one.
-bool openWithRetries(::CSerial& port, int number, int baud, int tries, unsigned waitMs) {
-    for (int t = 0; t < tries; ++t) {
-        if (port.Open(number, baud)) return true;
-        Delay(waitMs);
-    }
-    return false;
-}
-
-}  // namespace
-
 bool TMainForm::OpenSerialPorts() {
     auto& s = Settings;
     auto& kavo = *Tables->KavoSys;
@@ -521,39 +599,27 @@ bool TMainForm::OpenSerialPorts() {
     for (int i = 0; base && i < 256; ++i) {
         if (s.KavoPortNum[i] == 0) continue;
         auto& port = ports_.KavoCom[i];
-        bool opened = false;
-        for (;;) {
-            opened = openWithRetries(port, s.KavoPortNum[i], s.KavoPortSpeed[i], 3, kKavoOpenRetryMs);
-            if (opened) break;
-            // The line's devices show the loss of link; the state engine's record of it
-            // (ProcessDeviceState with result 1) joins with line polling.
-            for (auto& dev : kavo.Dev[i]) {
-                if (!dev.Present) continue;
-                for (int e = 0; e < 12; ++e)
-                    if (dev.ElemPresent[e]) dev.State[e] = kStateNoLink;
-            }
-            if (startup_.AutoStart) break;
-            const int n = s.KavoPortNum[i];
-            char text[512];
-            std::snprintf(text, sizeof text,
-                          "Ошибка открытия порта COM%d, к которому подключен канал Kavo+!\n\n\"Прервать\" - завершить "
-                          "работу и выйти из программы.\n\"Повтор\" - повторить попытку открытия порта COM%d.\n"
-                          "\"Пропустить\" - отменить опрос датчиков порту COM%d",
-                          n, n, n);
-            const auto answer = ShowPrompt(text, LangTexts.WarningMsg, PromptIcon::Warning, kButtonsAbortRetryIgnore);
-            if (answer == PromptButton::Abort) {
-                if (ReadForm) ReadForm->hide();
-                journal_.Table1.close();
-                if (Areas.OprosMap) areas::setServerDown(*Areas.OprosMap);
-                startup_.Ended = true;
-                delete ReadForm;
-                ReadForm = nullptr;
-                return false;
-            }
-            if (answer != PromptButton::Retry) break;
+        // After each failed round the line's devices show the loss of link; the state engine's
+        // record of it (ProcessDeviceState with result 1) joins with line polling.
+        const auto result = wardcore::startup::OpenKavoPort(port, s.KavoPortNum[i], s.KavoPortSpeed[i],
+                                                            startup_.AutoStart != 0, LangTexts.WarningMsg, [&] {
+                                                                for (auto& dev : kavo.Dev[i]) {
+                                                                    if (!dev.Present) continue;
+                                                                    for (int e = 0; e < 12; ++e)
+                                                                        if (dev.ElemPresent[e])
+                                                                            dev.State[e] = kStateNoLink;
+                                                                }
+                                                            });
+        if (result == wardcore::startup::KavoPortResult::Abort) {
+            if (ReadForm) ReadForm->hide();
+            journal_.Table1.close();
+            if (Areas.OprosMap) areas::setServerDown(*Areas.OprosMap);
+            startup_.Ended = true;
+            delete ReadForm;
+            ReadForm = nullptr;
+            return false;
         }
-        if (!opened) {
-            port.Close();
+        if (result == wardcore::startup::KavoPortResult::Skipped) {
             s.KavoPortNum[i] = 0;
             continue;
         }
@@ -563,26 +629,16 @@ bool TMainForm::OpenSerialPorts() {
             if (!dev.Present || (dev.Kind != 26 && dev.Kind != 29)) continue;
             const int kind = dev.Kind == 26 ? 0 : 1;
             const std::size_t maskBytes = kind == 0 ? 8 : 26;
-            bool acked = false;
-            for (int t = 0; t < kBodSetupTries && !acked; ++t) {
-                port.SendBodSetup(
-                    static_cast<uint8_t>(d + 1), kind, std::span<const uint8_t>(dev.DevText.data(), maskBytes),
-                    static_cast<uint8_t>(dev.Sec2FirstUnit), static_cast<uint8_t>(dev.Sec4FirstUnit), true);
-                Delay(kBodSetupReplyMs);
-                ::TKavoReply reply{};
-                acked = port.ReadReply(d + 1, reply) == 1 && reply[4] == kBodAck;
-            }
-            if (acked) continue;
+            if (wardcore::startup::SetUpProcessingUnit(
+                    port, static_cast<uint8_t>(d + 1), kind, std::span<const uint8_t>(dev.DevText.data(), maskBytes),
+                    static_cast<uint8_t>(dev.Sec2FirstUnit), static_cast<uint8_t>(dev.Sec4FirstUnit)))
+                continue;
             // Not polled this run. The state engine's record of the loss of link (result 0)
             // joins with line polling.
             dev.State[0] = kStateNoLink;
             dev.Present = false;
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          kind == 0 ? "Нет связи с БОД Brisa-М/Tavel-М по порту COM%d!"
-                                    : "Нет связи с БОД Ombra/Ombra-М по порту COM%d!",
-                          s.KavoPortNum[i]);
-            ShowPrompt(text, "Ошибка", PromptIcon::Error, kButtonsOk);
+            ShowPrompt(wardcore::startup::ProcessingUnitLostText(kind, s.KavoPortNum[i]), "Ошибка", PromptIcon::Error,
+                       kButtonsOk);
         }
     }
 
@@ -593,7 +649,9 @@ bool TMainForm::OpenSerialPorts() {
     };
     if (s.UlmenVersion == 1) {
         if (s.UlmenMPortNum[0] != 0 && s.UlmenObjCount > 0) {
-            if (openWithRetries(ports_.UlmenCom, s.UlmenMPortNum[0], s.UlmenPortSpeed, 3, kPortOpenRetryMs)) {
+            if (wardcore::startup::OpenWithRetries(ports_.UlmenCom, s.UlmenMPortNum[0], s.UlmenPortSpeed,
+                                                   wardcore::startup::kPortOpenTries,
+                                                   wardcore::startup::kPortOpenRetryMs)) {
                 // Every present channel's next automatic remote test is 4 hours away; the first
                 // remote-test frame names the present blocks.
                 auto& darvo = *Tables->DarvoSys;
@@ -611,7 +669,9 @@ bool TMainForm::OpenSerialPorts() {
     } else if (s.UlmenVersion == 2) {
         for (int c = 0; c < 4; ++c) {
             if (s.UlmenMPortNum[c] == 0 || s.UlmenMObjCount[c] <= 0) continue;
-            if (!openWithRetries(ports_.UlmenMCom[c], s.UlmenMPortNum[c], s.UlmenMPortSpeed, 3, kPortOpenRetryMs)) {
+            if (!wardcore::startup::OpenWithRetries(ports_.UlmenMCom[c], s.UlmenMPortNum[c], s.UlmenMPortSpeed,
+                                                    wardcore::startup::kPortOpenTries,
+                                                    wardcore::startup::kPortOpenRetryMs)) {
                 ports_.UlmenMCom[c].Close();
                 failBox(LangTexts.MsgStr8, LangTexts.ErrorMsg);
                 s.UlmenMPortNum[c] = 0;
@@ -628,7 +688,9 @@ bool TMainForm::OpenSerialPorts() {
             number = 0;
             return false;
         }
-        if (openWithRetries(port, number, baud, 3, kPortOpenRetryMs)) return true;
+        if (wardcore::startup::OpenWithRetries(port, number, baud, wardcore::startup::kPortOpenTries,
+                                               wardcore::startup::kPortOpenRetryMs))
+            return true;
         port.Close();
         if (!startup_.AutoStart) failBox(text, caption);
         number = 0;

@@ -588,6 +588,67 @@ TEST_F(SerbridgeTest, SimulatorProgramServesAnotherProcess) {
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/bridge0"));
 }
 
+// A line of devsim models attached from the command line answers on its channel, and a "dev"
+// command on the simulator's input steers its devices while it runs.
+TEST_F(SerbridgeTest, SimulatorProgramServesAModelLineOnAChannel) {
+    const std::string script = dir_ + "/line3.devsim";
+    {
+        std::ofstream(script) << "kavo 1  # on channel 3\ndev 1 5 reply 22 31 12 80 01\n";
+    }
+    ChildProcess bad;
+    ASSERT_TRUE(bad.start(DEVSIM_BRIDGE_PATH, {"--dir", dir_, "--line", "0:5=" + script}, {}));
+    EXPECT_EQ(bad.wait(), 2);  // there is no channel 5
+
+    ChildProcess sim;
+    ASSERT_TRUE(sim.start(DEVSIM_BRIDGE_PATH, {"--dir", dir_, "--line", "0:3=" + script}, {}));
+    ASSERT_EQ(sim.readLine(), std::optional<std::string>("ready"));
+    const std::vector<std::string> poll = {"SetUartMasterTimeout:0:3:100", "SendPacket:0:3:5:B505002227",
+                                           "GetShortInputBuffer:0:3"};
+    std::vector<uint8_t> answer(64, 0);
+    const uint8_t sensor[] = {0xB5, 0xFE, 0x05, 0x03, 0x31, 0x12, 0x80, 0x01, 0xCA};
+    std::copy(std::begin(sensor), std::end(sensor), answer.begin());
+    answer[63] = sizeof sensor;
+    const ProbeRun run = runProbe(poll);
+    ASSERT_EQ(run.calls.size(), 3u);
+    EXPECT_EQ(run.calls[2].out, hex(answer) + "EE");
+
+    ASSERT_TRUE(sim.writeLine("dev 0 3 5 silent"));
+    ASSERT_TRUE(sim.writeLine("dev 0 2 5 silent"));  // no model on channel 2
+    EXPECT_EQ(sim.readLine(), std::optional<std::string>("ok"));
+    EXPECT_EQ(sim.readLine(), std::optional<std::string>("error"));
+    const ProbeRun silent = runProbe(poll);
+    ASSERT_EQ(silent.calls.size(), 3u);
+    EXPECT_EQ(silent.calls[2].out, std::string(128, '0') + "EE");
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(), 0);
+}
+
+// A block bus on a channel sends its frames unasked: they gather in the channel's input buffer.
+TEST_F(SerbridgeTest, SimulatorProgramPassesFramesSentUnaskedOnAChannel) {
+    const std::string script = dir_ + "/bus.devsim";
+    {
+        std::ofstream(script) << "ulmen1 1 period 50\ndev 1 1 3 inputs 21\n";
+    }
+    ChildProcess sim;
+    ASSERT_TRUE(sim.start(DEVSIM_BRIDGE_PATH, {"--dir", dir_, "--line", "0:2=" + script}, {}));
+    ASSERT_EQ(sim.readLine(), std::optional<std::string>("ready"));
+    // The first short read that finds bytes holds the start of a state frame.
+    std::vector<uint8_t> want(64, 0);
+    want[6] = 0x81;
+    want[7] = 0x82;
+    want[63] = 63;
+    std::string got;
+    for (int i = 0; i < 100 && (got.empty() || got == std::string(128, '0') + "EE"); ++i) {
+        const ProbeRun run = runProbe({"GetShortInputBuffer:0:2"});
+        ASSERT_EQ(run.calls.size(), 1u);
+        got = run.calls[0].out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got, hex(want) + "EE");
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(), 0);
+}
+
 // The socket request framing and a byte-level check of the simulator's whole-request rule.
 TEST(BridgeWire, SocketRequestFramingAndWholeRequests) {
     uint8_t msg[8 + 9];

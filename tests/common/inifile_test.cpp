@@ -98,10 +98,14 @@ TEST(IniFile, HostileInputNeverThrows) {
     std::string junk;
     for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 7919) & 0xFF));
     junk += std::string(1 << 20, 'x');  // one huge line
-    junk += "\r\n[S]\r\nK\0=1\r\n";
+    const char tail[] = "\r\n[S]\r\nK\0=1\r\n";  // a NUL inside the key's line
+    junk.append(tail, sizeof tail - 1);
     IniFile ini;
     ini.parse(junk);
     EXPECT_EQ(ini.readInteger("Nope", "K", 3), 3);
+    // The NUL ends the key name's blanks and control characters, which are stripped.
+    EXPECT_TRUE(ini.sectionExists("S"));
+    EXPECT_EQ(ini.readInteger("S", "K", 3), 1);
 }
 
 TEST(IniFile, SaveAndLoadFiles) {

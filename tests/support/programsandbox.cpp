@@ -56,7 +56,10 @@ pid_t ProgramSandbox::start(const std::string& path, const std::string& asName) 
     if (pid == 0) {
         ::setenv("KAVOX_HOME", home.c_str(), 1);
         ::setenv("KAVOX_RUNTIME_DIR", run.c_str(), 1);
-        ::setenv("KAVOX_PROMPT_LOG", log.c_str(), 1);
+        if (logPrompts)
+            ::setenv("KAVOX_PROMPT_LOG", log.c_str(), 1);
+        else
+            ::unsetenv("KAVOX_PROMPT_LOG");  // real boxes on the platform of the test (offscreen)
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (fd >= 0) {
             ::dup2(fd, 1);

@@ -62,6 +62,9 @@ public:
     const std::string home = root + "/home";
     const std::string run = root + "/run";
     const std::string log = root + "/prompts.jsonl";
+    // Programs started from now on log their boxes to log and answer them at once; false: they
+    // show real boxes (offscreen in tests) that nobody answers.
+    bool logPrompts = true;
 
 private:
     std::vector<pid_t> started_;

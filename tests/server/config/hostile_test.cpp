@@ -133,12 +133,12 @@ TEST(HostileConfig, TooManyOperatorsAndUdpAddresses) {
     EXPECT_EQ(static_cast<int>(l->tree.nodes.size()), kObjects + 1);  // the rest keep their nodes
 }
 
-TEST(HostileConfig, TruncatedFilesAndNulBytes) {
+TEST(HostileConfig, TruncatedFilesLoadAndWhatIsNoConfigurationIsRefused) {
     ProgramFolder folder;
     folder.copyFixture("lomarmtv_cfg.ini", "lomarmtv_cfg.ini");
     const std::string whole = fixtureBytes("complex_base.ini");
-    for (std::size_t cut : {std::size_t{0}, std::size_t{7}, whole.size() / 5, whole.size() / 3, whole.size() / 2,
-                            whole.size() - 200, whole.size() - 1}) {
+    // Cut after the first section line: whatever is left loads, in depth-first order.
+    for (std::size_t cut : {whole.size() / 5, whole.size() / 3, whole.size() / 2, whole.size() - 200, whole.size() - 1}) {
         SCOPED_TRACE(cut);
         writeBytes(folder.ini(), whole.substr(0, cut));
         std::unique_ptr<Loaded> l;
@@ -146,23 +146,27 @@ TEST(HostileConfig, TruncatedFilesAndNulBytes) {
         EXPECT_EQ(l->result, 1);
         expectDepthFirst(l->tree);
     }
-    // NUL bytes inside a section name, a key, a value and a name.
+    // Not a configuration: nothing before the first section line, a NUL byte, a byte-order mark,
+    // rubbish, a missing file. Refused with its reason; nothing is loaded.
     std::string nul = whole;
     for (const char* at : {"[MYSQL]", "Level=2", "Name=", "Count="}) {
         const auto p = nul.find(at);
         ASSERT_NE(p, std::string::npos);
         nul.insert(p + 3, 1, '\0');
     }
-    writeBytes(folder.ini(), nul);
-    std::unique_ptr<Loaded> l;
-    ASSERT_NO_THROW(l = load(folder));
-    expectDepthFirst(l->tree);
-    // Total rubbish.
     std::string rubbish;
     for (int i = 0; i < 4096; ++i) rubbish += static_cast<char>((i * 131 + 7) % 256);
-    writeBytes(folder.ini(), rubbish);
-    ASSERT_NO_THROW(load(folder));
-    // A missing file reads as empty.
+    const std::string refused[] = {whole.substr(0, 0), whole.substr(0, 7), nul, "\xEF\xBB\xBF" + whole, rubbish};
+    for (const auto& bytes : refused) {
+        writeBytes(folder.ini(), bytes);
+        std::unique_ptr<Loaded> l;
+        ASSERT_NO_THROW(l = load(folder));
+        EXPECT_EQ(l->result, 0);
+        EXPECT_NE(l->problem.find("is not a configuration"), std::string::npos) << l->problem;
+        EXPECT_TRUE(l->tree.nodes.empty());
+    }
     fs::remove(folder.ini());
-    EXPECT_EQ(load(folder)->tree.nodes.size(), 1u);
+    const auto missing = load(folder);
+    EXPECT_EQ(missing->result, 0);
+    EXPECT_NE(missing->problem.find("cannot be read"), std::string::npos);
 }

@@ -478,9 +478,9 @@ TEST_F(BaseComplex, OperatorsAndPasswords) {
     EXPECT_EQ(l->operators.Count, 0);
 }
 
-TEST(LoadConfig, EmptyFileGivesTheServersDefaults) {
+TEST(LoadConfig, FileWithoutKeysGivesTheServersDefaults) {
     ProgramFolder folder;
-    std::ofstream(folder.ini()) << "";
+    std::ofstream(folder.ini()) << "[PARAMS]\r\n";
     const auto l = load(folder);
     const CoreSettings& s = l->settings;
     EXPECT_EQ(l->result, 1);

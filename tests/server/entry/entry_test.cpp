@@ -47,14 +47,14 @@ TEST(EntryTexts, DefaultsWithoutAFileAndPerKeyFromTheFile) {
     EXPECT_EQ(t.warningMsg, "Внимание");
 }
 
-TEST(EntryGuard, EscapingExceptionIsShownAndTheEntryReturnsZero) {
+TEST(EntryGuard, EscapingExceptionIsShownAndTheEntryReturnsTheFailureCode) {
     ScriptedPrompt prompt;
     PromptGuard guard(&prompt);
     prompt.expect("no tables", PromptButton::Ok, "Server").expect("Unknown exception", PromptButton::Ok, "Server");
-    EXPECT_EQ(RunGuarded([] { throw std::runtime_error("no tables"); }), 0);
-    EXPECT_EQ(RunGuarded([] { throw 42; }), 0);
+    EXPECT_EQ(RunGuarded([] { throw std::runtime_error("no tables"); }), kExitRefused);
+    EXPECT_EQ(RunGuarded([] { throw 42; }), kExitRefused);
     bool ran = false;
-    EXPECT_EQ(RunGuarded([&ran] { ran = true; }), 0);
+    EXPECT_EQ(RunGuarded([&ran] { ran = true; }), kExitClean);
     EXPECT_TRUE(ran);
     EXPECT_EQ(prompt.pending(), 0u);
     ASSERT_EQ(prompt.asked().size(), 2u);
@@ -73,7 +73,7 @@ TEST(EntryInstance, RefusedRuntimeFolderEndsTheStartWithItsReason) {
     ::unsetenv("KAVOX_RUNTIME_DIR");
     EXPECT_FALSE(mayStart);
     ASSERT_EQ(prompt.asked().size(), 1u);
-    EXPECT_NE(prompt.asked()[0].text.find("symbolic link"), std::string::npos);
+    EXPECT_NE(prompt.asked()[0].text.find("символической ссылкой"), std::string::npos);
     EXPECT_EQ(prompt.asked()[0].caption, "Предупреждение");
     EXPECT_EQ(prompt.asked()[0].icon, PromptIcon::Error);
     EXPECT_TRUE(fs::is_empty(dir.path + "real"));  // no lock file made through the link

@@ -64,7 +64,7 @@ TEST(WardcoreEntry, SecondServerIsRefusedAndTheFirstKeepsRunning) {
     EXPECT_TRUE(box.logLines().empty());
 
     const pid_t second = box.start();
-    EXPECT_EQ(box.waitExit(second), 0) << box.output();
+    EXPECT_EQ(box.waitExit(second), 1) << box.output();
     EXPECT_EQ(box.logLines(), std::vector<std::string>{refusal("Программа уже запущена!", "warning")});
     EXPECT_TRUE(box.running(first));
     EXPECT_TRUE(box.lockHeld("Kavox_wardcore_by_Orbel"));
@@ -89,7 +89,7 @@ TEST(WardcoreEntry, RefusedBesideTheConfiguratorOrTheTuningModule) {
             ASSERT_TRUE(locks.back()->locked);
         }
         const pid_t pid = box.start();
-        EXPECT_EQ(box.waitExit(pid), 0) << box.output();
+        EXPECT_EQ(box.waitExit(pid), 1) << box.output();
         EXPECT_EQ(box.logLines(), std::vector<std::string>{refusal(c.text)});
         EXPECT_FALSE(box.lockHeld("Kavox_wardcore_by_Orbel"));  // released with the process
     }
@@ -103,7 +103,7 @@ TEST(WardcoreEntry, TextsComeFromLang1Ini) {
     const pid_t first = box.start();
     ASSERT_TRUE(box.waitServerUp(first)) << box.output();
     const pid_t second = box.start();
-    EXPECT_EQ(box.waitExit(second), 0) << box.output();
+    EXPECT_EQ(box.waitExit(second), 1) << box.output();
     EXPECT_EQ(box.logLines(), std::vector<std::string>{refusal("Сервер уже работает на этом компьютере", "warning")});
     box.stop(first);
 }
@@ -112,9 +112,9 @@ TEST(WardcoreEntry, RuntimeFolderOfAnotherKindIsRefusedWithItsReason) {
     Sandbox box;
     std::ofstream(box.run) << "not a folder";
     const pid_t pid = box.start();
-    EXPECT_EQ(box.waitExit(pid), 0) << box.output();
+    EXPECT_EQ(box.waitExit(pid), 1) << box.output();
     const auto lines = box.logLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("is not a folder"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("не является папкой"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("\"icon\":\"error\""), std::string::npos) << lines[0];
 }

@@ -28,6 +28,8 @@
 #include <QHostInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -426,20 +428,48 @@ TEST_F(MainFormStartup, StopSignalDuringABoxClosesTheServerOnce) {
     }
     EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901}));
 
-    // During a box of the start-up: the close waits until the start has run to its end.
+    // During a box of the start-up: the box returns, start-up ends through its failure path and
+    // closes what had started (901, areas released), with no further box and no alarm reset.
     SignalDuringBox atPort(prompt_, kavoPortText(7));
     kavox::SetPrompt(&atPort);
     prompt_.expect(kavoPortText(7), PromptButton::Ignore);
     {
         TMainForm form;
-        EXPECT_TRUE(form.startup().Running);
-        EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900}));
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(form.startup().Running);
+        EXPECT_TRUE(form.startup().Ended);
+        EXPECT_TRUE(form.startup().Stopped);
         EXPECT_EQ(form.areas().OprosMap, nullptr);
+        EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 901}));
+        for (const QTimer* t : form.findChildren<QTimer*>())
+            EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
     }
     kavox::SetPrompt(&prompt_);
-    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 903, 901}));
+    EXPECT_EQ(prompt_.pending(), 0u);
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 901}));
+
+    // During the log-in dialog of the first phase, before anything was recorded: nothing is
+    // recorded, no box follows, and the last-alive files keep what they tell of the last run.
+    writeIni("[PARAMS]\r\nPlanType=2\r\n[OPERATORS]\r\nUse=1\r\nCount=1\r\n[Operator_0]\r\nFN=Петров\r\nPW=x\r\n");
+    const auto aliveBefore = fs::last_write_time(home_ + "test_mainform_startup.gs1");
+    class SignalDuringLogin : public wardcore::startup::OperatorLogin {
+    public:
+        wardcore::startup::LoginChoice ask(const std::vector<std::string>&, const wardcore::startup::LoginTexts&) override {
+            ::raise(SIGTERM);
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return {};
+        }
+    } atLogin;
+    wardcore::startup::SetOperatorLogin(&atLogin);
+    {
+        TMainForm form;
+        EXPECT_TRUE(form.startup().Ended);
+        EXPECT_TRUE(form.startup().Stopped);
+    }
+    wardcore::startup::SetOperatorLogin(&login_);
+    EXPECT_EQ(prompt_.asked().size(), 3u);  // the two port boxes and the close question only
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 901}));
+    EXPECT_EQ(fs::last_write_time(home_ + "test_mainform_startup.gs1"), aliveBefore);
 }
 
 // A stop signal served inside a real box of the running server: the box is closed and the code
@@ -669,3 +699,43 @@ TEST_F(MainFormStartup, JournalSizesOfTheLayoutFileAreAppliedAndSavedFromTheGrid
 }
 
 }  // namespace
+
+// Real boxes, offscreen: the port box names its buttons in its text and carries exactly those
+// names; every other standard button is Qt's own Russian one.
+TEST_F(MainFormStartup, BoxButtonsCarryTheNamesTheTextGivesOrQtsRussianOnes) {
+    ASSERT_TRUE(kavox::ui::InstallRussianTranslation());
+    kavox::ui::MessageBoxPrompt boxes;
+    kavox::SetPrompt(&boxes);
+    writeIni(
+        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=7\r\nNum3=7\r\nLevel=1\r\n"
+        "Name=Датчик\r\n");
+    // Reads the buttons of each box that opens and clicks the one named click.
+    std::vector<std::vector<std::string>> seen;
+    QString click;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        std::vector<std::string> texts;
+        QAbstractButton* target = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            texts.push_back(b->text().remove('&').toStdString());
+            if (b->text().remove('&') == click) target = b;
+        }
+        std::sort(texts.begin(), texts.end());
+        seen.push_back(texts);
+        if (target) target->click();
+    });
+    reader.start(20);
+    click = QStringLiteral("Пропустить");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    click = QStringLiteral("Нет");
+    EXPECT_FALSE(form.FormClose(true));  // declined
+    reader.stop();
+    kavox::SetPrompt(&prompt_);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"Повтор", "Прервать", "Пропустить"}));
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"Да", "Нет"}));
+    EXPECT_TRUE(form.FormClose(false));
+}

@@ -1,5 +1,6 @@
 // Start-up and shut-down logic without a window: edition, events structure, log-in check, stop
 // signals, guard-tour marks written back, the alarm reset's acknowledgement of shift rows.
+#include "kavoxini/kavoxini.h"
 #include "startup/alarmreset.h"
 #include "startup/bridgesetup.h"
 #include "startup/edition.h"
@@ -197,6 +198,78 @@ TEST(MarkTimes, WrittenIntoEachObjectsOwnSection) {
 
     EXPECT_EQ(SaveMarkTimes(dir.path + "missing.ini", tree), 0);
     EXPECT_FALSE(fs::exists(dir.path + "missing.ini"));
+}
+
+// The write-back merges into the file as it is at close: a section that is gone (the file was
+// cut, or edited while the server ran) is not added again, keys changed meanwhile are kept, an
+// unchanged file is not rewritten, and a file that is no configuration is never touched.
+TEST(MarkTimes, MergesIntoTheFileAsItIsAndAddsNoSection) {
+    TempDir dir;
+    const std::string path = dir.path + "kavox.ini";
+    auto write = [&](const std::string& bytes) {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << bytes;
+    };
+    auto read = [&] {
+        std::string bytes;
+        EXPECT_TRUE(kavox::readFile(path, bytes));
+        return bytes;
+    };
+    wardcore::config::ObjectTreeModel tree;
+    tree.append(-1, {});
+    for (int n : {1, 2, 7}) {
+        wardcore::config::ObjNode node;
+        node.section = n;
+        node.obj.MarkTime = {n, 5, 0, 0, 0, 0, 0, 0};
+        tree.append(0, node);
+    }
+    // Cut in the middle of Obj_2: Obj_7 is not there and must not appear.
+    write("[PARAMS]\r\nPlanType=5\r\n[Obj_1]\r\nName=A\r\n[Obj_2]\r\nNa");
+    ASSERT_EQ(SaveMarkTimes(path, tree), 1);
+    kavox::IniFile ini;
+    ini.parse(read());
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"PARAMS", "Obj_1", "Obj_2"}));
+    EXPECT_EQ(ini.readInteger("Obj_2", "Metka1Time_0", -1), 2);
+    EXPECT_EQ(ini.readInteger("PARAMS", "PlanType", -1), 5);
+
+    // Every mark already equal: the file keeps its bytes (comments included).
+    std::string same = read() + "; a note of the installer\r\n";
+    write(same);
+    ASSERT_EQ(SaveMarkTimes(path, tree), 1);
+    EXPECT_EQ(read(), same);
+
+    // Not configurations: left byte-identical.
+    const std::string utf16("\xFF\xFE[\0P\0A\0R\0A\0M\0S\0]\0", 18);
+    const std::string refused[] = {utf16, "\xEF\xBB\xBF[Obj_1]\r\nName=A\r\n", std::string("[Obj_1]\r\nN\0=1\r\n", 15),
+                                   "no section here\r\nName=A\r\n", ""};
+    for (const auto& bytes : refused) {
+        write(bytes);
+        EXPECT_EQ(SaveMarkTimes(path, tree), 0);
+        EXPECT_EQ(read(), bytes);
+    }
+}
+
+TEST(ConfigurationImage, RefusesWhatIsNoConfiguration) {
+    struct Case {
+        std::string bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"[PARAMS]\r\nA=1\r\n", true},
+        {"; comment\r\n\r\n  [Obj_1]  \r\n", true},
+        {"\xEF\xBB\xBF[PARAMS]\r\n", false},
+        {std::string("\xFF\xFE[\0P\0]\0", 8), false},
+        {std::string("\xFE\xFF\0[\0P\0]", 8), false},
+        {std::string("[PARAMS]\r\nA=\0\r\n", 15), false},
+        {"A=1\r\nB=2\r\n", false},
+        {"[PARAMS", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(kavox::ini::IsConfigurationImage(c.bytes, &why), c.ok) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(why.empty(), c.ok);
+    }
 }
 
 TEST(AlarmReset, AcknowledgesAllButRowsMissingRequiredComments) {

@@ -146,7 +146,7 @@ TEST(WardcoreStartup, FailuresOfTheFirstPhaseEndTheStartWithTheirBox) {
         const auto before = folderEntries(box.home);
         const pid_t pid = box.start();
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(box.waitExit(pid), 0) << box.output();
+        EXPECT_EQ(box.waitExit(pid), 1) << box.output();
         EXPECT_EQ(box.logLines(), std::vector<std::string>{errorBox(c.text)}) << box.output();
         // Nothing written but the language file.
         auto expected = before;
@@ -154,6 +154,139 @@ TEST(WardcoreStartup, FailuresOfTheFirstPhaseEndTheStartWithTheirBox) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(folderEntries(box.home), expected);
         EXPECT_FALSE(box.serverUp());
+    }
+}
+
+// kavox.ini files that are no configuration: refused with the configuration box, exit code 1,
+// and left byte-identical (nothing at all is written back).
+TEST(WardcoreStartup, AConfigurationThatCannotBeReadIsRefusedAndNeverWritten) {
+    const std::string plain = "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=5\r\n";
+    std::string utf16 = "\xFF\xFE";  // as a text editor saves it
+    for (char c : plain) utf16 += std::string{c, '\0'};
+    std::string random;
+    uint32_t x = 12345;
+    for (int i = 0; i < 2 << 20; ++i) {
+        x = x * 1664525u + 1013904223u;
+        random += static_cast<char>(x >> 24);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"UTF-16", utf16}, {"UTF-8 with its mark", "\xEF\xBB\xBF" + plain}, {"2 MB of random bytes", random}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        { std::ofstream(box.home + "/kavox.ini", std::ios::binary) << c.bytes; }
+        const pid_t pid = box.start();
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(box.waitExit(pid), 1) << box.output();
+        EXPECT_EQ(box.logLines(), std::vector<std::string>{errorBox("Ошибка загрузки конфигурации!")});
+        EXPECT_NE(box.output().find("is not a configuration"), std::string::npos) << box.output();
+        EXPECT_TRUE(readFile(box.home + "/kavox.ini") == c.bytes);
+        EXPECT_FALSE(fs::exists(box.home + "/AppData"));
+    }
+}
+
+// A file cut in the middle of a section runs with what it holds; its close adds no section.
+TEST(WardcoreStartup, ACutConfigurationGetsNoNewSectionAtClose) {
+    Sandbox box;
+    box.writeIni(
+        "[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=3\r\n[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=7\r\nLevel=1\r\n"
+        "Name=Один\r\n[Obj_2]\r\nType=1\r\nNum1=5\r\nNu");
+    const std::string before = readFile(box.home + "/kavox.ini");
+    // Port 5 has no link: the box is answered "Ignore" by the log.
+    const pid_t pid = box.start();
+    ASSERT_TRUE(box.waitUp(pid)) << box.output();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(box.waitExit(pid), 0) << box.output();
+    EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 903, 901}));
+    const std::string after = readFile(box.home + "/kavox.ini");
+    EXPECT_EQ(after.find("[Obj_3]"), std::string::npos) << after;
+    // The marks of the sections it has are written back; nothing else changes.
+    EXPECT_NE(after.find("Metka1Time_0=0"), std::string::npos) << after;
+    EXPECT_EQ(after.rfind("[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=3\r\n", 0) == 0 ||
+                  after.rfind("[PARAMS]\r\nPlanType=2\r\n\r\n[TREE]\r\nCount=3\r\n", 0) == 0,
+              true)
+        << after << "\nbefore:\n"
+        << before;
+}
+
+// A stop signal while a start-up box waits for an operator who is not there (offscreen, no prompt
+// log): the box closes, start-up ends through its failure path, what had started is closed
+// cleanly, and the program exits 0 at once.
+TEST(WardcoreStartup, StopSignalDuringAnUnansweredStartupBoxEndsTheStartCleanly) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        Sandbox box;
+        box.logPrompts = false;
+        const int port = freeLowPort();
+        ASSERT_GT(port, 0);
+        // Kavo line on COM9, which has no link: the port box (Abort, Retry, Ignore) stays open.
+        box.writeIni("[PARAMS]\r\nPlanType=2\r\n[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(port) +
+                     "\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=9\r\nNum3=7\r\nLevel=1\r\nName=Датчик\r\n");
+        const pid_t pid = box.start();
+        ASSERT_GT(pid, 0);
+        // The second phase is over once the start events are stored; the box follows the three
+        // open tries of the port.
+        ASSERT_TRUE(box.waitFor(pid, [&] { return types(shiftEvents(box.shiftTable())).size() >= 2; }))
+            << box.output();
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(box.running(pid)) << box.output();
+
+        ASSERT_EQ(::kill(pid, sig), 0);
+        const auto sent = std::chrono::steady_clock::now();
+        const int status = box.waitExit(pid);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        EXPECT_EQ(status, 0) << box.output();
+        // Before, the signal was held until somebody answered the box: the process never ended.
+        EXPECT_LT(took, 3s) << "the stop waited for the box";
+        // No alarm reset (903): the server never ran; the stop closed the start-up.
+        EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 901}));
+        EXPECT_EQ(readFile(box.home + "/wardcore.gs1"), "CLOSE");
+        EXPECT_EQ(readFile(box.home + "/wardcore.gs2"), "CLOSE");
+        EXPECT_FALSE(connects(port));
+        EXPECT_FALSE(box.serverUp());
+        EXPECT_FALSE(box.lockHeld("Kavox_wardcore_by_Orbel"));
+    }
+}
+
+// Messages that used to mislead: a stored password without the key that can read it is not a
+// missing password; a port in use keeps its box and names the port and the reason in the log.
+TEST(WardcoreStartup, UnreadablePasswordAndPortInUseAreToldAsTheyAre) {
+    {
+        Sandbox box;  // no kavox.key in the program folder
+        box.writeIni(
+            "[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=3306\r\nLogin=kavox\r\n"
+            "Password=abcdef\r\nDbName=kavox\r\n");
+        const pid_t pid = box.start();
+        EXPECT_EQ(box.waitExit(pid), 1) << box.output();
+        const auto lines = box.logLines();
+        ASSERT_EQ(lines.size(), 1u) << box.output();
+        EXPECT_NE(lines[0].find("не может быть прочитан"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("kavox.key"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("не задан пароль"), std::string::npos) << lines[0];
+    }
+    {
+        Sandbox box;
+        const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int port = freeLowPort();
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(held, 1), 0);
+        box.writeIni("[PARAMS]\r\nPlanType=2\r\n[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(port) + "\r\n");
+        const pid_t pid = box.start();
+        ASSERT_TRUE(box.waitUp(pid)) << box.output();
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(box.waitExit(pid), 0);
+        ::close(held);
+        EXPECT_EQ(box.logLines(),
+                  std::vector<std::string>{errorBox("Ошибка определения сетевых параметров. Запуск сервера невозможен!")});
+        const std::string out = box.output();
+        EXPECT_NE(out.find("integration port " + std::to_string(port) + " cannot be used: "), std::string::npos) << out;
+        // The reason in Qt's words (Russian, as the translation is loaded).
+        EXPECT_NE(out.find("Адрес уже используется"), std::string::npos) << out;
     }
 }
 
@@ -474,7 +607,7 @@ TEST_F(WardcoreStartupDb, EventsTableOfAnotherStructureEndsTheStart) {
     Sandbox box;
     ASSERT_TRUE(writeDatabaseIni(box, relay.port()));
     const pid_t pid = box.start();
-    EXPECT_EQ(box.waitExit(pid), 0);
+    EXPECT_EQ(box.waitExit(pid), 1);
     const auto lines = box.logLines();
     ASSERT_EQ(lines.size(), 1u) << box.output();
     EXPECT_NE(lines[0].find("Ошибка структуры базы данных!"), std::string::npos) << lines[0];

@@ -23,7 +23,7 @@ TEST(ServerApplication, ExceptionInAHandlerEndsTheLoopAndIsShownByTheEntry) {
     bool laterTimerRan = false;
     QTimer::singleShot(0, [] { throw std::runtime_error("poll table missing"); });
     QTimer::singleShot(5000, [&laterTimerRan] { laterTimerRan = true; });
-    EXPECT_EQ(RunGuarded([&app] { app.execOrRethrow(); }), 0);
+    EXPECT_EQ(RunGuarded([&app] { app.execOrRethrow(); }), kExitRefused);
     SetPrompt(nullptr);
     EXPECT_EQ(prompt.pending(), 0u);
     EXPECT_TRUE(prompt.failures().empty());

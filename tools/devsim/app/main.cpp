@@ -1,96 +1,86 @@
-// devsim: serves simulated serial lines on pseudo-terminals linked as <home>/ports/COMN until it
-// is told to stop (SIGTERM or SIGINT); the links are removed on the way out.
+// devsim: serves simulated device lines until it is told to stop (SIGTERM or SIGINT): Kavo and
+// block lines on pseudo-terminals linked as <home>/ports/COMN, UDP lines on loopback addresses.
+// The links and the control socket are removed on the way out.
 //
-//   devsim --home DIR [--script FILE] [-e LINE]...
+//   devsim --home DIR [--script FILE] [-e LINE]...     serve the lines the script declares
+//   devsim [--home DIR] --ctl "COMMAND"                send one command to a running devsim
 //
-// Script lines (from the file, then each -e in order; '#' starts a comment):
-//   kavo <port>                      a Kavo line on ports/COM<port>
-//   dev <port> <addr> [option]       a device on that line (address 1-255), then one option of
-//                                    it per line: reply <cmd> <code> [payload] (hex), ack all|none,
-//                                    broadcast, silent, late <ms>, split <n> <gap ms>,
-//                                    noise <hex...>, badsum, wrongaddr <addr>, sumform full|noaddr
-// "devsim ready" is printed on standard output once every link exists.
-#include "kavoline.h"
+// The script language (files, -e lines and control commands) is described at the top of
+// tools/devsim/script/script.h and in tools/devsim/README.md. "devsim ready" is printed on
+// standard output once every line and the control socket exist (a runtime folder that cannot be
+// used leaves devsim without the socket, said on standard error). The control socket is devsim.ctl
+// in the runtime folder: $KAVOX_RUNTIME_DIR, else <home>/run. --ctl prints the command's result
+// lines and ends with 0, or prints the error on standard error and ends with 1.
+#include "control.h"
+#include "paths.h"
+#include "script.h"
 #include "simulator.h"
 
 #include <signal.h>
+#include <stdlib.h>
 
-#include <cctype>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Config {
-    std::string home;
-    std::map<int, std::map<int, devsim::kavo::DeviceScript>> kavoLines;  // port -> address -> device
-};
-
-bool parseInt(const std::string& s, int& v) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && p == s.data() + s.size();
-}
-
-// One script line; an error text or "" when it was understood.
-std::string applyLine(std::string line, Config& cfg) {
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::vector<std::string> w;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        size_t j = i;
-        while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])))
-            ++j;
-        if (j > i) w.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    if (w.empty()) return "";
-    int port = 0;
-    if (w[0] == "kavo") {
-        if (w.size() != 2 || !parseInt(w[1], port) || port < 1) return "kavo <port>";
-        cfg.kavoLines[port];
-        return "";
-    }
-    if (w[0] == "dev") {
-        int addr = 0;
-        if (w.size() < 3 || !parseInt(w[1], port) || !parseInt(w[2], addr) || addr < 1 || addr > 255)
-            return "dev <port> <addr> [option]";
-        auto line = cfg.kavoLines.find(port);
-        if (line == cfg.kavoLines.end()) return "dev before its line: kavo " + w[1];
-        auto& dev = line->second[addr];
-        if (w.size() == 3) return "";
-        std::string option;
-        for (size_t k = 3; k < w.size(); ++k)
-            option += (k > 3 ? " " : "") + w[k];
-        if (auto err = devsim::kavo::ApplyOption(option, dev)) return *err;
-        return "";
-    }
-    return "unknown line: " + w[0];
-}
+constexpr const char* kControlName = "devsim.ctl";
 
 int usage() {
-    std::fprintf(stderr, "usage: devsim --home DIR [--script FILE] [-e LINE]...\n");
+    std::fprintf(stderr,
+                 "usage: devsim --home DIR [--script FILE] [-e LINE]...\n"
+                 "       devsim [--home DIR] --ctl COMMAND\n");
     return 2;
+}
+
+// The control socket's path in the runtime folder of the program folder home ("" = the
+// program folder as the other programs find it).
+std::string controlPath(const std::string& home) {
+    if (!home.empty()) ::setenv("KAVOX_HOME", home.c_str(), 1);
+    return kavox::RuntimeDir() + kControlName;
+}
+
+int control(const std::string& home, const std::string& command) {
+    std::string answer;
+    try {
+        if (!devsim::SendControl(controlPath(home), command, answer)) {
+            std::fprintf(stderr, "devsim: %s\n", answer.c_str());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "devsim: %s\n", e.what());
+        return 1;
+    }
+    // The last line is "ok" or "error: ..."; the lines before it are the result.
+    const size_t cut = answer.rfind('\n', answer.size() - 2);
+    const std::string body = cut == std::string::npos ? "" : answer.substr(0, cut + 1);
+    const std::string last = cut == std::string::npos ? answer : answer.substr(cut + 1);
+    std::fputs(body.c_str(), stdout);
+    if (last != "ok\n") {
+        std::fprintf(stderr, "devsim: %s", last.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Config cfg;
+    std::string home, ctl;
+    bool ctlGiven = false;
     std::vector<std::string> lines;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         if (a + 1 >= argc) return usage();
         const std::string value = argv[++a];
         if (arg == "--home") {
-            cfg.home = value;
+            home = value;
+        } else if (arg == "--ctl") {
+            ctl = value;
+            ctlGiven = true;
         } else if (arg == "--script") {
             std::ifstream in(value);
             if (!in) {
@@ -105,16 +95,10 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (cfg.home.empty()) return usage();
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::string err = applyLine(lines[n], cfg);
-        if (!err.empty()) {
-            std::fprintf(stderr, "devsim: script line %zu: %s\n", n + 1, err.c_str());
-            return 2;
-        }
-    }
+    if (ctlGiven) return lines.empty() ? control(home, ctl) : usage();
+    if (home.empty()) return usage();
 
-    // Block the stop signals before the thread starts, so only sigwait below receives them.
+    // Block the stop signals before any thread starts, so only sigwait below receives them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
@@ -122,11 +106,21 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        devsim::Simulator sim(cfg.home);
-        for (auto& [port, devices] : cfg.kavoLines) {
-            auto& line = sim.addLine(port, std::make_unique<devsim::kavo::KavoLine>());
-            for (auto& [addr, script] : devices)
-                line.setDevice(static_cast<uint8_t>(addr), script);
+        devsim::Simulator sim(home);
+        devsim::Script script(sim);
+        for (size_t n = 0; n < lines.size(); ++n) {
+            if (auto err = script.apply(lines[n])) {
+                std::fprintf(stderr, "devsim: script line %zu: %s\n", n + 1, err->c_str());
+                return 2;
+            }
+        }
+        // The lines serve without the control socket when the runtime folder cannot hold it.
+        std::unique_ptr<devsim::ControlServer> ctlServer;
+        try {
+            ctlServer = std::make_unique<devsim::ControlServer>(
+                controlPath(home), [&script](const std::string& command) { return script.control(command); });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "devsim: no control socket: %s\n", e.what());
         }
         sim.start();
         std::printf("devsim ready\n");

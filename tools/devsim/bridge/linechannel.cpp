@@ -32,4 +32,16 @@ void LineChannel::transmit(int, const ChannelSettings& settings, std::span<const
             reply.insert(reply.end(), piece.bytes.begin(), piece.bytes.end());
 }
 
+void LineChannel::tick(std::chrono::steady_clock::time_point now, BridgeDevice& device, int channel) {
+    CollectedOutput out;
+    handler_->onTick(now, out);
+    for (auto& piece : out.pieces)
+        due_.push_back({now + std::chrono::milliseconds(std::max(piece.delayMs, 0)), std::move(piece.bytes)});
+    std::stable_sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
+    size_t n = 0;
+    while (n < due_.size() && due_[n].at <= now)
+        device.pushInput(channel, due_[n++].bytes);
+    due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 }  // namespace devsim::bridge

@@ -1,23 +1,33 @@
 // devsim-bridge: serves simulated USB bridges as sockets in a folder, for the serbridge library
 // of another process (point its SERBRIDGE_DIR at the same folder).
-//   devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2,...] [--log]
+//   devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2,...]
+//                 [--line K:CH=FILE]... [--log]
 // Bridges are named bridge0 .. bridge<N-1>. --serial sets bytes 3..7 of bridge K's identity
-// block; --status sets its storing status sequence (hex words). Prints "ready" once every socket
-// is bound, and with --log one line per request. Ends on SIGTERM or SIGINT, removing its sockets.
+// block; --status sets its storing status sequence (hex words). --line puts a line of devsim
+// models on UART channel CH (1-4) of bridge K: FILE is a devsim script holding one line
+// declaration (its family and settings; the line's name is not used) and the "dev" lines of its
+// devices (tools/devsim/README.md). Prints "ready" once every socket is bound, and with --log one
+// line per request. Ends on SIGTERM or SIGINT, removing its sockets.
 // Commands on standard input, one a line, each answered "ok" or "error":
 //   vanish K | replug K                       unplug bridge K / plug it back
 //   faults K [refuse-writes] [refuse-reads] [fail-save] [refuse-command HH]   (none: no faults)
 //   input K CH HEX                            bytes the line of channel CH sent
+//   dev K CH <device> [setting]               a device of the --line model on channel CH
 #include "bridgeserver.h"
+#include "linechannel.h"
+#include "script.h"
 
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -27,9 +37,9 @@ using devsim::bridge::LoggedRequest;
 namespace {
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2...] [--log]\n");
+    std::fprintf(stderr,
+                 "usage: devsim-bridge --dir DIR [--count N] [--serial K=AABBCCDDEE]... [--status K=S1,S2...]\n"
+                 "                     [--line K:CH=FILE]... [--log]\n");
     return 2;
 }
 
@@ -53,8 +63,52 @@ bool splitIndexed(const char* arg, int count, int& k, const char*& rest) {
     return true;
 }
 
+// The device models put on bridge channels by --line, by (bridge, channel).
+struct ChannelModel {
+    devsim::LineModel* model = nullptr;
+    std::shared_ptr<devsim::bridge::LineChannel> channel;
+};
+using ChannelModels = std::map<std::pair<size_t, int>, ChannelModel>;
+
+// "K:CH=FILE": the model its script declares, attached to channel CH of bridge K. An error text,
+// or "" when it was attached.
+std::string attachLine(BridgeServer& server, const std::string& arg, ChannelModels& models) {
+    size_t k = 0;
+    int channel = 0;
+    char colon = 0, eq = 0;
+    std::istringstream head(arg);
+    if (!(head >> k >> colon >> channel >> eq) || colon != ':' || eq != '=' || k >= server.size() || channel < 1 ||
+        channel > devsim::bridge::kUartChannels)
+        return "--line K:CH=FILE";
+    const std::string file = arg.substr(static_cast<size_t>(head.tellg()));
+    std::ifstream in(file);
+    if (!in) return "cannot read " + file;
+    std::unique_ptr<devsim::LineModel> model;
+    int n = 0;
+    for (std::string text; std::getline(in, text);) {
+        ++n;
+        const auto w = devsim::Words(text);
+        std::string error;
+        if (w.empty()) continue;
+        if (w[0] == "dev" && model && w.size() >= 3) {
+            if (auto err = model->device(std::vector<std::string_view>(w.begin() + 2, w.end()))) error = *err;
+        } else if (devsim::IsFamily(w[0]) && !model && w.size() >= 2) {
+            model = devsim::MakeLineModel(w[0], std::vector<std::string_view>(w.begin() + 2, w.end()), error);
+        } else {
+            error = "one line declaration first, then its dev lines";
+        }
+        if (!error.empty()) return file + " line " + std::to_string(n) + ": " + error;
+    }
+    if (!model) return file + ": no line declared";
+    devsim::LineModel* ref = model.get();
+    auto line = std::make_shared<devsim::bridge::LineChannel>(std::move(model));
+    models[{k, channel}] = {ref, line};
+    server.device(k).attach(channel, line);
+    return "";
+}
+
 // One command line; true when it was understood and done.
-bool runCommand(BridgeServer& server, const std::string& line) {
+bool runCommand(BridgeServer& server, const std::string& line, const ChannelModels& models) {
     std::istringstream words(line);
     std::string verb;
     size_t k = 0;
@@ -82,6 +136,13 @@ bool runCommand(BridgeServer& server, const std::string& line) {
         server.device(k).setFaults(f);
         return true;
     }
+    if (verb == "dev") {
+        int channel = 0;
+        std::string rest;
+        if (!(words >> channel) || !std::getline(words, rest)) return false;
+        auto it = models.find({k, channel});
+        return it != models.end() && !it->second.model->device(std::vector<std::string_view>(devsim::Words(rest)));
+    }
     if (verb == "input") {
         int channel = 0;
         std::string hex;
@@ -102,6 +163,7 @@ int main(int argc, char** argv) {
     int count = 1;
     bool log = false;
     std::vector<std::pair<int, std::string>> serials, statuses;
+    std::vector<std::string> lines;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -113,6 +175,8 @@ int main(int argc, char** argv) {
             serials.emplace_back(0, argv[++i]);
         else if (a == "--status" && hasValue)
             statuses.emplace_back(0, argv[++i]);
+        else if (a == "--line" && hasValue)
+            lines.push_back(argv[++i]);
         else if (a == "--log")
             log = true;
         else
@@ -143,6 +207,13 @@ int main(int argc, char** argv) {
             p = *end == ',' ? end + 1 : end;
         }
         server.device(size_t(k)).setSaveStatusSequence(seq);
+    }
+    ChannelModels models;
+    for (const auto& arg : lines) {
+        if (const std::string err = attachLine(server, arg, models); !err.empty()) {
+            std::fprintf(stderr, "devsim-bridge: %s\n", err.c_str());
+            return 2;
+        }
     }
     if (log)
         server.onRequest = [](size_t k, const LoggedRequest& r) {
@@ -175,10 +246,16 @@ int main(int argc, char** argv) {
     std::string pending;
     for (;;) {
         pollfd fds[2] = {{sigFd, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // Models on channels keep their own time (frames sent unasked); without them, wait.
+        const int r = ::poll(fds, 2, models.empty() ? -1 : devsim::LineHandler::kTickMs);
+        if (r < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [where, m] : models)
+            m.channel->tick(now, server.device(where.first), where.second);
+        if (r == 0) continue;
         if (fds[0].revents) break;  // SIGTERM or SIGINT
         if (fds[1].revents) {
             char chunk[512];
@@ -191,7 +268,7 @@ int main(int argc, char** argv) {
             for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
                 const std::string line = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                std::printf("%s\n", runCommand(server, line) ? "ok" : "error");
+                std::printf("%s\n", runCommand(server, line, models) ? "ok" : "error");
                 std::fflush(stdout);
             }
         }

@@ -3,8 +3,9 @@
 // requests out of the received byte stream.
 #pragma once
 
-#include "frames.h"
+#include "wire.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -21,11 +22,16 @@ public:
 };
 
 // One device family on one line. Called on the simulator's thread with the bytes in the pieces
-// the pseudo-terminal delivered them; a handler whose settings tests change guards them itself.
+// the pseudo-terminal delivered them (a whole datagram on a UDP line); a handler whose settings
+// tests change guards them itself.
 class LineHandler {
 public:
     virtual ~LineHandler() = default;
     virtual void onBytes(std::span<const uint8_t> bytes, LineOutput& out) = 0;
+    // Called about every kTickMs on the simulator's thread, for devices that send on their own.
+    virtual void onTick(std::chrono::steady_clock::time_point now, LineOutput& out) {}
+
+    static constexpr int kTickMs = 10;
 };
 
 // Received bytes waiting to become frames. A device drops a partial frame after a pause in the
@@ -45,15 +51,15 @@ public:
         if (buf_.size() > kCapacityBytes) buf_.erase(buf_.begin(), buf_.end() - kCapacityBytes);
     }
 
-    // Offers the held bytes to decode(span) -> serial::DecodeResult until it needs more; the
-    // decoder handles each frame it reports Ok. Bad drops the bytes it names and tries again.
+    // Offers the held bytes to parse(span) -> wire::Parsed until it needs more; the parser
+    // handles each frame it reports. Rubbish drops the bytes it names and tries again.
     template <class Decode>
     void drain(Decode&& decode) {
         size_t pos = 0;
         while (pos < buf_.size()) {
-            const serial::DecodeResult r = decode(std::span<const uint8_t>(buf_.data() + pos, buf_.size() - pos));
-            if (r.status == serial::DecodeStatus::Incomplete) break;
-            pos += r.consumed > 0 ? r.consumed : 1;
+            const wire::Parsed r = decode(std::span<const uint8_t>(buf_.data() + pos, buf_.size() - pos));
+            if (r.status == wire::Parse::NeedMore) break;
+            pos += r.used > 0 ? r.used : 1;
         }
         buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(std::min(pos, buf_.size())));
     }

@@ -1,46 +1,38 @@
 #include "kavoline.h"
 
-#include <charconv>
+#include "words.h"
 
 namespace devsim::kavo {
 namespace {
 
-constexpr size_t kRequestLogMax = 10000;
-
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-        size_t j = i;
-        while (j < text.size() && text[j] != ' ' && text[j] != '\t')
-            ++j;
-        if (j > i) out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
-template <class T>
-bool number(std::string_view s, T& v, int base) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    return ec == std::errc() && p == s.data() + s.size();
-}
+constexpr size_t kRequestLogMax = LineModel::kHeardMax;
 
 bool hexBytes(std::span<const std::string_view> in, std::vector<uint8_t>& out) {
     out.clear();
     for (auto w : in) {
         unsigned v = 0;
-        if (!number(w, v, 16) || v > 0xFF) return false;
+        if (!ReadNumber(w, v, 16) || v > 0xFF) return false;
         out.push_back(static_cast<uint8_t>(v));
     }
     return true;
 }
 
+// No argument or "on" sets the flag, "off" clears it; false for anything else.
+bool switchArg(std::span<const std::string_view> args, bool& flag) {
+    if (args.empty() || (args.size() == 1 && args[0] == "on")) {
+        flag = true;
+        return true;
+    }
+    if (args.size() == 1 && args[0] == "off") {
+        flag = false;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-std::vector<Piece> Answer(const DeviceScript& s, uint8_t addr, const serial::KavoRequest& request) {
+std::vector<Piece> Answer(const DeviceScript& s, uint8_t addr, const wire::KavoRequest& request) {
     if (s.silent) return {};
     Reply reply;
     if (auto it = s.replies.find(request.command); it != s.replies.end()) {
@@ -49,19 +41,18 @@ std::vector<Piece> Answer(const DeviceScript& s, uint8_t addr, const serial::Kav
         return {};
     }
     const uint8_t from = s.replyAddr >= 0 ? static_cast<uint8_t>(s.replyAddr) : addr;
-    std::array<uint8_t, serial::kMaxReplyBytes> buf{};
-    const size_t len = serial::EncodeKavoReplyInto(buf, from, reply.code, reply.payload, s.sumForm);
-    if (s.badChecksum) buf[len - 1] = static_cast<uint8_t>(buf[len - 1] + 1);
+    std::vector<uint8_t> wireReply = wire::KavoReply(from, reply.code, reply.payload, s.sumForm);
+    if (s.badChecksum) wireReply.back() = static_cast<uint8_t>(wireReply.back() + 1);
 
     std::vector<uint8_t> frame(s.noise);
-    frame.insert(frame.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(len));
+    frame.insert(frame.end(), wireReply.begin(), wireReply.end());
     if (s.splitAt == 0 || s.splitAt >= frame.size()) return {Piece{frame, s.lateMs}};
     return {Piece{{frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(s.splitAt)}, s.lateMs},
             Piece{{frame.begin() + static_cast<std::ptrdiff_t>(s.splitAt), frame.end()}, s.lateMs + s.splitGapMs}};
 }
 
 std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& s) {
-    const auto w = words(option);
+    const auto w = Words(option);
     if (w.empty()) return "empty option";
     const std::string_view key = w[0];
     const auto args = std::span<const std::string_view>(w).subspan(1);
@@ -72,23 +63,20 @@ std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& s)
         s.replies[bytes[0]] = Reply{bytes[1], {bytes.begin() + 2, bytes.end()}};
     } else if (key == "ack" && needArgs(1) && (args[0] == "all" || args[0] == "none")) {
         s.ackOthers = args[0] == "all";
-    } else if (key == "broadcast" && needArgs(0)) {
-        s.answersBroadcast = true;
-    } else if (key == "silent" && needArgs(0)) {
-        s.silent = true;
+    } else if (key == "broadcast" && switchArg(args, s.answersBroadcast)) {
+    } else if (key == "silent" && switchArg(args, s.silent)) {
     } else if (key == "late" && needArgs(1)) {
-        if (!number(args[0], s.lateMs, 10) || s.lateMs < 0) return "late <ms>";
+        if (!ReadNumber(args[0], s.lateMs, 10) || s.lateMs < 0) return "late <ms>";
     } else if (key == "split" && needArgs(2)) {
-        if (!number(args[0], s.splitAt, 10) || !number(args[1], s.splitGapMs, 10) || s.splitGapMs < 0)
+        if (!ReadNumber(args[0], s.splitAt, 10) || !ReadNumber(args[1], s.splitGapMs, 10) || s.splitGapMs < 0)
             return "split <bytes first> <gap ms>";
     } else if (key == "noise") {
         if (!hexBytes(args, s.noise)) return "noise <bytes in hex>";
-    } else if (key == "badsum" && needArgs(0)) {
-        s.badChecksum = true;
+    } else if (key == "badsum" && switchArg(args, s.badChecksum)) {
     } else if (key == "wrongaddr" && needArgs(1)) {
-        if (!number(args[0], s.replyAddr, 10) || s.replyAddr < 0 || s.replyAddr > 255) return "wrongaddr <address>";
+        if (!ReadNumber(args[0], s.replyAddr, 10) || s.replyAddr < 0 || s.replyAddr > 255) return "wrongaddr <address>";
     } else if (key == "sumform" && needArgs(1) && (args[0] == "full" || args[0] == "noaddr")) {
-        s.sumForm = args[0] == "full" ? serial::ReplySum::Full : serial::ReplySum::WithoutAddress;
+        s.sumForm = args[0] == "full" ? wire::ReplySum::Full : wire::ReplySum::WithoutAddress;
     } else {
         return "unknown option: " + std::string(option);
     }
@@ -105,7 +93,7 @@ void KavoLine::removeDevice(uint8_t addr) {
     devices_.erase(addr);
 }
 
-std::vector<serial::KavoRequest> KavoLine::requests() const {
+std::vector<wire::KavoRequest> KavoLine::requests() const {
     std::lock_guard lock(mu_);
     return log_;
 }
@@ -119,18 +107,43 @@ void KavoLine::onBytes(std::span<const uint8_t> bytes, LineOutput& out) {
     std::lock_guard lock(mu_);
     stream_.append(bytes, std::chrono::steady_clock::now());
     stream_.drain([&](std::span<const uint8_t> held) {
-        serial::KavoRequest req;
-        const serial::DecodeResult r = serial::DecodeKavoRequest(held, req);
-        if (r.status != serial::DecodeStatus::Ok) return r;
+        wire::KavoRequest req;
+        const wire::Parsed r = wire::ParseKavoRequest(held, req);
+        if (r.status != wire::Parse::Frame) return r;
         if (log_.size() < kRequestLogMax) log_.push_back(req);
         for (const auto& [addr, script] : devices_) {
-            const bool mine = req.addr == addr || (req.addr == serial::kKavoBroadcast && script.answersBroadcast);
+            const bool mine = req.addr == addr || (req.addr == wire::kBroadcast && script.answersBroadcast);
             if (!mine) continue;
             for (const Piece& p : Answer(script, addr, req))
                 out.send(p.bytes, p.delayMs);
         }
         return r;
     });
+}
+
+std::optional<std::string> KavoLine::device(const std::vector<std::string_view>& words) {
+    int addr = 0;
+    if (words.empty() || !ReadNumber(words[0], addr, 10) || addr < 1 || addr > 255)
+        return "dev <line> <addr 1-255> [option]";
+    std::string option;
+    for (size_t k = 1; k < words.size(); ++k)
+        option.append(k > 1 ? " " : "").append(words[k]);
+    std::lock_guard lock(mu_);
+    DeviceScript script =
+        devices_.count(static_cast<uint8_t>(addr)) ? devices_[static_cast<uint8_t>(addr)] : DeviceScript{};
+    if (!option.empty())
+        if (auto err = ApplyOption(option, script)) return err;
+    devices_[static_cast<uint8_t>(addr)] = std::move(script);
+    return std::nullopt;
+}
+
+std::vector<Heard> KavoLine::heard() const {
+    std::lock_guard lock(mu_);
+    std::vector<Heard> out;
+    out.reserve(log_.size());
+    for (const auto& r : log_)
+        out.push_back({std::to_string(r.addr), r.frame});
+    return out;
 }
 
 }  // namespace devsim::kavo

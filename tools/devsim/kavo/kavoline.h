@@ -3,7 +3,8 @@
 // a bad checksum, another device's address in the reply).
 #pragma once
 
-#include "line.h"
+#include "model.h"
+#include "wire.h"
 
 #include <cstdint>
 #include <map>
@@ -15,7 +16,7 @@
 
 namespace devsim::kavo {
 
-constexpr uint8_t kAckCode = 0x30;  // reply code of an acknowledgement (no payload)
+constexpr uint8_t kAckCode = wire::kAckCode;
 
 struct Reply {
     uint8_t code = kAckCode;
@@ -34,7 +35,7 @@ struct DeviceScript {
     std::vector<uint8_t> noise;        // bytes sent right before the frame
     bool badChecksum = false;          // checksum off by one
     int replyAddr = -1;                // address put in the reply; -1: the device's own
-    serial::ReplySum sumForm = serial::ReplySum::Full;
+    wire::ReplySum sumForm = wire::ReplySum::Full;
 };
 
 // One piece of an answer: bytes and when they go out (ms after the request arrived).
@@ -44,15 +45,16 @@ struct Piece {
 };
 
 // The answer a device with the given script and address gives to a request (empty: none).
-std::vector<Piece> Answer(const DeviceScript& script, uint8_t addr, const serial::KavoRequest& request);
+std::vector<Piece> Answer(const DeviceScript& script, uint8_t addr, const wire::KavoRequest& request);
 
 // Applies one option of the devsim script to a device ("reply 22 31 12 80 01", "ack all",
 // "ack none", "broadcast", "silent", "late 300", "split 3 40", "noise 00 55", "badsum",
-// "wrongaddr 6", "sumform noaddr"; numbers of bytes in hex, times in decimal ms).
+// "wrongaddr 6", "sumform noaddr"; numbers of bytes in hex, times in decimal ms). "silent",
+// "badsum" and "broadcast" take "on" or "off" too, so a running device can be set back.
 // Returns an error text, or nothing on success.
 std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& script);
 
-class KavoLine : public LineHandler {
+class KavoLine : public LineModel {
 public:
     void setDevice(uint8_t addr, DeviceScript script);
     void removeDevice(uint8_t addr);
@@ -64,15 +66,19 @@ public:
     }
 
     // Requests decoded so far, in order of arrival.
-    std::vector<serial::KavoRequest> requests() const;
+    std::vector<wire::KavoRequest> requests() const;
     void clearRequests();
 
     void onBytes(std::span<const uint8_t> bytes, LineOutput& out) override;
+    // "<addr> [option]": the device at addr (1-255), created with defaults, and one option of it.
+    std::optional<std::string> device(const std::vector<std::string_view>& words) override;
+    std::vector<Heard> heard() const override;  // by request address, broadcasts as "255"
+    void clearHeard() override { clearRequests(); }
 
 private:
     mutable std::mutex mu_;
     std::map<uint8_t, DeviceScript> devices_;
-    std::vector<serial::KavoRequest> log_;
+    std::vector<wire::KavoRequest> log_;
     FrameStream stream_;
 };
 

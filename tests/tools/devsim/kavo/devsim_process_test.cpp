@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,6 +69,61 @@ TEST_F(DevsimProcess, ServesScriptedLinesUntilStopped) {
     EXPECT_EQ(child_->stop(SIGTERM, kStopWait), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(home_ + "/ports/COM2"));
     EXPECT_FALSE(std::filesystem::is_symlink(home_ + "/ports/COM7"));
+}
+
+// `devsim --ctl`: its exit status and what it printed on standard output.
+std::pair<int, std::string> ctl(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {kavox::testsupport::builtProgram("devsim")};
+    all.insert(all.end(), args.begin(), args.end());
+    PipedProcess p(all);
+    p.readUntil("\x01never\x01", kStopWait);  // everything until it closes its output
+    const std::string out = p.said();
+    return {p.stop(0, kStopWait), out};
+}
+
+// A running devsim is steered through its control socket: a device falls silent and comes back,
+// and it reports what its devices received.
+TEST_F(DevsimProcess, ControlCommandsSteerTheRunningLines) {
+    kavox::testsupport::RuntimeFolder run("kavox-devsim-rt");
+    EXPECT_EQ(ctl({"--ctl", "received 2"}).first, 1) << "no devsim runs yet";
+    child_ = spawnDevsim({"--home", home_, "-e", "kavo 2", "-e", "dev 2 5"});
+    ASSERT_TRUE(child_->readUntil("devsim ready\n", kStopWait));
+
+    CSerial line;
+    ASSERT_EQ(line.Open(2, 9600), 1);
+    auto poll = [&] {
+        line.SendPoll(5, false);
+        TKavoReply out;
+        int r = serial::kReplyNone;
+        for (int t = 0; t < 30 && r == serial::kReplyNone; ++t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            r = line.ReadReply(5, out);
+        }
+        return r;
+    };
+    EXPECT_EQ(poll(), serial::kReplyOk);
+    EXPECT_EQ(ctl({"--ctl", "dev 2 5 silent"}), (std::pair<int, std::string>{0, ""}));
+    EXPECT_EQ(poll(), serial::kReplyNone);
+    EXPECT_EQ(ctl({"--home", home_, "--ctl", "dev 2 5 silent off"}).first, 0) << "the runtime folder comes first";
+    EXPECT_EQ(poll(), serial::kReplyOk);
+    EXPECT_EQ(ctl({"--ctl", "received 2 5"}),
+              (std::pair<int, std::string>{0, "B5 05 00 22 27\nB5 05 00 22 27\nB5 05 00 22 27\n"}));
+    EXPECT_EQ(ctl({"--ctl", "received 2 6"}), (std::pair<int, std::string>{0, ""}));
+    EXPECT_EQ(ctl({"--ctl", "dev 2 5 explode"}).first, 1);
+    EXPECT_EQ(ctl({"--ctl", "dev 7 5 silent"}).first, 1);
+    EXPECT_EQ(ctl({"--ctl", "received 2", "-e", "kavo 3"}).first, 2);
+    EXPECT_EQ(child_->stop(SIGTERM, kStopWait), 0);
+    EXPECT_FALSE(std::filesystem::exists(run.path + "/devsim.ctl"));
+}
+
+// Without a runtime folder named, the socket is <home>/run/devsim.ctl, and --home finds it.
+TEST_F(DevsimProcess, ControlSocketLivesInTheHomesRunFolder) {
+    ASSERT_EQ(std::getenv("KAVOX_RUNTIME_DIR"), nullptr);
+    child_ = spawnDevsim({"--home", home_, "-e", "kavo 2"});
+    ASSERT_TRUE(child_->readUntil("devsim ready\n", kStopWait));
+    EXPECT_TRUE(std::filesystem::exists(home_ + "/run/devsim.ctl"));
+    EXPECT_EQ(ctl({"--home", home_, "--ctl", "dev 2 5 late 20"}), (std::pair<int, std::string>{0, ""}));
+    EXPECT_EQ(child_->stop(SIGTERM, kStopWait), 0);
 }
 
 TEST_F(DevsimProcess, BadScriptIsRefused) {

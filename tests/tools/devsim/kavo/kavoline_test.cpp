@@ -15,8 +15,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-serial::KavoRequest request(uint8_t addr, uint8_t command) {
-    serial::KavoRequest r;
+wire::KavoRequest request(uint8_t addr, uint8_t command) {
+    wire::KavoRequest r;
     r.addr = addr;
     r.command = command;
     return r;

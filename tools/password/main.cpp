@@ -1,0 +1,54 @@
+// kavox-password: writes the MySQL password of the complex into [MYSQL] Password of kavox.ini in
+// the stored (scrambled) form, with the installation key kavox.key of the program folder; a new
+// key is made (0600) when there is none. The password is read from the first line of standard
+// input, so it never appears on a command line or in the shell's history.
+//
+//   kavox-password --home PROGRAM_FOLDER < password.txt
+#include "cp1251.h"
+#include "inifile.h"
+#include "installkey.h"
+#include "kavoxini/kavoxini.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string home;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--home") == 0) home = argv[i + 1];
+    if (home.empty()) {
+        std::fprintf(stderr, "usage: kavox-password --home PROGRAM_FOLDER < password\n");
+        return 2;
+    }
+    if (home.back() != '/') home += '/';
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) {
+        std::fprintf(stderr, "kavox-password: no password on standard input\n");
+        return 1;
+    }
+    const std::string path = home + "kavox.ini";
+    std::string bytes, why;
+    if (!kavox::readFile(path, bytes) || !kavox::ini::IsConfigurationImage(bytes, &why)) {
+        std::fprintf(stderr, "kavox-password: %s is not a configuration file%s%s\n", path.c_str(),
+                     why.empty() ? "" : ": ", why.c_str());
+        return 1;
+    }
+    std::string key, error;
+    if (!kavox::EnsureScrambleKey(home, key, &error)) {
+        std::fprintf(stderr, "kavox-password: %s\n", error.c_str());
+        return 1;
+    }
+    kavox::IniFile ini;
+    ini.parse(bytes);
+    ini.writeRaw("MYSQL", "Password", kavox::EncodeScrambled(kavox::text::toCp1251(password), key));
+    if (!ini.save(path, &error, 0600)) {
+        std::fprintf(stderr, "kavox-password: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("kavox-password: the password is written to %s\n", path.c_str());
+    return 0;
+}
