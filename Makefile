@@ -4,9 +4,13 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-san
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+# make fuzz: seconds each fuzz target runs, and how many run at once.
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= $(JOBS)
 DEMO_HOME ?= $(CURDIR)/$(BUILD)/demo-home
 
-.PHONY: all deps build build-san build-tsan run test test-main test-san clean
+.PHONY: all deps build build-san build-tsan build-fuzz fuzz run test test-main test-san clean
 
 all: build
 
@@ -32,13 +36,26 @@ $(TSAN_BUILD)/build.ninja:
 build-tsan: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target kavox_threaded_tests
 
+# The libFuzzer targets of fuzz/: a clang build of their libraries with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of its own.
+$(FUZZ_BUILD)/build.ninja:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKAVOX_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+
+build-fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
+
+# Runs every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time (see fuzz/README.md).
+fuzz: build-fuzz
+	@bash scripts/run-fuzz.sh "$(CURDIR)/$(FUZZ_BUILD)" $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 # Builds the demo program folder from demo/ and starts wardcore on it with simulated devices.
 run: build
 	@bash scripts/run-demo.sh "$(CURDIR)/$(BUILD)" "$(DEMO_HOME)"
 
-# Builds both trees, starts a private MariaDB server, runs every test, stops the server.
-test: build build-san build-tsan
-	@bash scripts/run-tests.sh "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)" "$(CURDIR)/$(TSAN_BUILD)"
+# Builds the four trees, starts a private MariaDB server, runs every test, stops the server, then
+# runs every fuzz target for a short time.
+test: build build-san build-tsan build-fuzz
+	@bash scripts/run-tests.sh "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)" "$(CURDIR)/$(TSAN_BUILD)" "$(CURDIR)/$(FUZZ_BUILD)"
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

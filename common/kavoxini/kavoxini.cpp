@@ -118,7 +118,7 @@ bool IsConfigurationImage(std::string_view bytes, std::string* why) {
     if (bytes.find('\0') != std::string_view::npos) return refuse("the file holds a NUL byte");
     // A section line as the INI reader sees one: "[name]" once blanks are stripped.
     for (std::size_t pos = 0; pos < bytes.size();) {
-        std::size_t end = bytes.find('\n', pos);
+        std::size_t end = bytes.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = bytes.size();
         const std::string_view line = stripBlanks(bytes.substr(pos, end - pos));
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') return true;

@@ -18,15 +18,23 @@ std::string_view entityOf(char c) {
         case '>': return "&gt;";
         case '"': return "&quot;";
         case '\'': return "&apos;";
-        default: return {};
+        case '\t': return {};
+        // XML cannot carry the other control characters, not even as references, and a line
+        // break would split the packet's line: each becomes a blank.
+        default: return static_cast<unsigned char>(c) < 0x20 ? " " : std::string_view{};
     }
 }
 
 // "%10.8f" with '.' whatever the locale; a value that is no number is written as 0.
 void appendCoord(std::string& out, double value) {
     if (!std::isfinite(value)) value = 0.0;
-    char buf[64];
+    // The largest double has 309 digits before the point: sign, digits, point and 8 decimals.
+    char buf[330];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 8);
+    if (res.ec != std::errc()) {  // not reached with the size above
+        out += "0.00000000";
+        return;
+    }
     const auto n = static_cast<std::size_t>(res.ptr - buf);
     if (n < 10) out.append(10 - n, ' ');
     out.append(buf, n);

@@ -4,8 +4,9 @@
 // text is Windows-1251, sent in one write. There is no length prefix: a reader ends a packet at
 // the line "</KavoPlusPacket>". Lines are built here in UTF-8; toWire() converts at the socket.
 //
-// Every text value placed into an attribute is XML-escaped (& < > " '), so an object name can
-// never end an attribute or a packet early. Numbers never follow the user's locale: coordinates
+// Every text value placed into an attribute is XML-escaped (& < > " ') and its control characters
+// other than tab are written as blanks, so an object name can never end an attribute, a line or a
+// packet early, and every packet is well-formed XML. Numbers never follow the user's locale: coordinates
 // are "%10.8f" with a '.' (eight decimals, padded on the left with blanks to ten characters).
 #pragma once
 
@@ -35,7 +36,8 @@ inline constexpr std::string_view kEventBook = "EventBook";
 inline constexpr std::string_view kInitialStatus = "InitialStatus";
 inline constexpr std::string_view kProtocolVersionInfo = "ProtocolVersionInfo";
 
-// & < > " ' as entities; everything else unchanged.
+// & < > " ' as entities; every control character below 0x20 except tab (CR and LF included) as
+// a blank; everything else unchanged.
 std::string escapeAttr(std::string_view text);
 
 // "%10.8f" with '.' whatever the locale.

@@ -92,20 +92,13 @@ Match echoedAt(const std::string& buf, std::size_t p, char before, std::size_t& 
     return partial ? Match::Partial : Match::No;
 }
 
-// First request boundary ("<KavoPlusPacket" or "</KavoPlusPacket") at or after from; npos when
-// none has arrived.
+// A request boundary ("<KavoPlusPacket" or "</KavoPlusPacket") begins at q.
 bool boundaryAt(const std::string& buf, std::size_t q) {
     constexpr std::string_view kName = "kavopluspacket";
     if (q >= buf.size() || buf[q] != '<') return false;
     std::size_t n = q + 1;
     if (n < buf.size() && buf[n] == '/') ++n;
     return matchAt(buf, n, kName) == Match::Yes;
-}
-
-std::size_t requestEnd(const std::string& buf, std::size_t from) {
-    for (std::size_t q = buf.find('<', from); q != npos; q = buf.find('<', q + 1))
-        if (boundaryAt(buf, q)) return q;
-    return npos;
 }
 
 int attrValue(std::string_view text) {
@@ -244,16 +237,17 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
 
     // Attribute keys, each searched from the end of the previous key's value (or from the same
     // start when the previous key was not found), within this request.
-    std::size_t region = npos;  // request end, looked up only when a key is missing
+    std::size_t region = npos;  // end of the command's region once the walk has met it
     bool needMore = false;
     std::size_t start = v;
     auto find = [&](std::string_view key, int& out) {
         if (needMore) return false;
         for (std::size_t q = start;; ++q) {
             if (region != npos && q >= region) return false;
+            // Every boundary before q was met by this walk; one inside an echoed value it
+            // stepped over is text, not the end of the request. So at the end of the bytes (or
+            // at a key that is still arriving) the command waits for more.
             if (q >= buf_.size()) {
-                region = requestEnd(buf_, v);
-                if (region != npos && q >= region) return false;
                 needMore = true;
                 return false;
             }
@@ -289,12 +283,7 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
                 return true;
             }
             if (e == Match::Partial || k == Match::Partial) {
-                // Undecidable here until more bytes come, unless the request already ended.
-                if (region == npos) region = requestEnd(buf_, v);
-                if (region == npos || q < region) {
-                    needMore = true;
-                    return false;
-                }
+                needMore = true;
                 return false;
             }
         }

@@ -529,7 +529,7 @@ int DecodeAdamReply(std::span<const uint8_t> bytes, std::span<char, kAdamReplyOu
             return 1;
         }
     }
-    return static_cast<int>(bytes.size());
+    return bytes.size() == 1 ? 0 : static_cast<int>(bytes.size());
 }
 
 // ---- display boards ----------------------------------------------------------------------------

@@ -261,7 +261,8 @@ struct AdamRequest {
 DecodeResult DecodeAdamRequest(std::span<const uint8_t> bytes, AdamRequest& out);
 
 // Looks for "!" with a CR seven bytes later; copies those eight bytes into out (zero-filled first)
-// and returns 1; -1 for no bytes; otherwise the number of bytes given.
+// and returns 1; -1 for no bytes; otherwise the number of bytes given, except that a single byte
+// gives 0 (1 is the answer code, so a lone stray byte must not read as an answer).
 int DecodeAdamReply(std::span<const uint8_t> bytes, std::span<char, kAdamReplyOutBytes> out);
 
 // ---- display boards ------------------------------------------------------------------------------

@@ -17,6 +17,19 @@ TEST(Packet, EscapesEveryMarkupCharacterInAttributes) {
               "<state id=\"20\" datetime=\"2024-01-02 03:04:05\" name=\"&lt;/KavoPlusPacket&gt;\"/>");
 }
 
+TEST(Packet, ControlCharactersBecomeBlanksSoEveryPacketIsOneLinePerLineAndWellFormed) {
+    std::string all;
+    for (int c = 1; c < 0x20; ++c) all += static_cast<char>(c);
+    std::string want;
+    for (int c = 1; c < 0x20; ++c) want += c == '\t' ? '\t' : ' ';
+    EXPECT_EQ(escapeAttr("a" + all + "b"), "a" + want + "b");
+    const std::string line = deviceCamera({1, 0, 7, 1, 2, 3, "Двор\r\n</KavoPlusPacket>"}, "10.0.0.1\x01", "op\x1f", "p\tw");
+    EXPECT_EQ(line,
+              "<device id=\"1\" level=\"0\" type=\"7\" num1=\"1\" num2=\"2\" num3=\"3\" "
+              "name=\"Двор  &lt;/KavoPlusPacket&gt;\" ip=\"10.0.0.1 \" login=\"op \" password=\"p\tw\">");
+    EXPECT_EQ(stateLine(1, "2024-01-02\n03:04:05", "\x7f\x1b"), "<state id=\"1\" datetime=\"2024-01-02 03:04:05\" name=\"\x7f \"/>");
+}
+
 TEST(Packet, LocatedAndUdpLinesKeepAttributeOrderAndPointDecimals) {
     // A locale with a decimal comma must not leak into packets.
     std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");
@@ -38,6 +51,12 @@ TEST(Packet, CoordinatesArePaddedToTenCharacters) {
     EXPECT_EQ(formatCoord(1.5), "1.50000000");
     EXPECT_EQ(formatCoord(123.123456789), "123.12345679");
     EXPECT_EQ(formatCoord(0.0 / 0.0), "0.00000000");
+    // Any finite value a configuration file can hold is written whole.
+    EXPECT_EQ(formatCoord(-1e20), "-100000000000000000000.00000000");
+    const std::string huge = formatCoord(-1.7976931348623157e308);
+    EXPECT_EQ(huge.size(), 1u + 309u + 1u + 8u);
+    EXPECT_EQ(huge.substr(0, 5), "-1797");
+    EXPECT_EQ(huge.substr(huge.size() - 9), ".00000000");
 }
 
 TEST(Packet, ProtocolVersionAndEventsPacketsOnTheWire) {

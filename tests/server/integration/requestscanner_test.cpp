@@ -128,6 +128,22 @@ TEST(RequestScanner, CommandNeverTakesTheNextRequestsAttributes) {
         EXPECT_EQ(scan({stream.substr(0, cut), stream.substr(cut)}), expected) << "cut at " << cut;
 }
 
+TEST(RequestScanner, PacketTagInsideAnEchoedValueNeverEndsAWaitingCommand) {
+    // The tag inside the echoed address is text: wherever the stream is cut, the command waits
+    // for its device key and takes device 7, as it does when the stream comes in one read.
+    const std::vector<std::string> streams = {
+        "<Command id=\"1\"/><x ip=\"<KavoPlusPacket \" device id=\"7\"/>",
+        "<Command id=\"136\"/><x name=\"a</KavoPlusPacket>b\"/><device id=\"7\"/>",
+    };
+    for (const std::string& stream : streams) {
+        const V whole = scan({stream});
+        ASSERT_EQ(whole.size(), 1u) << stream;
+        EXPECT_EQ(whole[0].substr(whole[0].find('(')), "(7,0,0,0,0,0)") << stream;
+        for (std::size_t cut = 1; cut < stream.size(); ++cut)
+            EXPECT_EQ(scan({stream.substr(0, cut), stream.substr(cut)}), whole) << stream << " cut at " << cut;
+    }
+}
+
 TEST(RequestScanner, OverlongValuesAndRequestsResolveInsteadOfWaiting) {
     // A command followed by endless bytes without its keys: it acts with 0 for the missing keys
     // once its region is used up; the keep-alive after it still acts.

@@ -360,6 +360,8 @@ TEST(Adam, ReplyDecodeTable) {
         {ascii("!0500"), 5, ""},       // truncated
         {ascii("!0500000\r"), 9, ""},  // CR one place too late
         {ascii("?050000\r"), 8, ""},   // not an answer
+        {ascii("!"), 0, ""},           // one stray byte: no answer, never the answer code 1
+        {ascii("\r"), 0, ""},
         {{}, -1, ""},
     };
     for (const Row& r : rows) {

@@ -265,6 +265,9 @@ TEST(ConfigurationImage, RefusesWhatIsNoConfiguration) {
         {"A=1\r\nB=2\r\n", false},
         {"[PARAMS", false},
         {"", false},
+        // Lines end at CR or LF, as the INI reader ends them.
+        {"; saved with CR line ends\r[PARAMS]\rA=1\r", true},
+        {"[PAR\rAMS]\n", false},
     };
     for (const auto& c : cases) {
         std::string why;
