@@ -5,6 +5,8 @@
 #include "inifile.h"
 #include "installkey.h"
 #include "kavoxini/kavoxini.h"
+#include "objecttypes.h"
+#include "tables/locate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +19,14 @@ namespace {
 
 using namespace tables;
 using kavox::IniFile;
+using kavox::ObjectType;
 using kavox::ini::KeyReader;
 using kavox::ini::Reader;
 
 constexpr double kMinutesPerDay = 1440.0;
 constexpr int kRootPicture = 15;
 constexpr int kGroupWithChildrenPicture = 16;
+constexpr int kPemoBarrierInputs = tables::kPemoOutputs;  // Pemo-IP inputs 1..4 pair with outputs 1..4
 
 bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
@@ -56,40 +60,8 @@ bool sameNoCase(const std::string& a, const std::string& b) {
     return kavox::text::cp1251EqualNoCase(kavox::text::toCp1251(a), kavox::text::toCp1251(b));
 }
 
-bool isSerialKavoType(int type) {
-    switch (type) {
-    case 1: case 2: case 8: case 9: case 10: case 11: case 12: case 21: case 26: case 29: case 91: case 111:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void setBit(std::array<uint8_t, kUnitMaskBytes>& mask, int number) {
     if (in(number, 0, kUnitMaskBytes * 8 - 1)) mask[number / 8] |= static_cast<uint8_t>(1u << (number % 8));
-}
-
-// Where a unit object (types 28, 31) lands: its section, its index and its bit number.
-struct UnitPlace {
-    int section = 0;  // 1..4
-    int u0 = 0;       // Num2 mod 100
-    int index = 0;    // index into Units
-    int bit = 0;      // bit number in DevText / UnitMask
-};
-
-bool placeUnit(int type, int num2, UnitPlace& p) {
-    if (num2 < 0) return false;
-    p.section = num2 / 100;
-    p.u0 = num2 % 100;
-    if (!in(p.section, 1, kBlockSections)) return false;
-    if (p.section <= 2) {
-        p.index = p.u0;
-        p.bit = p.index;
-    } else {
-        p.index = p.u0 + (type == 28 ? 26 : 100);
-        p.bit = p.index + (type == 28 ? 6 : 4);
-    }
-    return in(p.index, 0, kBlockUnits - 1);
 }
 
 class Loader {
@@ -271,7 +243,7 @@ void Loader::readOperators(const KeyReader& r) {
 void Loader::readObject(const KeyReader& r, int n) {
     const std::string sec = kavox::ini::ObjectSection(n);
     const int type = r.integer(sec, "Type");
-    if (type == 200 && s_.PlanType != 1) return;  // network devices only with the graphical module
+    if (type == ObjectType::NetworkDevice && s_.PlanType != 1) return;  // network devices only with the graphical module
 
     kavox::ini::ObjectRecord rec = kavox::ini::ReadObject(r, n);
     SCfgObj o;
@@ -286,9 +258,9 @@ void Loader::readObject(const KeyReader& r, int n) {
     o.Y = rec.Y;
     for (int i = 0; i < 8; ++i) {
         // These slots carry addresses, logins, passwords and serial numbers, not pictures.
-        const bool keep = (i == 0 && (type == 24 || type == 25 || type == 42 || type == 200)) ||
-                          ((i == 1 || i == 3) && (type == 24 || type == 25 || type == 42)) ||
-                          (i == 2 && (type == 24 || type == 25));
+        const bool ipCamera = type == ObjectType::NelkaIp || type == ObjectType::OnvifCamera;
+        const bool keep = (i == 0 && (ipCamera || type == ObjectType::LomarMtvCamera || type == ObjectType::NetworkDevice)) ||
+                          ((i == 1 || i == 3) && (ipCamera || type == ObjectType::LomarMtvCamera)) || (i == 2 && ipCamera);
         o.IconPath[i] = keep ? std::move(rec.IconPath[i]) : relocateIcon(rec.IconPath[i], env_.ProgramFolder);
     }
     o.DK = rec.DK;
@@ -312,7 +284,7 @@ void Loader::readObject(const KeyReader& r, int n) {
     o.UdpAddress = std::move(rec.UdpAddress);
     o.UdpPort = rec.UdpPort;
 
-    if (type == 42 && !o.IconPath[0].empty()) {
+    if (type == ObjectType::LomarMtvCamera && !o.IconPath[0].empty()) {
         const int channel = FindCameraChannel(env_.ProgramFolder + "lomarmtv_cfg.ini", o.IconPath[0]);
         if (channel > 0) o.Num2 = channel;
     }
@@ -336,7 +308,7 @@ int Loader::insertNode(SCfgObj obj, int section) {
     int parent = -1;
     auto becomeChildOf = [&](int p) {
         parent = p;
-        if (nodes[static_cast<std::size_t>(p)].obj.Type == 0)
+        if (nodes[static_cast<std::size_t>(p)].obj.Type == ObjectType::Group)
             nodes[static_cast<std::size_t>(p)].picture = kGroupWithChildrenPicture;
     };
     const int selLevel = nodes[static_cast<std::size_t>(sel)].obj.Level;
@@ -365,16 +337,16 @@ void Loader::setPictureAndCounters(int index) {
     SCfgObj& o = node.obj;
     auto pic = [&](bool set, int on, int off) { node.picture = set ? on : off; };
     switch (o.Type) {
-    case 0: node.picture = 15; break;
-    case 1: case 2: case 8: case 9: case 10: case 11: case 12: case 21: case 26: case 29: case 91: case 111:
+    case ObjectType::Group: node.picture = 15; break;
+    case ObjectType::KavoMirta: case ObjectType::ConcentratorInput: case ObjectType::Fjorn: case ObjectType::Gulen: case ObjectType::BrisaTavel: case ObjectType::PemoInput: case ObjectType::PemoOutput: case ObjectType::HodanUnit: case ObjectType::BodBrisa: case ObjectType::BodOmbra: case ObjectType::Pelta: case ObjectType::KavoMirtaC:
         node.picture = 6;
         if (!o.UdpUse && in(o.Num3, 1, kKavoLines)) ++s_.KavoLineObjCount[o.Num3 - 1];
         break;
-    case 27: case 28: case 30: case 31: node.picture = 6; break;
-    case 3: case 4:
+    case ObjectType::SectionBrisa: case ObjectType::UnitBrisa: case ObjectType::SectionOmbra: case ObjectType::UnitOmbra: node.picture = 6; break;
+    case ObjectType::BlockInput: case ObjectType::BlockOutput:
         if (s_.UlmenVersion == 2) {
-            o.Type = o.Type == 3 ? 33 : 43;
-            if (in(o.Num1, 1, 4)) {
+            o.Type = o.Type == ObjectType::BlockInput ? ObjectType::BlockInput2 : ObjectType::BlockOutput2;
+            if (in(o.Num1, 1, kUlmenChannels)) {
                 pic(s_.UlmenMPortNum[o.Num1 - 1] != 0, 6, 5);
                 ++s_.UlmenMObjCount[o.Num1 - 1];
             }
@@ -386,39 +358,39 @@ void Loader::setPictureAndCounters(int index) {
             ++s_.UlmenObjCount;
         }
         break;
-    case 41:
+    case ObjectType::UlmenCamera:
         pic(s_.UlmenMPortNum[0] != 0, 26, 25);
         s_.HasUlmenCamGroups = true;
         ++s_.UlmenObjCount;
         break;
-    case 42:
+    case ObjectType::LomarMtvCamera:
         node.picture = 33;
         s_.HasLomarMtvCams = true;
         break;
-    case 5:
+    case ObjectType::LomarCamera:
         pic(s_.LomarPortNum != 0, 26, 25);
         ++s_.LomarObjCount;
         break;
-    case 51: case 52:
+    case ObjectType::LomarQueueCamera: case ObjectType::LomarQueueCamera2:
         pic(s_.LomarMtvUse, 26, 25);
         s_.HasLomarQueues = true;
         break;
-    case 6:
+    case ObjectType::VoskelCamera:
         pic(s_.VoskelPortNum != 0, 26, 25);
         ++s_.VoskelObjCount;
         break;
-    case 7:
+    case ObjectType::AdamRelay:
         pic(s_.AdamPortNum != 0, 6, 5);
         ++s_.AdamObjCount;
-        if (in(o.Num1, 1, kAdamModules) && in(o.Num2, 0, kAdamRelays - 1))
-            tb_.Adam4068Sys->Module[o.Num1 - 1].NodeIndex[o.Num2] = index;
+        if (const TableEntry at = Locate(o.Type, o.Num1, o.Num2, o.Num3); at.table == Table::AdamRelay)
+            tb_.Adam4068Sys->Module[at.line].NodeIndex[at.index] = index;
         break;
-    case 71:
+    case ObjectType::DisplayBoard:
         pic(s_.TabloPortNum != 0, 45, 5);
         tb_.TabloSys->Present = true;
         break;
-    case 24: case 25: case 32: node.picture = 33; break;
-    case 200: node.picture = 46; break;
+    case ObjectType::NelkaIp: case ObjectType::OnvifCamera: case ObjectType::DevLineCamera: node.picture = 33; break;
+    case ObjectType::NetworkDevice: node.picture = 46; break;
     default: break;
     }
 }
@@ -426,24 +398,24 @@ void Loader::setPictureAndCounters(int index) {
 void Loader::fillTables(int index) {
     SCfgObj& o = t_.tree.nodes[static_cast<std::size_t>(index)].obj;
     switch (o.Type) {
-    case 1: case 111: case 2: case 21: case 8: case 9: case 91: case 10: case 11: case 12:
-    case 26: case 29: case 27: case 30: case 28: case 31:
+    case ObjectType::KavoMirta: case ObjectType::KavoMirtaC: case ObjectType::ConcentratorInput: case ObjectType::HodanUnit: case ObjectType::Fjorn: case ObjectType::Gulen: case ObjectType::Pelta: case ObjectType::BrisaTavel: case ObjectType::PemoInput: case ObjectType::PemoOutput:
+    case ObjectType::BodBrisa: case ObjectType::BodOmbra: case ObjectType::SectionBrisa: case ObjectType::SectionOmbra: case ObjectType::UnitBrisa: case ObjectType::UnitOmbra:
         if (o.UdpUse) fillUdp(o, index);
         else fillSerial(o, index);
         break;
-    case 3: case 4: case 41: case 33: case 43: fillBlockLine(o, index); break;
-    case 5:
-        if (in(o.Num1, 1, kLomarMonitors) && in(o.Num2, 1, kLomarCameras)) {
-            TLomarMonitor& m = tb_.LomarSys->Monitor[o.Num1 - 1];
+    case ObjectType::BlockInput: case ObjectType::BlockOutput: case ObjectType::UlmenCamera: case ObjectType::BlockInput2: case ObjectType::BlockOutput2: fillBlockLine(o, index); break;
+    case ObjectType::LomarCamera:
+        if (const TableEntry at = Locate(o.Type, o.Num1, o.Num2, o.Num3)) {
+            TLomarMonitor& m = tb_.LomarSys->Monitor[at.line];
             m.Present = true;
-            m.Camera[o.Num2 - 1] = true;
+            m.Camera[at.index] = true;
         }
         break;
-    case 7:
-        if (in(o.Num1, 1, kAdamModules) && in(o.Num2, 0, kAdamRelays - 1)) {
-            TAdam4068Module& m = tb_.Adam4068Sys->Module[o.Num1 - 1];
-            m.RelayPresent[o.Num2] = true;
-            m.AutoOff[o.Num2] = o.AdamOff;
+    case ObjectType::AdamRelay:
+        if (const TableEntry at = Locate(o.Type, o.Num1, o.Num2, o.Num3)) {
+            TAdam4068Module& m = tb_.Adam4068Sys->Module[at.line];
+            m.RelayPresent[at.index] = true;
+            m.AutoOff[at.index] = o.AdamOff;
         }
         break;
     default: break;  // groups, cameras, display boards, network devices: the tree node only
@@ -452,11 +424,11 @@ void Loader::fillTables(int index) {
 
 void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
     TKavoSys& k = *tb_.KavoSys;
-    if (!in(o.Num3, 1, kKavoLines)) return;
-    const int line = o.Num3 - 1;
-    const int e = in(o.Num2, 1, kBlockUnits) ? o.Num2 - 1 : -1;  // element; -1 when out of range
-    auto device = [&](int addressIndex, int kind) -> TKavo_KoncentratorDev& {
-        TKavo_KoncentratorDev& d = k.Dev[line][addressIndex];
+    const TableEntry at = Locate(o.Type, o.Num1, o.Num2, o.Num3);
+    if (!at) return;
+    const int e = at.index;  // the element of the device record
+    auto device = [&](int kind) -> TKavo_KoncentratorDev& {
+        TKavo_KoncentratorDev& d = *KavoDevice(tb_, at);
         k.Present = true;
         d.Present = true;
         d.Kind = kind;
@@ -471,97 +443,87 @@ void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
         d.Lat[el] = o.Lat;
         d.Lon[el] = o.Lon;
     };
-    const bool addressOk = in(o.Num1, 1, kKavoAddresses);
     switch (o.Type) {
-    case 1: case 111: {
-        if (!addressOk) return;
-        TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type == 1 ? 0 : 111);
-        element(d, 0);
-        d.InputName[0] = o.Name;
-        d.AlarmMsgOn[0] = o.AlarmMsgOn;
+    case ObjectType::KavoMirta: case ObjectType::KavoMirtaC: {
+        TKavo_KoncentratorDev& d = device(o.Type == ObjectType::KavoMirta ? 0 : 111);
+        element(d, e);
+        d.InputName[e] = o.Name;
+        d.AlarmMsgOn[e] = o.AlarmMsgOn;
         break;
     }
-    case 2: case 21: {
-        if (!addressOk || !in(e, 0, kKavoElements - 1)) return;
-        TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type == 2 ? 1 : 6);
+    case ObjectType::ConcentratorInput: case ObjectType::HodanUnit: {
+        TKavo_KoncentratorDev& d = device(o.Type == ObjectType::ConcentratorInput ? 1 : 6);
         element(d, e);
         d.DkAllowed[e] = o.DK;
         break;
     }
-    case 8: case 9: case 91: {
-        if (!addressOk) return;
-        TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type == 8 ? 2 : o.Type == 9 ? 3 : 5);
-        element(d, 0);
+    case ObjectType::Fjorn: case ObjectType::Gulen: case ObjectType::Pelta: {
+        TKavo_KoncentratorDev& d = device(o.Type == ObjectType::Fjorn ? 2 : o.Type == ObjectType::Gulen ? 3 : 5);
+        element(d, e);
         break;
     }
-    case 10: {
+    case ObjectType::BrisaTavel: {
         // A Brisa/Tavel unit has four sections.
-        if (!addressOk || !in(e, 0, kBlockSections - 1)) return;
-        TKavo_KoncentratorDev& d = device(o.Num1 - 1, 7);
+        if (e >= kBlockSections) return;
+        TKavo_KoncentratorDev& d = device(7);
         element(d, e);
         d.SectionMarkOn[e] = o.Metka;
         d.InputName[e] = o.Name;
         d.AlarmMsgOn[e] = o.AlarmMsgOn;
         break;
     }
-    case 11: {
-        if (!in(e, 0, 7)) return;
-        TKavo_KoncentratorDev& d = device(kPemoAddressIndex, 11);
+    case ObjectType::PemoInput: {
+        TKavo_KoncentratorDev& d = device(11);
         element(d, e);
         d.InputName[e] = o.Name;
         d.TordalFlag[e] = o.Tordal;
         d.DkAllowed[e] = o.DK;
-        if (o.Tordal && in(o.Num2, 1, 4)) {
-            d.ElemPresent[e + 8] = true;
+        // A barrier on inputs 1..4 also makes the output of the same number present.
+        if (o.Tordal && e < kPemoBarrierInputs) {
+            d.ElemPresent[e + kPemoOutputElement] = true;
             d.DkAllowed[e] = false;
         }
         d.AlarmMsgOn[e] = o.AlarmMsgOn;
         break;
     }
-    case 12: {
-        if (!in(e, 0, 3)) return;
-        TKavo_KoncentratorDev& d = k.Dev[line][kPemoAddressIndex];  // K.Present stays as it is
+    case ObjectType::PemoOutput: {
+        TKavo_KoncentratorDev& d = *KavoDevice(tb_, at);  // K.Present stays as it is
         d.Present = true;
         d.Kind = 11;
         d.PortNum = o.Num3;
-        d.ElemPresent[e + 8] = true;
-        d.NodeIndex[e + 8] = nodeIndex;
-        d.InputName[e + 8] = o.Name;
-        d.AutoOff[e + 8] = o.AdamOff;
+        d.ElemPresent[e] = true;
+        d.NodeIndex[e] = nodeIndex;
+        d.InputName[e] = o.Name;
+        d.AutoOff[e] = o.AdamOff;
         break;
     }
-    case 26: case 29: {
-        if (!addressOk) return;
-        TKavo_KoncentratorDev& d = device(o.Num1 - 1, o.Type);
-        element(d, 0);
-        d.InputName[0] = o.Name;
-        d.AlarmMsgOn[0] = o.AlarmMsgOn;
-        d.Controlled[0] = true;
-        s_.KavoNoAnswerTicks[line] = 25;
+    case ObjectType::BodBrisa: case ObjectType::BodOmbra: {
+        TKavo_KoncentratorDev& d = device(o.Type);
+        element(d, e);
+        d.InputName[e] = o.Name;
+        d.AlarmMsgOn[e] = o.AlarmMsgOn;
+        d.Controlled[e] = true;
+        s_.KavoNoAnswerTicks[at.line] = 25;
         d.Sections.assign(kBlockSections, TDd{});
         d.Units.assign(kBlockUnits, TDd{});
         sec2Open_ = sec4Open_ = true;
         break;
     }
-    case 27: case 30: {
-        const int s = o.Num2 / 100;
-        if (!addressOk || o.Num2 < 0 || !in(s, 1, kBlockSections)) return;
-        TKavo_KoncentratorDev& d = k.Dev[line][o.Num1 - 1];
-        if (d.Sections.size() < kBlockSections) return;  // no block object introduced it
-        TDd& sec = d.Sections[s - 1];
-        sec.NodeIndex = nodeIndex;
-        sec.Name = o.Name;
-        sec.Controlled = true;
+    case ObjectType::SectionBrisa: case ObjectType::SectionOmbra: {
+        TDd* sec = KavoDd(tb_, at);
+        if (!sec) return;  // no block object introduced it
+        sec->NodeIndex = nodeIndex;
+        sec->Name = o.Name;
+        sec->Controlled = true;
         break;
     }
-    case 28: case 31: {
-        UnitPlace p;
-        if (!addressOk || !placeUnit(o.Type, o.Num2, p)) return;
-        TKavo_KoncentratorDev& d = k.Dev[line][o.Num1 - 1];
+    case ObjectType::UnitBrisa: case ObjectType::UnitOmbra: {
+        TKavo_KoncentratorDev& d = *KavoDevice(tb_, at);
         if (d.Sections.size() < kBlockSections || d.Units.size() < kBlockUnits) return;
+        const UnitPlace p = *PlaceUnit(o.Type, o.Num2);
         k.Present = true;
         d.Sections[p.section - 1].Present = true;
-        TDd& u = d.Units[p.index];
+        TDd& u = d.Units[at.index];
         u.Section = p.section;
         u.NodeIndex = nodeIndex;
         u.Name = o.Name;
@@ -580,15 +542,8 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
     if (o.UdpAddress.empty() || o.UdpPort <= 0) return;
     // The object's address within its line is checked first: an object outside the tables opens
     // no line.
-    const int e = in(o.Num2, 1, kBlockUnits) ? o.Num2 - 1 : -1;  // element; -1 when out of range
-    const bool pemo = o.Type == 11 || o.Type == 12;
-    if (!pemo && !in(o.Num1, 1, kKavoAddresses)) return;
-    switch (o.Type) {
-    case 10: case 12: if (!in(e, 0, 3)) return; break;
-    case 11: if (!in(e, 0, 7)) return; break;
-    case 26: case 27: case 28: case 29: case 30: case 31: break;
-    default: return;  // other line types have no UDP form
-    }
+    TableEntry at = LocateUdpObject(o.Type, o.Num1, o.Num2);
+    if (!at) return;
     auto& list = t_.udpAddressList;
     int lineIndex = -1;
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -596,15 +551,18 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
             lineIndex = static_cast<int>(i);
             break;
         }
-    const bool introduces = o.Type == 10 || o.Type == 11 || o.Type == 12 || o.Type == 26 || o.Type == 29;
+    // Devices and their inputs or outputs (types 10, 11, 12, 26, 29) open a line; sections and
+    // units only look theirs up.
+    const bool introduces = at.table == Table::UdpInput || at.table == Table::UdpOutput;
     if (lineIndex < 0) {
         if (!introduces || list.size() >= static_cast<std::size_t>(kUdpLines)) return;  // 255 lines at most
         list.push_back(o.UdpAddress);
         lineIndex = static_cast<int>(list.size()) - 1;
     }
+    at.line = lineIndex;
     TKavo2SysCh& v = tb_.Kavo2Sys->Line[static_cast<std::size_t>(lineIndex)];
-    const int devIndex = pemo ? kPemoAddressIndex : o.Num1 - 1;
-    TKavo2Dev& d = v.Dev[static_cast<std::size_t>(devIndex)];
+    const int devIndex = at.device;
+    TKavo2Dev& d = *UdpDevice(tb_, at);
 
     auto introduce = [&](int kind) {
         tb_.Kavo2Sys->Present = true;
@@ -625,39 +583,36 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
     auto create = [](std::vector<TAlarmUnit>& arr, int n) {
         if (arr.empty()) arr.resize(static_cast<std::size_t>(n));
     };
-    // Unit i of arr, made present for this tree node under the object's name; none when i is out of
-    // range.
-    auto unit = [&](std::vector<TAlarmUnit>& arr, int i) -> TAlarmUnit* {
-        if (!in(i, 0, static_cast<int>(arr.size()) - 1)) return nullptr;
-        TAlarmUnit& u = arr[static_cast<std::size_t>(i)];
-        u.Present = true;
-        u.NodeIndex = nodeIndex;
-        u.Name = o.Name;
-        return &u;
+    // The located record, made present for this tree node under the object's name; none when
+    // its array is shorter than the index.
+    auto unit = [&]() -> TAlarmUnit* {
+        TAlarmUnit* u = UdpRecord(tb_, at);
+        if (!u) return nullptr;
+        u->Present = true;
+        u->NodeIndex = nodeIndex;
+        u->Name = o.Name;
+        return u;
     };
 
     switch (o.Type) {
-    case 10: {
-        if (!in(e, 0, kBlockSections - 1)) return;
+    case ObjectType::BrisaTavel: {
         introduce(3);
-        create(d.Inputs, 4);
-        if (TAlarmUnit* u = unit(d.Inputs, e)) {
+        create(d.Inputs, kBlockSections);
+        if (TAlarmUnit* u = unit()) {
             u->DK = o.DK;
             u->AlarmMsgOn = o.AlarmMsgOn;
         }
         break;
     }
-    case 11: case 12: {
+    case ObjectType::PemoInput: case ObjectType::PemoOutput: {
         // A Pemo-IP block: its inputs 1..8 (type 11) and outputs 1..4 (type 12).
-        const bool input = o.Type == 11;
-        if (!in(e, 0, input ? 7 : 3)) return;
         introduce(1);
-        create(d.Inputs, 8);
-        create(d.Outputs, 8);
-        TAlarmUnit* u = unit(input ? d.Inputs : d.Outputs, e);
+        create(d.Inputs, kPemoInputs);
+        create(d.Outputs, 8);  // outputs 1..4 used
+        TAlarmUnit* u = unit();
         if (!u) break;
         u->AlarmMsgOn = o.AlarmMsgOn;
-        if (!input) break;
+        if (o.Type != ObjectType::PemoInput) break;
         u->DK = o.DK;
         u->Tordal = o.Tordal;
         u->Description = o.Description;
@@ -665,7 +620,7 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
         u->Lon = o.Lon;
         break;
     }
-    case 26: case 29: {
+    case ObjectType::BodBrisa: case ObjectType::BodOmbra: {
         introduce(2);
         create(d.Inputs, 1);
         d.Inputs[0].NodeIndex = nodeIndex;
@@ -673,18 +628,15 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
         sec2Open_ = sec4Open_ = true;
         break;
     }
-    case 27: case 30: {
-        const int s = o.Num2 / 100;
-        if (o.Num2 < 0 || !in(s, 1, kBlockSections)) return;
+    case ObjectType::SectionBrisa: case ObjectType::SectionOmbra: {
         create(d.Sections, kBlockSections);
-        unit(d.Sections, s - 1);
+        unit();
         break;
     }
-    case 28: case 31: {
-        UnitPlace p;
-        if (!placeUnit(o.Type, o.Num2, p)) return;
+    case ObjectType::UnitBrisa: case ObjectType::UnitOmbra: {
+        const UnitPlace p = *PlaceUnit(o.Type, o.Num2);
         create(d.Units, kBlockUnits);
-        unit(d.Units, p.index);
+        unit();
         noteFirstUnit(p, d.Sec2FirstUnit, d.Sec4FirstUnit);
         setBit(d.UnitMask, p.bit);
         break;
@@ -696,11 +648,11 @@ void Loader::fillUdp(SCfgObj& o, int nodeIndex) {
 // Sections 2 and 4 keep the number + 1 of their first unit met since a block object opened them.
 void Loader::noteFirstUnit(const UnitPlace& p, int32_t& sec2FirstUnit, int32_t& sec4FirstUnit) {
     if (p.section == 2 && sec2Open_) {
-        sec2FirstUnit = p.u0 + 1;
+        sec2FirstUnit = p.number + 1;
         sec2Open_ = false;
     }
     if (p.section == 4 && sec4Open_) {
-        sec4FirstUnit = p.u0 + 1;
+        sec4FirstUnit = p.number + 1;
         sec4Open_ = false;
     }
 }
@@ -710,15 +662,15 @@ void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
     // start whatever the object's address.
     std::array<double, 4> marks{};
     double tolerance = 0;
-    const bool fullInput = o.Type == 3 && env_.Edition != kEditionLomarMUlmen;
+    const bool fullInput = o.Type == ObjectType::BlockInput && env_.Edition != kEditionLomarMUlmen;
     if (fullInput) {
         for (int k = 0; k < 4; ++k)
             if (o.MarkTime[2 * k] != 0)
                 marks[k] = encodeTime(static_cast<long long>(o.MarkTime[2 * k]) - 1, o.MarkTime[2 * k + 1], "guard-tour mark");
         tolerance = encodeTime(o.MarkTolerance[0], o.MarkTolerance[1], "guard-tour tolerance");
     }
-    if (!in(o.Num1, 1, kUlmenChannels) || !in(o.Num2, 1, kUlmenBlocks)) return;
-    const int c = o.Num1 - 1, b = o.Num2 - 1;
+    const TableEntry at = Locate(o.Type, o.Num1, o.Num2, o.Num3);
+    if (!at) return;
     // What every input takes from its object, and the description a full input adds.
     auto input = [&](TDarvoSd& sd) {
         sd.Present = true;
@@ -743,37 +695,34 @@ void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
         iu.NodeIndex = nodeIndex;
         iu.Name = o.Name;
     };
+    TDarvoBl& bl = *Block(tb_, at);
+    // Barrier inputs 1..3 switch the output of the same number; call inputs 4..6 output 1..3.
+    const bool barrierOutput = o.Tordal && at.index < kUlmenOutputs;
 
-    if (o.Type == 33 || o.Type == 43) {
-        TDarvoBl& bl = tb_.DarvoSys2->Bl[c][b];
-        if (o.Type == 33) {
-            if (!in(o.Num3, 1, kUlmenInputs)) return;
-            if (!bl.Present) bl.NextDk = now_ + 4.0 / 24.0 + ((o.Num1 - 1) * 10 + o.Num2) / kMinutesPerDay;
-            bl.Present = true;
-            TDarvoSd& sd = bl.Sd[o.Num3 - 1];
-            input(sd);
-            describe(sd);
-            if (o.Tordal && in(o.Num3, 1, 3)) {
-                bl.Iu[o.Num3 - 1].Present = true;
-                bl.Iu[o.Num3 - 1].IsCamGroup = false;
-            }
-        } else {
-            if (!in(o.Num3, 1, 2 * kUlmenOutputs)) return;
-            bl.Present = true;
-            TDarvoIu& iu = o.Num3 >= 4 ? bl.Iu2[o.Num3 - 4] : bl.Iu[o.Num3 - 1];
-            output(iu);
-            if (o.Num3 <= 3) iu.AutoOff = o.AdamOff;
+    switch (at.table) {
+    case Table::BlockInput2: {
+        if (!bl.Present) bl.NextDk = now_ + 4.0 / 24.0 + ((o.Num1 - 1) * 10 + o.Num2) / kMinutesPerDay;
+        bl.Present = true;
+        TDarvoSd& sd = *BlockSd(tb_, at);
+        input(sd);
+        describe(sd);
+        if (barrierOutput) {
+            bl.Iu[at.index].Present = true;
+            bl.Iu[at.index].IsCamGroup = false;
         }
         return;
     }
-
-    TDarvoKanal& k = tb_.DarvoSys->Kanal[c];
-    TDarvoBl& bl = k.Bl[b];
-    if (o.Type == 3) {
-        if (!in(o.Num3, 1, kUlmenInputs)) return;
-        k.Present = true;
+    case Table::BlockOutput2: {
         bl.Present = true;
-        TDarvoSd& sd = bl.Sd[o.Num3 - 1];
+        TDarvoIu& iu = *BlockIu(tb_, at);
+        output(iu);
+        if (!at.secondGroup) iu.AutoOff = o.AdamOff;
+        return;
+    }
+    case Table::BlockInput: {
+        tb_.DarvoSys->Kanal[at.line].Present = true;
+        bl.Present = true;
+        TDarvoSd& sd = *BlockSd(tb_, at);
         input(sd);
         if (!fullInput) return;
         describe(sd);
@@ -783,22 +732,26 @@ void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
         for (int m = 0; m < 4; ++m)
             if (o.MarkTime[2 * m] != 0) sd.MarkTime[m] = marks[m];
         sd.MarkTolerance = tolerance;
-        if (o.Tordal && in(o.Num3, 1, 3)) bl.Iu[o.Num3 - 1].Present = true;
-        if (o.ConnectBlock && in(o.Num3, 4, 6)) bl.Iu[o.Num3 - 4].Present = true;
+        if (barrierOutput) bl.Iu[at.index].Present = true;
+        if (o.ConnectBlock && in(at.index, kUlmenOutputs, 2 * kUlmenOutputs - 1)) bl.Iu[at.index - kUlmenOutputs].Present = true;
         return;
     }
-    // Types 4 and 41: outputs 1..3.
-    if (!in(o.Num3, 1, kUlmenOutputs)) return;
-    k.Present = true;
-    bl.Present = true;
-    TDarvoIu& iu = bl.Iu[o.Num3 - 1];
-    if (o.Type == 41) {
-        iu.Present = true;
-        iu.IsCamGroup = true;
+    case Table::BlockOutput:
+    case Table::CameraGroup: {
+        tb_.DarvoSys->Kanal[at.line].Present = true;
+        bl.Present = true;
+        TDarvoIu& iu = *BlockIu(tb_, at);
+        if (at.table == Table::CameraGroup) {
+            iu.Present = true;
+            iu.IsCamGroup = true;
+            return;
+        }
+        output(iu);
+        iu.AutoOff = o.AdamOff;
         return;
     }
-    output(iu);
-    iu.AutoOff = o.AdamOff;
+    default: return;
+    }
 }
 
 void Loader::finishLines() {

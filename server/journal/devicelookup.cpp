@@ -2,11 +2,13 @@
 
 #include <bit>
 
-#include "tables/tables.h"
+#include "objecttypes.h"
+#include "tables/locate.h"
 
 namespace kavox::journal {
 
 using namespace wardcore::tables;
+using kavox::ObjectType;
 
 namespace {
 
@@ -61,100 +63,64 @@ ElementInfo sdElement(const TDarvoBl& bl, int input) {
     return i;
 }
 
-int unitIndex(int num2, int extra) { return (num2 % 100) + (num2 > 299 ? extra : 0); }
-
-ElementInfo fromUnits(const std::vector<TDd>& v, int index) {
-    if (index < 0 || index >= static_cast<int>(v.size())) return {};
-    return ddElement(v[static_cast<std::size_t>(index)]);
+ElementInfo alarmUnitElement(const TAlarmUnit* u) {
+    if (!u) return {};
+    ElementInfo i;
+    i.nodeIndex = u->NodeIndex;
+    i.lat = u->Lat;
+    i.lon = u->Lon;
+    i.description = u->Description;
+    i.controlled = u->Controlled;
+    return i;
 }
 
-ElementInfo fromUnits(const std::vector<TAlarmUnit>& v, int index) {
-    if (index < 0 || index >= static_cast<int>(v.size())) return {};
-    const TAlarmUnit& u = v[static_cast<std::size_t>(index)];
-    ElementInfo i;
-    i.nodeIndex = u.NodeIndex;
-    i.lat = u.Lat;
-    i.lon = u.Lon;
-    i.description = u.Description;
-    i.controlled = u.Controlled;
-    return i;
+// The types each recorder variant knows: the dated form only a fixed set, the values and queue
+// forms all but the outputs of a version-2 block.
+bool formKnows(BlockForm form, int type) {
+    switch (form) {
+        case BlockForm::Dated:
+            switch (type) {
+                case ObjectType::KavoMirta: case ObjectType::ConcentratorInput: case ObjectType::BlockInput:
+                case ObjectType::BlockOutput: case ObjectType::AdamRelay: case ObjectType::Fjorn:
+                case ObjectType::Gulen: case ObjectType::BrisaTavel: case ObjectType::PemoInput:
+                case ObjectType::PemoOutput: case ObjectType::HodanUnit: case ObjectType::BodBrisa:
+                case ObjectType::UnitBrisa: case ObjectType::BodOmbra: case ObjectType::UnitOmbra:
+                case ObjectType::Pelta: case ObjectType::KavoMirtaC: return true;
+                default: return false;
+            }
+        case BlockForm::Values:
+        case BlockForm::Queue: return type != ObjectType::BlockOutput2;
+        default: return true;
+    }
 }
 
 }  // namespace
 
 ElementInfo TablesLookup::element(BlockForm form, int type, int num1, int num2, int num3) const {
     if (form == BlockForm::Udp) return udpElement(type, num1, num2, num3);
-    if (form == BlockForm::Dated) {
-        // The dated form knows only these types.
-        static constexpr int kKnown[] = {1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 21, 26, 28, 29, 31, 91, 111};
-        bool known = false;
-        for (int k : kKnown) known |= k == type;
-        if (!known) return {};
-    }
-    const bool kavoAddr = in(num3, 1, kKavoLines) && in(num1, 1, kKavoAddresses);
-    const bool blockAddr = in(num1, 1, kUlmenChannels) && in(num2, 1, kUlmenBlocks);
-    switch (type) {
-        case 1: case 8: case 9: case 26: case 29: case 91: case 111:
-            if (!kavoAddr) return {};
-            return kavoElement(t_.KavoSys->Dev[num3 - 1][num1 - 1], 0);
-        case 2: case 21: case 10:
-            if (!kavoAddr) return {};
-            return kavoElement(t_.KavoSys->Dev[num3 - 1][num1 - 1], num2 - 1);
-        case 11:
-            if (!in(num3, 1, kKavoLines) || !in(num2, 1, 8)) return {};
-            return kavoElement(t_.KavoSys->Dev[num3 - 1][kPemoAddressIndex], num2 - 1);
-        case 12:
-            if (!in(num3, 1, kKavoLines) || !in(num2, 1, 4)) return {};
-            return nodeOnly(t_.KavoSys->Dev[num3 - 1][kPemoAddressIndex].NodeIndex[8 + num2 - 1]);
-        case 27: case 30:
-            if (!kavoAddr || form == BlockForm::Dated) return {};
-            return fromUnits(t_.KavoSys->Dev[num3 - 1][num1 - 1].Sections, num2 / 100 - 1);
-        case 28:
-            if (!kavoAddr) return {};
-            return fromUnits(t_.KavoSys->Dev[num3 - 1][num1 - 1].Units, unitIndex(num2, 26));
-        case 31:
-            if (!kavoAddr) return {};
-            return fromUnits(t_.KavoSys->Dev[num3 - 1][num1 - 1].Units, unitIndex(num2, 100));
-        case 3:
-            if (!blockAddr || !in(num3, 1, kUlmenInputs)) return {};
-            return sdElement(t_.DarvoSys->Kanal[num1 - 1].Bl[num2 - 1], num3);
-        case 33:
-            if (!blockAddr || !in(num3, 1, kUlmenInputs) || form == BlockForm::Dated) return {};
-            return sdElement(t_.DarvoSys2->Bl[num1 - 1][num2 - 1], num3);
-        case 4:
-            if (!blockAddr || !in(num3, 1, kUlmenOutputs)) return {};
-            return nodeOnly(t_.DarvoSys->Kanal[num1 - 1].Bl[num2 - 1].Iu[num3 - 1].NodeIndex);
-        case 43: {
-            if (!blockAddr || !in(num3, 1, 2 * kUlmenOutputs) || form == BlockForm::Values ||
-                form == BlockForm::Queue || form == BlockForm::Dated)
-                return {};
-            const TDarvoBl& bl = t_.DarvoSys2->Bl[num1 - 1][num2 - 1];
-            return nodeOnly(num3 <= 3 ? bl.Iu[num3 - 1].NodeIndex : bl.Iu2[num3 - 4].NodeIndex);
+    if (!formKnows(form, type)) return {};
+    const TableEntry at = Locate(type, num1, num2, num3, UnitNumbers::AnySection);
+    switch (at.table) {
+        case Table::KavoElement:
+        case Table::PemoInput: return kavoElement(*KavoDevice(t_, at), at.index);
+        case Table::PemoOutput: return nodeOnly(KavoDevice(t_, at)->NodeIndex[at.index]);
+        case Table::KavoSection:
+        case Table::KavoUnit: {
+            const TDd* d = KavoDd(t_, at);
+            return d ? ddElement(*d) : ElementInfo{};
         }
-        case 7:
-            if (!in(num1, 1, kAdamModules) || !in(num2, 0, kAdamRelays - 1)) return {};
-            return nodeOnly(t_.Adam4068Sys->Module[num1 - 1].NodeIndex[num2]);
-        default: return {};
+        case Table::BlockInput:
+        case Table::BlockInput2: return sdElement(*Block(t_, at), at.index + 1);
+        case Table::BlockOutput:
+        case Table::BlockOutput2: return nodeOnly(BlockIu(t_, at)->NodeIndex);
+        case Table::AdamRelay: return nodeOnly(t_.Adam4068Sys->Module[at.line].NodeIndex[at.index]);
+        default: return {};  // camera groups, cameras and the rest have no element here
     }
 }
 
 ElementInfo TablesLookup::udpElement(int type, int num1, int num2, int num3) const {
     // Zero-based: line num3, device num1 (the Pemo-IP block is device 100), element num2.
-    if (!in(num3, 0, kUdpLines - 1)) return {};
-    const auto& line = t_.Kavo2Sys->Line[num3];
-    const bool devOk = in(num1, 0, kKavoAddresses - 1);
-    switch (type) {
-        case 1: case 111: case 26: case 29:
-            return devOk ? fromUnits(line.Dev[num1].Inputs, 0) : ElementInfo{};
-        case 10: case 11:
-            return devOk ? fromUnits(line.Dev[num1].Inputs, num2) : ElementInfo{};
-        case 12: return fromUnits(line.Dev[kPemoAddressIndex].Outputs, num2);
-        case 27: case 30:
-            return devOk ? fromUnits(line.Dev[num1].Sections, num2 / 100 - 1) : ElementInfo{};
-        case 28: return devOk ? fromUnits(line.Dev[num1].Units, unitIndex(num2, 26)) : ElementInfo{};
-        case 31: return devOk ? fromUnits(line.Dev[num1].Units, unitIndex(num2, 100)) : ElementInfo{};
-        default: return {};
-    }
+    return alarmUnitElement(UdpRecord(t_, LocateUdp(type, num3, num1, num2, UnitNumbers::AnySection)));
 }
 
 int TablesLookup::level(int id) const {
@@ -163,16 +129,11 @@ int TablesLookup::level(int id) const {
 }
 
 std::optional<std::pair<int, int>> TablesLookup::alarmTransferKeys(int type, int num1, int num2, int num3) const {
-    if (!in(num1, 1, kUlmenChannels) || !in(num2, 1, kUlmenBlocks) || !in(num3, 1, kUlmenInputs)) return std::nullopt;
-    if (type == 3) {
-        const TDarvoSd& sd = t_.DarvoSys->Kanal[num1 - 1].Bl[num2 - 1].Sd[num3 - 1];
-        return std::make_pair(sd.PindarKk, sd.PindarNn);
-    }
-    if (type == 33) {
-        const TDarvoSd& sd = t_.DarvoSys2->Bl[num1 - 1][num2 - 1].Sd[num3 - 1];
-        return std::make_pair(sd.PindarKk, sd.PindarNn);
-    }
-    return std::nullopt;
+    // Inputs of the first (type 3) or the second (type 33) block line only.
+    const TableEntry at = Locate(type, num1, num2, num3);
+    if (at.table != Table::BlockInput && at.table != Table::BlockInput2) return std::nullopt;
+    const TDarvoSd& sd = *BlockSd(t_, at);
+    return std::make_pair(sd.PindarKk, sd.PindarNn);
 }
 
 UdpLineInfo TablesLookup::udpLine(int line) const {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "datetime.h"
+#include "objecttypes.h"
 
 namespace kavox::journal {
 
@@ -61,7 +62,7 @@ std::string cameraGroupText(const std::string& name, bool on) {
 }
 
 std::optional<int> alarmTransferCode(int devType, int code) {
-    if (devType == 3) {
+    if (devType == ObjectType::BlockInput) {
         switch (code) {
             case 1: return 45;
             case 10: return 42;
@@ -74,7 +75,7 @@ std::optional<int> alarmTransferCode(int devType, int code) {
             default: return std::nullopt;
         }
     }
-    if (devType == 33) {
+    if (devType == ObjectType::BlockInput2) {
         switch (code) {
             case 1: return 45;
             case 10: return 42;

@@ -7,6 +7,8 @@
 #include "clock.h"
 #include "datetime.h"
 #include "db/mysqlconn.h"
+#include "eventcodes.h"
+#include "objecttypes.h"
 #include "prompt.h"
 
 namespace kavox::journal {
@@ -246,7 +248,7 @@ int Recorder::deviceBlock(BlockForm form, const EventArgs& a, const std::string&
                                                 : rowText;
     // Rewrites of the state.
     if (form == BlockForm::Event || form == BlockForm::Dated) {
-        if (a.devType == 11 && e.tordalFlag) {
+        if (a.devType == ObjectType::PemoInput && e.tordalFlag) {
             if (code == 0) {
                 code = 2;
                 text = texts_.t(1);
@@ -256,13 +258,13 @@ int Recorder::deviceBlock(BlockForm form, const EventArgs& a, const std::string&
             }
         }
     }
-    if (form == BlockForm::Queue && a.devType == 11 && !e.tordalFlag && e.linkEventDone && code == 1) {
+    if (form == BlockForm::Queue && a.devType == ObjectType::PemoInput && !e.tordalFlag && e.linkEventDone && code == 1) {
         code = 20;
         text = queueStateText(20, a.devType, a.num2, false, texts_);
     }
-    if (e.callInput && (a.devType == 3 || a.devType == 33)) {
+    if (e.callInput && (a.devType == ObjectType::BlockInput || a.devType == ObjectType::BlockInput2)) {
         if (form == BlockForm::Event)
-            code = a.devType == 3 ? callRuleType3(code, e.inputState, e.outputState)
+            code = a.devType == ObjectType::BlockInput ? callRuleType3(code, e.inputState, e.outputState)
                                   : callRuleType33(code, e.inputState, e.outputState);
         else if (form == BlockForm::Values || form == BlockForm::Queue)
             code = callRuleType3(code, e.inputState, e.outputState);
@@ -316,7 +318,7 @@ void Recorder::record(const EventArgs& a, double dt, BlockForm form, Mode mode) 
 void Recorder::AddEvent(const EventArgs& a) { record(a, GetClock().now(), BlockForm::Event, Mode::Queue); }
 
 void Recorder::AddEventAt(const EventArgs& a, double time) {
-    record(a, a.code == 904 ? time : GetClock().now(), BlockForm::Dated, Mode::Queue);
+    record(a, a.code == EventCode::AbnormalEnd ? time : GetClock().now(), BlockForm::Dated, Mode::Queue);
 }
 
 std::string Recorder::AddEventValues(const EventArgs& a) {

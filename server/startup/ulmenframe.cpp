@@ -5,7 +5,7 @@ namespace wardcore::startup {
 std::array<int, 9> FirstRemoteTestFrame(const wardcore::tables::TDarvoSys& darvo) {
     std::array<int, 9> frame{};
     frame[0] = 0xC0;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < wardcore::tables::kUlmenChannels; ++c) {
         const auto& k = darvo.Kanal[c];
         if (!k.Present) continue;
         for (int block = 1; block <= 15 && block <= static_cast<int>(k.Bl.size()); ++block) {

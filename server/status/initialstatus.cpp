@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "datetime.h"
 #include "integration/requestscanner.h"
+#include "objecttypes.h"
 
 namespace wardcore::status {
 
@@ -27,9 +28,9 @@ void writeDeviceLine(packet::LineWriter& w, int id, const tables::SCfgObj& o, Li
     const packet::DeviceHead head{id, o.Level, o.Type, o.Num1, o.Num2, o.Num3, o.Name};
     const auto& icon = o.IconPath;  // cameras and network devices keep their addresses here
     switch (o.Type) {
-        case 24: return packet::writeDeviceCameraPlatform(w, head, icon[0], icon[1], icon[2], icon[3]);
-        case 25: return packet::writeDeviceCamera(w, head, icon[0], icon[1], icon[2]);
-        case 200: return packet::writeDeviceNetwork(w, head, icon[0]);
+        case kavox::ObjectType::NelkaIp: return packet::writeDeviceCameraPlatform(w, head, icon[0], icon[1], icon[2], icon[3]);
+        case kavox::ObjectType::OnvifCamera: return packet::writeDeviceCamera(w, head, icon[0], icon[1], icon[2]);
+        case kavox::ObjectType::NetworkDevice: return packet::writeDeviceNetwork(w, head, icon[0]);
         default: break;
     }
     if (form == LineForm::WithOptions)

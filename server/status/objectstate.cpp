@@ -1,30 +1,22 @@
 #include "status/objectstate.h"
 
+#include "tables/locate.h"
+
 namespace wardcore::status {
 
 using tables::DeviceTables;
 using tables::SCfgObj;
 using tables::TDarvoBl;
 using tables::TKavo_KoncentratorDev;
+using tables::Table;
+using tables::TableEntry;
 
 namespace {
 
 constexpr int kNoState = -1;        // an element the tables do not hold
-constexpr int kPemoOutputBase = 8;  // Pemo-IP element 8 + n is output n + 1
-constexpr int kPemoInputs = 8;
+constexpr int kPemoOutputBase = tables::kPemoOutputElement;  // Pemo-IP element 8 + n is output n + 1
 
 bool inRange(int value, int lo, int hi) { return value >= lo && value <= hi; }
-
-// Line num3 (1..256), address num1 (1..101) of the serial Kavo table.
-const TKavo_KoncentratorDev* kavoDev(const DeviceTables& t, int line, int address) {
-    if (!inRange(line, 1, tables::kKavoLines) || !inRange(address, 1, tables::kKavoAddresses)) return nullptr;
-    return &t.KavoSys->Dev[static_cast<std::size_t>(line - 1)][static_cast<std::size_t>(address - 1)];
-}
-
-// The Pemo-IP block of a line always sits at address 101.
-const TKavo_KoncentratorDev* pemoDev(const DeviceTables& t, int line) {
-    return kavoDev(t, line, tables::kPemoAddressIndex + 1);
-}
 
 // Element state and control flag of a device; the "no state rule" answer outside the elements.
 ObjectState elementState(const TKavo_KoncentratorDev* d, int element) {
@@ -39,19 +31,16 @@ int elementValue(const TKavo_KoncentratorDev& d, int element) {
 
 // Pemo-IP input n (0-based): an ordinary input reports its own state (20 once its link event is
 // done); a barrier input reports the barrier's position from the input and its paired output.
-ObjectState pemoInputState(const DeviceTables& t, const SCfgObj& o) {
-    const TKavo_KoncentratorDev* p = pemoDev(t, o.Num3);
-    const int n = o.Num2 - 1;
-    if (!p || !inRange(n, 0, kPemoInputs - 1)) return {};
+ObjectState pemoInputState(const TKavo_KoncentratorDev& p, int n) {
     const auto e = static_cast<std::size_t>(n);
     // The live alarm bit of the input as the state engine last kept it (LastElemFlag).
-    const bool linkDone = p->LastElemFlag[e];
-    if (!p->TordalFlag[e]) return {linkDone ? 20 : p->State[e], p->Controlled[e], false};
+    const bool linkDone = p.LastElemFlag[e];
+    if (!p.TordalFlag[e]) return {linkDone ? 20 : p.State[e], p.Controlled[e], false};
 
     ObjectState s{0, true, true};
-    const int in = p->State[e];
-    const int out = elementValue(*p, kPemoOutputBase + n);
-    const bool wasOpening = p->PrevState[e] == 11;
+    const int in = p.State[e];
+    const int out = elementValue(p, kPemoOutputBase + n);
+    const bool wasOpening = p.PrevState[e] == 11;
     if (in == 1) {
         if (linkDone) {
             if (out == 100) s.code = 111;
@@ -100,88 +89,34 @@ ObjectState blockInputState(const TDarvoBl& bl, int input) {
     return {in, sd.Controlled, false};
 }
 
-const TDarvoBl* darvoBlock(const DeviceTables& t, int channel, int block) {
-    if (!inRange(channel, 1, tables::kUlmenChannels) || !inRange(block, 1, tables::kUlmenBlocks)) return nullptr;
-    return &t.DarvoSys->Kanal[static_cast<std::size_t>(channel - 1)].Bl[static_cast<std::size_t>(block - 1)];
-}
-
-const TDarvoBl* darvoBlock2(const DeviceTables& t, int channel, int block) {
-    if (!inRange(channel, 1, tables::kUlmenChannels) || !inRange(block, 1, tables::kUlmenBlocks)) return nullptr;
-    return &t.DarvoSys2->Bl[static_cast<std::size_t>(channel - 1)][static_cast<std::size_t>(block - 1)];
-}
-
 ObjectState outputOnOff(int state) { return {state == 1 ? kBlockOutputOn : kBlockOutputOff, true, false}; }
-
-// Unit index of a block device's unit object: Num2 mod 100, shifted for sections 3 and 4.
-int unitIndex(int num2, int upperShift) {
-    if (num2 < 0) return -1;
-    return num2 % 100 + (num2 >= 300 ? upperShift : 0);
-}
 
 }  // namespace
 
 ObjectState ObjectStateOf(const SCfgObj& o, const DeviceTables& t) {
-    switch (o.Type) {
-        case 1:
-        case 8:
-        case 9:
-        case 26:
-        case 29:
-        case 91:
-        case 111: return elementState(kavoDev(t, o.Num3, o.Num1), 0);
-        case 2:
-        case 10:
-        case 21: return elementState(kavoDev(t, o.Num3, o.Num1), o.Num2 - 1);
-        case 12: {
-            // Pemo-IP outputs 1..4 are elements 8..11.
-            const TKavo_KoncentratorDev* p = pemoDev(t, o.Num3);
-            const int element = kPemoOutputBase + o.Num2 - 1;
-            if (!p || !inRange(element, kPemoOutputBase, tables::kKavoElements - 1)) return {};
-            return {p->State[static_cast<std::size_t>(element)], true, false};
+    const TableEntry at = tables::Locate(o.Type, o.Num1, o.Num2, o.Num3, tables::UnitNumbers::AnySection);
+    switch (at.table) {
+        case Table::KavoElement: return elementState(tables::KavoDevice(t, at), at.index);
+        case Table::PemoInput: return pemoInputState(*tables::KavoDevice(t, at), at.index);
+        case Table::PemoOutput: return {tables::KavoDevice(t, at)->State[static_cast<std::size_t>(at.index)], true, false};
+        case Table::AdamRelay: {
+            const auto& m = t.Adam4068Sys->Module[static_cast<std::size_t>(at.line)];
+            return {m.State[static_cast<std::size_t>(at.index)], true, false};
         }
-        case 11: return pemoInputState(t, o);
-        case 7: {
-            if (!inRange(o.Num1, 1, tables::kAdamModules) || !inRange(o.Num2, 0, tables::kAdamRelays - 1)) return {};
-            const auto& m = t.Adam4068Sys->Module[static_cast<std::size_t>(o.Num1 - 1)];
-            return {m.State[static_cast<std::size_t>(o.Num2)], true, false};
+        case Table::KavoSection: {
+            const tables::TDd* sec = tables::KavoDd(t, at);
+            if (!sec) return {};
+            return {sec->Values[0][0], sec->Controlled, false};
         }
-        case 27:
-        case 30: {
-            const TKavo_KoncentratorDev* d = kavoDev(t, o.Num3, o.Num1);
-            const int s = o.Num2 / 100 - 1;
-            if (!d || s < 0 || static_cast<std::size_t>(s) >= d->Sections.size()) return {};
-            const tables::TDd& sec = d->Sections[static_cast<std::size_t>(s)];
-            return {sec.Values[0][0], sec.Controlled, false};
+        case Table::KavoUnit: {
+            const tables::TDd* unit = tables::KavoDd(t, at);
+            if (!unit) return {};
+            return {unit->UnitState, unit->Controlled, false};
         }
-        case 28:
-        case 31: {
-            const TKavo_KoncentratorDev* d = kavoDev(t, o.Num3, o.Num1);
-            const int u = unitIndex(o.Num2, o.Type == 28 ? 26 : 100);
-            if (!d || u < 0 || static_cast<std::size_t>(u) >= d->Units.size()) return {};
-            const tables::TDd& unit = d->Units[static_cast<std::size_t>(u)];
-            return {unit.UnitState, unit.Controlled, false};
-        }
-        case 3: {
-            const TDarvoBl* bl = darvoBlock(t, o.Num1, o.Num2);
-            return bl ? blockInputState(*bl, o.Num3) : ObjectState{};
-        }
-        case 33: {
-            const TDarvoBl* bl = darvoBlock2(t, o.Num1, o.Num2);
-            return bl ? blockInputState(*bl, o.Num3) : ObjectState{};
-        }
-        case 4: {
-            const TDarvoBl* bl = darvoBlock(t, o.Num1, o.Num2);
-            if (!bl || !inRange(o.Num3, 1, tables::kUlmenOutputs)) return {};
-            return outputOnOff(bl->Iu[static_cast<std::size_t>(o.Num3 - 1)].State);
-        }
-        case 43: {
-            // Outputs 1..3 are the first group, 4..6 the second.
-            const TDarvoBl* bl = darvoBlock2(t, o.Num1, o.Num2);
-            if (!bl) return {};
-            if (inRange(o.Num3, 1, 3)) return outputOnOff(bl->Iu[static_cast<std::size_t>(o.Num3 - 1)].State);
-            if (inRange(o.Num3, 4, 6)) return outputOnOff(bl->Iu2[static_cast<std::size_t>(o.Num3 - 4)].State);
-            return {};
-        }
+        case Table::BlockInput:
+        case Table::BlockInput2: return blockInputState(*tables::Block(t, at), at.index + 1);
+        case Table::BlockOutput:
+        case Table::BlockOutput2: return outputOnOff(tables::BlockIu(t, at)->State);
         default: return {};
     }
 }

@@ -8,6 +8,9 @@ inline constexpr int kKavoLines = 256;       // serial Kavo lines, line N = COM 
 inline constexpr int kKavoAddresses = 101;   // device addresses 1..101 per line
 inline constexpr int kKavoElements = 12;     // inputs, outputs or sections per device
 inline constexpr int kPemoAddressIndex = 100;  // a Pemo-IP block always sits at address 101
+inline constexpr int kPemoInputs = 8;          // its inputs 1..8 are elements 0..7
+inline constexpr int kPemoOutputs = 4;         // its outputs 1..4 are elements 8..11
+inline constexpr int kPemoOutputElement = 8;   // element of output 1
 inline constexpr int kBlockSections = 4;     // sections of a block device
 inline constexpr int kBlockUnits = 200;      // detection units of a block device
 inline constexpr int kUnitMaskBytes = 26;    // bit set of configured units

@@ -11,6 +11,7 @@
 #include "config/objecttree.h"
 #include "cserial.h"
 #include "db/mysqlconn.h"
+#include "eventcodes.h"
 #include "journal/recorder.h"
 #include "journal/shifttable.h"
 #include "langtexts.h"

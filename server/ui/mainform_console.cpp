@@ -1,6 +1,7 @@
 // TMainForm, operator console: the object tree's click (the plan mailbox), the selection of an
 // object asked by the plan window, and the mailbox timer that serves the plan window's clicks.
 #include "mainform.h"
+#include "objecttypes.h"
 
 #include "areas/planareas.h"
 #include "areas/serverareas.h"
@@ -66,7 +67,7 @@ void TMainForm::ObjTreeClick() {
     const auto& o = Tree.nodes[i].obj;
     // The plan mailbox write; the panel, diagnostics and console parts of the click join with
     // the console.
-    if (!Areas.CfgMap || o.Type == 200) return;
+    if (!Areas.CfgMap || o.Type == kavox::ObjectType::NetworkDevice) return;
     areas::writeTreeClick(*Areas.CfgMap, areas::iconName(o.Type, o.Num1, o.Num2, o.Num3), o.IconVisible,
                           areas::objectStatusText(o.Name, item->text(0).toStdString(), o.Type));
 }

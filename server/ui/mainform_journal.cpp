@@ -153,7 +153,7 @@ void TMainForm::NewShift(bool remote, bool automatic) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         ::unlink((file + suffix).c_str());
     if (!table.open(startup_.AppDataPath)) std::fprintf(stderr, "wardcore: new shift: %s cannot be created\n", file.c_str());
-    RecordServerEvent(remote ? 1902 : 902);
+    RecordServerEvent(remote ? kavox::EventCode::NewShiftByClient : kavox::EventCode::NewShift);
     // The shift backup joins with the backups.
     if (JournalView) JournalView->Refresh();
 }

@@ -128,7 +128,7 @@ bool TMainForm::FormClose(bool asked) {
 
 void TMainForm::StopServer(bool fullClose) {
     const bool started = fullClose || startup_.StartEventsRecorded;
-    if (started) RecordServerEvent(901);
+    if (started) RecordServerEvent(kavox::EventCode::ServerStopped);
     KeepAliveTimerTimer();  // queued packets and video-link data go out once more
     for (QTimer* t : {OprosDarvoTimer, TvTimer, SoundTimer, VoskelTimer, Adam4068Timer, DarvoCamTimer, KeepAliveTimer,
                       ILivedTimer, CfgTimer})
@@ -173,7 +173,7 @@ void TMainForm::AlarmResetItemClick() {
 }
 
 void TMainForm::ResetAlarms(bool remote) {
-    RecordServerEvent(remote ? 1903 : 903);
+    RecordServerEvent(remote ? kavox::EventCode::AlarmsResetByClient : kavox::EventCode::AlarmsReset);
     journal_.UnprocessedEvents = false;
     try {
         journal_.UnprocessedEvents =

@@ -13,6 +13,7 @@
 #include "integration/videolink.h"
 #include "journal/devicelookup.h"
 #include "myapi.h"
+#include "objecttypes.h"
 #include "paths.h"
 #include "processlauncher.h"
 #include "prompt.h"
@@ -65,7 +66,8 @@ constexpr unsigned kWardviewStartMs = 1500;  // after starting the graphical mod
 
 constexpr double kFirstAutoDkDays = 4.0 / 24;  // first automatic remote test of a version-1 line
 
-constexpr int32_t kStateNoLink = 10;
+constexpr int32_t kStateNoLink = kavox::EventCode::NoLink;
+constexpr std::size_t kBrisaUnitMaskBytes = 8;  // a Brisa-M unit map; an Ombra one has all 26 bytes
 
 bool fileExists(const std::string& path) {
     struct stat st {};
@@ -516,7 +518,7 @@ void TMainForm::RecordServerEvent(int code, std::optional<double> at) {
 void TMainForm::StartEvents() {
     const std::string folder = ProgramFolder(), name = ProgramName();
     const auto readings = lifefiles::ReadAliveFilesAtStart(folder, name);
-    if (const auto t = lifefiles::AbnormalEndTime(readings, CurrentLocalDateTime())) RecordServerEvent(904, *t);
+    if (const auto t = lifefiles::AbnormalEndTime(readings, CurrentLocalDateTime())) RecordServerEvent(kavox::EventCode::AbnormalEnd, *t);
     startup_.AliveFileToggle = false;
     ILivedTimer->start();
 }
@@ -567,9 +569,9 @@ bool TMainForm::StartPhaseTwo() {
     StartServers();
     BuildJournalView();
     StartEvents();
-    RecordServerEvent(900);
+    RecordServerEvent(kavox::EventCode::ServerStarted);
     startup_.StartEventsRecorded = true;
-    if (tableWasEmpty) RecordServerEvent(902);
+    if (tableWasEmpty) RecordServerEvent(kavox::EventCode::NewShift);
 
     const std::string layoutPath = ProgramFolder() + lifefiles::kLayoutFileName;
     const bool layoutExists = fileExists(layoutPath);
@@ -596,7 +598,7 @@ bool TMainForm::OpenSerialPorts() {
     const bool base = startup_.Edition == 0;
 
     // Kavo lines (base edition).
-    for (int i = 0; base && i < 256; ++i) {
+    for (int i = 0; base && i < wardcore::tables::kKavoLines; ++i) {
         if (s.KavoPortNum[i] == 0) continue;
         auto& port = ports_.KavoCom[i];
         // After each failed round the line's devices show the loss of link; the state engine's
@@ -605,7 +607,7 @@ bool TMainForm::OpenSerialPorts() {
                                                             startup_.AutoStart != 0, LangTexts.WarningMsg, [&] {
                                                                 for (auto& dev : kavo.Dev[i]) {
                                                                     if (!dev.Present) continue;
-                                                                    for (int e = 0; e < 12; ++e)
+                                                                    for (int e = 0; e < wardcore::tables::kKavoElements; ++e)
                                                                         if (dev.ElemPresent[e])
                                                                             dev.State[e] = kStateNoLink;
                                                                 }
@@ -626,9 +628,10 @@ bool TMainForm::OpenSerialPorts() {
         // Processing units (kinds 26, 29): set-up frame until acknowledged, five tries.
         for (int d = 0; d < static_cast<int>(kavo.Dev[i].size()); ++d) {
             auto& dev = kavo.Dev[i][d];
-            if (!dev.Present || (dev.Kind != 26 && dev.Kind != 29)) continue;
-            const int kind = dev.Kind == 26 ? 0 : 1;
-            const std::size_t maskBytes = kind == 0 ? 8 : 26;
+            // A block device's kind is its object type.
+            if (!dev.Present || (dev.Kind != kavox::ObjectType::BodBrisa && dev.Kind != kavox::ObjectType::BodOmbra)) continue;
+            const int kind = dev.Kind == kavox::ObjectType::BodBrisa ? 0 : 1;
+            const std::size_t maskBytes = kind == 0 ? kBrisaUnitMaskBytes : wardcore::tables::kUnitMaskBytes;
             if (wardcore::startup::SetUpProcessingUnit(
                     port, static_cast<uint8_t>(d + 1), kind, std::span<const uint8_t>(dev.DevText.data(), maskBytes),
                     static_cast<uint8_t>(dev.Sec2FirstUnit), static_cast<uint8_t>(dev.Sec4FirstUnit)))

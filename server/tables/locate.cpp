@@ -1,0 +1,328 @@
+#include "tables/locate.h"
+
+#include "objecttypes.h"
+
+#include <type_traits>
+
+namespace wardcore::tables {
+
+using kavox::ObjectType;
+
+namespace {
+
+bool in(int v, int lo, int hi) {
+    return v >= lo && v <= hi;
+}
+
+constexpr int kUdpInputRecords = 8;    // the longest Inputs array of a UDP device (Pemo-IP)
+constexpr int kUdpOutputRecords = 8;   // a Pemo-IP block's Outputs array (outputs 1..4 used)
+constexpr int kUnitsPerSection = 100;  // Num2 of a section or unit object: section x 100 + unit
+
+bool isUnitType(int type) {
+    return type == ObjectType::UnitBrisa || type == ObjectType::UnitOmbra;
+}
+
+// Index of a unit object's record by the reading rule asked for.
+std::optional<int> unitIndex(int type, int num2, UnitNumbers rule) {
+    if (rule == UnitNumbers::Placed) {
+        const auto p = PlaceUnit(type, num2);
+        return p ? std::optional<int>(p->index) : std::nullopt;
+    }
+    if (!isUnitType(type) || num2 < 0) return std::nullopt;
+    const int shift = type == ObjectType::UnitBrisa ? 26 : 100;
+    return num2 % kUnitsPerSection + (num2 >= 3 * kUnitsPerSection ? shift : 0);
+}
+
+// Section index 0..3 of a section object's Num2; nullopt outside sections 1..4.
+std::optional<int> sectionIndex(int num2) {
+    if (num2 < 0 || !in(num2 / kUnitsPerSection, 1, kBlockSections)) return std::nullopt;
+    return num2 / kUnitsPerSection - 1;
+}
+
+TableEntry entry(Table table, int line, int device, int index, bool secondGroup = false) {
+    return {table, line, device, index, secondGroup};
+}
+
+// A section or unit object (num2 = section x 100 + unit) of the processing unit at line, device:
+// its record in the section or the unit table given.
+TableEntry partOfBlockDevice(int type, int num2, UnitNumbers units, Table sections, Table unitRecords, int line,
+                             int device) {
+    const bool section = type == ObjectType::SectionBrisa || type == ObjectType::SectionOmbra;
+    const auto i = section ? sectionIndex(num2) : unitIndex(type, num2, units);
+    if (!i) return {};
+    return entry(section ? sections : unitRecords, line, device, *i);
+}
+
+template <class Tables>
+auto kavoDevice(Tables& t, const TableEntry& at) -> decltype(&t.KavoSys->Dev[0][0]) {
+    switch (at.table) {
+        case Table::KavoElement:
+        case Table::PemoInput:
+        case Table::PemoOutput:
+        case Table::KavoSection:
+        case Table::KavoUnit:
+            break;
+        default:
+            return nullptr;
+    }
+    if (!in(at.line, 0, kKavoLines - 1) || !in(at.device, 0, kKavoAddresses - 1)) return nullptr;
+    return &t.KavoSys->Dev[static_cast<std::size_t>(at.line)][static_cast<std::size_t>(at.device)];
+}
+
+template <class Vector>
+auto recordOf(Vector& v, int index) -> decltype(&v[0]) {
+    return in(index, 0, static_cast<int>(v.size()) - 1) ? &v[static_cast<std::size_t>(index)] : nullptr;
+}
+
+template <class Tables>
+auto kavoDd(Tables& t, const TableEntry& at) -> decltype(&t.KavoSys->Dev[0][0].Units[0]) {
+    auto* d = kavoDevice(t, at);
+    if (!d) return nullptr;
+    if (at.table == Table::KavoSection) return recordOf(d->Sections, at.index);
+    if (at.table == Table::KavoUnit) return recordOf(d->Units, at.index);
+    return nullptr;
+}
+
+template <class Tables>
+auto block(Tables& t, const TableEntry& at) -> decltype(&t.DarvoSys2->Bl[0][0]) {
+    if (!in(at.line, 0, kUlmenChannels - 1) || !in(at.device, 0, kUlmenBlocks - 1)) return nullptr;
+    const auto c = static_cast<std::size_t>(at.line), b = static_cast<std::size_t>(at.device);
+    switch (at.table) {
+        case Table::BlockInput:
+        case Table::BlockOutput:
+        case Table::CameraGroup:
+            return &t.DarvoSys->Kanal[c].Bl[b];
+        case Table::BlockInput2:
+        case Table::BlockOutput2:
+            return &t.DarvoSys2->Bl[c][b];
+        default:
+            return nullptr;
+    }
+}
+
+template <class Tables>
+auto blockSd(Tables& t, const TableEntry& at) -> decltype(&t.DarvoSys2->Bl[0][0].Sd[0]) {
+    if (at.table != Table::BlockInput && at.table != Table::BlockInput2) return nullptr;
+    auto* bl = block(t, at);
+    return bl && in(at.index, 0, kUlmenInputs - 1) ? &bl->Sd[static_cast<std::size_t>(at.index)] : nullptr;
+}
+
+template <class Tables>
+auto blockIu(Tables& t, const TableEntry& at) -> decltype(&t.DarvoSys2->Bl[0][0].Iu[0]) {
+    if (at.table != Table::BlockOutput && at.table != Table::CameraGroup && at.table != Table::BlockOutput2)
+        return nullptr;
+    auto* bl = block(t, at);
+    if (!bl || !in(at.index, 0, kUlmenOutputs - 1)) return nullptr;
+    auto& group = at.table == Table::BlockOutput2 && at.secondGroup ? bl->Iu2 : bl->Iu;
+    return &group[static_cast<std::size_t>(at.index)];
+}
+
+template <class Tables>
+auto udpDevice(Tables& t, const TableEntry& at) -> decltype(&t.Kavo2Sys->Line[0].Dev[0]) {
+    switch (at.table) {
+        case Table::UdpInput:
+        case Table::UdpOutput:
+        case Table::UdpSection:
+        case Table::UdpUnit:
+            break;
+        default:
+            return nullptr;
+    }
+    if (!in(at.line, 0, kUdpLines - 1) || !in(at.device, 0, kKavoAddresses - 1)) return nullptr;
+    return &t.Kavo2Sys->Line[static_cast<std::size_t>(at.line)].Dev[static_cast<std::size_t>(at.device)];
+}
+
+template <class Tables>
+auto udpRecord(Tables& t, const TableEntry& at) -> decltype(&t.Kavo2Sys->Line[0].Dev[0].Inputs[0]) {
+    auto* d = udpDevice(t, at);
+    if (!d) return nullptr;
+    switch (at.table) {
+        case Table::UdpInput:
+            return recordOf(d->Inputs, at.index);
+        case Table::UdpOutput:
+            return recordOf(d->Outputs, at.index);
+        case Table::UdpSection:
+            return recordOf(d->Sections, at.index);
+        default:
+            return recordOf(d->Units, at.index);
+    }
+}
+
+}  // namespace
+
+std::optional<UnitPlace> PlaceUnit(int type, int num2) {
+    if (!isUnitType(type) || num2 < 0) return std::nullopt;
+    UnitPlace p;
+    p.section = num2 / kUnitsPerSection;
+    p.number = num2 % kUnitsPerSection;
+    if (!in(p.section, 1, kBlockSections)) return std::nullopt;
+    if (p.section <= 2) {
+        p.index = p.number;
+        p.bit = p.index;
+    } else {
+        const bool brisa = type == ObjectType::UnitBrisa;
+        p.index = p.number + (brisa ? 26 : 100);
+        p.bit = p.index + (brisa ? 6 : 4);
+    }
+    if (!in(p.index, 0, kBlockUnits - 1)) return std::nullopt;
+    return p;
+}
+
+TableEntry Locate(int type, int num1, int num2, int num3, UnitNumbers units) {
+    const bool lineOk = in(num3, 1, kKavoLines);
+    const bool kavoAddr = lineOk && in(num1, 1, kKavoAddresses);
+    const bool blockAddr = in(num1, 1, kUlmenChannels) && in(num2, 1, kUlmenBlocks);
+    const int line = num3 - 1, device = num1 - 1;
+    switch (type) {
+        case ObjectType::KavoMirta:
+        case ObjectType::Fjorn:
+        case ObjectType::Gulen:
+        case ObjectType::BodBrisa:
+        case ObjectType::BodOmbra:
+        case ObjectType::Pelta:
+        case ObjectType::KavoMirtaC:
+            if (!kavoAddr) return {};
+            return entry(Table::KavoElement, line, device, 0);
+        case ObjectType::ConcentratorInput:
+        case ObjectType::HodanUnit:
+        case ObjectType::BrisaTavel:
+            if (!kavoAddr || !in(num2, 1, kKavoElements)) return {};
+            return entry(Table::KavoElement, line, device, num2 - 1);
+        case ObjectType::PemoInput:
+            if (!lineOk || !in(num2, 1, kPemoInputs)) return {};
+            return entry(Table::PemoInput, line, kPemoAddressIndex, num2 - 1);
+        case ObjectType::PemoOutput:
+            if (!lineOk || !in(num2, 1, kPemoOutputs)) return {};
+            return entry(Table::PemoOutput, line, kPemoAddressIndex, kPemoOutputElement + num2 - 1);
+        case ObjectType::SectionBrisa:
+        case ObjectType::SectionOmbra:
+        case ObjectType::UnitBrisa:
+        case ObjectType::UnitOmbra:
+            if (!kavoAddr) return {};
+            return partOfBlockDevice(type, num2, units, Table::KavoSection, Table::KavoUnit, line, device);
+        case ObjectType::BlockInput:
+        case ObjectType::BlockInput2:
+            if (!blockAddr || !in(num3, 1, kUlmenInputs)) return {};
+            return entry(type == ObjectType::BlockInput ? Table::BlockInput : Table::BlockInput2, num1 - 1, num2 - 1,
+                         num3 - 1);
+        case ObjectType::BlockOutput:
+        case ObjectType::UlmenCamera:
+            if (!blockAddr || !in(num3, 1, kUlmenOutputs)) return {};
+            return entry(type == ObjectType::BlockOutput ? Table::BlockOutput : Table::CameraGroup, num1 - 1, num2 - 1,
+                         num3 - 1);
+        case ObjectType::BlockOutput2:
+            // Outputs 1..3 are the first group, 4..6 the second.
+            if (!blockAddr || !in(num3, 1, 2 * kUlmenOutputs)) return {};
+            if (num3 <= kUlmenOutputs) return entry(Table::BlockOutput2, num1 - 1, num2 - 1, num3 - 1);
+            return entry(Table::BlockOutput2, num1 - 1, num2 - 1, num3 - 1 - kUlmenOutputs, true);
+        case ObjectType::AdamRelay:
+            if (!in(num1, 1, kAdamModules) || !in(num2, 0, kAdamRelays - 1)) return {};
+            return entry(Table::AdamRelay, num1 - 1, 0, num2);
+        case ObjectType::LomarCamera:
+            if (!in(num1, 1, kLomarMonitors) || !in(num2, 1, kLomarCameras)) return {};
+            return entry(Table::LomarCamera, num1 - 1, 0, num2 - 1);
+        default:
+            return {};
+    }
+}
+
+TableEntry LocateUdp(int type, int line, int device, int element, UnitNumbers units) {
+    if (!in(line, 0, kUdpLines - 1)) return {};
+    const bool devOk = in(device, 0, kKavoAddresses - 1);
+    switch (type) {
+        case ObjectType::KavoMirta:
+        case ObjectType::KavoMirtaC:
+        case ObjectType::BodBrisa:
+        case ObjectType::BodOmbra:
+            // The device's own record.
+            if (!devOk) return {};
+            return entry(Table::UdpInput, line, device, 0);
+        case ObjectType::BrisaTavel:
+        case ObjectType::PemoInput:
+            if (!devOk || !in(element, 0, kUdpInputRecords - 1)) return {};
+            return entry(Table::UdpInput, line, device, element);
+        case ObjectType::PemoOutput:
+            // Always the line's Pemo-IP block, whatever device the event names.
+            if (!in(element, 0, kUdpOutputRecords - 1)) return {};
+            return entry(Table::UdpOutput, line, kPemoAddressIndex, element);
+        case ObjectType::SectionBrisa:
+        case ObjectType::SectionOmbra:
+        case ObjectType::UnitBrisa:
+        case ObjectType::UnitOmbra:
+            if (!devOk) return {};
+            return partOfBlockDevice(type, element, units, Table::UdpSection, Table::UdpUnit, line, device);
+        default:
+            return {};
+    }
+}
+
+TableEntry LocateUdpObject(int type, int num1, int num2) {
+    const bool addrOk = in(num1, 1, kKavoAddresses);
+    switch (type) {
+        case ObjectType::BrisaTavel:
+            // A Brisa/Tavel unit has four sections.
+            if (!addrOk || !in(num2, 1, kBlockSections)) return {};
+            return LocateUdp(type, 0, num1 - 1, num2 - 1);
+        case ObjectType::PemoInput:
+            if (!in(num2, 1, kPemoInputs)) return {};
+            return LocateUdp(type, 0, kPemoAddressIndex, num2 - 1);
+        case ObjectType::PemoOutput:
+            if (!in(num2, 1, kPemoOutputs)) return {};
+            return LocateUdp(type, 0, kPemoAddressIndex, num2 - 1);
+        case ObjectType::BodBrisa:
+        case ObjectType::BodOmbra:
+        case ObjectType::SectionBrisa:
+        case ObjectType::SectionOmbra:
+        case ObjectType::UnitBrisa:
+        case ObjectType::UnitOmbra:
+            if (!addrOk) return {};
+            return LocateUdp(type, 0, num1 - 1, num2, UnitNumbers::Placed);
+        default:
+            return {};  // other types have no UDP form
+    }
+}
+
+TKavo_KoncentratorDev* KavoDevice(DeviceTables& t, const TableEntry& at) {
+    return kavoDevice(t, at);
+}
+const TKavo_KoncentratorDev* KavoDevice(const DeviceTables& t, const TableEntry& at) {
+    return kavoDevice(t, at);
+}
+TDd* KavoDd(DeviceTables& t, const TableEntry& at) {
+    return kavoDd(t, at);
+}
+const TDd* KavoDd(const DeviceTables& t, const TableEntry& at) {
+    return kavoDd(t, at);
+}
+TDarvoBl* Block(DeviceTables& t, const TableEntry& at) {
+    return block(t, at);
+}
+const TDarvoBl* Block(const DeviceTables& t, const TableEntry& at) {
+    return block(t, at);
+}
+TDarvoSd* BlockSd(DeviceTables& t, const TableEntry& at) {
+    return blockSd(t, at);
+}
+const TDarvoSd* BlockSd(const DeviceTables& t, const TableEntry& at) {
+    return blockSd(t, at);
+}
+TDarvoIu* BlockIu(DeviceTables& t, const TableEntry& at) {
+    return blockIu(t, at);
+}
+const TDarvoIu* BlockIu(const DeviceTables& t, const TableEntry& at) {
+    return blockIu(t, at);
+}
+TKavo2Dev* UdpDevice(DeviceTables& t, const TableEntry& at) {
+    return udpDevice(t, at);
+}
+const TKavo2Dev* UdpDevice(const DeviceTables& t, const TableEntry& at) {
+    return udpDevice(t, at);
+}
+TAlarmUnit* UdpRecord(DeviceTables& t, const TableEntry& at) {
+    return udpRecord(t, at);
+}
+const TAlarmUnit* UdpRecord(const DeviceTables& t, const TableEntry& at) {
+    return udpRecord(t, at);
+}
+
+}  // namespace wardcore::tables
