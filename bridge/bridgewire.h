@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace serbridge {
+namespace kavox::serbridge {
 
 // Control codes (device type 0x22, FILE_ANY_ACCESS). Passed unchanged as the ioctl request
 // number of a character device and as the code word of a socket message.
@@ -102,4 +102,4 @@ inline bool decodeSocketRequest(const uint8_t* msg, size_t size, SocketRequest& 
     return true;
 }
 
-}  // namespace serbridge
+}  // namespace kavox::serbridge

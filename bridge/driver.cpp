@@ -1,7 +1,7 @@
 // Enumeration of the bridges and the two transports (socket, character device).
-#include "driver.h"
+#include "bridge/driver.h"
 
-#include "bridgewire.h"
+#include "bridge/bridgewire.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace serbridge {
+namespace kavox::serbridge {
 
 char DevicePaths[kDeviceSlots][kDevicePathBytes];
 
@@ -152,4 +152,4 @@ void EnumerateDevices() {
     std::free(entries);
 }
 
-}  // namespace serbridge
+}  // namespace kavox::serbridge

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace serbridge {
+namespace kavox::serbridge {
 
 constexpr int kDeviceSlots = 8;
 constexpr size_t kDevicePathBytes = 256;  // a path of 256 characters or more leaves its slot empty
@@ -53,4 +53,4 @@ struct IoctlArg {
 };
 static_assert(sizeof(IoctlArg) == 32);
 
-}  // namespace serbridge
+}  // namespace kavox::serbridge

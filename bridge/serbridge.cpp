@@ -1,16 +1,16 @@
 // The twelve exports: argument tests, the command payloads, the device's waits and the result
 // codes. Every call opens the bridge, passes its requests and closes it again on every path.
-#include "serbridge.h"
+#include "bridge/serbridge.h"
 
-#include "bridgewire.h"
-#include "driver.h"
+#include "bridge/bridgewire.h"
+#include "bridge/driver.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-namespace serbridge {
+namespace kavox::serbridge {
 namespace {
 
 // Waits after a write request before the next request, in ms: the bridge needs them to act.
@@ -119,9 +119,9 @@ int ReadDeviceMemory(int index, unsigned address, int count, uint8_t* buffer) {
 }
 
 }  // namespace
-}  // namespace serbridge
+}  // namespace kavox::serbridge
 
-using namespace serbridge;
+using namespace kavox::serbridge;
 
 // Load-time entry: lists the bridges once. Never fails, so a missing bridge or folder never
 // stops a program from loading.

@@ -1,6 +1,6 @@
-#include "clock.h"
+#include "common/clock.h"
 
-#include "datetime.h"
+#include "common/datetime.h"
 
 #include <atomic>
 #include <chrono>

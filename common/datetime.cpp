@@ -1,4 +1,4 @@
-#include "datetime.h"
+#include "common/datetime.h"
 
 #include <charconv>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "inifile.h"
+#include "common/inifile.h"
 
-#include "cp1251.h"
+#include "common/cp1251.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "installkey.h"
+#include "common/installkey.h"
 
-#include "inifile.h"
-#include "myapi.h"
+#include "common/inifile.h"
+#include "common/myapi.h"
 
 #include <stdexcept>
 #include <sys/random.h>

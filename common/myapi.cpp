@@ -1,7 +1,7 @@
-#include "myapi.h"
+#include "common/myapi.h"
 
-#include "clock.h"
-#include "paths.h"
+#include "common/clock.h"
+#include "common/paths.h"
 
 #include <cerrno>
 #include <fcntl.h>

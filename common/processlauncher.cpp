@@ -1,4 +1,4 @@
-#include "processlauncher.h"
+#include "common/processlauncher.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "sharedarea.h"
+#include "common/sharedarea.h"
 
-#include "paths.h"
+#include "common/paths.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,8 +4,8 @@
 // Any text -> bytes gives one byte per character of valid UTF-8, '?' for a character the code
 // page lacks, and never more bytes than the text has. Case folding is the same for a string and
 // its upper-case form.
-#include "cp1251.h"
-#include "fuzzsupport.h"
+#include "common/cp1251.h"
+#include "fuzz/fuzzsupport.h"
 
 #include <cstdint>
 #include <string>

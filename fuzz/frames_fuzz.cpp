@@ -4,15 +4,15 @@
 // The first input byte picks the decoder. For each one: a decoder walking a stream always moves
 // on, an Ok frame lies within the bytes, every shorter piece of an Ok frame is Incomplete (a
 // frame split across reads is never dropped), and a decoded frame encodes back to its bytes.
-#include "fuzzsupport.h"
-#include "frames.h"
+#include "fuzz/fuzzsupport.h"
+#include "server/serial/frames.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-using namespace serial;
+using namespace kavox::serial;
 
 namespace {
 

@@ -7,11 +7,11 @@
 // read whatever the file holds without a fault; the loader refuses exactly the bytes that cannot
 // be a configuration, and only an impossible time may stop it otherwise.
 // The configurator's image of what it read reads back to the same image.
-#include "config/loadconfig.h"
-#include "cp1251.h"
-#include "fuzzsupport.h"
-#include "inifile.h"
-#include "kavoxini/kavoxini.h"
+#include "server/config/loadconfig.h"
+#include "common/cp1251.h"
+#include "fuzz/fuzzsupport.h"
+#include "common/inifile.h"
+#include "common/kavoxini/kavoxini.h"
 
 #include <cstdint>
 #include <memory>
@@ -92,8 +92,8 @@ void renew(std::unique_ptr<T>& table) {
     std::construct_at(table.get());
 }
 
-wardcore::tables::DeviceTables& freshTables() {
-    static wardcore::tables::DeviceTables t;
+kavox::tables::DeviceTables& freshTables() {
+    static kavox::tables::DeviceTables t;
     renew(t.KavoSys), renew(t.Kavo2Sys), renew(t.DarvoSys), renew(t.DarvoSys2), renew(t.LomarSys);
     renew(t.VoskelSys), renew(t.Adam4068Sys), renew(t.TabloSys), renew(t.DiagSnapshot), renew(t.BodDiagSnapshot);
     return t;
@@ -103,7 +103,7 @@ wardcore::tables::DeviceTables& freshTables() {
 // the bridge, so both kinds of reading get inputs without a byte of the file spent on it.
 void loader(std::string_view bytes, bool bridgeEdition) {
     const std::string path = fuzzsupport::writeScratch("kavox.ini", bytes);
-    using namespace wardcore::config;
+    using namespace kavox::config;
     CoreSettings settings;
     ObjectTreeModel tree;
     LomarTreeModel lomarTree;

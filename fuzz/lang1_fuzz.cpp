@@ -1,11 +1,11 @@
 // The reader of the interface language file lang1.ini on any bytes: the server's texts, the
 // main window's control texts and the other programs' texts of keys of the default file.
 // Every text is UTF-8 and holds no line break; a key the file does not have gives its default.
-#include "cp1251.h"
-#include "fuzzsupport.h"
-#include "langdefaults.h"
-#include "langfile.h"
-#include "langtexts.h"
+#include "common/cp1251.h"
+#include "fuzz/fuzzsupport.h"
+#include "common/lang/langdefaults.h"
+#include "common/lang/langfile.h"
+#include "server/lang/langtexts.h"
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,9 @@
 // numbers: the packet as a client receives it (Windows-1251 on the wire) is well-formed XML with
 // one line per written line, and every text attribute reads back as the value given (as the code
 // page carries it, control bytes as blanks).
-#include "cp1251.h"
-#include "fuzzsupport.h"
-#include "packet/packet.h"
+#include "common/cp1251.h"
+#include "fuzz/fuzzsupport.h"
+#include "common/packet/packet.h"
 
 #include <QString>
 #include <QXmlStreamReader>

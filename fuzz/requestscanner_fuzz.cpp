@@ -3,8 +3,8 @@
 // The requests found must not depend on how TCP cut the stream: the same bytes fed in one read
 // and fed in the random pieces give the same requests in the same order, also after a closing
 // tag ends a command still waiting for its attributes. The kept tail never exceeds the bytes fed.
-#include "fuzzsupport.h"
-#include "integration/requestscanner.h"
+#include "fuzz/fuzzsupport.h"
+#include "server/integration/requestscanner.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,4 +1,4 @@
 // wardcore: the server of the monitoring complex.
-#include "application.h"
+#include "server/ui/application.h"
 
 int main(int argc, char** argv) { return kavox::server::RunWardcore(argc, argv); }

@@ -3,9 +3,9 @@
 // and the resident size of the tables, the tree and the whole process; then, in the same run, the
 // time QSettings takes to read the same file (every group and key parsed), and the ratio of the
 // two against the goal of at most 0.5.
-#include "config/loadconfig.h"
-#include "inifile.h"
-#include "benchsupport.h"
+#include "server/config/loadconfig.h"
+#include "common/inifile.h"
+#include "bench/support/benchsupport.h"
 
 #include <QSettings>
 #include <QString>
@@ -21,8 +21,8 @@
 
 namespace {
 
-using namespace wardcore::config;
-using namespace wardcore::tables;
+using namespace kavox::config;
+using namespace kavox::tables;
 using kavox::bench::msSince;
 using kavox::bench::residentKiB;
 

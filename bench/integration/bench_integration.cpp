@@ -40,14 +40,14 @@
 #include <string>
 #include <vector>
 
-#include "benchsupport.h"
-#include "clock.h"
-#include "config/loadconfig.h"
-#include "datetime.h"
-#include "integration/iserver.h"
-#include "integration/serverdispatcher.h"
-#include "operators/operatorlist.h"
-#include "status/initialstatus.h"
+#include "bench/support/benchsupport.h"
+#include "common/clock.h"
+#include "server/config/loadconfig.h"
+#include "common/datetime.h"
+#include "server/integration/iserver.h"
+#include "server/integration/serverdispatcher.h"
+#include "common/operators/operatorlist.h"
+#include "server/status/initialstatus.h"
 
 using namespace kavox;
 using Steady = std::chrono::steady_clock;
@@ -65,14 +65,14 @@ const std::string kStatusRequest =
     "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"0\"/></Commands></KavoPlusPacket>\r\n";
 
 struct Complex {
-    wardcore::config::CoreSettings settings;
-    wardcore::tables::DeviceTables tables;
-    wardcore::config::ObjectTreeModel tree;
-    wardcore::config::LomarTreeModel lomarTree;
+    kavox::config::CoreSettings settings;
+    kavox::tables::DeviceTables tables;
+    kavox::config::ObjectTreeModel tree;
+    kavox::config::LomarTreeModel lomarTree;
     operators::TSysOperatorList operators;
     std::vector<std::string> udp;
     journal::JournalTexts texts;
-    wardcore::status::StatusSources sources() const { return {&tree, &tables, &texts}; }
+    kavox::status::StatusSources sources() const { return {&tree, &tables, &texts}; }
 };
 
 long listenOverflows() {
@@ -98,11 +98,11 @@ long listenOverflows() {
     QCoreApplication app(argc, argv);
     integration::IntegrationServer server;
     integration::RequestHandlers h;
-    h.initialStatus = wardcore::status::InitialStatusHandler(c.sources());
+    h.initialStatus = kavox::status::InitialStatusHandler(c.sources());
     server.setHandlers(h);
     // A running server's tables are in constant use; the child's copies are touched once here so
     // the first request does not pay for the pages the fork left unmapped.
-    wardcore::status::InitialStatusPieces(c.sources());
+    kavox::status::InitialStatusPieces(c.sources());
     uint16_t port = 0;
     if (server.listen(0)) port = server.serverPort();
     std::fprintf(stderr, "server event dispatcher: %s\n", integration::EventDispatcherName().c_str());
@@ -248,8 +248,8 @@ std::size_t snprintfBaseline(const Complex& c, std::vector<char>& buf) {
     const auto& nodes = c.tree.nodes;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const auto& o = nodes[i].obj;
-        const auto s = wardcore::status::ObjectStateOf(o, c.tables);
-        const auto name = wardcore::status::StateName(s.code, o.Type, s.barrierInput, c.texts);
+        const auto s = kavox::status::ObjectStateOf(o, c.tables);
+        const auto name = kavox::status::StateName(s.code, o.Type, s.barrierInput, c.texts);
         line(std::snprintf(p, static_cast<std::size_t>(end - p),
                            "<device id=\"%zu\" level=\"%d\" type=\"%d\" num1=\"%d\" num2=\"%d\" num3=\"%d\" name=\"%s\" "
                            "lat=\"%10.8f\" lon=\"%10.8f\" description=\"%s\" dk=\"%d\" option=\"%d\">\r\n",
@@ -265,7 +265,7 @@ std::size_t snprintfBaseline(const Complex& c, std::vector<char>& buf) {
     return static_cast<std::size_t>(p - buf.data());
 }
 
-std::size_t statusReplySize(const Complex& c) { return wardcore::status::BuildInitialStatus(c.sources()).size(); }
+std::size_t statusReplySize(const Complex& c) { return kavox::status::BuildInitialStatus(c.sources()).size(); }
 
 void buildBench(const Complex& c) {
     std::vector<char> buf(64u << 20);
@@ -282,7 +282,7 @@ void buildBench(const Complex& c) {
     std::vector<double> taking;
     for (int run = 0; run < 5; ++run) {
         const auto t0 = Steady::now();
-        const auto pieces = wardcore::status::InitialStatusPieces(c.sources());
+        const auto pieces = kavox::status::InitialStatusPieces(c.sources());
         taking.push_back(msSince(t0));
     }
     std::printf("InitialStatus build: taking the states and times at the request (the part that holds the loop): %.1f ms\n",
@@ -420,9 +420,9 @@ int main(int argc, char** argv) {
     const std::string folder = std::string(mkdtemp(tmpl)) + "/";
     bench::writeLargestComplex(folder + "kavox.ini");
     auto c = std::make_unique<Complex>();
-    wardcore::config::LoadEnv env;
+    kavox::config::LoadEnv env;
     env.ProgramFolder = folder;
-    wardcore::config::LoadConfig(folder + "kavox.ini", env,
+    kavox::config::LoadConfig(folder + "kavox.ini", env,
                                  {c->settings, c->tables, c->tree, c->lomarTree, c->operators, c->udp});
     std::filesystem::remove_all(folder);
 

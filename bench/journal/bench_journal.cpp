@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "db/mysqlconn.h"
-#include "integration/iserver.h"
-#include "journal/eventsschema.h"
-#include "journal/recorder.h"
-#include "benchsupport.h"
-#include "journalbench.h"
-#include "tables/tables.h"
+#include "common/db/mysqlconn.h"
+#include "server/integration/iserver.h"
+#include "server/journal/eventsschema.h"
+#include "server/journal/recorder.h"
+#include "bench/support/benchsupport.h"
+#include "bench/journal/journalbench.h"
+#include "server/tables/tables.h"
 
 using namespace kavox;
 using Clock = std::chrono::steady_clock;

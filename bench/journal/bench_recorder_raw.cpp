@@ -14,10 +14,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "benchsupport.h"
-#include "datetime.h"
-#include "journal/eventsschema.h"
-#include "journalbench.h"
+#include "bench/support/benchsupport.h"
+#include "common/datetime.h"
+#include "server/journal/eventsschema.h"
+#include "bench/journal/journalbench.h"
 
 using namespace kavox;
 using Clock = std::chrono::steady_clock;

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "benchsupport.h"
-#include "journalbench.h"
+#include "bench/support/benchsupport.h"
+#include "bench/journal/journalbench.h"
 
 using namespace kavox;
 using Clock = std::chrono::steady_clock;

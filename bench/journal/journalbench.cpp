@@ -1,4 +1,4 @@
-#include "journalbench.h"
+#include "bench/journal/journalbench.h"
 
 #include <unistd.h>
 
@@ -37,7 +37,7 @@ std::optional<db::MySqlParams> testMySqlParams() {
 
 RecorderRig::RecorderRig(const std::string& name, journal::RecorderOutputs& outputs, db::MySql* mySql)
     : dir(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))),
-      tables(std::make_unique<wardcore::tables::DeviceTables>()),
+      tables(std::make_unique<kavox::tables::DeviceTables>()),
       lookup(*tables, [](int) { return 0; }, [] { return 0; }),
       rec(table, mySql, texts, settings, lookup, outputs, alarms) {
     std::filesystem::create_directories(dir);

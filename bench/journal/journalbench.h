@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "db/mysqlconn.h"
-#include "journal/recorder.h"
-#include "journal/shifttable.h"
-#include "tables/tables.h"
+#include "common/db/mysqlconn.h"
+#include "server/journal/recorder.h"
+#include "server/journal/shifttable.h"
+#include "server/tables/tables.h"
 
 namespace kavox::bench {
 
@@ -44,7 +44,7 @@ struct RecorderRig {
     bool opened = false;
     journal::JournalTexts texts;
     journal::RecorderSettings settings;
-    std::unique_ptr<wardcore::tables::DeviceTables> tables;
+    std::unique_ptr<kavox::tables::DeviceTables> tables;
     journal::TablesLookup lookup;
     journal::AlarmTransferQueue alarms;
     journal::Recorder rec;

@@ -2,7 +2,7 @@
 // wake-up preamble, collect and check the reply) against the time the same bytes take on the wire
 // at 4800 Bd. The last lines print that ratio per exchange kind: how many times over the codec
 // work would fit into the line time of one exchange.
-#include "frames.h"
+#include "server/serial/frames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,25 +21,25 @@ double wireSeconds(size_t bytes) {
 
 // One exchange: the poll request out, the reply in (in two pieces, as a slow line delivers it).
 void exchange(benchmark::State& state, uint8_t addr, uint8_t code, const std::vector<uint8_t>& payload, bool extended) {
-    std::array<uint8_t, serial::kMaxReplyBytes> reply{};
-    const size_t replyLen = serial::EncodeKavoReplyInto(reply, addr, code, payload);
+    std::array<uint8_t, kavox::serial::kMaxReplyBytes> reply{};
+    const size_t replyLen = kavox::serial::EncodeKavoReplyInto(reply, addr, code, payload);
     const size_t half = replyLen / 2;
-    serial::KavoReplyReceiver rx;
-    TKavoReply out;
+    kavox::serial::KavoReplyReceiver rx;
+    kavox::serial::TKavoReply out;
     size_t requestLen = 0;
     for (auto _ : state) {
-        const serial::Frame req = extended ? serial::EncodeExtRequest(addr, serial::cmd::kPoll2E, {})
-                                           : serial::EncodeRequest(addr, serial::cmd::kPoll, 0);
+        const kavox::serial::Frame req = extended ? kavox::serial::EncodeExtRequest(addr, kavox::serial::cmd::kPoll2E, {})
+                                           : kavox::serial::EncodeRequest(addr, kavox::serial::cmd::kPoll, 0);
         benchmark::DoNotOptimize(req.bytes.data());
         requestLen = req.size;
         rx.clear();
         rx.append({reply.data(), half});
         benchmark::DoNotOptimize(rx.take(addr, out));
         rx.append({reply.data() + half, replyLen - half});
-        if (rx.take(addr, out) != serial::kReplyOk) state.SkipWithError("reply not accepted");
+        if (rx.take(addr, out) != kavox::serial::kReplyOk) state.SkipWithError("reply not accepted");
         benchmark::DoNotOptimize(out.data());
     }
-    const size_t wireBytes = serial::kWakeup.size() + requestLen + replyLen;
+    const size_t wireBytes = kavox::serial::kWakeup.size() + requestLen + replyLen;
     state.counters["wire_ms"] = wireSeconds(wireBytes) * 1000.0;
 }
 

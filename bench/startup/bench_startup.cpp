@@ -4,11 +4,11 @@
 // The fixed waits of start-up (between port tries, after starting the graphical module) are
 // skipped by a clock that counts them instead of sleeping; the program prints the time from the
 // window's construction to the running state, and the waits it skipped.
-#include "clock.h"
-#include "inifile.h"
-#include "benchsupport.h"
-#include "mainform.h"
-#include "prompt.h"
+#include "common/clock.h"
+#include "common/inifile.h"
+#include "bench/support/benchsupport.h"
+#include "server/ui/mainform.h"
+#include "common/prompt.h"
 
 #include <QApplication>
 

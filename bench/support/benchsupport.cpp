@@ -1,6 +1,6 @@
-#include "benchsupport.h"
+#include "bench/support/benchsupport.h"
 
-#include "tables/dimensions.h"
+#include "server/tables/dimensions.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -8,7 +8,7 @@
 
 namespace kavox::bench {
 
-using namespace wardcore::tables;
+using namespace kavox::tables;
 
 int writeLargestTree(IniFile& ini, bool described) {
     int n = 0;

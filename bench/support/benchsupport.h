@@ -2,7 +2,7 @@
 // the process's resident size.
 #pragma once
 
-#include "inifile.h"
+#include "common/inifile.h"
 
 #include <chrono>
 #include <string>

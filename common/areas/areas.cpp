@@ -1,6 +1,6 @@
-#include "areas.h"
+#include "common/areas/areas.h"
 
-#include "cp1251.h"
+#include "common/cp1251.h"
 
 #include <climits>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "planareas.h"
+#include "common/areas/planareas.h"
 
 namespace kavox::areas {
 namespace {

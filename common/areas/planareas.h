@@ -3,7 +3,7 @@
 // here was written by another program, so every index is range-checked and every text bounded.
 #pragma once
 
-#include "areas.h"
+#include "common/areas/areas.h"
 
 #include <cstdint>
 #include <string>

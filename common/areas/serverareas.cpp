@@ -1,4 +1,4 @@
-#include "serverareas.h"
+#include "common/areas/serverareas.h"
 
 namespace kavox::areas {
 namespace {

@@ -4,8 +4,8 @@
 // records; the areas themselves are mapped by the caller.
 #pragma once
 
-#include "areas.h"
-#include "sharedarea.h"
+#include "common/areas/areas.h"
+#include "common/sharedarea.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "db/mysqlconn.h"
+#include "common/db/mysqlconn.h"
 
 #include <errmsg.h>
 #include <mysql.h>

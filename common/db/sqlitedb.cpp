@@ -1,4 +1,4 @@
-#include "db/sqlitedb.h"
+#include "common/db/sqlitedb.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
-#include "kavoxini/kavoxini.h"
+#include "common/kavoxini/kavoxini.h"
 
-#include "cp1251.h"
-#include "installkey.h"
+#include "common/cp1251.h"
+#include "common/installkey.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,9 +7,9 @@
 // the file, "hex:" followed by two hex digits per byte.
 #pragma once
 
-#include "inifile.h"
-#include "kavoxini/keytable.h"
-#include "operators/operatorlist.h"
+#include "common/inifile.h"
+#include "common/kavoxini/keytable.h"
+#include "common/operators/operatorlist.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "kavoxini/keytable.h"
+#include "common/kavoxini/keytable.h"
 
-#include "cp1251.h"
+#include "common/cp1251.h"
 
 #include <iterator>
 #include <unordered_map>

@@ -1,7 +1,7 @@
-#include "langdefaults.h"
+#include "common/lang/langdefaults.h"
 
-#include "inifile.h"
-#include "paths.h"
+#include "common/inifile.h"
+#include "common/paths.h"
 
 #include <sys/stat.h>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "langfile.h"
+#include "common/lang/langfile.h"
 
-#include "langdefaults.h"
+#include "common/lang/langdefaults.h"
 
 #include <sys/stat.h>
 #include <cerrno>

@@ -7,7 +7,7 @@
 // reader's built-in default. Text crosses this interface as UTF-8; the file is Windows-1251.
 #pragma once
 
-#include "inifile.h"
+#include "common/inifile.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "operators/operatorlist.h"
+#include "common/operators/operatorlist.h"
 
-#include "cp1251.h"
+#include "common/cp1251.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "packet/packet.h"
+#include "common/packet/packet.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "cp1251.h"
+#include "common/cp1251.h"
 
 namespace kavox::packet {
 

@@ -1,4 +1,4 @@
-#include "messageboxprompt.h"
+#include "common/ui/messageboxprompt.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

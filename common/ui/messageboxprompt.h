@@ -1,7 +1,7 @@
 // The prompt of the window programs: a modal QMessageBox with no owner window.
 #pragma once
 
-#include "prompt.h"
+#include "common/prompt.h"
 
 namespace kavox::ui {
 

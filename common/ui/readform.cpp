@@ -1,4 +1,4 @@
-#include "readform.h"
+#include "common/ui/readform.h"
 
 #include <QFont>
 #include <QLabel>

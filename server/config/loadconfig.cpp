@@ -1,12 +1,12 @@
-#include "config/loadconfig.h"
+#include "server/config/loadconfig.h"
 
-#include "clock.h"
-#include "cp1251.h"
-#include "inifile.h"
-#include "installkey.h"
-#include "kavoxini/kavoxini.h"
-#include "objecttypes.h"
-#include "tables/locate.h"
+#include "common/clock.h"
+#include "common/cp1251.h"
+#include "common/inifile.h"
+#include "common/installkey.h"
+#include "common/kavoxini/kavoxini.h"
+#include "common/objecttypes.h"
+#include "server/tables/locate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <limits>
 
-namespace wardcore::config {
+namespace kavox::config {
 namespace {
 
 using namespace tables;
@@ -848,4 +848,4 @@ int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets,
     return 1;
 }
 
-}  // namespace wardcore::config
+}  // namespace kavox::config

@@ -7,9 +7,9 @@
 // reports as its start-up failure.
 #pragma once
 
-#include "config/objecttree.h"
-#include "operators/operatorlist.h"
-#include "tables/tables.h"
+#include "server/config/objecttree.h"
+#include "common/operators/operatorlist.h"
+#include "server/tables/tables.h"
 
 #include <array>
 #include <limits>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace wardcore::config {
+namespace kavox::config {
 
 inline constexpr int kEditionBase = 0;
 inline constexpr int kEditionUlmen = 1;
@@ -145,4 +145,4 @@ int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets,
 // path (sections DEVICE_0 then DEVICE_1, keys On1..On4); 0 when there is none.
 int FindCameraChannel(const std::string& path, const std::string& serial);
 
-}  // namespace wardcore::config
+}  // namespace kavox::config

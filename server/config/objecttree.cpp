@@ -1,6 +1,6 @@
-#include "config/objecttree.h"
+#include "server/config/objecttree.h"
 
-namespace wardcore::config {
+namespace kavox::config {
 
 int ObjectTreeModel::append(int parent, ObjNode node) {
     node.parent = parent;
@@ -14,4 +14,4 @@ int ObjectTreeModel::depth(int index) const {
     return d;
 }
 
-}  // namespace wardcore::config
+}  // namespace kavox::config

@@ -3,12 +3,12 @@
 // is its absolute tree index. The window builds its tree view from this model.
 #pragma once
 
-#include "tables/cfgobj.h"
+#include "server/tables/cfgobj.h"
 
 #include <string>
 #include <vector>
 
-namespace wardcore::config {
+namespace kavox::config {
 
 inline constexpr int kNoPicture = -1;
 
@@ -50,4 +50,4 @@ struct LomarTreeModel {
     }
 };
 
-}  // namespace wardcore::config
+}  // namespace kavox::config

@@ -1,11 +1,11 @@
-#include "entry.h"
+#include "server/entry/entry.h"
 
-#include "inifile.h"
-#include "instancenames.h"
-#include "langdefaults.h"
-#include "myapi.h"
-#include "paths.h"
-#include "prompt.h"
+#include "common/inifile.h"
+#include "common/instancenames.h"
+#include "common/lang/langdefaults.h"
+#include "common/myapi.h"
+#include "common/paths.h"
+#include "common/prompt.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,8 +1,8 @@
-#include "integration/alarmtransfer.h"
+#include "server/integration/alarmtransfer.h"
 
 #include <QTcpSocket>
 
-#include "packet/packet.h"
+#include "common/packet/packet.h"
 
 namespace kavox::integration {
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "journal/links.h"
+#include "server/journal/links.h"
 
 class QTcpSocket;
 

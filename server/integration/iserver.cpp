@@ -1,4 +1,4 @@
-#include "integration/iserver.h"
+#include "server/integration/iserver.h"
 
 #include <QHostInfo>
 

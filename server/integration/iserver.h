@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "integration/requestscanner.h"
-#include "integration/slotserver.h"
-#include "packet/packet.h"
+#include "server/integration/requestscanner.h"
+#include "server/integration/slotserver.h"
+#include "common/packet/packet.h"
 
 namespace kavox::integration {
 

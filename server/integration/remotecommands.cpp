@@ -1,11 +1,11 @@
-#include "integration/remotecommands.h"
+#include "server/integration/remotecommands.h"
 
-#include "eventcodes.h"
-#include "tables/locate.h"
+#include "common/eventcodes.h"
+#include "server/tables/locate.h"
 
 namespace kavox::integration {
 
-using namespace wardcore::tables;
+using namespace kavox::tables;
 using kavox::EventCode;
 
 namespace {

@@ -8,19 +8,19 @@
 #include <functional>
 #include <string>
 
-#include "integration/requestscanner.h"
-#include "journal/recorder.h"
-#include "tables/tables.h"
+#include "server/integration/requestscanner.h"
+#include "server/journal/recorder.h"
+#include "server/tables/tables.h"
 
 namespace kavox::integration {
 
 struct RemoteCommandContext {
-    wardcore::tables::DeviceTables& tables;
+    kavox::tables::DeviceTables& tables;
     journal::Recorder& recorder;
     // The logged-in local operator (the protocol carries no remote operator).
     std::string operatorFn, operatorN1, operatorN2;
     // Poll passes a Pemo-IP barrier command may take, per Kavo line (500 div polled devices).
-    const std::array<int, wardcore::tables::kKavoLines>* kavoLineQuota = nullptr;
+    const std::array<int, kavox::tables::kKavoLines>* kavoLineQuota = nullptr;
     // The command gauge CGauge1: maximum and progress.
     std::function<void(int maxValue, int progress)> gauge;
 };

@@ -1,4 +1,4 @@
-#include "integration/serverdispatcher.h"
+#include "server/integration/serverdispatcher.h"
 
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>

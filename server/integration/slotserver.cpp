@@ -1,4 +1,4 @@
-#include "integration/slotserver.h"
+#include "server/integration/slotserver.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -24,8 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "net/netclient.h"
-#include "packet/packet.h"
+#include "common/net/netclient.h"
+#include "common/packet/packet.h"
 
 class QTcpServer;
 class QTcpSocket;

@@ -1,10 +1,10 @@
-#include "integration/videolink.h"
+#include "server/integration/videolink.h"
 
 #include <QHostInfo>
 
 #include <algorithm>
 
-#include "packet/packet.h"
+#include "common/packet/packet.h"
 
 namespace kavox::integration {
 

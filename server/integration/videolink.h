@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "integration/slotserver.h"
-#include "journal/links.h"
+#include "server/integration/slotserver.h"
+#include "server/journal/links.h"
 
 namespace kavox::integration {
 

@@ -1,13 +1,13 @@
-#include "journal/devicelookup.h"
+#include "server/journal/devicelookup.h"
 
 #include <bit>
 
-#include "objecttypes.h"
-#include "tables/locate.h"
+#include "common/objecttypes.h"
+#include "server/tables/locate.h"
 
 namespace kavox::journal {
 
-using namespace wardcore::tables;
+using namespace kavox::tables;
 using kavox::ObjectType;
 
 namespace {

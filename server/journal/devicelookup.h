@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace wardcore::tables {
+namespace kavox::tables {
 struct DeviceTables;
 }
 
@@ -59,7 +59,7 @@ public:
 // value for a node that does not exist is mapped to 0 by the caller's nodeCount).
 class TablesLookup : public DeviceLookup {
 public:
-    TablesLookup(const wardcore::tables::DeviceTables& tables, std::function<int(int)> levelOf, std::function<int()> nodeCount)
+    TablesLookup(const kavox::tables::DeviceTables& tables, std::function<int(int)> levelOf, std::function<int()> nodeCount)
         : t_(tables), levelOf_(std::move(levelOf)), nodeCount_(std::move(nodeCount)) {}
     ElementInfo element(BlockForm form, int devType, int num1, int num2, int num3) const override;
     int level(int id) const override;
@@ -68,7 +68,7 @@ public:
 
 private:
     ElementInfo udpElement(int devType, int num1, int num2, int num3) const;
-    const wardcore::tables::DeviceTables& t_;
+    const kavox::tables::DeviceTables& t_;
     std::function<int(int)> levelOf_;
     std::function<int()> nodeCount_;
 };

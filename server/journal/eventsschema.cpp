@@ -1,6 +1,6 @@
-#include "journal/eventsschema.h"
+#include "server/journal/eventsschema.h"
 
-#include "db/mysqlconn.h"
+#include "common/db/mysqlconn.h"
 
 namespace kavox::journal {
 

@@ -1,9 +1,9 @@
-#include "journal/links.h"
+#include "server/journal/links.h"
 
 #include <cstdio>
 
-#include "datetime.h"
-#include "objecttypes.h"
+#include "common/datetime.h"
+#include "common/objecttypes.h"
 
 namespace kavox::journal {
 

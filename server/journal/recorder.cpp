@@ -1,15 +1,15 @@
-#include "journal/recorder.h"
+#include "server/journal/recorder.h"
 
 #include <climits>
 #include <cstdio>
 #include <exception>
 
-#include "clock.h"
-#include "datetime.h"
-#include "db/mysqlconn.h"
-#include "eventcodes.h"
-#include "objecttypes.h"
-#include "prompt.h"
+#include "common/clock.h"
+#include "common/datetime.h"
+#include "common/db/mysqlconn.h"
+#include "common/eventcodes.h"
+#include "common/objecttypes.h"
+#include "common/prompt.h"
 
 namespace kavox::journal {
 

@@ -38,11 +38,11 @@
 #include <string>
 #include <vector>
 
-#include "journal/devicelookup.h"
-#include "journal/eventtexts.h"
-#include "journal/links.h"
-#include "journal/shifttable.h"
-#include "packet/packet.h"
+#include "server/journal/devicelookup.h"
+#include "server/journal/eventtexts.h"
+#include "server/journal/links.h"
+#include "server/journal/shifttable.h"
+#include "common/packet/packet.h"
 
 namespace kavox::db {
 class MySql;

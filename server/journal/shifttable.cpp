@@ -1,11 +1,11 @@
-#include "journal/shifttable.h"
+#include "server/journal/shifttable.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "journal/eventtexts.h"
+#include "server/journal/eventtexts.h"
 
 namespace kavox::journal {
 

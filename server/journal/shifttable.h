@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "db/sqlitedb.h"
+#include "common/db/sqlitedb.h"
 
 namespace kavox::journal {
 

@@ -1,17 +1,17 @@
-#include "journalview/journalactions.h"
+#include "server/journalview/journalactions.h"
 
-#include "datetime.h"
-#include "db/mysqlconn.h"
-#include "journal/eventtexts.h"
-#include "processlauncher.h"
-#include "prompt.h"
+#include "common/datetime.h"
+#include "common/db/mysqlconn.h"
+#include "server/journal/eventtexts.h"
+#include "common/processlauncher.h"
+#include "common/prompt.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <sys/stat.h>
 
-namespace wardcore::journalview {
+namespace kavox::journalview {
 
 namespace journal = kavox::journal;
 namespace packet = kavox::packet;
@@ -149,4 +149,4 @@ bool StartViewer(const std::string& programFolder, int edition, kavox::ProcessLa
     return true;
 }
 
-}  // namespace wardcore::journalview
+}  // namespace kavox::journalview

@@ -7,10 +7,10 @@
 // Main thread only; the MySQL statements are sent synchronously.
 #pragma once
 
-#include "journal/devicelookup.h"
-#include "journal/recorder.h"
-#include "journal/shifttable.h"
-#include "packet/packet.h"
+#include "server/journal/devicelookup.h"
+#include "server/journal/recorder.h"
+#include "server/journal/shifttable.h"
+#include "common/packet/packet.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +23,7 @@ namespace kavox::db {
 class MySql;
 }
 
-namespace wardcore::journalview {
+namespace kavox::journalview {
 
 inline constexpr char kOperatorMarker[] = "new";  // client_operator_fn of every annotated MySQL row
 
@@ -94,4 +94,4 @@ std::string ViewerFileName(int edition);
 // file or a failed start is not reported. Returns true when a start was asked for.
 bool StartViewer(const std::string& programFolder, int edition, kavox::ProcessLauncher& launcher);
 
-}  // namespace wardcore::journalview
+}  // namespace kavox::journalview

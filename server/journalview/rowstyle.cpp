@@ -1,6 +1,6 @@
-#include "journalview/rowstyle.h"
+#include "server/journalview/rowstyle.h"
 
-namespace wardcore::journalview {
+namespace kavox::journalview {
 
 namespace {
 
@@ -57,4 +57,4 @@ int RowPicture(int code, int dtype) {
     return kNoRowPicture;
 }
 
-}  // namespace wardcore::journalview
+}  // namespace kavox::journalview

@@ -3,7 +3,7 @@
 // is red without a picture, 132 has the green tick without a colour).
 #pragma once
 
-namespace wardcore::journalview {
+namespace kavox::journalview {
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -37,4 +37,4 @@ int RowPicture(int code, int dtype);
 // Left edge of the picture in a cell: half the cell's left coordinate (integer division).
 inline int RowPictureLeft(int cellLeft) { return cellLeft / 2; }
 
-}  // namespace wardcore::journalview
+}  // namespace kavox::journalview

@@ -1,7 +1,7 @@
-#include "langtexts.h"
+#include "server/lang/langtexts.h"
 
-#include "langdefaults.h"
-#include "langfile.h"
+#include "common/lang/langdefaults.h"
+#include "common/lang/langfile.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
-#include "alivefiles.h"
+#include "server/lifefiles/alivefiles.h"
 
-#include "clock.h"
-#include "datetime.h"
-#include "inifile.h"
+#include "common/clock.h"
+#include "common/datetime.h"
+#include "common/inifile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

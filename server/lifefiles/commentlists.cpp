@@ -1,7 +1,7 @@
-#include "commentlists.h"
+#include "server/lifefiles/commentlists.h"
 
-#include "cp1251.h"
-#include "inifile.h"
+#include "common/cp1251.h"
+#include "common/inifile.h"
 
 #include <string_view>
 

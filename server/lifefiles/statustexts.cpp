@@ -1,4 +1,4 @@
-#include "statustexts.h"
+#include "server/lifefiles/statustexts.h"
 
 namespace kavox::lifefiles {
 

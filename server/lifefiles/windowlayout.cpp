@@ -1,6 +1,6 @@
-#include "windowlayout.h"
+#include "server/lifefiles/windowlayout.h"
 
-#include "inifile.h"
+#include "common/inifile.h"
 
 #include <charconv>
 

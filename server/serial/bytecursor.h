@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace serial {
+namespace kavox::serial {
 
 class ByteCursor {
 public:
@@ -65,4 +65,4 @@ private:
     bool ok_ = true;
 };
 
-}  // namespace serial
+}  // namespace kavox::serial

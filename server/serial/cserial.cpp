@@ -1,6 +1,6 @@
-#include "cserial.h"
+#include "server/serial/cserial.h"
 
-#include "paths.h"
+#include "common/paths.h"
 
 // termios2 (BOTHER rates) comes from the kernel headers, which clash with <termios.h>: this file
 // uses the kernel's definitions only.
@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <chrono>
 
-using namespace serial;
+using namespace kavox::serial;
 
 namespace {
 
@@ -37,7 +37,7 @@ bool configureLine(int fd, int baud) {
 
 }  // namespace
 
-namespace serial {
+namespace kavox::serial {
 
 TtyDevice::~TtyDevice() { close(); }
 
@@ -111,7 +111,7 @@ void TtyDevice::dropInput() {
     if (fd_ >= 0) ::ioctl(fd_, TCFLSH, TCIFLUSH);
 }
 
-}  // namespace serial
+}  // namespace kavox::serial
 
 CSerial::CSerial() : device_(std::make_unique<TtyDevice>()) {}
 

@@ -10,23 +10,25 @@
 // Main thread only; no lock.
 #pragma once
 
-#include "frames.h"
-#include "portdevice.h"
+#include "server/serial/frames.h"
+#include "server/serial/portdevice.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
+namespace kavox::serial {
+
 class CSerial {
 public:
     // Longest a write waits for the driver to accept its bytes.
     static constexpr int kWriteWaitMs = 200;
 
-    CSerial();  // over the tty of its port (serial::TtyDevice)
+    CSerial();  // over the tty of its port (TtyDevice)
     ~CSerial();
     // Puts another device beneath the port (tests: a scripted line); the port is closed first.
-    void SetDevice(std::unique_ptr<serial::PortDevice> device);
+    void SetDevice(std::unique_ptr<PortDevice> device);
     CSerial(const CSerial&) = delete;
     CSerial& operator=(const CSerial&) = delete;
 
@@ -108,10 +110,10 @@ public:
     bool FocusNear(int monitor);
     bool ZoomOut(int monitor);
     bool ZoomIn(int monitor);
-    bool SendImage(std::span<const uint8_t, serial::kVoskelImageBytes> image);
+    bool SendImage(std::span<const uint8_t, kVoskelImageBytes> image);
     bool SendAdamRequest(int module, int kind, std::span<const int, 8> values);
-    int ReadAdamReply(std::span<char, serial::kAdamReplyOutBytes> out);
-    int SendBoardFrame(int addr, std::span<const int, serial::kBoardDataBytes> data);
+    int ReadAdamReply(std::span<char, kAdamReplyOutBytes> out);
+    int SendBoardFrame(int addr, std::span<const int, kBoardDataBytes> data);
     bool BoardAcked(int addr);
 
 private:
@@ -120,12 +122,14 @@ private:
     static constexpr int kReadBlockBytes = 1000;
     static constexpr int kReadAllBytes = 10000;
 
-    bool writeFrame(const serial::Frame& frame);  // one write of the whole frame
+    bool writeFrame(const Frame& frame);  // one write of the whole frame
     bool writeFrameBytewise(std::span<const uint8_t> bytes);
-    bool sendKavo(const serial::Frame& frame, bool wake);
+    bool sendKavo(const Frame& frame, bool wake);
     void dropStaleInput();
 
-    std::unique_ptr<serial::PortDevice> device_;  // never null
+    std::unique_ptr<PortDevice> device_;  // never null
     int Opened = 0;                               // 1 while open
-    serial::KavoReplyReceiver rx_;  // bytes of the reply being read
+    KavoReplyReceiver rx_;  // bytes of the reply being read
 };
+
+}  // namespace kavox::serial

@@ -1,11 +1,11 @@
-#include "frames.h"
+#include "server/serial/frames.h"
 
-#include "bytecursor.h"
+#include "server/serial/bytecursor.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace serial {
+namespace kavox::serial {
 namespace {
 
 constexpr uint8_t kCr = 0x0D;
@@ -585,4 +585,4 @@ bool BoardAckIn(std::span<const uint8_t> bytes, int addr) {
     return false;
 }
 
-}  // namespace serial
+}  // namespace kavox::serial

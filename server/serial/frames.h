@@ -13,6 +13,8 @@
 #include <span>
 #include <string_view>
 
+namespace kavox::serial {
+
 // One received Kavo reply frame, one byte per entry (0-255); entry 0 holds the 0xB5, entry 3 the
 // payload length, entry 4 the reply code, entries past the frame are 0.
 using TKavoReply = std::array<int, 1000>;
@@ -25,7 +27,6 @@ struct TFilterSetup {
     int t3 = 0;         // threshold of filter 3
 };
 
-namespace serial {
 
 // ---- common ------------------------------------------------------------------------------------
 
@@ -283,4 +284,4 @@ DecodeResult DecodeBoardFrame(std::span<const uint8_t> bytes, BoardFrame& out);
 // True when some position p other than the last two holds E0 followed by the board address.
 bool BoardAckIn(std::span<const uint8_t> bytes, int addr);
 
-}  // namespace serial
+}  // namespace kavox::serial

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace serial {
+namespace kavox::serial {
 
 class PortDevice {
 public:
@@ -46,4 +46,4 @@ private:
     int fd_ = -1;  // descriptor of the open tty; -1 when closed (forgotten at every close)
 };
 
-}  // namespace serial
+}  // namespace kavox::serial

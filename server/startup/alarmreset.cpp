@@ -1,10 +1,10 @@
-#include "startup/alarmreset.h"
+#include "server/startup/alarmreset.h"
 
-#include "journal/eventtexts.h"
+#include "server/journal/eventtexts.h"
 
 #include <string>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
 bool AcknowledgeShiftRows(kavox::journal::ShiftTable& table, bool reasonRequired, bool measureRequired) {
     if (!table.isOpen()) return false;
@@ -21,4 +21,4 @@ bool AcknowledgeShiftRows(kavox::journal::ShiftTable& table, bool reasonRequired
     return count.step() && count.columnInt64(0) > 0;
 }
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

@@ -2,12 +2,12 @@
 // except rows of the comment-bound codes that miss a reason or a measure the settings require.
 #pragma once
 
-#include "journal/shifttable.h"
+#include "server/journal/shifttable.h"
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
 // Acknowledges the rows and returns true when a row stays unacknowledged for a missing required
 // comment (UnprocessedEvents). A closed table acknowledges nothing and returns false.
 bool AcknowledgeShiftRows(kavox::journal::ShiftTable& table, bool reasonRequired, bool measureRequired);
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

@@ -1,11 +1,11 @@
-#include "startup/bridgesetup.h"
+#include "server/startup/bridgesetup.h"
 
-#include "clock.h"
-#include "serbridge.h"
+#include "common/clock.h"
+#include "bridge/serbridge.h"
 
 #include <cstdio>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 namespace {
 
 class Library : public BridgeCalls {
@@ -103,4 +103,4 @@ std::string BridgeResultText(int code) {
     return text + std::to_string(code);
 }
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

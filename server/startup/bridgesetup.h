@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
 // The bridge library's calls that start-up uses (0 is success for each).
 class BridgeCalls {
@@ -45,4 +45,4 @@ int BridgeGaugeMax(int timeoutMs, int enabledChannels);
 // The operator text of a bridge result code, followed by " Код = " and the code.
 std::string BridgeResultText(int code);
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

@@ -1,8 +1,8 @@
-#include "startup/edition.h"
+#include "server/startup/edition.h"
 
 #include <sys/stat.h>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 namespace {
 
 bool fileExists(const std::string& path) {
@@ -21,4 +21,4 @@ int DetectEdition(std::string_view programName, const std::string& programFolder
     return edition;
 }
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
 inline constexpr int kEditionBase = 0;
 inline constexpr int kEditionUlmen = 1;
@@ -17,4 +17,4 @@ inline constexpr int kEditionLomarMUlmen = 2;
 // Name tests are case-sensitive substring tests. programFolder ends with '/'.
 int DetectEdition(std::string_view programName, const std::string& programFolder);
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

@@ -1,9 +1,9 @@
-#include "startup/journalcheck.h"
+#include "server/startup/journalcheck.h"
 
 #include <array>
 #include <string_view>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 namespace {
 
 struct Column {
@@ -66,4 +66,4 @@ bool EventsStructureMatches(const std::vector<kavox::db::MySqlField>& fields) {
     return true;
 }
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

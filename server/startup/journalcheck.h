@@ -2,13 +2,13 @@
 // text, and the structure of the `events` table.
 #pragma once
 
-#include "db/mysqlconn.h"
+#include "common/db/mysqlconn.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
 // Which setting is missing, tested in this order: database name (1), host (2), login (3),
 // password (4); 0 when none is.
@@ -35,4 +35,4 @@ std::optional<std::string> StructureQuery(const std::string& dbName);
 // True when the fields are the 18 columns of `events` in order, by exact name and type code.
 bool EventsStructureMatches(const std::vector<kavox::db::MySqlField>& fields);
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

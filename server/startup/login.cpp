@@ -1,9 +1,9 @@
-#include "startup/login.h"
+#include "server/startup/login.h"
 
-#include "cp1251.h"
-#include "myapi.h"
+#include "common/cp1251.h"
+#include "common/myapi.h"
 
-namespace wardcore::startup {
+namespace kavox::startup {
 namespace {
 
 class NoLogin : public OperatorLogin {
@@ -50,4 +50,4 @@ void CheckLogin(const kavox::operators::TSysOperatorList& list, const LoginChoic
     op.fn.clear();
 }
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

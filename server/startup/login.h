@@ -2,12 +2,12 @@
 // answer it; the check of the typed password is plain code.
 #pragma once
 
-#include "operators/operatorlist.h"
+#include "common/operators/operatorlist.h"
 
 #include <string>
 #include <vector>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
 // What the operator did in the log-in dialog.
 struct LoginChoice {
@@ -50,4 +50,4 @@ struct LoggedOperator {
 void CheckLogin(const kavox::operators::TSysOperatorList& list, const LoginChoice& choice, const std::string& key,
                 LoggedOperator& op);
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

@@ -1,13 +1,13 @@
-#include "startup/marktimes.h"
+#include "server/startup/marktimes.h"
 
-#include "inifile.h"
-#include "kavoxini/kavoxini.h"
+#include "common/inifile.h"
+#include "common/kavoxini/kavoxini.h"
 
 #include <cstdio>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
-int SaveMarkTimes(const std::string& kavoxIniPath, const wardcore::config::ObjectTreeModel& tree) {
+int SaveMarkTimes(const std::string& kavoxIniPath, const kavox::config::ObjectTreeModel& tree) {
     // Keys in the order the loader reads them: Metka1Time_0, Metka1Time_1 .. Metka4Time_1, then
     // the two tolerances.
     static const char* const kMarkKeys[10] = {"Metka1Time_0",      "Metka1Time_1",     "Metka2Time_0", "Metka2Time_1",
@@ -41,4 +41,4 @@ int SaveMarkTimes(const std::string& kavoxIniPath, const wardcore::config::Objec
     return ini.save(kavoxIniPath, nullptr, 0600) ? 1 : 0;
 }
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

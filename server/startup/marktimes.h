@@ -4,16 +4,16 @@
 // rename) only when a mark value differs.
 #pragma once
 
-#include "config/objecttree.h"
+#include "server/config/objecttree.h"
 
 #include <string>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
 // SaveMarkTimes: returns 1 when the file holds every mark afterwards (rewritten, or already
 // equal), 0 when it could not be read, is not a configuration, or could not be written (the old
 // file is then untouched). Only sections the file has are written; nodes without a section (the
 // root) and sections missing from the file are skipped, so no section is ever added.
-int SaveMarkTimes(const std::string& kavoxIniPath, const wardcore::config::ObjectTreeModel& tree);
+int SaveMarkTimes(const std::string& kavoxIniPath, const kavox::config::ObjectTreeModel& tree);
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

@@ -1,13 +1,13 @@
-#include "startup/serialports.h"
+#include "server/startup/serialports.h"
 
-#include "myapi.h"
-#include "prompt.h"
+#include "common/myapi.h"
+#include "common/prompt.h"
 
 #include <cstdio>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
-bool OpenWithRetries(CSerial& port, int number, int baud, int tries, unsigned waitMs) {
+bool OpenWithRetries(kavox::serial::CSerial& port, int number, int baud, int tries, unsigned waitMs) {
     for (int t = 0; t < tries; ++t) {
         if (port.Open(number, baud)) return true;
         kavox::Delay(waitMs);
@@ -25,7 +25,7 @@ std::string KavoPortErrorText(int n) {
     return text;
 }
 
-KavoPortResult OpenKavoPort(CSerial& port, int number, int baud, bool autoStart, const std::string& warningCaption,
+KavoPortResult OpenKavoPort(kavox::serial::CSerial& port, int number, int baud, bool autoStart, const std::string& warningCaption,
                             const std::function<void()>& onFailedRound) {
     using kavox::PromptButton;
     for (;;) {
@@ -48,12 +48,12 @@ KavoPortResult OpenKavoPort(CSerial& port, int number, int baud, bool autoStart,
     return KavoPortResult::Skipped;
 }
 
-bool SetUpProcessingUnit(CSerial& port, uint8_t address, int kind, std::span<const uint8_t> unitMap, uint8_t p1,
+bool SetUpProcessingUnit(kavox::serial::CSerial& port, uint8_t address, int kind, std::span<const uint8_t> unitMap, uint8_t p1,
                          uint8_t p2) {
     for (int t = 0; t < kBodSetupTries; ++t) {
         port.SendBodSetup(address, kind, unitMap, p1, p2, true);
         kavox::Delay(kBodSetupReplyMs);
-        ::TKavoReply reply{};
+        kavox::serial::TKavoReply reply{};
         if (port.ReadReply(address, reply) == 1 && reply[4] == kBodAck) return true;
     }
     return false;
@@ -68,4 +68,4 @@ std::string ProcessingUnitLostText(int kind, int portNumber) {
     return text;
 }
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

@@ -4,14 +4,14 @@
 // and the device beneath it, so tests run all of it over a scripted line and a fake clock.
 #pragma once
 
-#include "cserial.h"
+#include "server/serial/cserial.h"
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
 // Waits of the port start, ms.
 inline constexpr unsigned kKavoOpenRetryMs = 100;  // between the three open tries of a Kavo line
@@ -22,7 +22,7 @@ inline constexpr int kBodSetupTries = 5;
 inline constexpr uint8_t kBodAck = 0x30;  // reply code of an accepted set-up frame
 
 // Opens port number at baud with up to tries attempts, waitMs apart after each failed one.
-bool OpenWithRetries(CSerial& port, int number, int baud, int tries, unsigned waitMs);
+bool OpenWithRetries(kavox::serial::CSerial& port, int number, int baud, int tries, unsigned waitMs);
 
 // The question when a Kavo line's port cannot be opened; its text names its three buttons.
 std::string KavoPortErrorText(int portNumber);
@@ -36,16 +36,16 @@ enum class KavoPortResult {
 // A Kavo line's port: three tries 100 ms apart; after each failed round onFailedRound runs (the
 // line's devices lose their link), then, unless autoStart, the question (caption: warningCaption)
 // with "Прервать", "Повтор", "Пропустить": Retry starts another round.
-KavoPortResult OpenKavoPort(CSerial& port, int number, int baud, bool autoStart, const std::string& warningCaption,
+KavoPortResult OpenKavoPort(kavox::serial::CSerial& port, int number, int baud, bool autoStart, const std::string& warningCaption,
                             const std::function<void()>& onFailedRound);
 
 // The set-up frame of a processing unit (kind 0: 8 bytes of unit map, kind 1: 26), sent until the
 // unit acknowledges it (reply code 0x30 from its address), at most five times, 500 ms apart. True
 // when acknowledged.
-bool SetUpProcessingUnit(CSerial& port, uint8_t address, int kind, std::span<const uint8_t> unitMap, uint8_t p1,
+bool SetUpProcessingUnit(kavox::serial::CSerial& port, uint8_t address, int kind, std::span<const uint8_t> unitMap, uint8_t p1,
                          uint8_t p2);
 
 // The box shown for a processing unit that never acknowledged, per its kind.
 std::string ProcessingUnitLostText(int kind, int portNumber);
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

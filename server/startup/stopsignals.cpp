@@ -1,11 +1,11 @@
-#include "startup/stopsignals.h"
+#include "server/startup/stopsignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 
-namespace wardcore::startup {
+namespace kavox::startup {
 namespace {
 
 int gPipe[2] = {-1, -1};
@@ -50,4 +50,4 @@ int DrainStopSignals(int readFd) {
     return count;
 }
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

@@ -1,11 +1,11 @@
-#include "startup/ulmenframe.h"
+#include "server/startup/ulmenframe.h"
 
-namespace wardcore::startup {
+namespace kavox::startup {
 
-std::array<int, 9> FirstRemoteTestFrame(const wardcore::tables::TDarvoSys& darvo) {
+std::array<int, 9> FirstRemoteTestFrame(const kavox::tables::TDarvoSys& darvo) {
     std::array<int, 9> frame{};
     frame[0] = 0xC0;
-    for (int c = 0; c < wardcore::tables::kUlmenChannels; ++c) {
+    for (int c = 0; c < kavox::tables::kUlmenChannels; ++c) {
         const auto& k = darvo.Kanal[c];
         if (!k.Present) continue;
         for (int block = 1; block <= 15 && block <= static_cast<int>(k.Bl.size()); ++block) {
@@ -19,4 +19,4 @@ std::array<int, 9> FirstRemoteTestFrame(const wardcore::tables::TDarvoSys& darvo
     return frame;
 }
 
-}  // namespace wardcore::startup
+}  // namespace kavox::startup

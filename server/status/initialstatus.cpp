@@ -1,11 +1,11 @@
-#include "status/initialstatus.h"
+#include "server/status/initialstatus.h"
 
-#include "clock.h"
-#include "datetime.h"
-#include "integration/requestscanner.h"
-#include "objecttypes.h"
+#include "common/clock.h"
+#include "common/datetime.h"
+#include "server/integration/requestscanner.h"
+#include "common/objecttypes.h"
 
-namespace wardcore::status {
+namespace kavox::status {
 
 namespace packet = kavox::packet;
 
@@ -152,4 +152,4 @@ std::function<std::unique_ptr<packet::PacketPieces>(const kavox::integration::Re
     return [src](const kavox::integration::Request& r) { return AnswerInitialStatus(src, r); };
 }
 
-}  // namespace wardcore::status
+}  // namespace kavox::status

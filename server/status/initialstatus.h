@@ -9,11 +9,11 @@
 // complex is some ten megabytes: the server goes on serving other clients between the pieces.
 #pragma once
 
-#include "config/objecttree.h"
-#include "journal/eventtexts.h"
-#include "packet/packet.h"
-#include "status/objectstate.h"
-#include "tables/tables.h"
+#include "server/config/objecttree.h"
+#include "server/journal/eventtexts.h"
+#include "common/packet/packet.h"
+#include "server/status/objectstate.h"
+#include "server/tables/tables.h"
 
 #include <functional>
 #include <memory>
@@ -23,7 +23,7 @@ namespace kavox::integration {
 struct Request;
 }
 
-namespace wardcore::status {
+namespace kavox::status {
 
 inline constexpr int kCommandAllObjects = 0;    // InitialStatus of the whole tree
 inline constexpr int kCommandOneObject = 1301;  // InitialStatus of one object
@@ -57,4 +57,4 @@ std::unique_ptr<kavox::packet::PacketPieces> AnswerInitialStatus(const StatusSou
 std::function<std::unique_ptr<kavox::packet::PacketPieces>(const kavox::integration::Request&)> InitialStatusHandler(
     StatusSources src);
 
-}  // namespace wardcore::status
+}  // namespace kavox::status

@@ -1,8 +1,8 @@
-#include "status/objectstate.h"
+#include "server/status/objectstate.h"
 
-#include "tables/locate.h"
+#include "server/tables/locate.h"
 
-namespace wardcore::status {
+namespace kavox::status {
 
 using tables::DeviceTables;
 using tables::SCfgObj;
@@ -194,4 +194,4 @@ std::string_view StateName(int code, int type, bool barrierInput, const kavox::j
     }
 }
 
-}  // namespace wardcore::status
+}  // namespace kavox::status

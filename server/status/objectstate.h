@@ -6,13 +6,13 @@
 // table and is reported like an object without a state rule (code 0, under control).
 #pragma once
 
-#include "journal/eventtexts.h"
-#include "tables/tables.h"
+#include "server/journal/eventtexts.h"
+#include "server/tables/tables.h"
 
 #include <string>
 #include <string_view>
 
-namespace wardcore::status {
+namespace kavox::status {
 
 // State codes the rules produce themselves.
 inline constexpr int kBlockOutputOn = 101;   // block output switched on
@@ -32,4 +32,4 @@ ObjectState ObjectStateOf(const tables::SCfgObj& obj, const tables::DeviceTables
 // without a row has an empty name. The text lives as long as texts.
 std::string_view StateName(int code, int type, bool barrierInput, const kavox::journal::JournalTexts& texts);
 
-}  // namespace wardcore::status
+}  // namespace kavox::status

@@ -1,6 +1,6 @@
-#include "tables/auxsys.h"
+#include "server/tables/auxsys.h"
 
-namespace wardcore::tables {
+namespace kavox::tables {
 namespace {
 
 // Byte index and bit of point n (1..480); false outside.
@@ -54,4 +54,4 @@ int AutoOffSeconds(int code) {
     return 5;
 }
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

@@ -2,12 +2,12 @@
 // the display boards.
 #pragma once
 
-#include "tables/dimensions.h"
+#include "server/tables/dimensions.h"
 
 #include <array>
 #include <cstdint>
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 struct TLomarMonitor {
     bool Present = false;
@@ -78,4 +78,4 @@ struct TTabloSys {
     }
 };
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

@@ -1,1 +1,1 @@
-#include "tables/cfgobj.h"
+#include "server/tables/cfgobj.h"

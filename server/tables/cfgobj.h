@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 struct SCfgObj {
     int32_t Type = 0;    // object type code; 0 group; 3/4 become 33/43 for Ulmen version 2
@@ -44,4 +44,4 @@ struct SLomarObj {
     void Clear() { Kind = Monitor = Camera = 0; }
 };
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

@@ -1,6 +1,6 @@
-#include "tables/darvosys.h"
+#include "server/tables/darvosys.h"
 
-namespace wardcore::tables {
+namespace kavox::tables {
 namespace {
 
 // Fields both clears set alike.
@@ -102,4 +102,4 @@ void TDarvoSys2::Clear() {
     }
 }
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

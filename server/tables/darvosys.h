@@ -4,13 +4,13 @@
 // table's Clear gives them its own start values.
 #pragma once
 
-#include "tables/dimensions.h"
+#include "server/tables/dimensions.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 inline constexpr double kSecondDays = 1.0 / 86400.0;  // one second as a date-time difference
 
@@ -118,4 +118,4 @@ struct TDarvoSys2 {
     void Clear();
 };
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

@@ -2,7 +2,7 @@
 // sits at index address - 1 unless a table says otherwise. Nothing grows at run time.
 #pragma once
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 inline constexpr int kKavoLines = 256;       // serial Kavo lines, line N = COM port N
 inline constexpr int kKavoAddresses = 101;   // device addresses 1..101 per line
@@ -27,4 +27,4 @@ inline constexpr int kAdamModules = 255;
 inline constexpr int kAdamRelays = 8;        // relay numbers 0..7
 inline constexpr int kTabloBoards = 4;
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

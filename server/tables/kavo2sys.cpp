@@ -1,6 +1,6 @@
-#include "tables/kavo2sys.h"
+#include "server/tables/kavo2sys.h"
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 void TAlarmUnit::Clear() {
     Present = false;
@@ -41,4 +41,4 @@ void TKavo2Sys::Clear() {
     }
 }
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

@@ -6,7 +6,7 @@
 // poll thread exists and needs no lock. Everything else is main-thread only.
 #pragma once
 
-#include "tables/dimensions.h"
+#include "server/tables/dimensions.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 // One input, output, section or unit of a UDP device.
 struct TAlarmUnit {
@@ -74,4 +74,4 @@ struct TKavo2Sys {
     void Clear();
 };
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

@@ -1,6 +1,6 @@
-#include "tables/kavosys.h"
+#include "server/tables/kavosys.h"
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 void TDd::InitDd() {
     Present = false;
@@ -93,4 +93,4 @@ void TBodDiagSnapshot::Reset() {
     State = 0;
 }
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

@@ -4,14 +4,14 @@
 // TKavoSys is about 50 MB: create it once on the heap (std::make_unique<TKavoSys>()).
 #pragma once
 
-#include "tables/dimensions.h"
+#include "server/tables/dimensions.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 template <class T>
 using ElemArray = std::array<T, kKavoElements>;
@@ -147,4 +147,4 @@ struct TBodDiagSnapshot {
     void Reset();
 };
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

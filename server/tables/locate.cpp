@@ -1,10 +1,10 @@
-#include "tables/locate.h"
+#include "server/tables/locate.h"
 
-#include "objecttypes.h"
+#include "common/objecttypes.h"
 
 #include <type_traits>
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 using kavox::ObjectType;
 
@@ -325,4 +325,4 @@ const TAlarmUnit* UdpRecord(const DeviceTables& t, const TableEntry& at) {
     return udpRecord(t, at);
 }
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

@@ -12,11 +12,11 @@
 //    UDP object of kavox.ini (the line is picked by its UdpAdress, so the entry's line is 0).
 #pragma once
 
-#include "tables/tables.h"
+#include "server/tables/tables.h"
 
 #include <optional>
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 // Which table and which record an entry is. line, device and index are zero-based:
 enum class Table {
@@ -90,4 +90,4 @@ const TKavo2Dev* UdpDevice(const DeviceTables& t, const TableEntry& at);
 TAlarmUnit* UdpRecord(DeviceTables& t, const TableEntry& at);
 const TAlarmUnit* UdpRecord(const DeviceTables& t, const TableEntry& at);
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

@@ -1,15 +1,15 @@
 // All device tables of wardcore, created once at start in this order and filled by the loader.
 #pragma once
 
-#include "tables/auxsys.h"
-#include "tables/cfgobj.h"
-#include "tables/darvosys.h"
-#include "tables/kavo2sys.h"
-#include "tables/kavosys.h"
+#include "server/tables/auxsys.h"
+#include "server/tables/cfgobj.h"
+#include "server/tables/darvosys.h"
+#include "server/tables/kavo2sys.h"
+#include "server/tables/kavosys.h"
 
 #include <memory>
 
-namespace wardcore::tables {
+namespace kavox::tables {
 
 struct DeviceTables {
     std::unique_ptr<TKavoSys> KavoSys = std::make_unique<TKavoSys>();
@@ -24,4 +24,4 @@ struct DeviceTables {
     std::unique_ptr<TBodDiagSnapshot> BodDiagSnapshot = std::make_unique<TBodDiagSnapshot>();
 };
 
-}  // namespace wardcore::tables
+}  // namespace kavox::tables

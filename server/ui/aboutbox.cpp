@@ -1,4 +1,4 @@
-#include "aboutbox.h"
+#include "server/ui/aboutbox.h"
 
 #include <QFrame>
 #include <QLabel>

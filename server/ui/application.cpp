@@ -1,11 +1,11 @@
-#include "application.h"
+#include "server/ui/application.h"
 
-#include "entry.h"
-#include "mainform.h"
-#include "messageboxprompt.h"
-#include "operatorsdlg.h"
-#include "paths.h"
-#include "serverapplication.h"
+#include "server/entry/entry.h"
+#include "server/ui/mainform.h"
+#include "common/ui/messageboxprompt.h"
+#include "server/ui/operatorsdlg.h"
+#include "common/paths.h"
+#include "server/ui/serverapplication.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "journalview.h"
+#include "server/ui/journalview.h"
 
-#include "datetime.h"
-#include "integration/iserver.h"
-#include "processlauncher.h"
+#include "common/datetime.h"
+#include "server/integration/iserver.h"
+#include "common/processlauncher.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,7 +25,7 @@
 
 namespace kavox::server {
 
-namespace jv = wardcore::journalview;
+namespace jv = kavox::journalview;
 using kavox::journal::ShiftRow;
 
 namespace {

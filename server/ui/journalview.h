@@ -4,16 +4,16 @@
 // clients, and the items of the menu "Журнал" that belong to the journal.
 //
 // The handlers keep the names the main window's subsystems call them by; they are wiring over
-// wardcore::journalview. Controls carry their component names as object names, so the language
+// kavox::journalview. Controls carry their component names as object names, so the language
 // file's [MAINFORM] texts reach them.
 #pragma once
 
-#include "journal/devicelookup.h"
-#include "journal/eventtexts.h"
-#include "journal/recorder.h"
-#include "journal/shifttable.h"
-#include "journalview/journalactions.h"
-#include "journalview/rowstyle.h"
+#include "server/journal/devicelookup.h"
+#include "server/journal/eventtexts.h"
+#include "server/journal/recorder.h"
+#include "server/journal/shifttable.h"
+#include "server/journalview/journalactions.h"
+#include "server/journalview/rowstyle.h"
 
 #include <QAbstractTableModel>
 #include <QPixmap>
@@ -85,7 +85,7 @@ private:
 struct CellLook {
     QColor background;
     QColor text;
-    int picture = wardcore::journalview::kNoRowPicture;  // slot of JournalBitmaps, column Cnt only
+    int picture = kavox::journalview::kNoRowPicture;  // slot of JournalBitmaps, column Cnt only
 };
 // selected: the grid draws the cell as selected or its row is in the multi-selection. base and
 // text: the grid's own colours; windowText: the system's window-text colour.
@@ -95,14 +95,14 @@ CellLook JournalCellLook(const JournalRow& row, int column, bool selected, const
 class JournalDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    JournalDelegate(const JournalModel& model, const std::array<QPixmap, wardcore::journalview::kRowPictureCount>& bitmaps,
+    JournalDelegate(const JournalModel& model, const std::array<QPixmap, kavox::journalview::kRowPictureCount>& bitmaps,
                     QObject* parent = nullptr)
         : QStyledItemDelegate(parent), model_(model), bitmaps_(bitmaps) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     const JournalModel& model_;
-    const std::array<QPixmap, wardcore::journalview::kRowPictureCount>& bitmaps_;
+    const std::array<QPixmap, kavox::journalview::kRowPictureCount>& bitmaps_;
 };
 
 // What the journal view works with; owned by the main window.
@@ -141,7 +141,7 @@ public:
     // The two counters (nullopt: left as they are).
     void ShowUnprocessed(const std::optional<kavox::journal::UnprocessedCounts>& counts);
     void CountUnprocessed();
-    void SetJournalBitmaps(const std::array<QPixmap, wardcore::journalview::kRowPictureCount>& bitmaps);
+    void SetJournalBitmaps(const std::array<QPixmap, kavox::journalview::kRowPictureCount>& bitmaps);
     // The grid's font size in points (column titles in the same size, bold; rows fitted to it).
     void SetGridFontSize(int pt);
     // Cnt of the selected rows, in grid order.
@@ -186,13 +186,13 @@ public:
     QAction* N19 = nullptr;
 
     JournalModel* model() const { return model_; }
-    std::array<QPixmap, wardcore::journalview::kRowPictureCount> JournalBitmaps;
+    std::array<QPixmap, kavox::journalview::kRowPictureCount> JournalBitmaps;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void addComment(wardcore::journalview::CommentSide side);
+    void addComment(kavox::journalview::CommentSide side);
     void columnMenu(const QPoint& pos);
 
     JournalViewContext ctx_;
@@ -201,6 +201,6 @@ private:
 
 // The six row pictures drawn in their colours and shapes (orange, red, green, blue dots, green
 // tick, black dot), for a window without its own images.
-std::array<QPixmap, wardcore::journalview::kRowPictureCount> DefaultJournalBitmaps();
+std::array<QPixmap, kavox::journalview::kRowPictureCount> DefaultJournalBitmaps();
 
 }  // namespace kavox::server

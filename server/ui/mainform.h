@@ -6,18 +6,18 @@
 // drive without a window.
 #pragma once
 
-#include "areas/serverareas.h"
-#include "config/loadconfig.h"
-#include "config/objecttree.h"
-#include "cserial.h"
-#include "db/mysqlconn.h"
-#include "eventcodes.h"
-#include "journal/recorder.h"
-#include "journal/shifttable.h"
-#include "langtexts.h"
-#include "operators/operatorlist.h"
-#include "tables/tables.h"
-#include "windowlayout.h"
+#include "common/areas/serverareas.h"
+#include "server/config/loadconfig.h"
+#include "server/config/objecttree.h"
+#include "server/serial/cserial.h"
+#include "common/db/mysqlconn.h"
+#include "common/eventcodes.h"
+#include "server/journal/recorder.h"
+#include "server/journal/shifttable.h"
+#include "server/lang/langtexts.h"
+#include "common/operators/operatorlist.h"
+#include "server/tables/tables.h"
+#include "server/lifefiles/windowlayout.h"
 
 #include <QMainWindow>
 
@@ -92,13 +92,13 @@ struct JournalState {
 
 // Serial ports of every device family, constructed closed; each closes itself when destroyed.
 struct PortState {
-    std::array<::CSerial, 256> KavoCom;  // Kavo line i on port KavoPortNum[i]
-    std::array<::CSerial, 4> UlmenMCom;  // block-line channels, version 2
-    ::CSerial UlmenCom;                  // block line, version 1
-    ::CSerial LomarCom;                  // video matrix
-    ::CSerial VoskelCom;                 // TV-output unit
-    ::CSerial AdamCom;                   // relay modules
-    ::CSerial TabloCom;                  // display boards
+    std::array<kavox::serial::CSerial, 256> KavoCom;  // Kavo line i on port KavoPortNum[i]
+    std::array<kavox::serial::CSerial, 4> UlmenMCom;  // block-line channels, version 2
+    kavox::serial::CSerial UlmenCom;                  // block line, version 1
+    kavox::serial::CSerial LomarCom;                  // video matrix
+    kavox::serial::CSerial VoskelCom;                 // TV-output unit
+    kavox::serial::CSerial AdamCom;                   // relay modules
+    kavox::serial::CSerial TabloCom;                  // display boards
 };
 
 class TMainForm : public QMainWindow {
@@ -135,7 +135,7 @@ public:
 
     // Run-time state, readable by tests in the same process.
     const JournalState& journal() const { return journal_; }
-    const wardcore::config::CoreSettings& settings() const { return Settings; }
+    const kavox::config::CoreSettings& settings() const { return Settings; }
     const kavox::areas::ServerAreaMaps& areas() const { return Areas; }
 
     // ==== events: mainform_events.cpp ========================================================
@@ -181,11 +181,11 @@ private:
     StartupState startup_;
     JournalState journal_;
     PortState ports_;
-    wardcore::config::CoreSettings Settings;                 // settings read from kavox.ini
-    std::unique_ptr<wardcore::tables::DeviceTables> Tables;  // created by start-up, freed at close
+    kavox::config::CoreSettings Settings;                 // settings read from kavox.ini
+    std::unique_ptr<kavox::tables::DeviceTables> Tables;  // created by start-up, freed at close
     std::unique_ptr<kavox::operators::TSysOperatorList> OperatorList;
-    wardcore::config::ObjectTreeModel Tree;  // objects as loaded, node = tree index
-    wardcore::config::LomarTreeModel LomarTree;
+    kavox::config::ObjectTreeModel Tree;  // objects as loaded, node = tree index
+    kavox::config::LomarTreeModel LomarTree;
     kavox::areas::ServerAreaMaps Areas;                        // the three shared-memory areas
     kavox::integration::IntegrationServer* iServer = nullptr;  // integration clients (TCP)
     kavox::integration::VideoLinkServer* Server2 = nullptr;    // video-link clients (TCP)

@@ -1,10 +1,10 @@
 // TMainForm, operator console: the object tree's click (the plan mailbox), the selection of an
 // object asked by the plan window, and the mailbox timer that serves the plan window's clicks.
-#include "mainform.h"
-#include "objecttypes.h"
+#include "server/ui/mainform.h"
+#include "common/objecttypes.h"
 
-#include "areas/planareas.h"
-#include "areas/serverareas.h"
+#include "common/areas/planareas.h"
+#include "common/areas/serverareas.h"
 
 #include <QTreeWidget>
 
@@ -14,7 +14,7 @@ namespace {
 
 class FormMailboxHost : public areas::MailboxHost {
 public:
-    FormMailboxHost(TMainForm& form, wardcore::tables::DeviceTables* tables) : form_(form), tables_(tables) {}
+    FormMailboxHost(TMainForm& form, kavox::tables::DeviceTables* tables) : form_(form), tables_(tables) {}
     void resetDiagnostics() override {
         if (!tables_) return;
         tables_->DiagSnapshot->Address = 0;
@@ -28,7 +28,7 @@ public:
 
 private:
     TMainForm& form_;
-    wardcore::tables::DeviceTables* tables_;
+    kavox::tables::DeviceTables* tables_;
 };
 
 }  // namespace

@@ -1,15 +1,15 @@
 // TMainForm, events: the recorder's alarm notices, the About box, and the outside alarm-transfer
 // link served on the sound timer's tick.
-#include "mainform.h"
+#include "server/ui/mainform.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
-#include "aboutbox.h"
-#include "integration/alarmtransfer.h"
-#include "msgform.h"
+#include "server/ui/aboutbox.h"
+#include "server/integration/alarmtransfer.h"
+#include "server/ui/msgform.h"
 
 namespace kavox::server {
 

@@ -1,15 +1,15 @@
 // TMainForm, integration server: the one-second keep-alive tick of the integration server and the
 // video link, and the request handlers: the initial status, the ones that write the device
 // tables, and the remote alarm reset.
-#include "mainform.h"
+#include "server/ui/mainform.h"
 
 #include <QLabel>
 
-#include "clock.h"
-#include "integration/iserver.h"
-#include "integration/remotecommands.h"
-#include "integration/videolink.h"
-#include "status/initialstatus.h"
+#include "common/clock.h"
+#include "server/integration/iserver.h"
+#include "server/integration/remotecommands.h"
+#include "server/integration/videolink.h"
+#include "server/status/initialstatus.h"
 
 namespace kavox::server {
 
@@ -28,7 +28,7 @@ void TMainForm::InstallIntegrationHandlers() {
     integration::RequestHandlers h;
     // Commands 0 and 1301: the objects of the tree with their current states. The tables and
     // texts outlive iServer (it is freed first at close).
-    h.initialStatus = wardcore::status::InitialStatusHandler({&Tree, Tables.get(), &journal_.JournalTexts});
+    h.initialStatus = kavox::status::InitialStatusHandler({&Tree, Tables.get(), &journal_.JournalTexts});
     h.remoteCommand = [this](const integration::Request& r) {
         if (!journal_.Recorder || !Tables) return;
         integration::RemoteCommandContext ctx{*Tables,

@@ -1,11 +1,11 @@
 // TMainForm, journal view: the grid over this run's shift table with its reason and measure
 // panel beside the object tree, the items of the menu "Журнал", the refresh after every stored
 // row, and the new shift.
-#include "mainform.h"
+#include "server/ui/mainform.h"
 
-#include "journalview.h"
-#include "paths.h"
-#include "prompt.h"
+#include "server/ui/journalview.h"
+#include "common/paths.h"
+#include "common/prompt.h"
 
 #include <QAction>
 #include <QLabel>

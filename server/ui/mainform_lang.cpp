@@ -1,9 +1,9 @@
 // TMainForm: the interface language file. Start-up writes the default file when there is none,
 // then reads the server's texts into LangTexts and gives the window's controls their captions and
 // hints. Controls built later take their texts from LangTexts.
-#include "mainform.h"
+#include "server/ui/mainform.h"
 
-#include "langdefaults.h"
+#include "common/lang/langdefaults.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

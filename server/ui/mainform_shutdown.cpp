@@ -1,21 +1,21 @@
 // TMainForm: the close (alarm reset, refusal, question, then the stop in its fixed order), the
 // stop signals, the alarm reset as far as the journal and the state image go, and the timer of
 // the last-alive files.
-#include "mainform.h"
+#include "server/ui/mainform.h"
 
 #include <QThread>
 
-#include "alivefiles.h"
-#include "commentlists.h"
-#include "datetime.h"
-#include "integration/iserver.h"
-#include "integration/videolink.h"
-#include "myapi.h"
-#include "paths.h"
-#include "prompt.h"
-#include "startup/alarmreset.h"
-#include "startup/marktimes.h"
-#include "startup/stopsignals.h"
+#include "server/lifefiles/alivefiles.h"
+#include "server/lifefiles/commentlists.h"
+#include "common/datetime.h"
+#include "server/integration/iserver.h"
+#include "server/integration/videolink.h"
+#include "common/myapi.h"
+#include "common/paths.h"
+#include "common/prompt.h"
+#include "server/startup/alarmreset.h"
+#include "server/startup/marktimes.h"
+#include "server/startup/stopsignals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,7 +56,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::StopSignalArrived() {
-    wardcore::startup::DrainStopSignals(static_cast<int>(StopNotifier->socket()));
+    kavox::startup::DrainStopSignals(static_cast<int>(StopNotifier->socket()));
     // A signal served inside a box or the log-in dialog of the start-up closes it; start-up then
     // ends through its failure path as soon as the box returns (the main loop does not run yet,
     // so quitting it now would be lost).
@@ -145,7 +145,7 @@ void TMainForm::StopServer(bool fullClose) {
 
     const std::string folder = ProgramFolder();
     // The marks can only have changed while the server ran.
-    if (fullClose) wardcore::startup::SaveMarkTimes(folder + "kavox.ini", Tree);
+    if (fullClose) kavox::startup::SaveMarkTimes(folder + "kavox.ini", Tree);
 
     if (startup_.Edition == 0 && Tables && Tables->KavoSys->Present)
         for (auto& port : ports_.KavoCom)
@@ -177,7 +177,7 @@ void TMainForm::ResetAlarms(bool remote) {
     journal_.UnprocessedEvents = false;
     try {
         journal_.UnprocessedEvents =
-            wardcore::startup::AcknowledgeShiftRows(journal_.Table1, Settings.ReasonRequired, Settings.MeasureRequired);
+            kavox::startup::AcknowledgeShiftRows(journal_.Table1, Settings.ReasonRequired, Settings.MeasureRequired);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wardcore: alarm reset: %s\n", e.what());
     }

@@ -2,30 +2,30 @@
 // phases (texts to comment lists; journal, servers, start events, layout, shared memory; ports,
 // plan program, timers, caption). Every failure shows its box and ends start-up; an exception
 // from any step ends it with the start-up failure text.
-#include "mainform.h"
+#include "server/ui/mainform.h"
 
-#include "alivefiles.h"
-#include "commentlists.h"
-#include "datetime.h"
-#include "entry.h"
-#include "installkey.h"
-#include "integration/iserver.h"
-#include "integration/videolink.h"
-#include "journal/devicelookup.h"
-#include "myapi.h"
-#include "objecttypes.h"
-#include "paths.h"
-#include "processlauncher.h"
-#include "prompt.h"
-#include "readform.h"
-#include "startup/bridgesetup.h"
-#include "startup/edition.h"
-#include "startup/journalcheck.h"
-#include "startup/login.h"
-#include "startup/serialports.h"
-#include "startup/stopsignals.h"
-#include "startup/ulmenframe.h"
-#include "statustexts.h"
+#include "server/lifefiles/alivefiles.h"
+#include "server/lifefiles/commentlists.h"
+#include "common/datetime.h"
+#include "server/entry/entry.h"
+#include "common/installkey.h"
+#include "server/integration/iserver.h"
+#include "server/integration/videolink.h"
+#include "server/journal/devicelookup.h"
+#include "common/myapi.h"
+#include "common/objecttypes.h"
+#include "common/paths.h"
+#include "common/processlauncher.h"
+#include "common/prompt.h"
+#include "common/ui/readform.h"
+#include "server/startup/bridgesetup.h"
+#include "server/startup/edition.h"
+#include "server/startup/journalcheck.h"
+#include "server/startup/login.h"
+#include "server/startup/serialports.h"
+#include "server/startup/stopsignals.h"
+#include "server/startup/ulmenframe.h"
+#include "server/lifefiles/statustexts.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -135,12 +135,12 @@ private:
     const bool& stop_;
 };
 
-class StopAwareLogin : public wardcore::startup::OperatorLogin {
+class StopAwareLogin : public kavox::startup::OperatorLogin {
 public:
-    StopAwareLogin(wardcore::startup::OperatorLogin& inner, const bool& stopPending)
+    StopAwareLogin(kavox::startup::OperatorLogin& inner, const bool& stopPending)
         : inner_(inner), stop_(stopPending) {}
-    wardcore::startup::LoginChoice ask(const std::vector<std::string>& items,
-                                       const wardcore::startup::LoginTexts& texts) override {
+    kavox::startup::LoginChoice ask(const std::vector<std::string>& items,
+                                       const kavox::startup::LoginTexts& texts) override {
         if (stop_) throw StartupStopped{};
         auto choice = inner_.ask(items, texts);
         if (stop_) throw StartupStopped{};
@@ -148,7 +148,7 @@ public:
     }
 
 private:
-    wardcore::startup::OperatorLogin& inner_;
+    kavox::startup::OperatorLogin& inner_;
     const bool& stop_;
 };
 
@@ -157,22 +157,22 @@ class StartupSeams {
 public:
     explicit StartupSeams(const bool& stopPending)
         : oldPrompt_(&GetPrompt()),
-          oldLogin_(&wardcore::startup::GetOperatorLogin()),
+          oldLogin_(&kavox::startup::GetOperatorLogin()),
           prompt_(*oldPrompt_, stopPending),
           login_(*oldLogin_, stopPending) {
         SetPrompt(&prompt_);
-        wardcore::startup::SetOperatorLogin(&login_);
+        kavox::startup::SetOperatorLogin(&login_);
     }
     ~StartupSeams() {
         SetPrompt(oldPrompt_);
-        wardcore::startup::SetOperatorLogin(oldLogin_);
+        kavox::startup::SetOperatorLogin(oldLogin_);
     }
     StartupSeams(const StartupSeams&) = delete;
     StartupSeams& operator=(const StartupSeams&) = delete;
 
 private:
     Prompt* oldPrompt_;
-    wardcore::startup::OperatorLogin* oldLogin_;
+    kavox::startup::OperatorLogin* oldLogin_;
     StopAwarePrompt prompt_;
     StopAwareLogin login_;
 };
@@ -181,7 +181,7 @@ private:
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // A stop signal during start-up waits in the pipe and is served once the loop runs.
-    const int stopFd = wardcore::startup::InstallStopSignals();
+    const int stopFd = kavox::startup::InstallStopSignals();
     if (stopFd >= 0) {
         StopNotifier = new QSocketNotifier(stopFd, QSocketNotifier::Read, this);
         connect(StopNotifier, &QSocketNotifier::activated, this, [this] { StopSignalArrived(); });
@@ -309,7 +309,7 @@ void TMainForm::EndStartupOnStop() {
 
 bool TMainForm::StartPhaseOne() {
     const std::string folder = ProgramFolder();
-    startup_.Edition = wardcore::startup::DetectEdition(ProgramName(), folder);
+    startup_.Edition = kavox::startup::DetectEdition(ProgramName(), folder);
 
     ReadForm = new ui::TReadForm(this);
     ReadForm->setTexts(QString::fromStdString(LangTexts.pfrm_Caption),
@@ -317,8 +317,8 @@ bool TMainForm::StartPhaseOne() {
     ReadForm->showNow();
 
     startup_.PollTimerCount = 0;
-    Tables = std::make_unique<wardcore::tables::DeviceTables>();  // constructors clear them
-    Settings = wardcore::config::CoreSettings{};
+    Tables = std::make_unique<kavox::tables::DeviceTables>();  // constructors clear them
+    Settings = kavox::config::CoreSettings{};
     startup_.UdpAddressList.clear();
     startup_.Layout.LayoutLeft = -5;
     startup_.Layout.LayoutTop = -5;
@@ -328,11 +328,11 @@ bool TMainForm::StartPhaseOne() {
 
     const std::string iniPath = folder + "kavox.ini";
     std::string problem;
-    const wardcore::config::LoadEnv env{startup_.Edition, folder, LangTexts.MsgStr25};
+    const kavox::config::LoadEnv env{startup_.Edition, folder, LangTexts.MsgStr25};
     // A file that is no configuration (saved in another encoding, not text) is refused like a
     // missing one and never written by this run.
     if (!fileExists(iniPath) ||
-        wardcore::config::LoadConfig(iniPath, env,
+        kavox::config::LoadConfig(iniPath, env,
                                      {Settings, *Tables, Tree, LomarTree, *OperatorList, startup_.UdpAddressList},
                                      &problem) == 0) {
         if (!problem.empty()) std::fprintf(stderr, "wardcore: %s\n", problem.c_str());
@@ -435,9 +435,9 @@ bool TMainForm::OpenJournalDatabase() {
     };
     const std::string* missing[] = {nullptr, &LangTexts.InfoStr34, &LangTexts.InfoStr35, &LangTexts.InfoStr36,
                                     &LangTexts.InfoStr37};
-    if (int m = wardcore::startup::FirstMissingDbSetting(s.MySqlDbName, s.MySqlHost, s.MySqlLogin, s.MySqlPassword)) {
+    if (int m = kavox::startup::FirstMissingDbSetting(s.MySqlDbName, s.MySqlHost, s.MySqlLogin, s.MySqlPassword)) {
         // A password that is there but cannot be read is not a missing one.
-        plain(m == 4 && s.MySqlPasswordUnreadable ? wardcore::startup::kUnreadablePasswordText : *missing[m]);
+        plain(m == 4 && s.MySqlPasswordUnreadable ? kavox::startup::kUnreadablePasswordText : *missing[m]);
         return false;
     }
     db::MySqlParams params;
@@ -450,16 +450,16 @@ bool TMainForm::OpenJournalDatabase() {
     if (err != 0 && err != db::kMySqlAlreadyConnected) {
         s.MySqlUse = -1;
         journal_.RecorderSettings.MySqlUse = -1;
-        plain(wardcore::startup::ConnectFailureText(LangTexts.InfoStr2, LangTexts.InfoStr3, err, LangTexts.InfoStr4,
+        plain(kavox::startup::ConnectFailureText(LangTexts.InfoStr2, LangTexts.InfoStr3, err, LangTexts.InfoStr4,
                                                     mysql.errorText()));
         return false;
     }
-    const auto query = wardcore::startup::StructureQuery(s.MySqlDbName);
+    const auto query = kavox::startup::StructureQuery(s.MySqlDbName);
     db::MySqlResult result;
     if (!query || !mysql.query(*query, result))
         throw std::runtime_error("events structure query failed: " + mysql.errorText());
-    if (!wardcore::startup::EventsStructureMatches(result.fields)) {
-        EndStartupError(wardcore::startup::kStructureErrorText);
+    if (!kavox::startup::EventsStructureMatches(result.fields)) {
+        EndStartupError(kavox::startup::kStructureErrorText);
         return false;
     }
     if (!journal_.Recorder->initNextEventNum())
@@ -598,21 +598,21 @@ bool TMainForm::OpenSerialPorts() {
     const bool base = startup_.Edition == 0;
 
     // Kavo lines (base edition).
-    for (int i = 0; base && i < wardcore::tables::kKavoLines; ++i) {
+    for (int i = 0; base && i < kavox::tables::kKavoLines; ++i) {
         if (s.KavoPortNum[i] == 0) continue;
         auto& port = ports_.KavoCom[i];
         // After each failed round the line's devices show the loss of link; the state engine's
         // record of it (ProcessDeviceState with result 1) joins with line polling.
-        const auto result = wardcore::startup::OpenKavoPort(port, s.KavoPortNum[i], s.KavoPortSpeed[i],
+        const auto result = kavox::startup::OpenKavoPort(port, s.KavoPortNum[i], s.KavoPortSpeed[i],
                                                             startup_.AutoStart != 0, LangTexts.WarningMsg, [&] {
                                                                 for (auto& dev : kavo.Dev[i]) {
                                                                     if (!dev.Present) continue;
-                                                                    for (int e = 0; e < wardcore::tables::kKavoElements; ++e)
+                                                                    for (int e = 0; e < kavox::tables::kKavoElements; ++e)
                                                                         if (dev.ElemPresent[e])
                                                                             dev.State[e] = kStateNoLink;
                                                                 }
                                                             });
-        if (result == wardcore::startup::KavoPortResult::Abort) {
+        if (result == kavox::startup::KavoPortResult::Abort) {
             if (ReadForm) ReadForm->hide();
             journal_.Table1.close();
             if (Areas.OprosMap) areas::setServerDown(*Areas.OprosMap);
@@ -621,7 +621,7 @@ bool TMainForm::OpenSerialPorts() {
             ReadForm = nullptr;
             return false;
         }
-        if (result == wardcore::startup::KavoPortResult::Skipped) {
+        if (result == kavox::startup::KavoPortResult::Skipped) {
             s.KavoPortNum[i] = 0;
             continue;
         }
@@ -631,8 +631,8 @@ bool TMainForm::OpenSerialPorts() {
             // A block device's kind is its object type.
             if (!dev.Present || (dev.Kind != kavox::ObjectType::BodBrisa && dev.Kind != kavox::ObjectType::BodOmbra)) continue;
             const int kind = dev.Kind == kavox::ObjectType::BodBrisa ? 0 : 1;
-            const std::size_t maskBytes = kind == 0 ? kBrisaUnitMaskBytes : wardcore::tables::kUnitMaskBytes;
-            if (wardcore::startup::SetUpProcessingUnit(
+            const std::size_t maskBytes = kind == 0 ? kBrisaUnitMaskBytes : kavox::tables::kUnitMaskBytes;
+            if (kavox::startup::SetUpProcessingUnit(
                     port, static_cast<uint8_t>(d + 1), kind, std::span<const uint8_t>(dev.DevText.data(), maskBytes),
                     static_cast<uint8_t>(dev.Sec2FirstUnit), static_cast<uint8_t>(dev.Sec4FirstUnit)))
                 continue;
@@ -640,7 +640,7 @@ bool TMainForm::OpenSerialPorts() {
             // joins with line polling.
             dev.State[0] = kStateNoLink;
             dev.Present = false;
-            ShowPrompt(wardcore::startup::ProcessingUnitLostText(kind, s.KavoPortNum[i]), "Ошибка", PromptIcon::Error,
+            ShowPrompt(kavox::startup::ProcessingUnitLostText(kind, s.KavoPortNum[i]), "Ошибка", PromptIcon::Error,
                        kButtonsOk);
         }
     }
@@ -652,16 +652,16 @@ bool TMainForm::OpenSerialPorts() {
     };
     if (s.UlmenVersion == 1) {
         if (s.UlmenMPortNum[0] != 0 && s.UlmenObjCount > 0) {
-            if (wardcore::startup::OpenWithRetries(ports_.UlmenCom, s.UlmenMPortNum[0], s.UlmenPortSpeed,
-                                                   wardcore::startup::kPortOpenTries,
-                                                   wardcore::startup::kPortOpenRetryMs)) {
+            if (kavox::startup::OpenWithRetries(ports_.UlmenCom, s.UlmenMPortNum[0], s.UlmenPortSpeed,
+                                                   kavox::startup::kPortOpenTries,
+                                                   kavox::startup::kPortOpenRetryMs)) {
                 // Every present channel's next automatic remote test is 4 hours away; the first
                 // remote-test frame names the present blocks.
                 auto& darvo = *Tables->DarvoSys;
                 const double now = CurrentLocalDateTime();
                 for (auto& k : darvo.Kanal)
                     if (k.Present) k.NextDk = now + kFirstAutoDkDays;
-                const auto frame = wardcore::startup::FirstRemoteTestFrame(darvo);
+                const auto frame = kavox::startup::FirstRemoteTestFrame(darvo);
                 ports_.UlmenCom.SendNineBytes(frame);
             } else {
                 ports_.UlmenCom.Close();
@@ -672,9 +672,9 @@ bool TMainForm::OpenSerialPorts() {
     } else if (s.UlmenVersion == 2) {
         for (int c = 0; c < 4; ++c) {
             if (s.UlmenMPortNum[c] == 0 || s.UlmenMObjCount[c] <= 0) continue;
-            if (!wardcore::startup::OpenWithRetries(ports_.UlmenMCom[c], s.UlmenMPortNum[c], s.UlmenMPortSpeed,
-                                                    wardcore::startup::kPortOpenTries,
-                                                    wardcore::startup::kPortOpenRetryMs)) {
+            if (!kavox::startup::OpenWithRetries(ports_.UlmenMCom[c], s.UlmenMPortNum[c], s.UlmenMPortSpeed,
+                                                    kavox::startup::kPortOpenTries,
+                                                    kavox::startup::kPortOpenRetryMs)) {
                 ports_.UlmenMCom[c].Close();
                 failBox(LangTexts.MsgStr8, LangTexts.ErrorMsg);
                 s.UlmenMPortNum[c] = 0;
@@ -685,14 +685,14 @@ bool TMainForm::OpenSerialPorts() {
     }
 
     // Video matrix, TV-output unit, relay modules: three tries 500 ms apart, reported and skipped.
-    auto openAux = [&](::CSerial& port, int& number, int baud, bool wanted, const std::string& text,
+    auto openAux = [&](kavox::serial::CSerial& port, int& number, int baud, bool wanted, const std::string& text,
                        const std::string& caption) {
         if (!wanted) {
             number = 0;
             return false;
         }
-        if (wardcore::startup::OpenWithRetries(port, number, baud, wardcore::startup::kPortOpenTries,
-                                               wardcore::startup::kPortOpenRetryMs))
+        if (kavox::startup::OpenWithRetries(port, number, baud, kavox::startup::kPortOpenTries,
+                                               kavox::startup::kPortOpenRetryMs))
             return true;
         port.Close();
         if (!startup_.AutoStart) failBox(text, caption);
@@ -748,23 +748,23 @@ void TMainForm::StartPlanProgram() {
 void TMainForm::SetUpBridge() {
     auto& s = Settings;
     startup_.BridgeDevice = -1;
-    auto& calls = wardcore::startup::LibraryBridgeCalls();
-    const int device = wardcore::startup::FindBridge(calls, s.BridgeSerNum);
+    auto& calls = kavox::startup::LibraryBridgeCalls();
+    const int device = kavox::startup::FindBridge(calls, s.BridgeSerNum);
     if (device < 0) {
         ShowPrompt(LangTexts.MsgStr11 + " " + s.BridgeSerNum, LangTexts.MsgStr21, PromptIcon::Error, kButtonsOk);
         return;  // the block lines are not polled
     }
     startup_.BridgeDevice = device;
-    if (const int r = wardcore::startup::SetUpBridge(calls, device, s.BridgeSpeed, s.BridgeTimeout)) {
-        ShowPrompt(wardcore::startup::BridgeResultText(r), LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
+    if (const int r = kavox::startup::SetUpBridge(calls, device, s.BridgeSpeed, s.BridgeTimeout)) {
+        ShowPrompt(kavox::startup::BridgeResultText(r), LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
         return;
     }
     StatusPanels[3]->setText(
-        QString::fromStdString(wardcore::startup::BridgeStatusText(s.BridgeSerNum, s.BridgeSpeed, s.BridgeTimeout)));
+        QString::fromStdString(kavox::startup::BridgeStatusText(s.BridgeSerNum, s.BridgeSpeed, s.BridgeTimeout)));
     int present = 0;
     for (const auto& k : Tables->DarvoSys->Kanal)
         present += k.Present ? 1 : 0;
-    startup_.UlmenGaugeMax = wardcore::startup::BridgeGaugeMax(s.BridgeTimeout, present);
+    startup_.UlmenGaugeMax = kavox::startup::BridgeGaugeMax(s.BridgeTimeout, present);
     // The four bridge poll timers (one per present channel) join with the block lines.
 }
 
@@ -779,14 +779,14 @@ void TMainForm::StartTimers() {
 }
 
 bool TMainForm::AskOperatorLogin() {
-    const auto items = wardcore::startup::LoginItems(*OperatorList);
-    const wardcore::startup::LoginTexts texts{LangTexts.OperatorsDlgCaption, LangTexts.OperatorsDlgLabel1Caption,
+    const auto items = kavox::startup::LoginItems(*OperatorList);
+    const kavox::startup::LoginTexts texts{LangTexts.OperatorsDlgCaption, LangTexts.OperatorsDlgLabel1Caption,
                                               LangTexts.OperatorsDlgLabel2Caption};
-    const auto choice = wardcore::startup::GetOperatorLogin().ask(items, texts);
+    const auto choice = kavox::startup::GetOperatorLogin().ask(items, texts);
     std::string key;
     LoadScrambleKey(ProgramFolder(), key);  // no key: no stored password can match
-    wardcore::startup::LoggedOperator op{startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2};
-    wardcore::startup::CheckLogin(*OperatorList, choice, key, op);
+    kavox::startup::LoggedOperator op{startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2};
+    kavox::startup::CheckLogin(*OperatorList, choice, key, op);
     startup_.OperatorFn = op.fn;
     startup_.OperatorN1 = op.n1;
     startup_.OperatorN2 = op.n2;

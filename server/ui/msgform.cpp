@@ -1,10 +1,10 @@
-#include "msgform.h"
+#include "server/ui/msgform.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 
-#include "journal/recorder.h"
+#include "server/journal/recorder.h"
 
 namespace kavox::server {
 

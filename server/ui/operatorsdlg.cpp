@@ -1,6 +1,6 @@
-#include "operatorsdlg.h"
+#include "server/ui/operatorsdlg.h"
 
-#include "prompt.h"
+#include "common/prompt.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,7 +12,7 @@
 namespace kavox::server {
 
 TOperatorsDlg::TOperatorsDlg(QWidget* owner, const std::vector<std::string>& items,
-                             const wardcore::startup::LoginTexts& texts)
+                             const kavox::startup::LoginTexts& texts)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("OperatorsDlg");
     setFixedSize(313, 194);
@@ -38,16 +38,16 @@ TOperatorsDlg::TOperatorsDlg(QWidget* owner, const std::vector<std::string>& ite
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-wardcore::startup::LoginChoice TOperatorsDlg::choice() const {
+kavox::startup::LoginChoice TOperatorsDlg::choice() const {
     return {ComboBox1->currentIndex(), MaskEdit1->text().toStdString()};
 }
 
 namespace {
 
-class DialogLogin : public wardcore::startup::OperatorLogin {
+class DialogLogin : public kavox::startup::OperatorLogin {
 public:
-    wardcore::startup::LoginChoice ask(const std::vector<std::string>& items,
-                                       const wardcore::startup::LoginTexts& texts) override {
+    kavox::startup::LoginChoice ask(const std::vector<std::string>& items,
+                                       const kavox::startup::LoginTexts& texts) override {
         TOperatorsDlg dlg(nullptr, items, texts);
         dlg.exec();  // OK and the close box both end in the same check
         return dlg.choice();
@@ -55,10 +55,10 @@ public:
 };
 
 // Nobody is there to type a password: the dialog is logged as a prompt and fails.
-class LoggedLogin : public wardcore::startup::OperatorLogin {
+class LoggedLogin : public kavox::startup::OperatorLogin {
 public:
-    wardcore::startup::LoginChoice ask(const std::vector<std::string>& items,
-                                       const wardcore::startup::LoginTexts& texts) override {
+    kavox::startup::LoginChoice ask(const std::vector<std::string>& items,
+                                       const kavox::startup::LoginTexts& texts) override {
         std::string list;
         for (const auto& i : items)
             list += (list.empty() ? "" : "\n") + i;
@@ -73,7 +73,7 @@ void InstallProgramLogin() {
     static DialogLogin dialog;
     static LoggedLogin logged;
     const char* log = std::getenv("KAVOX_PROMPT_LOG");
-    wardcore::startup::SetOperatorLogin(log && *log ? static_cast<wardcore::startup::OperatorLogin*>(&logged)
+    kavox::startup::SetOperatorLogin(log && *log ? static_cast<kavox::startup::OperatorLogin*>(&logged)
                                                     : &dialog);
 }
 

@@ -2,7 +2,7 @@
 // field. The dialog only collects the choice; the password check is start-up's (CheckLogin).
 #pragma once
 
-#include "startup/login.h"
+#include "server/startup/login.h"
 
 #include <QDialog>
 
@@ -15,9 +15,9 @@ namespace kavox::server {
 
 class TOperatorsDlg : public QDialog {
 public:
-    TOperatorsDlg(QWidget* owner, const std::vector<std::string>& items, const wardcore::startup::LoginTexts& texts);
+    TOperatorsDlg(QWidget* owner, const std::vector<std::string>& items, const kavox::startup::LoginTexts& texts);
     // What was chosen and typed; valid after the dialog closed by OK or by its close box.
-    wardcore::startup::LoginChoice choice() const;
+    kavox::startup::LoginChoice choice() const;
 
     QLabel* Label1 = nullptr;
     QComboBox* ComboBox1 = nullptr;

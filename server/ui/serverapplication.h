@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "integration/serverdispatcher.h"
+#include "server/integration/serverdispatcher.h"
 
 #include <exception>
 #include <utility>

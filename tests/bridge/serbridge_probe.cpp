@@ -8,7 +8,7 @@
 //   SaveUartSettings:i  GetDeviceID:i[:null]
 //   sync   prints "sync" and waits for a line on standard input (lets a test change the bridges)
 // Numbers take C notation (0x12 for hex).
-#include "serbridge.h"
+#include "bridge/serbridge.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // child process (serbridge_probe), because the library lists the bridges once, when it loads;
 // the simulator runs in this process, so the checks read the exact request records the bridges
 // received next to the codes and bytes the calls returned.
-#include "bridgeserver.h"
-#include "bridgewire.h"
-#include "childprocess.h"
-#include "linechannel.h"
+#include "tools/devsim/bridge/bridgeserver.h"
+#include "bridge/bridgewire.h"
+#include "tests/bridge/childprocess.h"
+#include "tools/devsim/bridge/linechannel.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <fstream>
 #include <map>
 
-using namespace devsim::bridge;
+using namespace kavox::devsim::bridge;
 using testutil::ChildProcess;
 
 namespace {
@@ -47,12 +47,12 @@ std::vector<std::string> trace(const BridgeDevice& dev) {
     std::vector<std::string> out;
     for (const auto& r : dev.log()) {
         std::string s;
-        if (r.code == serbridge::kIoctlBridgeWrite && r.in.size() >= 8)
+        if (r.code == kavox::serbridge::kIoctlBridgeWrite && r.in.size() >= 8)
             s = "W " + hex(r.in.data(), 4) + " " + hex(r.in.data() + 4, 4) + " " +
                 hex(r.in.data() + 8, r.in.size() - 8);
-        else if (r.code == serbridge::kIoctlBridgeRead && r.in.size() == 8 && r.outSize == 64)
+        else if (r.code == kavox::serbridge::kIoctlBridgeRead && r.in.size() == 8 && r.outSize == 64)
             s = "R " + hex(r.in.data(), 4) + " " + hex(r.in.data() + 4, 4);
-        else if (r.code == serbridge::kIoctlBridgeBulkRead)
+        else if (r.code == kavox::serbridge::kIoctlBridgeBulkRead)
             s = "B " + hex(r.in) + " out=" + std::to_string(r.outSize);
         else
             s = "? " + std::to_string(r.code) + " " + hex(r.in);
@@ -499,9 +499,9 @@ TEST_F(SerbridgeTest, SaveUartSettingsGivesUpAfterBoundedPasses) {
 // A devsim line model put on a channel answers what the bridge sends; its answers due within the
 // channel's time-out are in the next short read of that channel, in the order they are due.
 TEST_F(SerbridgeTest, LineModelAnswersOnItsChannel) {
-    struct Answerer : devsim::LineHandler {
+    struct Answerer : kavox::devsim::LineHandler {
         std::vector<uint8_t> heard;
-        void onBytes(std::span<const uint8_t> bytes, devsim::LineOutput& out) override {
+        void onBytes(std::span<const uint8_t> bytes, kavox::devsim::LineOutput& out) override {
             heard.assign(bytes.begin(), bytes.end());
             const uint8_t late[] = {0xCD}, second[] = {0xAB, bytes[0]}, first[] = {0x01};
             out.send(late, 500);
@@ -652,15 +652,15 @@ TEST_F(SerbridgeTest, SimulatorProgramPassesFramesSentUnaskedOnAChannel) {
 // The socket request framing and a byte-level check of the simulator's whole-request rule.
 TEST(BridgeWire, SocketRequestFramingAndWholeRequests) {
     uint8_t msg[8 + 9];
-    serbridge::encodeSocketRequestHeader(msg, serbridge::kIoctlBridgeWrite, 0);
+    kavox::serbridge::encodeSocketRequestHeader(msg, kavox::serbridge::kIoctlBridgeWrite, 0);
     const uint8_t record[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0x42};
     std::memcpy(msg + 8, record, sizeof record);
     EXPECT_EQ(hex(msg, 8), "5020220000000000");
-    serbridge::SocketRequest req;
-    ASSERT_TRUE(serbridge::decodeSocketRequest(msg, sizeof msg, req));
+    kavox::serbridge::SocketRequest req;
+    ASSERT_TRUE(kavox::serbridge::decodeSocketRequest(msg, sizeof msg, req));
     EXPECT_EQ(req.code, 0x222050u);
     EXPECT_EQ(req.inSize, 9u);
-    EXPECT_FALSE(serbridge::decodeSocketRequest(msg, 7, req));
+    EXPECT_FALSE(kavox::serbridge::decodeSocketRequest(msg, 7, req));
 
     // Records the bridge must refuse whole: Length disagreeing with the bytes, Length 1 or 65,
     // a read record on the write code, a short bulk record.
@@ -670,13 +670,13 @@ TEST(BridgeWire, SocketRequestFramingAndWholeRequests) {
         std::vector<uint8_t> in;
         bool accepted;
     } rows[] = {
-        {serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 3, 0, 0, 0, 1, 0x8C, 9}, true},
-        {serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 4, 0, 0, 0, 1, 0x8C, 9}, false},
-        {serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 1, 0, 0, 0, 0x8C}, false},
-        {serbridge::kIoctlBridgeWrite, {1, 0, 0, 0, 3, 0, 0, 0, 1, 0x8C, 9}, false},
-        {serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 3, 0, 0, 0, 5, 0x8C, 9}, false},  // channel 5
-        {serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 2, 0, 0, 0, 0, 0x42}, false},     // unknown command
-        {serbridge::kIoctlBridgeBulkRead, {3, 0, 0, 0}, false},
+        {kavox::serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 3, 0, 0, 0, 1, 0x8C, 9}, true},
+        {kavox::serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 4, 0, 0, 0, 1, 0x8C, 9}, false},
+        {kavox::serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 1, 0, 0, 0, 0x8C}, false},
+        {kavox::serbridge::kIoctlBridgeWrite, {1, 0, 0, 0, 3, 0, 0, 0, 1, 0x8C, 9}, false},
+        {kavox::serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 3, 0, 0, 0, 5, 0x8C, 9}, false},  // channel 5
+        {kavox::serbridge::kIoctlBridgeWrite, {0, 0, 0, 0, 2, 0, 0, 0, 0, 0x42}, false},     // unknown command
+        {kavox::serbridge::kIoctlBridgeBulkRead, {3, 0, 0, 0}, false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(dev.handle(r.code, r.in, 0).accepted, r.accepted) << hex(r.in);
@@ -684,7 +684,7 @@ TEST(BridgeWire, SocketRequestFramingAndWholeRequests) {
     std::vector<uint8_t> big(8 + 65, 0);
     big[4] = 65;
     big[9] = 0xC0;
-    EXPECT_FALSE(dev.handle(serbridge::kIoctlBridgeWrite, big, 0).accepted);
+    EXPECT_FALSE(dev.handle(kavox::serbridge::kIoctlBridgeWrite, big, 0).accepted);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "inifile.h"
-#include "tempfolder.h"
+#include "common/inifile.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "inifile.h"
-#include "installkey.h"
-#include "myapi.h"
-#include "tempfolder.h"
+#include "common/inifile.h"
+#include "common/installkey.h"
+#include "common/myapi.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

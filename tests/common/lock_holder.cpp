@@ -1,6 +1,6 @@
 // Holds a named single-instance lock until killed or until its standard input closes.
 // Prints "held" or "busy" once the lock was tried.
-#include "myapi.h"
+#include "common/myapi.h"
 
 #include <cstdio>
 #include <unistd.h>

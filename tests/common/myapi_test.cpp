@@ -1,8 +1,8 @@
-#include "clock.h"
-#include "testfakes.h"
-#include "childprocess.h"
-#include "myapi.h"
-#include "tempfolder.h"
+#include "common/clock.h"
+#include "tests/support/testfakes.h"
+#include "tests/support/childprocess.h"
+#include "common/myapi.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

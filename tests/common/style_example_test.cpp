@@ -1,4 +1,4 @@
-#include "style_example.h"
+#include "common/style_example.h"
 
 #include <gtest/gtest.h>
 

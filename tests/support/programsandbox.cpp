@@ -1,7 +1,7 @@
-#include "programsandbox.h"
+#include "tests/support/programsandbox.h"
 
-#include "childprocess.h"
-#include "cp1251.h"
+#include "tests/support/childprocess.h"
+#include "common/cp1251.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

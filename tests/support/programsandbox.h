@@ -2,7 +2,7 @@
 // prompt log of the test's own.
 #pragma once
 
-#include "tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 #include <sys/types.h>
 

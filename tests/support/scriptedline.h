@@ -3,8 +3,8 @@
 // start-up and of the pollers run the real frame code of CSerial over it.
 #pragma once
 
-#include "clock.h"
-#include "portdevice.h"
+#include "common/clock.h"
+#include "server/serial/portdevice.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace kavox::testsupport {
 
-class ScriptedLine : public serial::PortDevice {
+class ScriptedLine : public kavox::serial::PortDevice {
 public:
     using Bytes = std::vector<uint8_t>;
     struct Write {

@@ -1,10 +1,10 @@
 // The shared test helpers themselves: temporary folders, waiting for and stopping child processes,
 // and helper programs behind pipes. Every process started here is stopped by its process id.
-#include "childprocess.h"
-#include "cp1251.h"
-#include "programsandbox.h"
-#include "tempfolder.h"
-#include "testdates.h"
+#include "tests/support/childprocess.h"
+#include "common/cp1251.h"
+#include "tests/support/programsandbox.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/testdates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Date-time values for tests, written as the calendar reads them.
 #pragma once
 
-#include "datetime.h"
+#include "common/datetime.h"
 
 namespace kavox::testsupport {
 

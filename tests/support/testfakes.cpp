@@ -1,4 +1,4 @@
-#include "testfakes.h"
+#include "tests/support/testfakes.h"
 
 namespace kavox {
 

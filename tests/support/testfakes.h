@@ -3,9 +3,9 @@
 // programs' libraries.
 #pragma once
 
-#include "clock.h"
-#include "processlauncher.h"
-#include "prompt.h"
+#include "common/clock.h"
+#include "common/processlauncher.h"
+#include "common/prompt.h"
 
 #include <cstdint>
 #include <set>

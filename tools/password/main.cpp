@@ -4,10 +4,10 @@
 // input, so it never appears on a command line or in the shell's history.
 //
 //   kavox-password --home PROGRAM_FOLDER < password.txt
-#include "cp1251.h"
-#include "inifile.h"
-#include "installkey.h"
-#include "kavoxini/kavoxini.h"
+#include "common/cp1251.h"
+#include "common/inifile.h"
+#include "common/installkey.h"
+#include "common/kavoxini/kavoxini.h"
 
 #include <cstdio>
 #include <cstring>

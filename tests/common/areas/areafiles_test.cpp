@@ -1,13 +1,13 @@
 // Contract between the server and the plan window over the real area files: the server's code
 // fills each area in this process, a separate plan-window process maps the same files and
 // decodes them with the plan window's reader code, and the two run a click through the mailboxes.
-#include "areas.h"
-#include "planareas.h"
-#include "serverareas.h"
+#include "common/areas/areas.h"
+#include "common/areas/planareas.h"
+#include "common/areas/serverareas.h"
 
-#include "childprocess.h"
-#include "sharedarea.h"
-#include "tempfolder.h"
+#include "tests/support/childprocess.h"
+#include "common/sharedarea.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The shared-memory records: byte layout as the other programs see it, range checks, bounded
 // texts, icon names, and the click protocol between the server's mailbox timer and the plan
 // window's mailbox step.
-#include "areas.h"
-#include "planareas.h"
-#include "serverareas.h"
+#include "common/areas/areas.h"
+#include "common/areas/planareas.h"
+#include "common/areas/serverareas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The MySQL wrapper against the private MariaDB server of the test run.
-#include "db/mysqlconn.h"
-#include "testdb.h"
+#include "common/db/mysqlconn.h"
+#include "tests/common/db/testdb.h"
 
 #include <gtest/gtest.h>
 

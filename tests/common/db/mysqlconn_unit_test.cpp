@@ -1,6 +1,6 @@
 // The MySQL wrapper's parts that need no server: identifier quoting, escaping without a
 // connection, and connects that must fail within their time-out (real TCP on 127.0.0.1).
-#include "db/mysqlconn.h"
+#include "common/db/mysqlconn.h"
 
 #include <gtest/gtest.h>
 

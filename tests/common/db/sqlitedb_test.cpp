@@ -1,5 +1,5 @@
-#include "db/sqlitedb.h"
-#include "tempfolder.h"
+#include "common/db/sqlitedb.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

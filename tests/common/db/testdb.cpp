@@ -1,4 +1,4 @@
-#include "testdb.h"
+#include "tests/common/db/testdb.h"
 
 #include <atomic>
 #include <cstdlib>

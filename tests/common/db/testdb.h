@@ -16,7 +16,7 @@
 //   KAVOX_REQUIRE_TEST_MYSQL(server);
 #pragma once
 
-#include "db/mysqlconn.h"
+#include "common/db/mysqlconn.h"
 
 #include <gtest/gtest.h>
 

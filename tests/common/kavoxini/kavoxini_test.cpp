@@ -1,9 +1,9 @@
-#include "kavoxini/kavoxini.h"
+#include "common/kavoxini/kavoxini.h"
 
-#include "cp1251.h"
-#include "installkey.h"
-#include "myapi.h"
-#include "tempfolder.h"
+#include "common/cp1251.h"
+#include "common/installkey.h"
+#include "common/myapi.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The default lang1.ini: layout, order and exact bytes, checked against texts typed in here (not
 // taken from the compiled table), and the write-only-when-missing rule.
-#include "langdefaults.h"
-#include "tempfolder.h"
-#include "cp1251.h"
-#include "inifile.h"
+#include "common/lang/langdefaults.h"
+#include "tests/support/tempfolder.h"
+#include "common/cp1251.h"
+#include "common/inifile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Reading rules of lang1.ini and what a damaged file does to them.
-#include "langfile.h"
-#include "cp1251.h"
-#include "langdefaults.h"
-#include "tempfolder.h"
+#include "common/lang/langfile.h"
+#include "common/cp1251.h"
+#include "common/lang/langdefaults.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "net/netclient.h"
+#include "common/net/netclient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "operators/operatorlist.h"
+#include "common/operators/operatorlist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "packet/packet.h"
+#include "common/packet/packet.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 
-#include "cp1251.h"
+#include "common/cp1251.h"
 
 using namespace kavox::packet;
 

@@ -1,7 +1,7 @@
 // Opens a shared area, fills it with one byte value and holds it until killed or until its
 // standard input closes. Prints "ready" once the area is filled, "failed: ..." when it cannot open.
 //   area_holder <name> <size> <byte>
-#include "sharedarea.h"
+#include "common/sharedarea.h"
 
 #include <cstdio>
 #include <cstdlib>

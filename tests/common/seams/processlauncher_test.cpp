@@ -1,5 +1,5 @@
-#include "processlauncher.h"
-#include "tempfolder.h"
+#include "common/processlauncher.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "prompt.h"
-#include "testfakes.h"
-#include "tempfolder.h"
+#include "common/prompt.h"
+#include "tests/support/testfakes.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

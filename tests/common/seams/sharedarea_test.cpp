@@ -1,6 +1,6 @@
-#include "childprocess.h"
-#include "sharedarea.h"
-#include "tempfolder.h"
+#include "tests/support/childprocess.h"
+#include "common/sharedarea.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Damaged and hostile kavox.ini files: the loader never crashes and never writes outside a table.
-#include "loadfixture.h"
+#include "tests/server/config/loadfixture.h"
 
 #include <climits>
 #include <string>

@@ -1,8 +1,8 @@
-#include "loadfixture.h"
+#include "tests/server/config/loadfixture.h"
 
-#include "cp1251.h"
-#include "installkey.h"
-#include "myapi.h"
+#include "common/cp1251.h"
+#include "common/installkey.h"
+#include "common/myapi.h"
 
 #include <cmath>
 #include <fstream>

@@ -2,12 +2,12 @@
 // result.
 #pragma once
 
-#include "clock.h"
-#include "testfakes.h"
-#include "config/loadconfig.h"
-#include "datetime.h"
-#include "inifile.h"
-#include "tempfolder.h"
+#include "common/clock.h"
+#include "tests/support/testfakes.h"
+#include "server/config/loadconfig.h"
+#include "common/datetime.h"
+#include "common/inifile.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 namespace loadtest {
 
 namespace fs = std::filesystem;
-using namespace wardcore::config;
-using namespace wardcore::tables;
+using namespace kavox::config;
+using namespace kavox::tables;
 
 struct ProgramFolder : kavox::testsupport::TempFolder {
     ProgramFolder() : TempFolder("wardcore_config", kavox::testsupport::PathEnd::Slash) {}

@@ -2,10 +2,10 @@
 // the lines its devsim.script lists, and the built wardcore on it. The start asks nothing (every
 // port opens), and a client on 127.0.0.1 gets the InitialStatus of every configured object.
 // Both processes are stopped by their process ids.
-#include "childprocess.h"
-#include "inifile.h"
-#include "programsandbox.h"
-#include "statusfixture.h"
+#include "tests/support/childprocess.h"
+#include "common/inifile.h"
+#include "tests/support/programsandbox.h"
+#include "tests/server/status/statusfixture.h"
 
 #include <gtest/gtest.h>
 

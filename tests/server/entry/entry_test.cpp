@@ -1,9 +1,9 @@
-#include "entry.h"
-#include "testfakes.h"
+#include "server/entry/entry.h"
+#include "tests/support/testfakes.h"
 
-#include "inifile.h"
-#include "prompt.h"
-#include "tempfolder.h"
+#include "common/inifile.h"
+#include "common/prompt.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

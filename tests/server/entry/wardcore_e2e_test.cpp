@@ -1,8 +1,8 @@
 // Whole-program tests of wardcore's entry: the built program runs offscreen with its program
 // folder, runtime folder and prompt log in a temporary folder; every process started here is
 // stopped by its process id.
-#include "inifile.h"
-#include "programsandbox.h"
+#include "common/inifile.h"
+#include "tests/support/programsandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "integration/iserver.h"
+#include "server/integration/iserver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cp1251.h"
-#include "tcptestutil.h"
+#include "common/cp1251.h"
+#include "tests/server/integration/tcptestutil.h"
 
 using namespace kavox;
 using namespace kavox::integration;

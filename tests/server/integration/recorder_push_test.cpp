@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "clock.h"
-#include "testfakes.h"
-#include "cp1251.h"
-#include "datetime.h"
-#include "integration/iserver.h"
-#include "journal/recorder.h"
-#include "tables/tables.h"
-#include "tcptestutil.h"
+#include "common/clock.h"
+#include "tests/support/testfakes.h"
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "server/integration/iserver.h"
+#include "server/journal/recorder.h"
+#include "server/tables/tables.h"
+#include "tests/server/integration/tcptestutil.h"
 
 using namespace kavox;
 using testutil::Client;
@@ -61,7 +61,7 @@ TEST(RecorderToClient, QueuedEventsArriveAtTheNextTickPushedOnesAtOnce) {
         journal::JournalTexts texts;
         journal::RecorderSettings settings;
         settings.IntegrationUse = true;
-        auto tables = std::make_unique<wardcore::tables::DeviceTables>();
+        auto tables = std::make_unique<kavox::tables::DeviceTables>();
         journal::TablesLookup lookup(*tables, [](int) { return 0; }, [] { return 0; });
         ServerOutputs out;
         out.server = &server;

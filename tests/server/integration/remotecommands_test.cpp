@@ -1,4 +1,4 @@
-#include "integration/remotecommands.h"
+#include "server/integration/remotecommands.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "clock.h"
+#include "common/clock.h"
 
 using namespace kavox;
 using namespace kavox::integration;
@@ -39,7 +39,7 @@ protected:
         ch.Bl[1].Sd[3].Present = true;  // call input 4 with output 1
         ch.Bl[1].Sd[3].ConnectBlock = true;
         ch.Bl[1].Sd[3].Name = "Вызов";
-        auto& pemo = tables_->KavoSys->Dev[1][wardcore::tables::kPemoAddressIndex];
+        auto& pemo = tables_->KavoSys->Dev[1][kavox::tables::kPemoAddressIndex];
         pemo.Present = true;
         pemo.TordalFlag[1] = true;
         pemo.InputName[1] = "Шлагбаум";
@@ -65,12 +65,12 @@ protected:
     journal::ShiftTable table_;
     journal::JournalTexts texts_;
     journal::RecorderSettings settings_;
-    std::unique_ptr<wardcore::tables::DeviceTables> tables_ = std::make_unique<wardcore::tables::DeviceTables>();
+    std::unique_ptr<kavox::tables::DeviceTables> tables_ = std::make_unique<kavox::tables::DeviceTables>();
     journal::TablesLookup lookup_{*tables_, [](int) { return 0; }, [] { return 0; }};
     NoOutputs out_;
     journal::AlarmTransferQueue alarms_;
     journal::Recorder recorder_{table_, nullptr, texts_, settings_, lookup_, out_, alarms_};
-    std::array<int, wardcore::tables::kKavoLines> quota_{};
+    std::array<int, kavox::tables::kKavoLines> quota_{};
     int gaugeMax_ = -1;
     RemoteCommandContext ctx_{*tables_, recorder_, "Петров", "Пётр", "(null)", &quota_,
                               [this](int m, int) { gaugeMax_ = m; }};
@@ -120,7 +120,7 @@ TEST_F(RemoteCommandsTest, PreconditionsAndRangesDoNothing) {
 }
 
 TEST_F(RemoteCommandsTest, PemoBarrierAndCallCommands) {
-    auto& pemo = tables_->KavoSys->Dev[1][wardcore::tables::kPemoAddressIndex];
+    auto& pemo = tables_->KavoSys->Dev[1][kavox::tables::kPemoAddressIndex];
     EXPECT_EQ(run(100, 11, 0, 2, 2), 1);
     EXPECT_EQ(lastRow()->Type, 1003);
     EXPECT_EQ(lastRow()->Name, "Шлагбаум");

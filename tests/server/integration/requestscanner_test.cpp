@@ -1,4 +1,4 @@
-#include "integration/requestscanner.h"
+#include "server/integration/requestscanner.h"
 
 #include <gtest/gtest.h>
 

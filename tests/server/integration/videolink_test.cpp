@@ -1,5 +1,5 @@
-#include "integration/videolink.h"
-#include "integration/alarmtransfer.h"
+#include "server/integration/videolink.h"
+#include "server/integration/alarmtransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "datetime.h"
-#include "packet/packet.h"
-#include "testdates.h"
-#include "tcptestutil.h"
+#include "common/datetime.h"
+#include "common/packet/packet.h"
+#include "tests/support/testdates.h"
+#include "tests/server/integration/tcptestutil.h"
 
 using namespace kavox;
 using namespace kavox::integration;

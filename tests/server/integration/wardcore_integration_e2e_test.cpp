@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "cp1251.h"
-#include "programsandbox.h"
+#include "common/cp1251.h"
+#include "tests/support/programsandbox.h"
 
 using namespace std::chrono_literals;
 

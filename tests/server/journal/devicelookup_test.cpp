@@ -1,9 +1,9 @@
 // The recorder's device lookup over real device tables: which recorder variant knows which
 // element, UDP events, and addresses that name nothing.
-#include "journal/devicelookup.h"
+#include "server/journal/devicelookup.h"
 
-#include "objecttypes.h"
-#include "tables/tables.h"
+#include "common/objecttypes.h"
+#include "server/tables/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 using kavox::ObjectType;
 using kavox::journal::BlockForm;
 using kavox::journal::TablesLookup;
-using namespace wardcore::tables;
+using namespace kavox::tables;
 
 class DeviceLookupTest : public ::testing::Test {
 protected:

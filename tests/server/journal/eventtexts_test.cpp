@@ -1,4 +1,4 @@
-#include "journal/eventtexts.h"
+#include "server/journal/eventtexts.h"
 
 #include <gtest/gtest.h>
 

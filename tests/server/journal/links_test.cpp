@@ -1,9 +1,9 @@
-#include "journal/links.h"
+#include "server/journal/links.h"
 
 #include <gtest/gtest.h>
 
-#include "datetime.h"
-#include "testdates.h"
+#include "common/datetime.h"
+#include "tests/support/testdates.h"
 
 using namespace kavox;
 using namespace kavox::journal;

@@ -1,6 +1,6 @@
 // The recorder family against a real SQLite shift table and the test MariaDB.
-#include "journal/recorder.h"
-#include "testfakes.h"
+#include "server/journal/recorder.h"
+#include "tests/support/testfakes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <memory>
 #include <vector>
 
-#include "clock.h"
-#include "datetime.h"
-#include "db/mysqlconn.h"
-#include "journal/eventsschema.h"
-#include "prompt.h"
-#include "tables/tables.h"
-#include "testdates.h"
-#include "testdb.h"
+#include "common/clock.h"
+#include "common/datetime.h"
+#include "common/db/mysqlconn.h"
+#include "server/journal/eventsschema.h"
+#include "common/prompt.h"
+#include "server/tables/tables.h"
+#include "tests/support/testdates.h"
+#include "tests/common/db/testdb.h"
 
 using namespace kavox;
 using namespace kavox::journal;
@@ -145,7 +145,7 @@ protected:
     db::MySql mysql_;
     JournalTexts texts_;
     RecorderSettings settings_;
-    std::unique_ptr<wardcore::tables::DeviceTables> tables_ = std::make_unique<wardcore::tables::DeviceTables>();
+    std::unique_ptr<kavox::tables::DeviceTables> tables_ = std::make_unique<kavox::tables::DeviceTables>();
     TablesLookup lookup_{*tables_, [](int id) { return id == 7 ? 2 : 1; }, [] { return 20; }};
     RecordingOutputs out_;
     AlarmTransferQueue alarms_;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "journal/eventtexts.h"
-#include "journal/shifttable.h"
+#include "server/journal/eventtexts.h"
+#include "server/journal/shifttable.h"
 
 namespace kavox::testsupport {
 

@@ -2,9 +2,9 @@
 // the outage is told in one box, the main thread is never held past the lock's bound, and every
 // held event reaches the table in order once the lock is gone. Processes started here are stopped
 // by their process id (ProgramSandbox).
-#include "childprocess.h"
-#include "programsandbox.h"
-#include "shiftfile.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/programsandbox.h"
+#include "tests/server/journal/shiftfile.h"
 
 #include <gtest/gtest.h>
 

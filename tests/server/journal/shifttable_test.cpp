@@ -1,9 +1,9 @@
 // The local shift table: the kept unprocessed counters against a full recount, and rows held in
 // memory while another connection locks the file, written in order once it is free. SQLite files
 // only (no database server).
-#include "journal/recorder.h"
-#include "testfakes.h"
-#include "journal/shifttable.h"
+#include "server/journal/recorder.h"
+#include "tests/support/testfakes.h"
+#include "server/journal/shifttable.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "prompt.h"
-#include "shiftfile.h"
-#include "tables/tables.h"
-#include "tempfolder.h"
+#include "common/prompt.h"
+#include "tests/server/journal/shiftfile.h"
+#include "server/tables/tables.h"
+#include "tests/support/tempfolder.h"
 
 using namespace kavox;
 using namespace kavox::journal;
@@ -214,7 +214,7 @@ struct OutageRig {
     bool opened = false;
     JournalTexts texts;
     RecorderSettings settings;
-    std::unique_ptr<wardcore::tables::DeviceTables> tables = std::make_unique<wardcore::tables::DeviceTables>();
+    std::unique_ptr<kavox::tables::DeviceTables> tables = std::make_unique<kavox::tables::DeviceTables>();
     TablesLookup lookup{*tables, [](int) { return 0; }, [] { return 0; }};
     QuietOutputs out;
     AlarmTransferQueue alarms;

@@ -1,8 +1,8 @@
-#include "journalfixture.h"
+#include "tests/server/journalview/journalfixture.h"
 
-#include "datetime.h"
-#include "journal/eventsschema.h"
-#include "testdates.h"
+#include "common/datetime.h"
+#include "server/journal/eventsschema.h"
+#include "tests/support/testdates.h"
 
 #include <unistd.h>
 

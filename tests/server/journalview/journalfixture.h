@@ -3,13 +3,13 @@
 // recorder, so rows are matched exactly as the recorder wrote them.
 #pragma once
 
-#include "clock.h"
-#include "testfakes.h"
-#include "db/mysqlconn.h"
-#include "journal/recorder.h"
-#include "prompt.h"
-#include "tables/tables.h"
-#include "testdb.h"
+#include "common/clock.h"
+#include "tests/support/testfakes.h"
+#include "common/db/mysqlconn.h"
+#include "server/journal/recorder.h"
+#include "common/prompt.h"
+#include "server/tables/tables.h"
+#include "tests/common/db/testdb.h"
 
 #include <filesystem>
 #include <memory>
@@ -53,7 +53,7 @@ protected:
     kavox::journal::JournalTexts texts_;
     kavox::journal::RecorderSettings settings_;
     kavox::journal::DbMessageTexts dbTexts_;
-    std::unique_ptr<wardcore::tables::DeviceTables> tables_ = std::make_unique<wardcore::tables::DeviceTables>();
+    std::unique_ptr<kavox::tables::DeviceTables> tables_ = std::make_unique<kavox::tables::DeviceTables>();
     std::unique_ptr<kavox::journal::TablesLookup> lookup_;
     NullOutputs out_;
     kavox::journal::AlarmTransferQueue alarms_;

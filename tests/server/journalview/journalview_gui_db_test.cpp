@@ -1,8 +1,8 @@
 // The journal view's reason panel against the local shift table and the test MariaDB, offscreen.
-#include "journalview.h"
+#include "server/ui/journalview.h"
 
-#include "guitestutil.h"
-#include "journalfixture.h"
+#include "tests/server/journalview/guitestutil.h"
+#include "tests/server/journalview/journalfixture.h"
 
 #include <QAction>
 #include <QComboBox>

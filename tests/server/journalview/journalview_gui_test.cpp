@@ -1,16 +1,16 @@
 // The journal view's widgets, offscreen: row colours and pictures as the grid paints them, the
 // reason panel writing SQLite and MariaDB, the column menus, font steps, the viewer start, and a
 // double click that reaches a subscribed integration client as an EventBook.
-#include "journalview.h"
-#include "testfakes.h"
+#include "server/ui/journalview.h"
+#include "tests/support/testfakes.h"
 
-#include "cp1251.h"
-#include "datetime.h"
-#include "integration/iserver.h"
-#include "guitestutil.h"
-#include "processlauncher.h"
-#include "tables/tables.h"
-#include "tcptestutil.h"
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "server/integration/iserver.h"
+#include "tests/server/journalview/guitestutil.h"
+#include "common/processlauncher.h"
+#include "server/tables/tables.h"
+#include "tests/server/integration/tcptestutil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +35,7 @@ using namespace kavox::server;
 using journalviewtest::app;
 using journalviewtest::pump;
 namespace journal = kavox::journal;
-namespace jv = wardcore::journalview;
+namespace jv = kavox::journalview;
 
 namespace {
 
@@ -223,7 +223,7 @@ TEST_F(LocalJournalTest, DoubleClickReachesASubscribedClientAsEventBook) {
     client.send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"10000\"/></Commands></KavoPlusPacket>");
     ASSERT_TRUE(testutil::pumpUntil([&] { return server.clients().Slot[0].Subscribed || server.clients().Slot[1].Subscribed; }));
 
-    auto tables = std::make_unique<wardcore::tables::DeviceTables>();
+    auto tables = std::make_unique<kavox::tables::DeviceTables>();
     tables->KavoSys->Dev[2][0].NodeIndex[1] = 5;  // line 3, address 1, element 1
     journal::TablesLookup lookup(*tables, [](int id) { return id == 5 ? 2 : 0; }, [] { return 8; });
     add(902, 0);

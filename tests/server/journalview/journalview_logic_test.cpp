@@ -1,14 +1,14 @@
 // The journal view's logic without widgets or a database server: row colours and pictures, font
 // steps, the viewer start, the comment lists, local-only comments and the EventBook packet.
-#include "journalview/journalactions.h"
-#include "testfakes.h"
-#include "journalview/rowstyle.h"
+#include "server/journalview/journalactions.h"
+#include "tests/support/testfakes.h"
+#include "server/journalview/rowstyle.h"
 
-#include "cp1251.h"
-#include "db/mysqlconn.h"
-#include "processlauncher.h"
-#include "prompt.h"
-#include "tables/tables.h"
+#include "common/cp1251.h"
+#include "common/db/mysqlconn.h"
+#include "common/processlauncher.h"
+#include "common/prompt.h"
+#include "server/tables/tables.h"
 
 #include <QXmlStreamReader>
 
@@ -19,7 +19,7 @@
 #include <map>
 #include <unistd.h>
 
-using namespace wardcore::journalview;
+using namespace kavox::journalview;
 namespace journal = kavox::journal;
 
 TEST(RowStyleTest, ColourAndPictureByCode) {
@@ -226,7 +226,7 @@ Book parseBook(const kavox::packet::Lines& lines) {
 }  // namespace
 
 TEST(EventBookTest, RowLocatedThroughTheTablesWithItsOwnCodeAndText) {
-    auto tables = std::make_unique<wardcore::tables::DeviceTables>();
+    auto tables = std::make_unique<kavox::tables::DeviceTables>();
     auto& d = tables->KavoSys->Dev[1][2];  // line 2, address 3
     d.NodeIndex[0] = 4;
     d.Lat[0] = 55.5;

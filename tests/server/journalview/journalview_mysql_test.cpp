@@ -1,11 +1,11 @@
 // Reasons and measures reach the local shift table and the MySQL events table.
-#include "journalview/journalactions.h"
+#include "server/journalview/journalactions.h"
 
-#include "journalfixture.h"
+#include "tests/server/journalview/journalfixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace wardcore::journalview;
+using namespace kavox::journalview;
 using journalviewtest::DbRow;
 
 namespace {

@@ -1,9 +1,9 @@
 // The server's reader: every key it reads, its built-in defaults, the texts a changed file gives,
 // the control texts of the main window, and damaged or unreadable files.
-#include "langtexts.h"
-#include "cp1251.h"
-#include "langdefaults.h"
-#include "tempfolder.h"
+#include "server/lang/langtexts.h"
+#include "common/cp1251.h"
+#include "common/lang/langdefaults.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // wardcore's main window at start-up: lang1.ini written when missing, then read; its caption and
 // controls take their texts from the file.
-#include "cp1251.h"
-#include "testfakes.h"
-#include "langdefaults.h"
-#include "mainform.h"
-#include "prompt.h"
-#include "tempfolder.h"
+#include "common/cp1251.h"
+#include "tests/support/testfakes.h"
+#include "common/lang/langdefaults.h"
+#include "server/ui/mainform.h"
+#include "common/prompt.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The built wardcore started in an empty program folder writes lang1.ini; a later start leaves it
 // as it is. Every process started here is stopped by its process id.
-#include "cp1251.h"
-#include "inifile.h"
+#include "common/cp1251.h"
+#include "common/inifile.h"
 
-#include "programsandbox.h"
+#include "tests/support/programsandbox.h"
 
 #include <gtest/gtest.h>
 

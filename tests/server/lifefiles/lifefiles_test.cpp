@@ -1,15 +1,15 @@
 // Last-alive files, the window layout file, the reason and measure lists and the start-up status
 // texts, on real files in a temporary folder and with the fake clock.
-#include "alivefiles.h"
-#include "testfakes.h"
-#include "commentlists.h"
-#include "statustexts.h"
-#include "windowlayout.h"
+#include "server/lifefiles/alivefiles.h"
+#include "tests/support/testfakes.h"
+#include "server/lifefiles/commentlists.h"
+#include "server/lifefiles/statustexts.h"
+#include "server/lifefiles/windowlayout.h"
 
-#include "clock.h"
-#include "datetime.h"
-#include "inifile.h"
-#include "tempfolder.h"
+#include "common/clock.h"
+#include "common/datetime.h"
+#include "common/inifile.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "aboutbox.h"
-#include "msgform.h"
+#include "server/ui/aboutbox.h"
+#include "server/ui/msgform.h"
 
 #include <gtest/gtest.h>
 

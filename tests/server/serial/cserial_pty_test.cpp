@@ -1,9 +1,9 @@
 // CSerial against simulated lines on pseudo-terminals: opening through ports/COMN at every rate
 // the system uses, the frames as they reach the line, and reading replies with the line's timing.
-#include "cserial.h"
-#include "kavoline.h"
-#include "simulator.h"
-#include "tempfolder.h"
+#include "server/serial/cserial.h"
+#include "tools/devsim/kavo/kavoline.h"
+#include "tools/devsim/core/simulator.h"
+#include "tests/support/tempfolder.h"
 
 #include <asm/termbits.h>
 #include <fcntl.h>
@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-using namespace serial;
+using namespace kavox::serial;
 using Bytes = std::vector<uint8_t>;
-using devsim::kavo::DeviceScript;
-using devsim::kavo::KavoLine;
+using kavox::devsim::kavo::DeviceScript;
+using kavox::devsim::kavo::KavoLine;
 
 namespace {
 
@@ -34,7 +34,7 @@ void sleepMs(int ms) {
 }
 
 // Waits until the port has at least n bytes waiting.
-bool waitQueue(CSerial& port, int n) {
+bool waitQueue(kavox::serial::CSerial& port, int n) {
     for (int t = 0; t < kWaitMs; t += 2) {
         if (port.InQueue() >= n) return true;
         sleepMs(2);
@@ -43,7 +43,7 @@ bool waitQueue(CSerial& port, int n) {
 }
 
 // Waits until the simulator line has received at least n bytes; returns them.
-Bytes waitReceived(devsim::Simulator& sim, int port, size_t n) {
+Bytes waitReceived(kavox::devsim::Simulator& sim, int port, size_t n) {
     for (int t = 0; t < kWaitMs; t += 2) {
         Bytes got = sim.received(port);
         if (got.size() >= n) return got;
@@ -62,7 +62,7 @@ speed_t ttySpeed(const std::string& path) {
     return ok ? t.c_ospeed : 0;
 }
 
-Bytes frameOf(const TKavoReply& out) {
+Bytes frameOf(const kavox::serial::TKavoReply& out) {
     Bytes b;
     for (int i = 0; i < out[3] + 6; ++i)
         b.push_back(static_cast<uint8_t>(out[i]));
@@ -71,9 +71,9 @@ Bytes frameOf(const TKavoReply& out) {
 
 DeviceScript sensor(std::initializer_list<const char*> options = {}) {
     DeviceScript s;
-    EXPECT_FALSE(devsim::kavo::ApplyOption("reply 22 31 12 80 01", s));
+    EXPECT_FALSE(kavox::devsim::kavo::ApplyOption("reply 22 31 12 80 01", s));
     for (const char* o : options)
-        EXPECT_FALSE(devsim::kavo::ApplyOption(o, s)) << o;
+        EXPECT_FALSE(kavox::devsim::kavo::ApplyOption(o, s)) << o;
     return s;
 }
 
@@ -82,7 +82,7 @@ const Bytes kSensorReply = {0xB5, 0xFE, 0x05, 0x03, 0x31, 0x12, 0x80, 0x01, 0xCA
 class SerialPty : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim_ = std::make_unique<devsim::Simulator>(home_);
+        sim_ = std::make_unique<kavox::devsim::Simulator>(home_);
         line_ = &sim_->addLine(kPort, std::make_unique<KavoLine>());
         sim_->start();
     }
@@ -90,7 +90,7 @@ protected:
 
     kavox::testsupport::HomeFolder homeFolder_{"kavox_serial"};
     const std::string home_ = homeFolder_.path;
-    std::unique_ptr<devsim::Simulator> sim_;
+    std::unique_ptr<kavox::devsim::Simulator> sim_;
     KavoLine* line_ = nullptr;
 };
 
@@ -99,10 +99,10 @@ TEST_F(SerialPty, PollAndReplyAtEveryRateOfTheSystem) {
     for (int baud : {3125, 4800, 9600, 19200, 38400, 57600, 115200, 250000}) {
         SCOPED_TRACE(baud);
         sim_->clearReceived(kPort);
-        CSerial port;
+        kavox::serial::CSerial port;
         ASSERT_EQ(port.Open(kPort, baud), 1);
         EXPECT_TRUE(port.IsOpen());
-        EXPECT_EQ(ttySpeed(CSerial::PortPath(kPort)), static_cast<speed_t>(baud));
+        EXPECT_EQ(ttySpeed(kavox::serial::CSerial::PortPath(kPort)), static_cast<speed_t>(baud));
 
         ASSERT_TRUE(port.SendPoll(5, true));
         const Bytes frame = {0xB5, 0x05, 0x00, 0x22, 0x27};
@@ -111,7 +111,7 @@ TEST_F(SerialPty, PollAndReplyAtEveryRateOfTheSystem) {
         EXPECT_EQ(waitReceived(*sim_, kPort, want.size()), want);
 
         ASSERT_TRUE(waitQueue(port, static_cast<int>(kSensorReply.size())));
-        TKavoReply out;
+        kavox::serial::TKavoReply out;
         ASSERT_EQ(port.ReadReply(5, out), kReplyOk);
         EXPECT_EQ(frameOf(out), kSensorReply);
         EXPECT_EQ(port.ReadReply(5, out), kReplyNone);
@@ -121,7 +121,7 @@ TEST_F(SerialPty, PollAndReplyAtEveryRateOfTheSystem) {
 }
 
 TEST_F(SerialPty, WakeFlagClearSendsOnlyTheFrame) {
-    CSerial port;
+    kavox::serial::CSerial port;
     ASSERT_EQ(port.Open(kPort, 4800), 1);
     ASSERT_TRUE(port.SendPoll(5, false));
     ASSERT_TRUE(port.SendExtCmd(3, cmd::kPoll2E, true));
@@ -130,11 +130,11 @@ TEST_F(SerialPty, WakeFlagClearSendsOnlyTheFrame) {
 }
 
 TEST_F(SerialPty, OpenOnAnOpenPortOnlyRecordsTheRate) {
-    CSerial port;
+    kavox::serial::CSerial port;
     ASSERT_EQ(port.Open(kPort, 9600), 1);
     ASSERT_EQ(port.Open(kPort, 4800), 1);
     EXPECT_EQ(port.Baud, 4800);
-    EXPECT_EQ(ttySpeed(CSerial::PortPath(kPort)), 9600u);  // the line keeps its settings
+    EXPECT_EQ(ttySpeed(kavox::serial::CSerial::PortPath(kPort)), 9600u);  // the line keeps its settings
     ASSERT_TRUE(port.SendDk(7, true));                     // but the preamble follows Baud
     const Bytes want = {0xFF, 0xFF, 0xFF, 0xB5, 0x07, 0x00, 0x21, 0x28};
     EXPECT_EQ(waitReceived(*sim_, kPort, want.size()), want);
@@ -147,14 +147,14 @@ TEST_F(SerialPty, MissingPortFailsOpenAndStaysClosed) {
     std::filesystem::create_symlink(home_ + "/ports/none", home_ + "/ports/COM9");
     for (int portNo : {7, 8, 9, 0, -1}) {
         SCOPED_TRACE(portNo);
-        CSerial port;
+        kavox::serial::CSerial port;
         EXPECT_EQ(port.Open(portNo, 4800), 0);
         EXPECT_FALSE(port.IsOpen());
         EXPECT_EQ(port.Baud, 4800);
         EXPECT_FALSE(port.SendPoll(5, true));
         EXPECT_EQ(port.WriteByte(0x55), 0);
         EXPECT_EQ(port.InQueue(), 0);
-        TKavoReply out;
+        kavox::serial::TKavoReply out;
         EXPECT_EQ(port.ReadReply(5, out), 0);
         EXPECT_EQ(port.BoardAcked(1), false);
         EXPECT_EQ(port.Close(), 1);
@@ -164,7 +164,7 @@ TEST_F(SerialPty, MissingPortFailsOpenAndStaysClosed) {
 }
 
 TEST_F(SerialPty, CloseForgetsTheDescriptor) {
-    CSerial port;
+    kavox::serial::CSerial port;
     ASSERT_EQ(port.Open(kPort, 9600), 1);
     port.Close();
     // The number the port had is reused by the next descriptor; a second close must not touch it.
@@ -177,7 +177,7 @@ TEST_F(SerialPty, CloseForgetsTheDescriptor) {
 
 // A reply that comes in pieces within the poll interval is read once at the next tick.
 TEST_F(SerialPty, SplitReplyWithinTheIntervalDecodesOnce) {
-    CSerial port;
+    kavox::serial::CSerial port;
     ASSERT_EQ(port.Open(kPort, 9600), 1);
     for (size_t cut = 1; cut < kSensorReply.size(); ++cut) {
         SCOPED_TRACE(cut);
@@ -185,7 +185,7 @@ TEST_F(SerialPty, SplitReplyWithinTheIntervalDecodesOnce) {
         ASSERT_TRUE(port.SendPoll(5, true));
         sleepMs(40);  // the poll interval
         ASSERT_TRUE(waitQueue(port, static_cast<int>(kSensorReply.size())));
-        TKavoReply out;
+        kavox::serial::TKavoReply out;
         ASSERT_EQ(port.ReadReply(5, out), kReplyOk);
         EXPECT_EQ(frameOf(out), kSensorReply);
         EXPECT_EQ(port.ReadReply(5, out), kReplyNone);
@@ -194,12 +194,12 @@ TEST_F(SerialPty, SplitReplyWithinTheIntervalDecodesOnce) {
 
 // A read between the two pieces keeps the start; the next read completes the frame.
 TEST_F(SerialPty, ReadBetweenThePiecesCompletesLater) {
-    CSerial port;
+    kavox::serial::CSerial port;
     ASSERT_EQ(port.Open(kPort, 9600), 1);
     line_->setDevice(5, sensor({"split 4 300"}));
     ASSERT_TRUE(port.SendPoll(5, true));
     ASSERT_TRUE(waitQueue(port, 4));
-    TKavoReply out;
+    kavox::serial::TKavoReply out;
     EXPECT_EQ(port.ReadReply(5, out), kReplyNoMarker);
     ASSERT_TRUE(waitQueue(port, static_cast<int>(kSensorReply.size()) - 4));
     ASSERT_EQ(port.ReadReply(5, out), kReplyOk);
@@ -209,16 +209,16 @@ TEST_F(SerialPty, ReadBetweenThePiecesCompletesLater) {
 // A reply that misses its tick is dropped when the next request goes out, so it never counts
 // for the next device, even when that one is read with the any-address 101.
 TEST_F(SerialPty, LateReplyIsDroppedBeforeTheNextRequest) {
-    CSerial port;
+    kavox::serial::CSerial port;
     ASSERT_EQ(port.Open(kPort, 9600), 1);
     line_->setDevice(5, sensor({"late 100"}));
     DeviceScript other;
-    ASSERT_FALSE(devsim::kavo::ApplyOption("reply 22 41 01 C0 01 FF", other));
+    ASSERT_FALSE(kavox::devsim::kavo::ApplyOption("reply 22 41 01 C0 01 FF", other));
     other.lateMs = 60;
     line_->setDevice(6, other);
 
     ASSERT_TRUE(port.SendPoll(5, true));
-    TKavoReply out;
+    kavox::serial::TKavoReply out;
     EXPECT_EQ(port.ReadReply(5, out), kReplyNone);                        // the tick came before the reply
     ASSERT_TRUE(waitQueue(port, static_cast<int>(kSensorReply.size())));  // now it is there, late
     ASSERT_TRUE(port.SendPoll(6, true));
@@ -240,7 +240,7 @@ TEST_F(SerialPty, MisbehavingDevices) {
         {"noise 00 FF B5 12", 5, kReplyOk, 13}, {"sumform noaddr", 5, kReplyOk, 9}, {"badsum", 5, kReplyBadSum, 9},
         {"wrongaddr 6", 5, kReplyForeign, 9},   {"wrongaddr 6", 101, kReplyOk, 9},  {"silent", 5, kReplyNone, 0},
     };
-    CSerial port;
+    kavox::serial::CSerial port;
     ASSERT_EQ(port.Open(kPort, 4800), 1);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.option);
@@ -248,31 +248,31 @@ TEST_F(SerialPty, MisbehavingDevices) {
         ASSERT_TRUE(port.SendPoll(5, true));
         sleepMs(30);
         ASSERT_TRUE(waitQueue(port, r.bytes));
-        TKavoReply out;
+        kavox::serial::TKavoReply out;
         EXPECT_EQ(port.ReadReply(r.readAddr, out), r.want);
     }
 }
 
 // More than 999 waiting bytes: whole blocks of 1000 are thrown away, the rest is examined.
 TEST_F(SerialPty, FloodedQueueKeepsOnlyTheLastBlock) {
-    CSerial port;
+    kavox::serial::CSerial port;
     ASSERT_EQ(port.Open(kPort, 9600), 1);
     DeviceScript s = sensor();
     s.noise.assign(2500 - kSensorReply.size(), 0x00);
     line_->setDevice(5, s);
     ASSERT_TRUE(port.SendPoll(5, false));
     ASSERT_TRUE(waitQueue(port, 2500));
-    TKavoReply out;
+    kavox::serial::TKavoReply out;
     ASSERT_EQ(port.ReadReply(5, out), kReplyOk);
     EXPECT_EQ(frameOf(out), kSensorReply);
     EXPECT_EQ(port.InQueue(), 0);
 }
 
 // A line handler that records everything and answers every byte run with fixed bytes.
-class CannedLine : public devsim::LineHandler {
+class CannedLine : public kavox::devsim::LineHandler {
 public:
     explicit CannedLine(Bytes answer) : answer_(std::move(answer)) {}
-    void onBytes(std::span<const uint8_t>, devsim::LineOutput& out) override {
+    void onBytes(std::span<const uint8_t>, kavox::devsim::LineOutput& out) override {
         if (!answer_.empty()) out.send(answer_, 0);
     }
 
@@ -284,13 +284,13 @@ TEST(SerialPtyOtherFamilies, BytesOnTheWireAndReplies) {
     const kavox::testsupport::HomeFolder folder("kavox_serial");
     const std::string home = folder.path;
     {
-        devsim::Simulator sim(home);
+        kavox::devsim::Simulator sim(home);
         sim.addLine(4, std::make_unique<CannedLine>(Bytes{}));
         sim.addLine(5, std::make_unique<CannedLine>(Bytes{'x', '!', '0', '5', '0', '0', '0', '0', '\r'}));
         sim.addLine(6, std::make_unique<CannedLine>(Bytes{0xE0, 0x02, 0x00}));
         sim.start();
 
-        CSerial matrix;  // video matrix at its 3125 Bd
+        kavox::serial::CSerial matrix;  // video matrix at its 3125 Bd
         ASSERT_EQ(matrix.Open(4, 3125), 1);
         EXPECT_TRUE(matrix.SelectCamera(2, 7));
         EXPECT_TRUE(matrix.PtzLeft(1));
@@ -303,7 +303,7 @@ TEST(SerialPtyOtherFamilies, BytesOnTheWireAndReplies) {
                             5,    6,    7,    8,    0xB5, 0x01, 0xFE, 0xF0, 0x00, 0xEF};
         EXPECT_EQ(waitReceived(sim, 4, want.size()), want);
 
-        CSerial adam;
+        kavox::serial::CSerial adam;
         ASSERT_EQ(adam.Open(5, 9600), 1);
         const int relays[8] = {0, 101, 0, 101, 0, 0, 0, 0};
         ASSERT_TRUE(adam.SendAdamRequest(0x1A, 3, relays));
@@ -313,7 +313,7 @@ TEST(SerialPtyOtherFamilies, BytesOnTheWireAndReplies) {
         EXPECT_STREQ(text.data(), "!050000\r");
         EXPECT_EQ(adam.ReadAdamReply(text), kReplyNone);
 
-        CSerial board;
+        kavox::serial::CSerial board;
         ASSERT_EQ(board.Open(6, 115200), 1);
         const int data[27] = {};
         EXPECT_EQ(board.SendBoardFrame(2, data), 37);
@@ -344,8 +344,8 @@ TEST(SerialPtyStalled, WriteGivesUpAndReportsFailure) {
     const kavox::testsupport::HomeFolder folder("kavox_serial");
     const std::string home = folder.path;
     {
-        devsim::PtyPair pty(home, 2);  // nobody reads the master side
-        CSerial port;
+        kavox::devsim::PtyPair pty(home, 2);  // nobody reads the master side
+        kavox::serial::CSerial port;
         ASSERT_EQ(port.Open(2, 9600), 1);
         std::vector<uint8_t> big(1 << 20, 0x55);
         const auto start = std::chrono::steady_clock::now();

@@ -1,13 +1,13 @@
 // Byte tables of every serial frame codec: exact bytes of valid frames per device kind, and the
 // rows that catch real faults (truncated, bad checksum, wrong address, trailing byte, split reply).
-#include "frames.h"
+#include "server/serial/frames.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using namespace serial;
+using namespace kavox::serial;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -20,14 +20,14 @@ Bytes ascii(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
 
-Bytes frameOf(const TKavoReply& out, size_t len) {
+Bytes frameOf(const kavox::serial::TKavoReply& out, size_t len) {
     Bytes b;
     for (size_t i = 0; i < len; ++i)
         b.push_back(static_cast<uint8_t>(out[i]));
     return b;
 }
 
-bool allZeroFrom(const TKavoReply& out, size_t from) {
+bool allZeroFrom(const kavox::serial::TKavoReply& out, size_t from) {
     for (size_t i = from; i < out.size(); ++i)
         if (out[i] != 0) return false;
     return true;
@@ -38,7 +38,7 @@ bool allZeroFrom(const TKavoReply& out, size_t from) {
 // ---- Kavo requests ---------------------------------------------------------------------------------
 
 TEST(KavoRequestEncode, ExactBytes) {
-    const TFilterSetup filter{0x1D, 300, 1000, 0xFFFF};
+    const kavox::serial::TFilterSetup filter{0x1D, 300, 1000, 0xFFFF};
     const int ext23[19] = {1, 2, 0x1234, 0x0102, 5, 6, 7, 8, 9, 10, 11, 0xABCD, 300, 14, 15, 16, 17, 18, 19};
     const int ext12[10] = {3, 4, 1000, 2000, 1, 2, 3, 4, 5, 6};
     const uint8_t map8[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
@@ -172,7 +172,7 @@ const ValidReply kValidReplies[] = {
 
 TEST(KavoReplyDecode, ValidFramesPerDeviceKind) {
     for (const ValidReply& v : kValidReplies) {
-        TKavoReply out;
+        kavox::serial::TKavoReply out;
         out.fill(7);
         size_t pos = 99;
         ASSERT_EQ(DecodeKavoReply(v.bytes, v.addr, out, &pos), kReplyOk) << v.kind;
@@ -218,7 +218,7 @@ TEST(KavoReplyDecode, RejectedFrames) {
          5},
     };
     for (const Row& r : rows) {
-        TKavoReply out;
+        kavox::serial::TKavoReply out;
         out.fill(7);
         size_t pos = 99;
         EXPECT_EQ(DecodeKavoReply(r.in, r.addr, out, &pos), r.want) << r.what;
@@ -241,7 +241,7 @@ TEST(KavoReplyReceiver, SplitAtEveryOffsetDecodesOnce) {
             whole.push_back(0x5A);
             for (size_t cut = 0; cut <= whole.size(); ++cut) {
                 KavoReplyReceiver rx;
-                TKavoReply out;
+                kavox::serial::TKavoReply out;
                 int accepted = 0;
                 rx.append({whole.data(), cut});
                 accepted += rx.take(v.addr, out) == kReplyOk;
@@ -259,7 +259,7 @@ TEST(KavoReplyReceiver, SplitAtEveryOffsetDecodesOnce) {
 
 TEST(KavoReplyReceiver, KeepsOnlyATailThatMayStillBecomeAFrame) {
     KavoReplyReceiver rx;
-    TKavoReply out;
+    kavox::serial::TKavoReply out;
     // Another device's frame start is rubbish for address 5: nothing is kept.
     rx.append(Bytes{0x11, 0xB5, 0xFE, 0x06, 0x01});
     EXPECT_EQ(rx.take(5, out), kReplyForeign);

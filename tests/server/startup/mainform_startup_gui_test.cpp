@@ -1,24 +1,24 @@
 // The main window's start-up and close in the test process, offscreen, with scripted prompts and
 // log-in, a recording process launcher and a clock whose waits pass at once; its journal view and
 // video link with a real client on 127.0.0.1.
-#include "../integration/tcptestutil.h"
-#include "testfakes.h"
-#include "areas/planareas.h"
-#include "clock.h"
-#include "cp1251.h"
-#include "inifile.h"
-#include "installkey.h"
-#include "integration/videolink.h"
-#include "journal/recorder.h"
-#include "journal/shifttable.h"
-#include "journalview.h"
-#include "mainform.h"
-#include "messageboxprompt.h"
-#include "paths.h"
-#include "processlauncher.h"
-#include "prompt.h"
-#include "sharedarea.h"
-#include "startup/login.h"
+#include "tests/server/integration/tcptestutil.h"
+#include "tests/support/testfakes.h"
+#include "common/areas/planareas.h"
+#include "common/clock.h"
+#include "common/cp1251.h"
+#include "common/inifile.h"
+#include "common/installkey.h"
+#include "server/integration/videolink.h"
+#include "server/journal/recorder.h"
+#include "server/journal/shifttable.h"
+#include "server/ui/journalview.h"
+#include "server/ui/mainform.h"
+#include "common/ui/messageboxprompt.h"
+#include "common/paths.h"
+#include "common/processlauncher.h"
+#include "common/prompt.h"
+#include "common/sharedarea.h"
+#include "server/startup/login.h"
 
 #include <gtest/gtest.h>
 
@@ -76,15 +76,15 @@ std::string kavoPortText(int n) {
            c;
 }
 
-class ScriptedLogin : public wardcore::startup::OperatorLogin {
+class ScriptedLogin : public kavox::startup::OperatorLogin {
 public:
-    wardcore::startup::LoginChoice ask(const std::vector<std::string>& items,
-                                       const wardcore::startup::LoginTexts& texts) override {
+    kavox::startup::LoginChoice ask(const std::vector<std::string>& items,
+                                       const kavox::startup::LoginTexts& texts) override {
         offered = items;
         caption = texts.caption;
         return answer;
     }
-    wardcore::startup::LoginChoice answer;
+    kavox::startup::LoginChoice answer;
     std::vector<std::string> offered;
     std::string caption;
 };
@@ -108,13 +108,13 @@ protected:
         kavox::SetPrompt(&prompt_);
         kavox::SetClock(&clock_);
         kavox::SetProcessLauncher(&launcher_);
-        wardcore::startup::SetOperatorLogin(&login_);
+        kavox::startup::SetOperatorLogin(&login_);
     }
     void TearDown() override {
         for (const auto& f : prompt_.failures())
             ADD_FAILURE() << f;
         EXPECT_EQ(prompt_.pending(), 0u);
-        wardcore::startup::SetOperatorLogin(nullptr);
+        kavox::startup::SetOperatorLogin(nullptr);
         kavox::SetProcessLauncher(nullptr);
         kavox::SetClock(nullptr);
         kavox::SetPrompt(nullptr);
@@ -157,7 +157,7 @@ TEST_F(MainFormStartup, OperatorLogInSetsTheOperatorOrEndsTheStart) {
         "N2=(null)\r\nPW=x\r\n[Operator_1]\r\nFN=Иванов\r\nN1=Иван\r\nN2=Ильич\r\nPW=" +
         pw + "\r\n");
     struct Case {
-        wardcore::startup::LoginChoice choice;
+        kavox::startup::LoginChoice choice;
         bool running;
     };
     for (const Case& c : {Case{{0, "тайна"}, true}, Case{{0, "ТАЙНА"}, false}, Case{{1, "тайна"}, false}}) {
@@ -452,22 +452,22 @@ TEST_F(MainFormStartup, StopSignalDuringABoxClosesTheServerOnce) {
     // recorded, no box follows, and the last-alive files keep what they tell of the last run.
     writeIni("[PARAMS]\r\nPlanType=2\r\n[OPERATORS]\r\nUse=1\r\nCount=1\r\n[Operator_0]\r\nFN=Петров\r\nPW=x\r\n");
     const auto aliveBefore = fs::last_write_time(home_ + "test_mainform_startup.gs1");
-    class SignalDuringLogin : public wardcore::startup::OperatorLogin {
+    class SignalDuringLogin : public kavox::startup::OperatorLogin {
     public:
-        wardcore::startup::LoginChoice ask(const std::vector<std::string>&, const wardcore::startup::LoginTexts&) override {
+        kavox::startup::LoginChoice ask(const std::vector<std::string>&, const kavox::startup::LoginTexts&) override {
             ::raise(SIGTERM);
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             return {};
         }
     } atLogin;
-    wardcore::startup::SetOperatorLogin(&atLogin);
+    kavox::startup::SetOperatorLogin(&atLogin);
     {
         TMainForm form;
         EXPECT_TRUE(form.startup().Ended);
         EXPECT_TRUE(form.startup().Stopped);
     }
-    wardcore::startup::SetOperatorLogin(&login_);
+    kavox::startup::SetOperatorLogin(&login_);
     EXPECT_EQ(prompt_.asked().size(), 3u);  // the two port boxes and the close question only
     EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 901}));
     EXPECT_EQ(fs::last_write_time(home_ + "test_mainform_startup.gs1"), aliveBefore);

@@ -1,18 +1,18 @@
 // Start-up's ports over a scripted line and a fake clock: the open tries and their waits, the
 // question of a Kavo port that will not open and its answers, and the processing units' set-up
 // handshake frame by frame.
-#include "startup/serialports.h"
-#include "testfakes.h"
+#include "server/startup/serialports.h"
+#include "tests/support/testfakes.h"
 
-#include "clock.h"
-#include "prompt.h"
-#include "scriptedline.h"
+#include "common/clock.h"
+#include "common/prompt.h"
+#include "tests/support/scriptedline.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using namespace wardcore::startup;
+using namespace kavox::startup;
 using kavox::PromptButton;
 using kavox::testsupport::ScriptedLine;
 using Bytes = ScriptedLine::Bytes;
@@ -34,7 +34,7 @@ struct PortFixture : ::testing::Test {
     kavox::FakeClock clock;
     kavox::ScriptedPrompt prompt{kavox::ScriptedPrompt::OnUnexpected::Record};
     ScriptedLine::Script line;
-    CSerial port;
+    kavox::serial::CSerial port;
 };
 
 // The acknowledgement of a set-up frame as a unit sends it: start, FE, address, no data, reply

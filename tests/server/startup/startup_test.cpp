@@ -1,21 +1,21 @@
 // Start-up and shut-down logic without a window: edition, events structure, log-in check, stop
 // signals, guard-tour marks written back, the alarm reset's acknowledgement of shift rows.
-#include "kavoxini/kavoxini.h"
-#include "testfakes.h"
-#include "startup/alarmreset.h"
-#include "startup/bridgesetup.h"
-#include "startup/edition.h"
-#include "startup/journalcheck.h"
-#include "startup/login.h"
-#include "startup/marktimes.h"
-#include "startup/stopsignals.h"
-#include "startup/ulmenframe.h"
+#include "common/kavoxini/kavoxini.h"
+#include "tests/support/testfakes.h"
+#include "server/startup/alarmreset.h"
+#include "server/startup/bridgesetup.h"
+#include "server/startup/edition.h"
+#include "server/startup/journalcheck.h"
+#include "server/startup/login.h"
+#include "server/startup/marktimes.h"
+#include "server/startup/stopsignals.h"
+#include "server/startup/ulmenframe.h"
 
-#include "clock.h"
-#include "cp1251.h"
-#include "inifile.h"
-#include "myapi.h"
-#include "tempfolder.h"
+#include "common/clock.h"
+#include "common/cp1251.h"
+#include "common/inifile.h"
+#include "common/myapi.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using namespace wardcore::startup;
+using namespace kavox::startup;
 
 namespace {
 
@@ -172,13 +172,13 @@ TEST(MarkTimes, WrittenIntoEachObjectsOwnSection) {
         f << "[PARAMS]\r\nPlanType=2\r\n[Obj_1]\r\nName=A\r\nMetka1Time_0=3\r\n[Obj_2]\r\nType=200\r\n"
              "[Obj_3]\r\nName=C\r\nKeep=me\r\n";
     }
-    wardcore::config::ObjectTreeModel tree;
+    kavox::config::ObjectTreeModel tree;
     tree.append(-1, {});  // root, no section
-    wardcore::config::ObjNode a;
+    kavox::config::ObjNode a;
     a.section = 1;
     a.obj.MarkTime = {9, 30, 0, 0, 0, 0, 0, 0};
     tree.append(0, a);
-    wardcore::config::ObjNode c;
+    kavox::config::ObjNode c;
     c.section = 3;  // Obj_2 was skipped by the loader
     c.obj.MarkTime = {1, 2, 3, 4, 5, 6, 7, 8};
     c.obj.MarkTolerance = {2, 15};
@@ -216,10 +216,10 @@ TEST(MarkTimes, MergesIntoTheFileAsItIsAndAddsNoSection) {
         EXPECT_TRUE(kavox::readFile(path, bytes));
         return bytes;
     };
-    wardcore::config::ObjectTreeModel tree;
+    kavox::config::ObjectTreeModel tree;
     tree.append(-1, {});
     for (int n : {1, 2, 7}) {
-        wardcore::config::ObjNode node;
+        kavox::config::ObjNode node;
         node.section = n;
         node.obj.MarkTime = {n, 5, 0, 0, 0, 0, 0, 0};
         tree.append(0, node);
@@ -321,7 +321,7 @@ namespace {
 
 // A bridge library stand-in: devices by index with an identifier, scripted failures, and a log
 // of the set-up calls.
-class FakeBridge : public wardcore::startup::BridgeCalls {
+class FakeBridge : public kavox::startup::BridgeCalls {
 public:
     struct Device {
         std::array<unsigned char, 8> id{};
@@ -404,7 +404,7 @@ TEST(Bridge, SetUpStopsAtTheFirstFailureAndSavesOnlyWhenAllSucceeded) {
 namespace {
 
 TEST(UlmenFrame, PresentBlocksBecomeChannelBits) {
-    wardcore::tables::TDarvoSys darvo;
+    kavox::tables::TDarvoSys darvo;
     darvo.Kanal[1].Present = true;
     for (int b : {1, 2, 9})
         darvo.Kanal[1].Bl[b - 1].Present = true;

@@ -1,16 +1,16 @@
 // Whole-program tests of wardcore's start-up and shut-down: the built program runs offscreen with
 // a program folder, runtime folder and prompt log of its own; every process started here is
 // stopped by its process id. The database case uses the private MariaDB of the test run.
-#include "areas/areas.h"
-#include "areas/planareas.h"
-#include "cp1251.h"
-#include "datetime.h"
-#include "installkey.h"
-#include "journal/eventsschema.h"
-#include "sharedarea.h"
-#include "testdb.h"
-#include "childprocess.h"
-#include "programsandbox.h"
+#include "common/areas/areas.h"
+#include "common/areas/planareas.h"
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/installkey.h"
+#include "server/journal/eventsschema.h"
+#include "common/sharedarea.h"
+#include "tests/common/db/testdb.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/programsandbox.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,18 +1,18 @@
 // A real TCP client on 127.0.0.1 asks the integration server for the initial status of the
 // fixture complex and reads the reply with a strict XML parser.
-#include "integration/iserver.h"
-#include "testfakes.h"
-#include "status/initialstatus.h"
+#include "server/integration/iserver.h"
+#include "tests/support/testfakes.h"
+#include "server/status/initialstatus.h"
 
-#include "clock.h"
-#include "statusfixture.h"
-#include "tcptestutil.h"
+#include "common/clock.h"
+#include "tests/server/status/statusfixture.h"
+#include "tests/server/integration/tcptestutil.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using namespace wardcore::status;
+using namespace kavox::status;
 using statustest::ParseWire;
 using statustest::ParsedPacket;
 using testutil::Client;

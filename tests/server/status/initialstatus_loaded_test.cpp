@@ -1,14 +1,14 @@
 // InitialStatus of a complex read from a kavox.ini by the server's own loader: tree order, the
 // configured levels and names, camera values and a state set in the tables after loading.
-#include "status/initialstatus.h"
-#include "testfakes.h"
+#include "server/status/initialstatus.h"
+#include "tests/support/testfakes.h"
 
-#include "clock.h"
-#include "config/loadconfig.h"
-#include "cp1251.h"
-#include "operators/operatorlist.h"
-#include "statusfixture.h"
-#include "tempfolder.h"
+#include "common/clock.h"
+#include "server/config/loadconfig.h"
+#include "common/cp1251.h"
+#include "common/operators/operatorlist.h"
+#include "tests/server/status/statusfixture.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
-using namespace wardcore;
+using namespace kavox;
 
 namespace {
 

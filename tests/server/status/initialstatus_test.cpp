@@ -1,17 +1,17 @@
-#include "status/initialstatus.h"
-#include "testfakes.h"
+#include "server/status/initialstatus.h"
+#include "tests/support/testfakes.h"
 
-#include "clock.h"
-#include "datetime.h"
-#include "integration/requestscanner.h"
-#include "statusfixture.h"
+#include "common/clock.h"
+#include "common/datetime.h"
+#include "server/integration/requestscanner.h"
+#include "tests/server/status/statusfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-using namespace wardcore;
-using namespace wardcore::status;
+using namespace kavox;
+using namespace kavox::status;
 using statustest::Complex;
 using statustest::ParseWire;
 using statustest::ParsedPacket;

@@ -1,12 +1,12 @@
-#include "statusfixture.h"
+#include "tests/server/status/statusfixture.h"
 
-#include "cp1251.h"
+#include "common/cp1251.h"
 
 #include <QXmlStreamReader>
 
 namespace statustest {
 
-using wardcore::tables::SCfgObj;
+using kavox::tables::SCfgObj;
 
 namespace {
 
@@ -24,7 +24,7 @@ SCfgObj record(int type, int n1, int n2, int n3, const std::string& name, int le
 }  // namespace
 
 Complex::Complex() {
-    using wardcore::config::ObjNode;
+    using kavox::config::ObjNode;
     auto& kavo = *tables.KavoSys;
     auto add = [&](int parent, SCfgObj o, int code, std::string name) {
         expected.push_back({o, code, std::move(name)});

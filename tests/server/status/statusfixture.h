@@ -2,7 +2,7 @@
 // directly, and a strict reader of the packet as a client receives it.
 #pragma once
 
-#include "status/initialstatus.h"
+#include "server/status/initialstatus.h"
 
 #include <map>
 #include <string>
@@ -12,18 +12,18 @@ namespace statustest {
 
 // One object of the fixture: its record and the state the tables hold for it.
 struct FixtureObject {
-    wardcore::tables::SCfgObj obj;
+    kavox::tables::SCfgObj obj;
     int code = 0;            // state expected in the packet
     std::string stateName;   // name expected in the packet
 };
 
 struct Complex {
     Complex();
-    wardcore::config::ObjectTreeModel tree;
-    wardcore::tables::DeviceTables tables;
+    kavox::config::ObjectTreeModel tree;
+    kavox::tables::DeviceTables tables;
     kavox::journal::JournalTexts texts;
     std::vector<FixtureObject> expected;  // per node, in index order
-    wardcore::status::StatusSources sources() const { return {&tree, &tables, &texts}; }
+    kavox::status::StatusSources sources() const { return {&tree, &tables, &texts}; }
 };
 
 struct ParsedDevice {

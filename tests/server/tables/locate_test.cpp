@@ -1,22 +1,22 @@
 // The locator: which device-table entry an object's address names, for every object type, at
 // the edges of every range, and none outside them; and the records an entry gives.
-#include "tables/locate.h"
+#include "server/tables/locate.h"
 
-#include "objecttypes.h"
+#include "common/objecttypes.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-using namespace wardcore::tables;
+using namespace kavox::tables;
 using kavox::ObjectType;
 
-namespace wardcore::tables {
+namespace kavox::tables {
 void PrintTo(const TableEntry& e, std::ostream* os) {
     *os << "{table " << static_cast<int>(e.table) << ", line " << e.line << ", device " << e.device << ", index "
         << e.index << (e.secondGroup ? ", second group}" : "}");
 }
-}  // namespace wardcore::tables
+}  // namespace kavox::tables
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "tables/tables.h"
+#include "server/tables/tables.h"
 
 #include <gtest/gtest.h>
 
-using namespace wardcore::tables;
+using namespace kavox::tables;
 
 TEST(KavoSys, ClearedDeviceRecordHoldsItsStartValues) {
     DeviceTables t;

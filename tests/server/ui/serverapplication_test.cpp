@@ -1,8 +1,8 @@
-#include "entry.h"
-#include "integration/serverdispatcher.h"
-#include "testfakes.h"
-#include "prompt.h"
-#include "serverapplication.h"
+#include "server/entry/entry.h"
+#include "server/integration/serverdispatcher.h"
+#include "tests/support/testfakes.h"
+#include "common/prompt.h"
+#include "server/ui/serverapplication.h"
 
 #include <QTimer>
 

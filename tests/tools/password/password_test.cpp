@@ -1,11 +1,11 @@
 // kavox-password run as an installer runs it: the password goes in on standard input, and the
 // server's loader then reads the same password with the installation key the tool made.
-#include "childprocess.h"
-#include "config/loadconfig.h"
-#include "inifile.h"
-#include "installkey.h"
-#include "programsandbox.h"
-#include "tempfolder.h"
+#include "tests/support/childprocess.h"
+#include "server/config/loadconfig.h"
+#include "common/inifile.h"
+#include "common/installkey.h"
+#include "tests/support/programsandbox.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +35,17 @@ int runTool(const std::string& folder, const std::string& input) {
     return kavox::testsupport::waitExit(pid, 10s);
 }
 
-std::unique_ptr<wardcore::config::CoreSettings> load(const std::string& folder) {
-    auto settings = std::make_unique<wardcore::config::CoreSettings>();
-    wardcore::tables::DeviceTables tables;
-    wardcore::config::ObjectTreeModel tree;
-    wardcore::config::LomarTreeModel lomarTree;
+std::unique_ptr<kavox::config::CoreSettings> load(const std::string& folder) {
+    auto settings = std::make_unique<kavox::config::CoreSettings>();
+    kavox::tables::DeviceTables tables;
+    kavox::config::ObjectTreeModel tree;
+    kavox::config::LomarTreeModel lomarTree;
     kavox::operators::TSysOperatorList operators;
     std::vector<std::string> udp;
-    wardcore::config::LoadEnv env;
+    kavox::config::LoadEnv env;
     env.ProgramFolder = folder;
     EXPECT_EQ(
-        wardcore::config::LoadConfig(folder + "kavox.ini", env, {*settings, tables, tree, lomarTree, operators, udp}),
+        kavox::config::LoadConfig(folder + "kavox.ini", env, {*settings, tables, tree, lomarTree, operators, udp}),
         1);
     return settings;
 }

@@ -11,10 +11,10 @@
 // used leaves devsim without the socket, said on standard error). The control socket is devsim.ctl
 // in the runtime folder: $KAVOX_RUNTIME_DIR, else <home>/run. --ctl prints the command's result
 // lines and ends with 0, or prints the error on standard error and ends with 1.
-#include "control.h"
-#include "paths.h"
-#include "script.h"
-#include "simulator.h"
+#include "tools/devsim/core/control.h"
+#include "common/paths.h"
+#include "tools/devsim/script/script.h"
+#include "tools/devsim/core/simulator.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -46,7 +46,7 @@ std::string controlPath(const std::string& home) {
 int control(const std::string& home, const std::string& command) {
     std::string answer;
     try {
-        if (!devsim::SendControl(controlPath(home), command, answer)) {
+        if (!kavox::devsim::SendControl(controlPath(home), command, answer)) {
             std::fprintf(stderr, "devsim: %s\n", answer.c_str());
             return 1;
         }
@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        devsim::Simulator sim(home);
-        devsim::Script script(sim);
+        kavox::devsim::Simulator sim(home);
+        kavox::devsim::Script script(sim);
         for (size_t n = 0; n < lines.size(); ++n) {
             if (auto err = script.apply(lines[n])) {
                 std::fprintf(stderr, "devsim: script line %zu: %s\n", n + 1, err->c_str());
@@ -115,9 +115,9 @@ int main(int argc, char** argv) {
             }
         }
         // The lines serve without the control socket when the runtime folder cannot hold it.
-        std::unique_ptr<devsim::ControlServer> ctlServer;
+        std::unique_ptr<kavox::devsim::ControlServer> ctlServer;
         try {
-            ctlServer = std::make_unique<devsim::ControlServer>(
+            ctlServer = std::make_unique<kavox::devsim::ControlServer>(
                 controlPath(home), [&script](const std::string& command) { return script.control(command); });
         } catch (const std::exception& e) {
             std::fprintf(stderr, "devsim: no control socket: %s\n", e.what());

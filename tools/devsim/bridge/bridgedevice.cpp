@@ -1,16 +1,16 @@
 // Request handling of the simulated bridge. A write request is checked whole (record header,
 // payload length against the command's layout) before it changes anything, so a refused
 // request leaves the device as it was.
-#include "bridgedevice.h"
+#include "tools/devsim/bridge/bridgedevice.h"
 
-#include "bridgewire.h"
+#include "bridge/bridgewire.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace devsim::bridge {
+namespace kavox::devsim::bridge {
 
-using namespace serbridge;
+using namespace kavox::serbridge;
 
 BridgeDevice::BridgeDevice() : memory_(kMemoryBytes, 0) {}
 
@@ -224,4 +224,4 @@ bool BridgeDevice::handleWrite(std::span<const uint8_t> p) {
     }
 }
 
-}  // namespace devsim::bridge
+}  // namespace kavox::devsim::bridge

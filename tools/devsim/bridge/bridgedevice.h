@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-namespace devsim::bridge {
+namespace kavox::devsim::bridge {
 
 constexpr int kUartChannels = 4;            // channels 1..4; 0 is accepted by the set-up commands
 constexpr size_t kMemoryBytes = 0x10000;    // 16-bit block addresses
@@ -107,4 +107,4 @@ private:
     int savesCompleted_ = 0;
 };
 
-}  // namespace devsim::bridge
+}  // namespace kavox::devsim::bridge

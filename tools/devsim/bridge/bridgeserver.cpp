@@ -1,6 +1,6 @@
-#include "bridgeserver.h"
+#include "tools/devsim/bridge/bridgeserver.h"
 
-#include "bridgewire.h"
+#include "bridge/bridgewire.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <future>
 
-namespace devsim::bridge {
+namespace kavox::devsim::bridge {
 
 namespace {
 // Largest request message taken: header + the largest record (a 72-byte write request), with room.
@@ -189,15 +189,15 @@ void BridgeServer::serveConnection(size_t connIndex) {
         return;
     }
     Entry& e = *entries_[conn.entry];
-    serbridge::SocketRequest req;
+    kavox::serbridge::SocketRequest req;
     Reply reply;
-    if (size_t(got) <= sizeof msg && serbridge::decodeSocketRequest(msg, size_t(got), req)) {
+    if (size_t(got) <= sizeof msg && kavox::serbridge::decodeSocketRequest(msg, size_t(got), req)) {
         LoggedRequest logged;
         reply = e.device.handle(req.code, {req.in, req.inSize}, req.outSize, onRequest ? &logged : nullptr);
         if (onRequest) onRequest(conn.entry, logged);
     }
-    uint8_t status[serbridge::kSocketReplyHeaderBytes];
-    serbridge::putU32(status, reply.accepted ? serbridge::kStatusDone : serbridge::kStatusRefused);
+    uint8_t status[kavox::serbridge::kSocketReplyHeaderBytes];
+    kavox::serbridge::putU32(status, reply.accepted ? kavox::serbridge::kStatusDone : kavox::serbridge::kStatusRefused);
     iovec parts[2] = {{status, sizeof status}, {reply.out.data(), reply.out.size()}};
     msghdr out{};
     out.msg_iov = parts;
@@ -256,4 +256,4 @@ void BridgeServer::loop() {
     }
 }
 
-}  // namespace devsim::bridge
+}  // namespace kavox::devsim::bridge

@@ -4,7 +4,7 @@
 // request message. Bridges can vanish (entry removed, connections dropped) and come back.
 #pragma once
 
-#include "bridgedevice.h"
+#include "tools/devsim/bridge/bridgedevice.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace devsim::bridge {
+namespace kavox::devsim::bridge {
 
 class BridgeServer {
 public:
@@ -65,4 +65,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace devsim::bridge
+}  // namespace kavox::devsim::bridge

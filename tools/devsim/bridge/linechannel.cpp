@@ -1,13 +1,13 @@
-#include "linechannel.h"
+#include "tools/devsim/bridge/linechannel.h"
 
 #include <algorithm>
 
-namespace devsim::bridge {
+namespace kavox::devsim::bridge {
 
 namespace {
 
 // Collects what the handler sends, each piece with its delay.
-class CollectedOutput : public devsim::LineOutput {
+class CollectedOutput : public kavox::devsim::LineOutput {
 public:
     struct Piece {
         int delayMs;
@@ -44,4 +44,4 @@ void LineChannel::tick(std::chrono::steady_clock::time_point now, BridgeDevice& 
     due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-}  // namespace devsim::bridge
+}  // namespace kavox::devsim::bridge

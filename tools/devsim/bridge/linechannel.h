@@ -6,19 +6,19 @@
 // its own (a block bus) put its frames into the channel's input buffer as they fall due.
 #pragma once
 
-#include "bridgedevice.h"
-#include "line.h"
+#include "tools/devsim/bridge/bridgedevice.h"
+#include "tools/devsim/core/line.h"
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
-namespace devsim::bridge {
+namespace kavox::devsim::bridge {
 
 class LineChannel : public ChannelModel {
 public:
-    explicit LineChannel(std::unique_ptr<devsim::LineHandler> handler) : handler_(std::move(handler)) {}
-    devsim::LineHandler& handler() { return *handler_; }
+    explicit LineChannel(std::unique_ptr<kavox::devsim::LineHandler> handler) : handler_(std::move(handler)) {}
+    kavox::devsim::LineHandler& handler() { return *handler_; }
     void transmit(int channel, const ChannelSettings& settings, std::span<const uint8_t> frame,
                   std::vector<uint8_t>& reply) override;
     // Runs the model's own timing and pushes the bytes it sent that are due by now into channel
@@ -30,8 +30,8 @@ private:
         std::chrono::steady_clock::time_point at;
         std::vector<uint8_t> bytes;
     };
-    std::unique_ptr<devsim::LineHandler> handler_;
+    std::unique_ptr<kavox::devsim::LineHandler> handler_;
     std::vector<Due> due_;  // sent on the model's own, waiting for their time
 };
 
-}  // namespace devsim::bridge
+}  // namespace kavox::devsim::bridge

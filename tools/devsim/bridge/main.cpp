@@ -13,9 +13,9 @@
 //   faults K [refuse-writes] [refuse-reads] [fail-save] [refuse-command HH]   (none: no faults)
 //   input K CH HEX                            bytes the line of channel CH sent
 //   dev K CH <device> [setting]               a device of the --line model on channel CH
-#include "bridgeserver.h"
-#include "linechannel.h"
-#include "script.h"
+#include "tools/devsim/bridge/bridgeserver.h"
+#include "tools/devsim/bridge/linechannel.h"
+#include "tools/devsim/script/script.h"
 
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -31,8 +31,8 @@
 #include <sstream>
 #include <string>
 
-using devsim::bridge::BridgeServer;
-using devsim::bridge::LoggedRequest;
+using kavox::devsim::bridge::BridgeServer;
+using kavox::devsim::bridge::LoggedRequest;
 
 namespace {
 
@@ -65,8 +65,8 @@ bool splitIndexed(const char* arg, int count, int& k, const char*& rest) {
 
 // The device models put on bridge channels by --line, by (bridge, channel).
 struct ChannelModel {
-    devsim::LineModel* model = nullptr;
-    std::shared_ptr<devsim::bridge::LineChannel> channel;
+    kavox::devsim::LineModel* model = nullptr;
+    std::shared_ptr<kavox::devsim::bridge::LineChannel> channel;
 };
 using ChannelModels = std::map<std::pair<size_t, int>, ChannelModel>;
 
@@ -78,30 +78,30 @@ std::string attachLine(BridgeServer& server, const std::string& arg, ChannelMode
     char colon = 0, eq = 0;
     std::istringstream head(arg);
     if (!(head >> k >> colon >> channel >> eq) || colon != ':' || eq != '=' || k >= server.size() || channel < 1 ||
-        channel > devsim::bridge::kUartChannels)
+        channel > kavox::devsim::bridge::kUartChannels)
         return "--line K:CH=FILE";
     const std::string file = arg.substr(static_cast<size_t>(head.tellg()));
     std::ifstream in(file);
     if (!in) return "cannot read " + file;
-    std::unique_ptr<devsim::LineModel> model;
+    std::unique_ptr<kavox::devsim::LineModel> model;
     int n = 0;
     for (std::string text; std::getline(in, text);) {
         ++n;
-        const auto w = devsim::Words(text);
+        const auto w = kavox::devsim::Words(text);
         std::string error;
         if (w.empty()) continue;
         if (w[0] == "dev" && model && w.size() >= 3) {
             if (auto err = model->device(std::vector<std::string_view>(w.begin() + 2, w.end()))) error = *err;
-        } else if (devsim::IsFamily(w[0]) && !model && w.size() >= 2) {
-            model = devsim::MakeLineModel(w[0], std::vector<std::string_view>(w.begin() + 2, w.end()), error);
+        } else if (kavox::devsim::IsFamily(w[0]) && !model && w.size() >= 2) {
+            model = kavox::devsim::MakeLineModel(w[0], std::vector<std::string_view>(w.begin() + 2, w.end()), error);
         } else {
             error = "one line declaration first, then its dev lines";
         }
         if (!error.empty()) return file + " line " + std::to_string(n) + ": " + error;
     }
     if (!model) return file + ": no line declared";
-    devsim::LineModel* ref = model.get();
-    auto line = std::make_shared<devsim::bridge::LineChannel>(std::move(model));
+    kavox::devsim::LineModel* ref = model.get();
+    auto line = std::make_shared<kavox::devsim::bridge::LineChannel>(std::move(model));
     models[{k, channel}] = {ref, line};
     server.device(k).attach(channel, line);
     return "";
@@ -119,7 +119,7 @@ bool runCommand(BridgeServer& server, const std::string& line, const ChannelMode
     }
     if (verb == "replug") return server.replug(k);
     if (verb == "faults") {
-        devsim::bridge::Faults f;
+        kavox::devsim::bridge::Faults f;
         std::string w;
         while (words >> w) {
             if (w == "refuse-writes")
@@ -141,12 +141,12 @@ bool runCommand(BridgeServer& server, const std::string& line, const ChannelMode
         std::string rest;
         if (!(words >> channel) || !std::getline(words, rest)) return false;
         auto it = models.find({k, channel});
-        return it != models.end() && !it->second.model->device(std::vector<std::string_view>(devsim::Words(rest)));
+        return it != models.end() && !it->second.model->device(std::vector<std::string_view>(kavox::devsim::Words(rest)));
     }
     if (verb == "input") {
         int channel = 0;
         std::string hex;
-        if (!(words >> channel >> hex) || channel < 1 || channel > devsim::bridge::kUartChannels || hex.size() % 2)
+        if (!(words >> channel >> hex) || channel < 1 || channel > kavox::devsim::bridge::kUartChannels || hex.size() % 2)
             return false;
         std::vector<uint8_t> bytes(hex.size() / 2);
         if (!parseHexBytes(hex.c_str(), bytes.data(), bytes.size())) return false;
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     for (;;) {
         pollfd fds[2] = {{sigFd, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
         // Models on channels keep their own time (frames sent unasked); without them, wait.
-        const int r = ::poll(fds, 2, models.empty() ? -1 : devsim::LineHandler::kTickMs);
+        const int r = ::poll(fds, 2, models.empty() ? -1 : kavox::devsim::LineHandler::kTickMs);
         if (r < 0) {
             if (errno == EINTR) continue;
             break;

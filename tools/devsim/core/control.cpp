@@ -1,4 +1,4 @@
-#include "control.h"
+#include "tools/devsim/core/control.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace devsim {
+namespace kavox::devsim {
 namespace {
 
 bool socketAddress(const std::string& path, sockaddr_un& a) {
@@ -147,4 +147,4 @@ bool SendControl(const std::string& path, const std::string& command, std::strin
     return true;
 }
 
-}  // namespace devsim
+}  // namespace kavox::devsim

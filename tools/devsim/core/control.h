@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace devsim {
+namespace kavox::devsim {
 
 struct ControlResult {
     bool ok = true;
@@ -46,4 +46,4 @@ private:
 // false (and why in *answer) when the socket cannot be reached or closes without an answer.
 bool SendControl(const std::string& path, const std::string& command, std::string& answer, int waitMs = 5000);
 
-}  // namespace devsim
+}  // namespace kavox::devsim

@@ -3,7 +3,7 @@
 // requests out of the received byte stream.
 #pragma once
 
-#include "wire.h"
+#include "tools/devsim/core/wire.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace devsim {
+namespace kavox::devsim {
 
 // The simulator side of one line, as a handler sees it.
 class LineOutput {
@@ -71,4 +71,4 @@ private:
     TimePoint last_{};
 };
 
-}  // namespace devsim
+}  // namespace kavox::devsim

@@ -3,14 +3,14 @@
 // under tools/devsim/ holds its model; tools/devsim/script knows them by name.
 #pragma once
 
-#include "line.h"
+#include "tools/devsim/core/line.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace devsim {
+namespace kavox::devsim {
 
 // One frame a device of the line received.
 struct Heard {
@@ -30,4 +30,4 @@ public:
     static constexpr size_t kHeardMax = 10000;
 };
 
-}  // namespace devsim
+}  // namespace kavox::devsim

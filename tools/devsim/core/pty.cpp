@@ -1,4 +1,4 @@
-#include "pty.h"
+#include "tools/devsim/core/pty.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace devsim {
+namespace kavox::devsim {
 namespace {
 
 [[noreturn]] void fail(const std::string& what) {
@@ -78,4 +78,4 @@ PtyPair::~PtyPair() {
     if (master_ >= 0) ::close(master_);
 }
 
-}  // namespace devsim
+}  // namespace kavox::devsim

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace devsim {
+namespace kavox::devsim {
 
 class PtyPair {
 public:
@@ -31,4 +31,4 @@ private:
     std::string linkPath_;
 };
 
-}  // namespace devsim
+}  // namespace kavox::devsim

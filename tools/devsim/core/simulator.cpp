@@ -1,4 +1,4 @@
-#include "simulator.h"
+#include "tools/devsim/core/simulator.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace devsim {
+namespace kavox::devsim {
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -248,4 +248,4 @@ void Simulator::run() {
     }
 }
 
-}  // namespace devsim
+}  // namespace kavox::devsim

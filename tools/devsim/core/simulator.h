@@ -5,8 +5,8 @@
 // sender of the last datagram). Usable in a test's own process or from the devsim program.
 #pragma once
 
-#include "line.h"
-#include "pty.h"
+#include "tools/devsim/core/line.h"
+#include "tools/devsim/core/pty.h"
 
 #include <netinet/in.h>
 
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace devsim {
+namespace kavox::devsim {
 
 // "127.0.0.x:port" as a socket address; nothing when it is not a loopback address with a port.
 std::optional<sockaddr_in> ParseLoopback(const std::string& text);
@@ -91,4 +91,4 @@ private:
     uint64_t seq_ = 0;
 };
 
-}  // namespace devsim
+}  // namespace kavox::devsim

@@ -1,8 +1,8 @@
-#include "wire.h"
+#include "tools/devsim/core/wire.h"
 
 #include <algorithm>
 
-namespace devsim::wire {
+namespace kavox::devsim::wire {
 
 uint8_t Sum(std::span<const uint8_t> bytes) {
     unsigned s = 0;
@@ -63,4 +63,4 @@ std::vector<uint8_t> KavoReply(uint8_t addr, uint8_t code, std::span<const uint8
     return f;
 }
 
-}  // namespace devsim::wire
+}  // namespace kavox::devsim::wire

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace devsim::wire {
+namespace kavox::devsim::wire {
 
 constexpr uint8_t kStart = 0xB5;
 constexpr uint8_t kExtMarker = 0xFE;
@@ -68,4 +68,4 @@ enum class ReplySum { Full, WithoutAddress };
 std::vector<uint8_t> KavoReply(uint8_t addr, uint8_t code, std::span<const uint8_t> payload,
                                ReplySum form = ReplySum::Full);
 
-}  // namespace devsim::wire
+}  // namespace kavox::devsim::wire

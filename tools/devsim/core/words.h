@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace devsim {
+namespace kavox::devsim {
 
 // The blank-separated words of a line; '#' and everything after it is a comment.
 inline std::vector<std::string_view> Words(std::string_view line) {
@@ -35,4 +35,4 @@ bool ReadNumber(std::string_view word, T& v, int base = 10) {
     return true;
 }
 
-}  // namespace devsim
+}  // namespace kavox::devsim

@@ -1,8 +1,8 @@
-#include "kavoline.h"
+#include "tools/devsim/kavo/kavoline.h"
 
-#include "words.h"
+#include "tools/devsim/core/words.h"
 
-namespace devsim::kavo {
+namespace kavox::devsim::kavo {
 namespace {
 
 constexpr size_t kRequestLogMax = LineModel::kHeardMax;
@@ -146,4 +146,4 @@ std::vector<Heard> KavoLine::heard() const {
     return out;
 }
 
-}  // namespace devsim::kavo
+}  // namespace kavox::devsim::kavo

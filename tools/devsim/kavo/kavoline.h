@@ -3,8 +3,8 @@
 // a bad checksum, another device's address in the reply).
 #pragma once
 
-#include "model.h"
-#include "wire.h"
+#include "tools/devsim/core/model.h"
+#include "tools/devsim/core/wire.h"
 
 #include <cstdint>
 #include <map>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace devsim::kavo {
+namespace kavox::devsim::kavo {
 
 constexpr uint8_t kAckCode = wire::kAckCode;
 
@@ -82,4 +82,4 @@ private:
     FrameStream stream_;
 };
 
-}  // namespace devsim::kavo
+}  // namespace kavox::devsim::kavo

@@ -1,9 +1,9 @@
-#include "pemoipline.h"
+#include "tools/devsim/pemoip/pemoipline.h"
 
-#include "wire.h"
-#include "words.h"
+#include "tools/devsim/core/wire.h"
+#include "tools/devsim/core/words.h"
 
-namespace devsim::pemoip {
+namespace kavox::devsim::pemoip {
 namespace {
 
 bool byteArg(std::string_view s, uint8_t& v) {
@@ -133,4 +133,4 @@ BlockState PemoIpLine::state() const {
     return state_;
 }
 
-}  // namespace devsim::pemoip
+}  // namespace kavox::devsim::pemoip

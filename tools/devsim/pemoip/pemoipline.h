@@ -13,11 +13,11 @@
 // Replies carry the plain checksum (sum of the FE through the last payload byte).
 #pragma once
 
-#include "model.h"
+#include "tools/devsim/core/model.h"
 
 #include <mutex>
 
-namespace devsim::pemoip {
+namespace kavox::devsim::pemoip {
 
 constexpr uint8_t kAddress = 0xFF;
 constexpr int kDkMs = 1000;
@@ -52,4 +52,4 @@ private:
     std::vector<std::vector<uint8_t>> heard_;
 };
 
-}  // namespace devsim::pemoip
+}  // namespace kavox::devsim::pemoip

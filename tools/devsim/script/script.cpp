@@ -1,11 +1,11 @@
 // The devsim script language; its grammar is at the top of script.h and in tools/devsim/README.md.
-#include "script.h"
+#include "tools/devsim/script/script.h"
 
-#include "kavoline.h"
-#include "pemoipline.h"
-#include "ulmen1line.h"
+#include "tools/devsim/kavo/kavoline.h"
+#include "tools/devsim/pemoip/pemoipline.h"
+#include "tools/devsim/ulmen1/ulmen1line.h"
 
-namespace devsim {
+namespace kavox::devsim {
 namespace {
 
 bool isPort(std::string_view w, int& port) {
@@ -101,4 +101,4 @@ ControlResult Script::control(const std::string& command) {
     return {false, "unknown command: " + std::string(w[0])};
 }
 
-}  // namespace devsim
+}  // namespace kavox::devsim

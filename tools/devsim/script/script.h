@@ -25,10 +25,10 @@
 // simulator starts; "dev" lines work in the script and as control commands while it runs.
 #pragma once
 
-#include "control.h"
-#include "model.h"
-#include "simulator.h"
-#include "words.h"
+#include "tools/devsim/core/control.h"
+#include "tools/devsim/core/model.h"
+#include "tools/devsim/core/simulator.h"
+#include "tools/devsim/core/words.h"
 
 #include <map>
 #include <optional>
@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-namespace devsim {
+namespace kavox::devsim {
 
 // True for the names of the families a line declaration can name.
 bool IsFamily(std::string_view name);
@@ -65,4 +65,4 @@ private:
     std::map<std::string, LineModel*, std::less<>> lines_;  // owned by the simulator
 };
 
-}  // namespace devsim
+}  // namespace kavox::devsim

@@ -1,8 +1,8 @@
-#include "ulmen1line.h"
+#include "tools/devsim/ulmen1/ulmen1line.h"
 
-#include "words.h"
+#include "tools/devsim/core/words.h"
 
-namespace devsim::ulmen1 {
+namespace kavox::devsim::ulmen1 {
 namespace {
 
 constexpr uint8_t kPresenceStart = 0xC0;
@@ -134,4 +134,4 @@ void Ulmen1Line::clearHeard() {
     heard_.clear();
 }
 
-}  // namespace devsim::ulmen1
+}  // namespace kavox::devsim::ulmen1

@@ -16,13 +16,13 @@
 // A command byte that fits none of these is dropped.
 #pragma once
 
-#include "model.h"
+#include "tools/devsim/core/model.h"
 
 #include <array>
 #include <memory>
 #include <mutex>
 
-namespace devsim::ulmen1 {
+namespace kavox::devsim::ulmen1 {
 
 constexpr int kChannels = 4;
 constexpr int kBlocks = 15;          // blocks 1-15 have room in the frame
@@ -70,4 +70,4 @@ private:
     std::vector<Heard> heard_;
 };
 
-}  // namespace devsim::ulmen1
+}  // namespace kavox::devsim::ulmen1

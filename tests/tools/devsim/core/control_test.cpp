@@ -1,7 +1,7 @@
 // The control socket: one command a connection, answered by the handler's lines and "ok" or
 // "error: <why>"; clients that misbehave cannot hold the socket, and the socket goes with it.
-#include "control.h"
-#include "tempfolder.h"
+#include "tools/devsim/core/control.h"
+#include "tests/support/tempfolder.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -47,12 +47,12 @@ TEST(ControlSocket, AnswersEachCommandAndRefusesWhatItCannotTake) {
     kavox::testsupport::TempFolder dir("kavox-devsim-ctl");
     const std::string path = dir.path + "/devsim.ctl";
     std::atomic<int> calls{0};
-    auto server = std::make_unique<devsim::ControlServer>(path, [&](const std::string& command) {
+    auto server = std::make_unique<kavox::devsim::ControlServer>(path, [&](const std::string& command) {
         ++calls;
-        if (command == "list") return devsim::ControlResult{true, "one\ntwo\n"};
+        if (command == "list") return kavox::devsim::ControlResult{true, "one\ntwo\n"};
         if (command == "throw") throw std::runtime_error("broken model");
-        if (command.empty()) return devsim::ControlResult{false, "empty command"};
-        return devsim::ControlResult{true, ""};
+        if (command.empty()) return kavox::devsim::ControlResult{false, "empty command"};
+        return kavox::devsim::ControlResult{true, ""};
     });
 
     struct Row {
@@ -69,7 +69,7 @@ TEST(ControlSocket, AnswersEachCommandAndRefusesWhatItCannotTake) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::string answer;
-        EXPECT_TRUE(devsim::SendControl(path, r.command, answer)) << answer;
+        EXPECT_TRUE(kavox::devsim::SendControl(path, r.command, answer)) << answer;
         EXPECT_EQ(answer, r.answer);
     }
 
@@ -83,15 +83,15 @@ TEST(ControlSocket, AnswersEachCommandAndRefusesWhatItCannotTake) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(calls, before);
     // A command that never ends its line is refused without reaching the handler.
-    EXPECT_EQ(rawExchange(path, std::string(devsim::ControlServer::kMaxCommandBytes + 10, 'x'), false),
+    EXPECT_EQ(rawExchange(path, std::string(kavox::devsim::ControlServer::kMaxCommandBytes + 10, 'x'), false),
               "error: command too long\n");
     EXPECT_EQ(calls, before);
     std::string answer;
-    EXPECT_TRUE(devsim::SendControl(path, "list", answer));
+    EXPECT_TRUE(kavox::devsim::SendControl(path, "list", answer));
 
     server.reset();
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(devsim::SendControl(path, "list", answer));
+    EXPECT_FALSE(kavox::devsim::SendControl(path, "list", answer));
     EXPECT_NE(answer.find("cannot reach"), std::string::npos) << answer;
 }
 
@@ -107,15 +107,15 @@ TEST(ControlSocket, ReplacesAStaleSocketButNotAnotherFile) {
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         ::close(fd);
     }
-    auto handler = [](const std::string&) { return devsim::ControlResult{}; };
+    auto handler = [](const std::string&) { return kavox::devsim::ControlResult{}; };
     {
-        devsim::ControlServer server(path, handler);
+        kavox::devsim::ControlServer server(path, handler);
         std::string answer;
-        EXPECT_TRUE(devsim::SendControl(path, "x", answer));
+        EXPECT_TRUE(kavox::devsim::SendControl(path, "x", answer));
     }
     const std::string plain = dir.path + "/plain";
     { std::ofstream(plain) << "keep"; }
-    EXPECT_THROW(devsim::ControlServer(plain, handler), std::runtime_error);
+    EXPECT_THROW(kavox::devsim::ControlServer(plain, handler), std::runtime_error);
     EXPECT_TRUE(std::filesystem::exists(plain));
-    EXPECT_THROW(devsim::ControlServer(dir.path + "/" + std::string(200, 'n'), handler), std::runtime_error);
+    EXPECT_THROW(kavox::devsim::ControlServer(dir.path + "/" + std::string(200, 'n'), handler), std::runtime_error);
 }

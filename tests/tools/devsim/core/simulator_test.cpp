@@ -1,7 +1,7 @@
 // The simulator's lines: what a handler queues goes out on time and in order, and a line nobody
 // reads cannot make the simulator hold more than kPendingMaxBytes.
-#include "simulator.h"
-#include "tempfolder.h"
+#include "tools/devsim/core/simulator.h"
+#include "tests/support/tempfolder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,9 +17,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Answers every byte with a piece too big to hold, then with two small ones out of order.
-struct Flood : devsim::LineHandler {
-    void onBytes(std::span<const uint8_t>, devsim::LineOutput& out) override {
-        out.send(Bytes(devsim::Simulator::kPendingMaxBytes + 1, 0xAA), 0);
+struct Flood : kavox::devsim::LineHandler {
+    void onBytes(std::span<const uint8_t>, kavox::devsim::LineOutput& out) override {
+        out.send(Bytes(kavox::devsim::Simulator::kPendingMaxBytes + 1, 0xAA), 0);
         out.send(Bytes{4, 5}, 60);
         out.send(Bytes{1, 2, 3}, 20);
     }
@@ -42,7 +42,7 @@ Bytes readFor(int fd, std::chrono::milliseconds wait) {
 
 TEST(SimulatorLine, QueuedPiecesGoOutByTheirTimeAndAnOversizedOneIsLost) {
     kavox::testsupport::TempFolder home("kavox-devsim-sim");
-    devsim::Simulator sim(home.path);
+    kavox::devsim::Simulator sim(home.path);
     sim.addLine(6, std::make_unique<Flood>());
     sim.start();
     const int fd = ::open(sim.linkPath(6).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

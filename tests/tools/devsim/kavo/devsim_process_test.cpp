@@ -1,9 +1,9 @@
 // The devsim program as a separate process: it links ports/COMN in the folder it is given, answers
 // as its script says until it is stopped by its process id, and removes its links on the way out.
-#include "childprocess.h"
-#include "cserial.h"
-#include "programsandbox.h"
-#include "tempfolder.h"
+#include "tests/support/childprocess.h"
+#include "server/serial/cserial.h"
+#include "tests/support/programsandbox.h"
+#include "tests/support/tempfolder.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -48,23 +48,23 @@ TEST_F(DevsimProcess, ServesScriptedLinesUntilStopped) {
     ASSERT_TRUE(std::filesystem::is_symlink(home_ + "/ports/COM2"));
     ASSERT_TRUE(std::filesystem::is_symlink(home_ + "/ports/COM7"));
 
-    CSerial line2, line7;
+    kavox::serial::CSerial line2, line7;
     ASSERT_EQ(line2.Open(2, 4800), 1);
     ASSERT_EQ(line7.Open(7, 19200), 1);
     ASSERT_TRUE(line2.SendPoll(5, true));
     ASSERT_TRUE(line7.SendCommand24(9, true));
-    TKavoReply out;
-    int r2 = serial::kReplyNone, r7 = serial::kReplyNone;
-    for (int t = 0; t < 200 && (r2 == serial::kReplyNone || r7 == serial::kReplyNone); ++t) {
+    kavox::serial::TKavoReply out;
+    int r2 = kavox::serial::kReplyNone, r7 = kavox::serial::kReplyNone;
+    for (int t = 0; t < 200 && (r2 == kavox::serial::kReplyNone || r7 == kavox::serial::kReplyNone); ++t) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (r2 == serial::kReplyNone) r2 = line2.ReadReply(5, out);
-        if (r2 == serial::kReplyOk) {
+        if (r2 == kavox::serial::kReplyNone) r2 = line2.ReadReply(5, out);
+        if (r2 == kavox::serial::kReplyOk) {
             EXPECT_EQ(out[8], 0xCA);
         }
-        if (r7 == serial::kReplyNone) r7 = line7.ReadReply(9, out);
+        if (r7 == kavox::serial::kReplyNone) r7 = line7.ReadReply(9, out);
     }
-    EXPECT_EQ(r2, serial::kReplyOk);
-    EXPECT_EQ(r7, serial::kReplyBadSum);
+    EXPECT_EQ(r2, kavox::serial::kReplyOk);
+    EXPECT_EQ(r7, kavox::serial::kReplyBadSum);
 
     EXPECT_EQ(child_->stop(SIGTERM, kStopWait), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(home_ + "/ports/COM2"));
@@ -89,23 +89,23 @@ TEST_F(DevsimProcess, ControlCommandsSteerTheRunningLines) {
     child_ = spawnDevsim({"--home", home_, "-e", "kavo 2", "-e", "dev 2 5"});
     ASSERT_TRUE(child_->readUntil("devsim ready\n", kStopWait));
 
-    CSerial line;
+    kavox::serial::CSerial line;
     ASSERT_EQ(line.Open(2, 9600), 1);
     auto poll = [&] {
         line.SendPoll(5, false);
-        TKavoReply out;
-        int r = serial::kReplyNone;
-        for (int t = 0; t < 30 && r == serial::kReplyNone; ++t) {
+        kavox::serial::TKavoReply out;
+        int r = kavox::serial::kReplyNone;
+        for (int t = 0; t < 30 && r == kavox::serial::kReplyNone; ++t) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             r = line.ReadReply(5, out);
         }
         return r;
     };
-    EXPECT_EQ(poll(), serial::kReplyOk);
+    EXPECT_EQ(poll(), kavox::serial::kReplyOk);
     EXPECT_EQ(ctl({"--ctl", "dev 2 5 silent"}), (std::pair<int, std::string>{0, ""}));
-    EXPECT_EQ(poll(), serial::kReplyNone);
+    EXPECT_EQ(poll(), kavox::serial::kReplyNone);
     EXPECT_EQ(ctl({"--home", home_, "--ctl", "dev 2 5 silent off"}).first, 0) << "the runtime folder comes first";
-    EXPECT_EQ(poll(), serial::kReplyOk);
+    EXPECT_EQ(poll(), kavox::serial::kReplyOk);
     EXPECT_EQ(ctl({"--ctl", "received 2 5"}),
               (std::pair<int, std::string>{0, "B5 05 00 22 27\nB5 05 00 22 27\nB5 05 00 22 27\n"}));
     EXPECT_EQ(ctl({"--ctl", "received 2 6"}), (std::pair<int, std::string>{0, ""}));

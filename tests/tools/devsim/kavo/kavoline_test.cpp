@@ -1,7 +1,7 @@
 // The scriptable Kavo line: what each device script answers (pure), how options read, and how the
 // frame layer cuts requests out of a noisy byte stream.
-#include "kavoline.h"
-#include "line.h"
+#include "tools/devsim/kavo/kavoline.h"
+#include "tools/devsim/core/line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-using namespace devsim;
-using namespace devsim::kavo;
+using namespace kavox::devsim;
+using namespace kavox::devsim::kavo;
 using Bytes = std::vector<uint8_t>;
 
 namespace {

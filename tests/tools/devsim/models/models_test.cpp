@@ -2,11 +2,11 @@
 // on a UDP line answers a UDP client on a loopback address, and an Ulmen version-1 controller
 // sends its state frame on its own to whoever opens its port and takes the commands it is sent.
 // Devices are steered with the same control commands the control socket takes.
-#include "pemoipline.h"
-#include "script.h"
-#include "simulator.h"
-#include "tempfolder.h"
-#include "ulmen1line.h"
+#include "tools/devsim/pemoip/pemoipline.h"
+#include "tools/devsim/script/script.h"
+#include "tools/devsim/core/simulator.h"
+#include "tests/support/tempfolder.h"
+#include "tools/devsim/ulmen1/ulmen1line.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -67,7 +67,7 @@ private:
     sockaddr_in to_{};
 };
 
-void control(devsim::Script& script, const std::string& command) {
+void control(kavox::devsim::Script& script, const std::string& command) {
     const auto r = script.control(command);
     ASSERT_TRUE(r.ok) << command << ": " << r.text;
 }
@@ -79,8 +79,8 @@ TEST(PemoIpOverUdp, AnswersAClientOnLoopbackAsItsStateIsSteered) {
     const int port = freeUdpPort();
     ASSERT_GT(port, 0);
     const std::string line = "127.0.0.2:" + std::to_string(port);
-    devsim::Simulator sim(home.path);
-    devsim::Script script(sim);
+    kavox::devsim::Simulator sim(home.path);
+    kavox::devsim::Script script(sim);
     ASSERT_FALSE(script.apply("pemoip " + line));
     ASSERT_FALSE(script.apply("dev " + line + " 255 inputs 05"));
     sim.start();
@@ -174,7 +174,7 @@ public:
         Bytes stale;
         while (!(stale = read(512, 30ms)).empty()) {
         }
-        return read(devsim::ulmen1::kFrameBytes, 2000ms);
+        return read(kavox::devsim::ulmen1::kFrameBytes, 2000ms);
     }
 
 private:
@@ -185,8 +185,8 @@ private:
 
 TEST(Ulmen1Controller, SendsItsStateFrameUnaskedAndTakesCommands) {
     kavox::testsupport::TempFolder home("kavox-devsim-ulmen");
-    devsim::Simulator sim(home.path);
-    devsim::Script script(sim);
+    kavox::devsim::Simulator sim(home.path);
+    kavox::devsim::Script script(sim);
     for (const char* l :
          {"ulmen1 4 period 100", "dev 4 1 3 inputs 21", "dev 4 2 15 tamper on", "dev 4 4 1 silent", "dev 4 1 5 dk 01"})
         ASSERT_FALSE(script.apply(l)) << l;
@@ -194,7 +194,7 @@ TEST(Ulmen1Controller, SendsItsStateFrameUnaskedAndTakesCommands) {
     PortClient port(sim.linkPath(4));
     ASSERT_TRUE(port.open());
 
-    Bytes want(devsim::ulmen1::kFrameBytes, 0x00);
+    Bytes want(kavox::devsim::ulmen1::kFrameBytes, 0x00);
     want[6] = 0x81;   // channel 1 block 3: answers, input 1 active
     want[7] = 0x82;   //                   answers, input 6 active
     want[10] = 0x80;  // channel 1 block 5: answers, nothing active
@@ -202,8 +202,8 @@ TEST(Ulmen1Controller, SendsItsStateFrameUnaskedAndTakesCommands) {
     want[62] = 0x80;  // channel 2 block 15: answers
     want[63] = 0x90;  //                    tamper
     // Frames keep coming with nothing sent to the controller.
-    const Bytes three = port.read(3 * devsim::ulmen1::kFrameBytes, 3000ms);
-    ASSERT_EQ(three.size(), 3 * devsim::ulmen1::kFrameBytes);
+    const Bytes three = port.read(3 * kavox::devsim::ulmen1::kFrameBytes, 3000ms);
+    ASSERT_EQ(three.size(), 3 * kavox::devsim::ulmen1::kFrameBytes);
     EXPECT_EQ(Bytes(three.end() - static_cast<std::ptrdiff_t>(want.size()), three.end()), want);
 
     // Outputs 1 and 3 of block 3 on; channel 1's remote test shows each block's test answer.
@@ -242,8 +242,8 @@ TEST(Ulmen1Controller, SendsItsStateFrameUnaskedAndTakesCommands) {
 
 TEST(DevsimScript, RefusesWhatItCannotServe) {
     kavox::testsupport::TempFolder home("kavox-devsim-script");
-    devsim::Simulator sim(home.path);
-    devsim::Script script(sim);
+    kavox::devsim::Simulator sim(home.path);
+    kavox::devsim::Script script(sim);
     ASSERT_FALSE(script.apply("kavo 3"));
     ASSERT_FALSE(script.apply("ulmen1 5"));
     for (const char* bad : {"kavo 3", "pemoip 4", "pemoip 10.0.0.1:5000", "pemoip 127.0.0.2:0", "ulmen1 127.0.0.2:5000",

@@ -1,12 +1,12 @@
 // wardcore on a devsim line, steered through devsim's control socket: two processing units on
 // one line, one told to acknowledge its set-up frame and the other to stay silent before the
 // server starts; what each unit received shows how the server's start-up tried them.
-#include "areas/areas.h"
-#include "areas/planareas.h"
-#include "childprocess.h"
-#include "programsandbox.h"
-#include "sharedarea.h"
-#include "tempfolder.h"
+#include "common/areas/areas.h"
+#include "common/areas/planareas.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/programsandbox.h"
+#include "common/sharedarea.h"
+#include "tests/support/tempfolder.h"
 
 #include <signal.h>
 

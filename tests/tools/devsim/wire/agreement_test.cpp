@@ -3,9 +3,9 @@
 // same request; what the device's writer answers, the program's reader accepts or refuses as the
 // line's rules say. Each side is also held to the literal bytes, so a fault on either side fails
 // here instead of being mirrored by the other.
-#include "frames.h"
-#include "line.h"
-#include "wire.h"
+#include "server/serial/frames.h"
+#include "tools/devsim/core/line.h"
+#include "tools/devsim/core/wire.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(const serial::Frame& f) {
+Bytes bytesOf(const kavox::serial::Frame& f) {
     return Bytes(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(f.size));
 }
 
@@ -27,38 +27,38 @@ TEST(KavoWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
                              0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xF0, 0x0F, 0x5A, 0xA5};
     struct Row {
         const char* what;
-        serial::Frame frame;
+        kavox::serial::Frame frame;
         Bytes literal;  // empty: only the layout is checked
         uint8_t addr, command;
         bool extended;
         Bytes data;
     };
     const Row rows[] = {
-        {"state poll", serial::EncodeRequest(5, 0x22, 0x31), {0xB5, 0x05, 0x00, 0x22, 0x27}, 5, 0x22, false, {}},
+        {"state poll", kavox::serial::EncodeRequest(5, 0x22, 0x31), {0xB5, 0x05, 0x00, 0x22, 0x27}, 5, 0x22, false, {}},
         {"0x20 carries its value",
-         serial::EncodeRequest(5, 0x20, 0x31),
+         kavox::serial::EncodeRequest(5, 0x20, 0x31),
          {0xB5, 0x05, 0x01, 0x20, 0x31, 0x57},
          5,
          0x20,
          false,
          {0x31}},
         {"0x21 drops the value",
-         serial::EncodeRequest(5, 0x21, 0x31),
+         kavox::serial::EncodeRequest(5, 0x21, 0x31),
          {0xB5, 0x05, 0x00, 0x21, 0x26},
          5,
          0x21,
          false,
          {}},
         {"extended poll, FE summed",
-         serial::EncodeExtRequest(3, 0x2E, {}),
+         kavox::serial::EncodeExtRequest(3, 0x2E, {}),
          {0xB5, 0x03, 0xFE, 0x00, 0x2E, 0x2F},
          3,
          0x2E,
          true,
          {}},
-        {"broadcast 0x24", serial::EncodeRequest(255, 0x24, 0), {0xB5, 0xFF, 0x00, 0x24, 0x23}, 255, 0x24, false, {}},
+        {"broadcast 0x24", kavox::serial::EncodeRequest(255, 0x24, 0), {0xB5, 0xFF, 0x00, 0x24, 0x23}, 255, 0x24, false, {}},
         {"two-byte command",
-         serial::EncodeCommand2F(7, 1, 2, 3, 4),
+         kavox::serial::EncodeCommand2F(7, 1, 2, 3, 4),
          {0xB5, 0x07, 0x02, 0x2F, 0x31, 0x42, 0xAB},
          7,
          0x2F,
@@ -66,36 +66,36 @@ TEST(KavoWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
          {0x31, 0x42}},
         // The same frames in datagrams of a UDP line.
         {"Pemo-IP state poll",
-         serial::EncodeRequest(255, 0x22, 0),
+         kavox::serial::EncodeRequest(255, 0x22, 0),
          {0xB5, 0xFF, 0x00, 0x22, 0x21},
          255,
          0x22,
          false,
          {}},
         {"block device extended poll",
-         serial::EncodeExtRequest(5, 0x2E, {}),
+         kavox::serial::EncodeExtRequest(5, 0x2E, {}),
          {0xB5, 0x05, 0xFE, 0x00, 0x2E, 0x31},
          5,
          0x2E,
          true,
          {}},
-        {"Brisa/Tavel poll", serial::EncodeRequest(5, 0x2E, 0), {0xB5, 0x05, 0x00, 0x2E, 0x33}, 5, 0x2E, false, {}},
+        {"Brisa/Tavel poll", kavox::serial::EncodeRequest(5, 0x2E, 0), {0xB5, 0x05, 0x00, 0x2E, 0x33}, 5, 0x2E, false, {}},
         {"Pemo-IP inputs on",
-         serial::EncodeRequest(255, 0x20, 0xFB),
+         kavox::serial::EncodeRequest(255, 0x20, 0xFB),
          {0xB5, 0xFF, 0x01, 0x20, 0xFB, 0x1B},
          255,
          0x20,
          false,
          {0xFB}},
         {"Pemo-IP outputs",
-         serial::EncodeOutputSwitch(255, 0x09),
+         kavox::serial::EncodeOutputSwitch(255, 0x09),
          {0xB5, 0xFF, 0x01, 0x23, 0x09, 0x2C},
          255,
          0x23,
          false,
          {0x09}},
         {"processing-unit set-up, kind 0",
-         serial::EncodeBodSetup(5, 0, unitMap26, 3, 9),
+         kavox::serial::EncodeBodSetup(5, 0, unitMap26, 3, 9),
          {},
          5,
          0x20,
@@ -106,9 +106,9 @@ TEST(KavoWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
         SCOPED_TRACE(r.what);
         const Bytes written = bytesOf(r.frame);
         if (!r.literal.empty()) EXPECT_EQ(written, r.literal);
-        devsim::wire::KavoRequest got;
-        const auto parsed = devsim::wire::ParseKavoRequest(written, got);
-        ASSERT_EQ(parsed.status, devsim::wire::Parse::Frame);
+        kavox::devsim::wire::KavoRequest got;
+        const auto parsed = kavox::devsim::wire::ParseKavoRequest(written, got);
+        ASSERT_EQ(parsed.status, kavox::devsim::wire::Parse::Frame);
         EXPECT_EQ(parsed.used, written.size());
         EXPECT_EQ(got.addr, r.addr);
         EXPECT_EQ(got.command, r.command);
@@ -118,10 +118,10 @@ TEST(KavoWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
     }
 
     // Kind 1 carries all 26 bytes of the map: 35 bytes in all, read back whole.
-    const Bytes kind1 = bytesOf(serial::EncodeBodSetup(6, 1, unitMap26, 1, 2));
+    const Bytes kind1 = bytesOf(kavox::serial::EncodeBodSetup(6, 1, unitMap26, 1, 2));
     ASSERT_EQ(kind1.size(), 35u);
-    devsim::wire::KavoRequest got;
-    ASSERT_EQ(devsim::wire::ParseKavoRequest(kind1, got).status, devsim::wire::Parse::Frame);
+    kavox::devsim::wire::KavoRequest got;
+    ASSERT_EQ(kavox::devsim::wire::ParseKavoRequest(kind1, got).status, kavox::devsim::wire::Parse::Frame);
     Bytes want = {0x01};
     want.insert(want.end(), unitMap26.begin(), unitMap26.end());
     want.insert(want.end(), {0x01, 0x02});
@@ -131,16 +131,16 @@ TEST(KavoWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
 // The wake-up preamble at 4800 Bd and a cut frame: the device skips the preamble and waits for the
 // rest; a single changed byte makes the frame rubbish to it.
 TEST(KavoWireAgreement, DeviceSkipsThePreambleAndRefusesACorruptedRequest) {
-    Bytes stream(serial::kWakeup.begin(), serial::kWakeup.end());
-    const Bytes poll = bytesOf(serial::EncodeRequest(5, 0x22, 0));
+    Bytes stream(kavox::serial::kWakeup.begin(), kavox::serial::kWakeup.end());
+    const Bytes poll = bytesOf(kavox::serial::EncodeRequest(5, 0x22, 0));
     stream.insert(stream.end(), poll.begin(), poll.end());
-    devsim::FrameStream fs;
+    kavox::devsim::FrameStream fs;
     fs.append(std::span<const uint8_t>(stream).first(stream.size() - 1), std::chrono::steady_clock::now());
     int frames = 0;
     auto parse = [&](std::span<const uint8_t> held) {
-        devsim::wire::KavoRequest req;
-        const auto r = devsim::wire::ParseKavoRequest(held, req);
-        if (r.status == devsim::wire::Parse::Frame) {
+        kavox::devsim::wire::KavoRequest req;
+        const auto r = kavox::devsim::wire::ParseKavoRequest(held, req);
+        if (r.status == kavox::devsim::wire::Parse::Frame) {
             ++frames;
             EXPECT_EQ(req.frame, poll);
         }
@@ -156,24 +156,24 @@ TEST(KavoWireAgreement, DeviceSkipsThePreambleAndRefusesACorruptedRequest) {
     for (size_t i = 1; i < poll.size(); ++i) {
         Bytes bad = poll;
         bad[i] ^= 0x01;
-        devsim::wire::KavoRequest req;
-        const auto r = devsim::wire::ParseKavoRequest(bad, req);
-        EXPECT_NE(r.status, devsim::wire::Parse::Frame) << "byte " << i;
+        kavox::devsim::wire::KavoRequest req;
+        const auto r = kavox::devsim::wire::ParseKavoRequest(bad, req);
+        EXPECT_NE(r.status, kavox::devsim::wire::Parse::Frame) << "byte " << i;
     }
 }
 
 // Device writer -> literal bytes -> program reader.
 TEST(KavoWireAgreement, RepliesTheDeviceWritesAreJudgedAsTheLineRulesSay) {
-    using devsim::wire::KavoReply;
-    using devsim::wire::ReplySum;
+    using kavox::devsim::wire::KavoReply;
+    using kavox::devsim::wire::ReplySum;
     const uint8_t payload[] = {0x07};
     const Bytes full = KavoReply(5, 0x31, payload, ReplySum::Full);
     const Bytes noAddr = KavoReply(5, 0x31, payload, ReplySum::WithoutAddress);
     EXPECT_EQ(full, (Bytes{0xB5, 0xFE, 0x05, 0x01, 0x31, 0x07, 0x3C}));
     EXPECT_EQ(noAddr, (Bytes{0xB5, 0xFE, 0x05, 0x01, 0x31, 0x07, 0x38}));
-    EXPECT_EQ(KavoReply(5, devsim::wire::kAckCode, {}), (Bytes{0xB5, 0xFE, 0x05, 0x00, 0x30, 0x33}));
-    EXPECT_EQ(KavoReply(5, devsim::wire::kAckCode, {}), bytesOf(serial::EncodeKavoReply(5, 0x30, {})));
-    const Bytes pemoAck = KavoReply(255, devsim::wire::kAckCode, {});
+    EXPECT_EQ(KavoReply(5, kavox::devsim::wire::kAckCode, {}), (Bytes{0xB5, 0xFE, 0x05, 0x00, 0x30, 0x33}));
+    EXPECT_EQ(KavoReply(5, kavox::devsim::wire::kAckCode, {}), bytesOf(kavox::serial::EncodeKavoReply(5, 0x30, {})));
+    const Bytes pemoAck = KavoReply(255, kavox::devsim::wire::kAckCode, {});
     EXPECT_EQ(pemoAck, (Bytes{0xB5, 0xFE, 0xFF, 0x00, 0x30, 0x2D}));
 
     Bytes badSum = full;
@@ -191,20 +191,20 @@ TEST(KavoWireAgreement, RepliesTheDeviceWritesAreJudgedAsTheLineRulesSay) {
         Bytes frame;  // what lands in the reply buffer when accepted
     };
     const Row rows[] = {
-        {"plain sum", full, 5, serial::kReplyOk, full},
-        {"sum without the address", noAddr, 5, serial::kReplyOk, noAddr},
-        {"wrong sum", badSum, 5, serial::kReplyBadSum, {}},
-        {"one stray byte first", stray, 5, serial::kReplyOk, full},
-        {"length claims more than was read", cut, 5, serial::kReplyNoMarker, {}},
-        {"another device", fromSix, 5, serial::kReplyForeign, {}},
-        {"any device", fromSix, serial::kKavoAnyAddr, serial::kReplyOk, fromSix},
-        {"Pemo-IP acknowledgement", pemoAck, 255, serial::kReplyOk, pemoAck},
+        {"plain sum", full, 5, kavox::serial::kReplyOk, full},
+        {"sum without the address", noAddr, 5, kavox::serial::kReplyOk, noAddr},
+        {"wrong sum", badSum, 5, kavox::serial::kReplyBadSum, {}},
+        {"one stray byte first", stray, 5, kavox::serial::kReplyOk, full},
+        {"length claims more than was read", cut, 5, kavox::serial::kReplyNoMarker, {}},
+        {"another device", fromSix, 5, kavox::serial::kReplyForeign, {}},
+        {"any device", fromSix, kavox::serial::kKavoAnyAddr, kavox::serial::kReplyOk, fromSix},
+        {"Pemo-IP acknowledgement", pemoAck, 255, kavox::serial::kReplyOk, pemoAck},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        TKavoReply out;
+        kavox::serial::TKavoReply out;
         out.fill(0x55);
-        EXPECT_EQ(serial::DecodeKavoReply(r.bytes, r.addr, out), r.result);
+        EXPECT_EQ(kavox::serial::DecodeKavoReply(r.bytes, r.addr, out), r.result);
         for (size_t i = 0; i < out.size(); ++i) {
             const int want = i < r.frame.size() ? r.frame[i] : 0;
             ASSERT_EQ(out[i], want) << "entry " << i;
@@ -216,14 +216,14 @@ TEST(KavoWireAgreement, RepliesTheDeviceWritesAreJudgedAsTheLineRulesSay) {
 TEST(BlockWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
     struct Row {
         const char* what;
-        serial::Frame frame;
+        kavox::serial::Frame frame;
         Bytes literal;
-        devsim::wire::BlockRequest want;
+        kavox::devsim::wire::BlockRequest want;
     };
     const Row rows[] = {
-        {"broadcast 150", serial::EncodeBlockCmd(255, 150, 7), {0xB5, 0xFF, 0xFE, 0x96, 0x00, 0x93}, {255, 150, 0}},
+        {"broadcast 150", kavox::serial::EncodeBlockCmd(255, 150, 7), {0xB5, 0xFF, 0xFE, 0x96, 0x00, 0x93}, {255, 150, 0}},
         {"0xF2 carries its parameter",
-         serial::EncodeBlockCmd(3, 0xF2, 7),
+         kavox::serial::EncodeBlockCmd(3, 0xF2, 7),
          {0xB5, 0x03, 0xFE, 0xF2, 0x07, 0xFA},
          {3, 0xF2, 7}},
     };
@@ -231,17 +231,17 @@ TEST(BlockWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
         SCOPED_TRACE(r.what);
         const Bytes written = bytesOf(r.frame);
         EXPECT_EQ(written, r.literal);
-        devsim::wire::BlockRequest got;
-        const auto parsed = devsim::wire::ParseBlockRequest(written, got);
-        ASSERT_EQ(parsed.status, devsim::wire::Parse::Frame);
-        EXPECT_EQ(parsed.used, devsim::wire::kBlockRequestBytes);
+        kavox::devsim::wire::BlockRequest got;
+        const auto parsed = kavox::devsim::wire::ParseBlockRequest(written, got);
+        ASSERT_EQ(parsed.status, kavox::devsim::wire::Parse::Frame);
+        EXPECT_EQ(parsed.used, kavox::devsim::wire::kBlockRequestBytes);
         EXPECT_EQ(got.addr, r.want.addr);
         EXPECT_EQ(got.command, r.want.command);
         EXPECT_EQ(got.param, r.want.param);
         Bytes bad = written;
         bad[5] ^= 0x01;
-        EXPECT_EQ(devsim::wire::ParseBlockRequest(bad, got).status, devsim::wire::Parse::Rubbish);
-        EXPECT_EQ(devsim::wire::ParseBlockRequest(std::span<const uint8_t>(written).first(5), got).status,
-                  devsim::wire::Parse::NeedMore);
+        EXPECT_EQ(kavox::devsim::wire::ParseBlockRequest(bad, got).status, kavox::devsim::wire::Parse::Rubbish);
+        EXPECT_EQ(kavox::devsim::wire::ParseBlockRequest(std::span<const uint8_t>(written).first(5), got).status,
+                  kavox::devsim::wire::Parse::NeedMore);
     }
 }
