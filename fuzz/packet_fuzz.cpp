@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         d.num1 = fdp.ConsumeIntegral<int>();
         d.num2 = fdp.ConsumeIntegral<int>();
         d.num3 = fdp.ConsumeIntegral<int>();
-        d.name = fdp.ConsumeRandomLengthString(300);
+        // DeviceHead holds a view of its name: the text must outlive it.
+        const std::string name = fdp.ConsumeRandomLengthString(300);
+        d.name = name;
         const std::string a = fdp.ConsumeRandomLengthString(100);
         const std::string b = fdp.ConsumeRandomLengthString(100);
         const std::string c = fdp.ConsumeRandomLengthString(100);

@@ -31,9 +31,9 @@ struct Run {
 
     void feed(std::string_view bytes) {
         fed += bytes.size();
-        const auto status = scanner.feed(bytes, [this](const Request& r) { found.push_back(keyOf(r)); });
-        FUZZ_CHECK(status == RequestScanner::Status::Ok);
+        scanner.feed(bytes, [this](const Request& r) { found.push_back(keyOf(r)); });
         FUZZ_CHECK(scanner.tailSize() <= fed);
+        FUZZ_CHECK(scanner.tailSize() <= kavox::integration::kMaxTailBytes);
     }
 };
 

@@ -91,7 +91,7 @@ void IntegrationServer::feed(int32_t h, const std::string& bytes) {
     auto& scanner = scanners_[h];
     feeding_ = h;
     closedWhileFeeding_ = false;
-    const auto status = scanner.feed(bytes, [&](const Request& r) {
+    scanner.feed(bytes, [&](const Request& r) {
         if (!closedWhileFeeding_) handle(h, r);
     });
     feeding_ = 0;
@@ -99,7 +99,6 @@ void IntegrationServer::feed(int32_t h, const std::string& bytes) {
         scanners_.erase(h);  // closed by a command handler; the scanner could not go earlier
         return;
     }
-    if (status == RequestScanner::Status::TailOverflow) closeConnection(h);
 }
 
 void IntegrationServer::onClosed(int32_t h) {

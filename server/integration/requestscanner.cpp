@@ -159,7 +159,7 @@ void RequestScanner::reset() {
     prev_ = ' ';
 }
 
-RequestScanner::Status RequestScanner::feed(std::string_view bytes, const Handler& onRequest) {
+void RequestScanner::feed(std::string_view bytes, const Handler& onRequest) {
     buf_.append(bytes);
     while (pos_ < buf_.size()) {
         std::size_t next = pos_ + 1;
@@ -171,11 +171,6 @@ RequestScanner::Status RequestScanner::feed(std::string_view bytes, const Handle
         buf_.erase(0, pos_);
         pos_ = 0;
     }
-    if (buf_.size() > kMaxTailBytes) {
-        reset();
-        return Status::TailOverflow;
-    }
-    return Status::Ok;
 }
 
 RequestScanner::Step RequestScanner::scanAt(std::size_t p, std::size_t& next, const Handler& onRequest) {

@@ -21,8 +21,8 @@
 //  - the values of the text attributes a client echoes back (name, description, ip, login,
 //    password) are stepped over whole: a keyword inside an object name does nothing;
 //  - values and a command's attribute region are bounded (kMaxValueBytes, kMaxCommandBytes), so
-//    no read rescans more than a few KiB; the tail is bounded: past kMaxTailBytes the connection
-//    is to be dropped.
+//    no read rescans more than a few KiB, and the tail kept between reads never passes
+//    kMaxTailBytes whatever a client sends.
 #pragma once
 
 #include <cstddef>
@@ -32,13 +32,15 @@
 
 namespace kavox::integration {
 
-inline constexpr std::size_t kMaxTailBytes = 4u << 20;  // 4 MiB of unfinished request per connection
 // A value (command id, attribute, echoed text) that finds no closing quote within this many bytes
 // is no value the protocol carries: a command id is dropped, an attribute counts 0, an echoed text
 // is scanned like any other bytes.
 inline constexpr std::size_t kMaxValueBytes = 8u << 10;
 // A command takes its attributes from at most this many bytes after its id.
 inline constexpr std::size_t kMaxCommandBytes = 8u << 10;
+// The most a connection's scanner keeps between reads: a command's region and its last value, and
+// the start of a keyword.
+inline constexpr std::size_t kMaxTailBytes = kMaxCommandBytes + kMaxValueBytes + 64;
 
 struct Request {
     enum class Kind { KeepAlive, Command, AlarmsReset, DbStart };
@@ -61,11 +63,11 @@ bool parseInt(std::string_view text, int& value);
 
 class RequestScanner {
 public:
-    enum class Status { Ok, TailOverflow };
     using Handler = std::function<void(const Request&)>;
 
     // Scans newly received bytes; calls onRequest for every request found, in stream order.
-    Status feed(std::string_view bytes, const Handler& onRequest);
+    // Afterwards at most kMaxTailBytes are kept.
+    void feed(std::string_view bytes, const Handler& onRequest);
 
     // Bytes kept for the next read.
     std::size_t tailSize() const { return buf_.size() - pos_; }

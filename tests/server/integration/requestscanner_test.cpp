@@ -29,7 +29,8 @@ std::vector<std::string> scan(const std::vector<std::string>& pieces, RequestSca
     RequestScanner& sc = keep ? *keep : local;
     std::vector<std::string> out;
     for (const auto& p : pieces) {
-        EXPECT_EQ(sc.feed(p, [&](const Request& r) { out.push_back(describe(r)); }), RequestScanner::Status::Ok);
+        sc.feed(p, [&](const Request& r) { out.push_back(describe(r)); });
+        EXPECT_LE(sc.tailSize(), kMaxTailBytes);
     }
     return out;
 }
@@ -157,20 +158,29 @@ TEST(RequestScanner, OverlongValuesAndRequestsResolveInsteadOfWaiting) {
     EXPECT_EQ(scan({"<Command id=\"1" + std::string(9000, '0'), " keepalive"}), V{"K"});
 }
 
-TEST(RequestScanner, TailIsBounded) {
-    RequestScanner sc;
-    int found = 0;
-    auto count = [&](const Request&) { ++found; };
-    // Plain garbage leaves almost nothing behind.
-    EXPECT_EQ(sc.feed(std::string(1 << 20, 'x'), count), RequestScanner::Status::Ok);
-    EXPECT_LT(sc.tailSize(), 16u);
-    EXPECT_EQ(found, 0);
-    // A tail that can never be decided (a keyword prefix fed without end is impossible; a huge
-    // read of an unfinished keyword prefix is not) stays small; only an over-long read that the
-    // scanner must keep whole overflows: the bound is checked after every read.
-    RequestScanner big;
-    EXPECT_EQ(big.feed(std::string(kMaxTailBytes + 1, '"'), count), RequestScanner::Status::Ok);
-    EXPECT_LT(big.tailSize(), 16u);
+TEST(RequestScanner, TailIsBoundedWhateverAClientSends) {
+    // Reads that leave the most behind: garbage, quotes, a keyword prefix, a command whose
+    // attributes never end, an echoed value that never closes, each fed whole and byte by byte.
+    const std::string hostile[] = {
+        std::string(1 << 20, 'x'),
+        std::string(kMaxTailBytes + 1, '"'),
+        "keepaliv",
+        "<Command id=\"136\" " + std::string(1 << 20, 'a'),
+        "<Command id=\"136\" level=\"" + std::string(1 << 20, '1'),
+        " name=\"" + std::string(1 << 20, 'n'),
+        "<Command id=\"" + std::string(1 << 20, '1'),
+    };
+    for (const auto& h : hostile) {
+        RequestScanner whole, bytewise;
+        whole.feed(h, [](const Request&) {});
+        EXPECT_LE(whole.tailSize(), kMaxTailBytes) << h.substr(0, 24);
+        std::size_t most = 0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(h.size(), kMaxTailBytes * 3); ++i) {
+            bytewise.feed(h.substr(i, 1), [](const Request&) {});
+            most = std::max(most, bytewise.tailSize());
+        }
+        EXPECT_LE(most, kMaxTailBytes) << h.substr(0, 24);
+    }
 }
 
 TEST(RequestScanner, IntegerForms) {
