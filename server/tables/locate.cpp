@@ -2,6 +2,7 @@
 
 #include "common/objecttypes.h"
 
+#include <climits>
 #include <type_traits>
 
 namespace kavox::tables {
@@ -9,6 +10,14 @@ namespace kavox::tables {
 using kavox::ObjectType;
 
 namespace {
+
+// Address arithmetic that never overflows: numbers from files and packets can be anything, and a
+// result at the edge of int is out of every table's range anyway.
+int plus(int a, int b) {
+    const long long v = static_cast<long long>(a) + b;
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+int dec(int v) { return plus(v, -1); }
 
 bool in(int v, int lo, int hi) {
     return v >= lo && v <= hi;
@@ -172,7 +181,7 @@ TableEntry Locate(int type, int num1, int num2, int num3, UnitNumbers units) {
     const bool lineOk = in(num3, 1, kKavoLines);
     const bool kavoAddr = lineOk && in(num1, 1, kKavoAddresses);
     const bool blockAddr = in(num1, 1, kUlmenChannels) && in(num2, 1, kUlmenBlocks);
-    const int line = num3 - 1, device = num1 - 1;
+    const int line = dec(num3), device = dec(num1);
     switch (type) {
         case ObjectType::KavoMirta:
         case ObjectType::Fjorn:
@@ -187,13 +196,13 @@ TableEntry Locate(int type, int num1, int num2, int num3, UnitNumbers units) {
         case ObjectType::HodanUnit:
         case ObjectType::BrisaTavel:
             if (!kavoAddr || !in(num2, 1, kKavoElements)) return {};
-            return entry(Table::KavoElement, line, device, num2 - 1);
+            return entry(Table::KavoElement, line, device, dec(num2));
         case ObjectType::PemoInput:
             if (!lineOk || !in(num2, 1, kPemoInputs)) return {};
-            return entry(Table::PemoInput, line, kPemoAddressIndex, num2 - 1);
+            return entry(Table::PemoInput, line, kPemoAddressIndex, dec(num2));
         case ObjectType::PemoOutput:
             if (!lineOk || !in(num2, 1, kPemoOutputs)) return {};
-            return entry(Table::PemoOutput, line, kPemoAddressIndex, kPemoOutputElement + num2 - 1);
+            return entry(Table::PemoOutput, line, kPemoAddressIndex, plus(kPemoOutputElement, dec(num2)));
         case ObjectType::SectionBrisa:
         case ObjectType::SectionOmbra:
         case ObjectType::UnitBrisa:
@@ -203,24 +212,24 @@ TableEntry Locate(int type, int num1, int num2, int num3, UnitNumbers units) {
         case ObjectType::BlockInput:
         case ObjectType::BlockInput2:
             if (!blockAddr || !in(num3, 1, kUlmenInputs)) return {};
-            return entry(type == ObjectType::BlockInput ? Table::BlockInput : Table::BlockInput2, num1 - 1, num2 - 1,
-                         num3 - 1);
+            return entry(type == ObjectType::BlockInput ? Table::BlockInput : Table::BlockInput2, dec(num1), dec(num2),
+                         dec(num3));
         case ObjectType::BlockOutput:
         case ObjectType::UlmenCamera:
             if (!blockAddr || !in(num3, 1, kUlmenOutputs)) return {};
-            return entry(type == ObjectType::BlockOutput ? Table::BlockOutput : Table::CameraGroup, num1 - 1, num2 - 1,
-                         num3 - 1);
+            return entry(type == ObjectType::BlockOutput ? Table::BlockOutput : Table::CameraGroup, dec(num1), dec(num2),
+                         dec(num3));
         case ObjectType::BlockOutput2:
             // Outputs 1..3 are the first group, 4..6 the second.
             if (!blockAddr || !in(num3, 1, 2 * kUlmenOutputs)) return {};
-            if (num3 <= kUlmenOutputs) return entry(Table::BlockOutput2, num1 - 1, num2 - 1, num3 - 1);
-            return entry(Table::BlockOutput2, num1 - 1, num2 - 1, num3 - 1 - kUlmenOutputs, true);
+            if (num3 <= kUlmenOutputs) return entry(Table::BlockOutput2, dec(num1), dec(num2), dec(num3));
+            return entry(Table::BlockOutput2, dec(num1), dec(num2), plus(dec(num3), -kUlmenOutputs), true);
         case ObjectType::AdamRelay:
             if (!in(num1, 1, kAdamModules) || !in(num2, 0, kAdamRelays - 1)) return {};
-            return entry(Table::AdamRelay, num1 - 1, 0, num2);
+            return entry(Table::AdamRelay, dec(num1), 0, num2);
         case ObjectType::LomarCamera:
             if (!in(num1, 1, kLomarMonitors) || !in(num2, 1, kLomarCameras)) return {};
-            return entry(Table::LomarCamera, num1 - 1, 0, num2 - 1);
+            return entry(Table::LomarCamera, dec(num1), 0, dec(num2));
         default:
             return {};
     }
@@ -262,13 +271,13 @@ TableEntry LocateUdpObject(int type, int num1, int num2) {
         case ObjectType::BrisaTavel:
             // A Brisa/Tavel unit has four sections.
             if (!addrOk || !in(num2, 1, kBlockSections)) return {};
-            return LocateUdp(type, 0, num1 - 1, num2 - 1);
+            return LocateUdp(type, 0, dec(num1), dec(num2));
         case ObjectType::PemoInput:
             if (!in(num2, 1, kPemoInputs)) return {};
-            return LocateUdp(type, 0, kPemoAddressIndex, num2 - 1);
+            return LocateUdp(type, 0, kPemoAddressIndex, dec(num2));
         case ObjectType::PemoOutput:
             if (!in(num2, 1, kPemoOutputs)) return {};
-            return LocateUdp(type, 0, kPemoAddressIndex, num2 - 1);
+            return LocateUdp(type, 0, kPemoAddressIndex, dec(num2));
         case ObjectType::BodBrisa:
         case ObjectType::BodOmbra:
         case ObjectType::SectionBrisa:
@@ -276,7 +285,7 @@ TableEntry LocateUdpObject(int type, int num1, int num2) {
         case ObjectType::UnitBrisa:
         case ObjectType::UnitOmbra:
             if (!addrOk) return {};
-            return LocateUdp(type, 0, num1 - 1, num2, UnitNumbers::Placed);
+            return LocateUdp(type, 0, dec(num1), num2, UnitNumbers::Placed);
         default:
             return {};  // other types have no UDP form
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <ostream>
 
 using namespace kavox::tables;
@@ -363,6 +365,29 @@ TEST(Locate, EveryEntryLiesInsideTheTables) {
                     ASSERT_TRUE(!o || insideTables(t, o)) << "udp object " << type << " " << n1 << " " << n2;
                 }
     EXPECT_GT(located, 0);
+}
+
+// Numbers at the ends of int (a hand-edited file, a hostile packet) never overflow the address
+// arithmetic (the sanitizer build checks that), and whatever they locate lies inside the tables.
+TEST(Locate, NumbersAtTheEndsOfIntStayInsideTheTables) {
+    const DeviceTables t;
+    const int extremes[] = {INT_MIN, INT_MIN + 1, -1, 1, 2, INT_MAX - 1, INT_MAX};
+    int located = 0;
+    for (int type = -1; type <= 255; ++type)
+        for (int n1 : extremes)
+            for (int n2 : extremes)
+                for (int n3 : extremes) {
+                    for (const UnitNumbers rule : {UnitNumbers::Placed, UnitNumbers::AnySection}) {
+                        const TableEntry e = Locate(type, n1, n2, n3, rule);
+                        const TableEntry u = LocateUdp(type, n3, n1, n2, rule);
+                        located += (e ? 1 : 0) + (u ? 1 : 0);
+                        ASSERT_TRUE(!e || insideTables(t, e)) << type << " " << n1 << " " << n2 << " " << n3;
+                        ASSERT_TRUE(!u || insideTables(t, u)) << "udp " << type << " " << n1 << " " << n2 << " " << n3;
+                    }
+                    const TableEntry o = LocateUdpObject(type, n1, n2);
+                    ASSERT_TRUE(!o || insideTables(t, o)) << "udp object " << type << " " << n1 << " " << n2;
+                }
+    EXPECT_GT(located, 0);  // the small numbers among them do name entries
 }
 
 }  // namespace
