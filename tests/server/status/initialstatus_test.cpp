@@ -342,7 +342,9 @@ TEST_F(InitialStatusTest, PiecesMakeTheWholePacketAsAtTheRequest) {
         while (pieces->next(out, size)) ++count;
         EXPECT_EQ(out, whole);
         EXPECT_EQ(pieces->remainingBytes(), 0u);
-        if (size == 1) EXPECT_GT(count, static_cast<int>(c_.tree.nodes.size()) - 2);  // about one block a piece
+        if (size == 1) {
+            EXPECT_GT(count, static_cast<int>(c_.tree.nodes.size()) - 2);  // about one block a piece
+        }
     }
     const auto taken = InitialStatusPieces(c_.sources());
     std::string first;
