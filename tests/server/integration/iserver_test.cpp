@@ -288,14 +288,13 @@ TEST_F(IServerTest, ClientThatNeverReadsCannotGrowTheServersBuffersWithoutBound)
             return server_->unsentBytes(h) == 0;
         },
         20000));
-    const std::size_t before = a->received().size();
+    // Bytes written before may still be on their way: wait for the new push itself.
     server_->queueDeviceBlock(block("Зона 1", 1));
     server_->tick();
-    ASSERT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(pumpUntil([&] {
         a->poll();
-        return a->received().size() > before;
+        return a->received().find(packet::toWire("Зона 1")) != std::string::npos;
     }));
-    EXPECT_NE(a->received().find(packet::toWire("Зона 1")), std::string::npos);
 }
 
 TEST_F(IServerTest, RequestsArrivingWhileAHandlerWaitsActOnceAfterIt) {
@@ -411,12 +410,16 @@ TEST_F(IServerTest, PacketsInPiecesCountAgainstTheUnsentBound) {
         testutil::pumpFor(5);
     }
     EXPECT_LE(server_->unsentBytes(h), SlotServer::kMaxUnsentBytes + static_cast<int64_t>(packetBytes.size()));
+    // Everything handed to the socket also has to reach the client: the last bytes can still be
+    // on their way once the server has none left to write. A cut packet never completes.
     ASSERT_TRUE(pumpUntil(
         [&] {
             a->poll();
-            return server_->unsentBytes(h) == 0;
+            return server_->unsentBytes(h) == 0 && !a->received().empty() &&
+                   a->received().size() % packetBytes.size() == 0;
         },
-        20000));
+        20000))
+        << a->received().size() % packetBytes.size() << " bytes of a packet";
     const std::string& got = a->received();
     ASSERT_EQ(got.size() % packetBytes.size(), 0u);
     EXPECT_GE(got.size() / packetBytes.size(), 1u);
