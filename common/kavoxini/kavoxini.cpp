@@ -127,6 +127,20 @@ bool IsConfigurationImage(std::string_view bytes, std::string* why) {
     return refuse("the file has no section line");
 }
 
+bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem) {
+    std::string bytes, why;
+    if (!readFile(path, bytes)) {
+        if (problem) *problem = path + " cannot be read";
+        return false;
+    }
+    if (!IsConfigurationImage(bytes, &why)) {
+        if (problem) *problem = path + " is not a configuration: " + why;
+        return false;
+    }
+    ini.parse(bytes);
+    return true;
+}
+
 std::string StoredToScrambled(std::string_view stored) {
     if (stored.size() >= 4 && startsWithNoCase(stored, "hex:") && stored.size() % 2 == 0) {
         std::string bytes;

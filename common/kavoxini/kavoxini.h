@@ -71,6 +71,11 @@ private:
 // (it was saved in another encoding, or is not a text file). *why (when given) names the reason.
 bool IsConfigurationImage(std::string_view bytes, std::string* why = nullptr);
 
+// Reads the kavox.ini at path into ini when it can be read and is a configuration. False, with
+// "<path> cannot be read" or "<path> is not a configuration: <reason>" in *problem (when given),
+// and ini left as it was, otherwise.
+bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem = nullptr);
+
 // The raw scrambled bytes of a stored value (the hex: form undone; other values as they are).
 std::string StoredToScrambled(std::string_view stored);
 

@@ -833,17 +833,8 @@ int FindCameraChannel(const std::string& path, const std::string& serial) {
 }
 
 int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets, std::string* problem) {
-    std::string bytes, why;
-    if (!kavox::readFile(path, bytes)) {
-        if (problem) *problem = path + " cannot be read";
-        return 0;
-    }
-    if (!kavox::ini::IsConfigurationImage(bytes, &why)) {
-        if (problem) *problem = path + " is not a configuration: " + why;
-        return 0;
-    }
     IniFile ini;
-    ini.parse(bytes);
+    if (!kavox::ini::ReadConfigurationFile(path, ini, problem)) return 0;
     Loader(env, targets).run(ini, problem);
     return 1;
 }

@@ -13,14 +13,13 @@ int SaveMarkTimes(const std::string& kavoxIniPath, const kavox::config::ObjectTr
     static const char* const kMarkKeys[10] = {"Metka1Time_0",      "Metka1Time_1",     "Metka2Time_0", "Metka2Time_1",
                                               "Metka3Time_0",      "Metka3Time_1",     "Metka4Time_0", "Metka4Time_1",
                                               "MetkaDopuskTime_0", "MetkaDopuskTime_1"};
-    std::string bytes, why;
-    if (!kavox::readFile(kavoxIniPath, bytes)) return 0;  // never replace a file that could not be read
-    if (!kavox::ini::IsConfigurationImage(bytes, &why)) {
-        std::fprintf(stderr, "wardcore: guard-tour marks not written: %s %s\n", kavoxIniPath.c_str(), why.c_str());
+    // Never replace a file that could not be read or is no configuration.
+    kavox::IniFile ini;
+    std::string problem;
+    if (!kavox::ini::ReadConfigurationFile(kavoxIniPath, ini, &problem)) {
+        std::fprintf(stderr, "wardcore: guard-tour marks not written: %s\n", problem.c_str());
         return 0;
     }
-    kavox::IniFile ini;
-    ini.parse(bytes);
     bool changed = false;
     for (const auto& node : tree.nodes) {
         if (node.section <= 0) continue;

@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string path = home + "kavox.ini";
-    std::string bytes, why;
-    if (!kavox::readFile(path, bytes) || !kavox::ini::IsConfigurationImage(bytes, &why)) {
-        std::fprintf(stderr, "kavox-password: %s is not a configuration file%s%s\n", path.c_str(),
-                     why.empty() ? "" : ": ", why.c_str());
+    kavox::IniFile ini;
+    std::string problem;
+    if (!kavox::ini::ReadConfigurationFile(path, ini, &problem)) {
+        std::fprintf(stderr, "kavox-password: %s\n", problem.c_str());
         return 1;
     }
     std::string key, error;
@@ -42,8 +42,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kavox-password: %s\n", error.c_str());
         return 1;
     }
-    kavox::IniFile ini;
-    ini.parse(bytes);
     ini.writeRaw("MYSQL", "Password", kavox::EncodeScrambled(kavox::text::toCp1251(password), key));
     if (!ini.save(path, &error, 0600)) {
         std::fprintf(stderr, "kavox-password: %s\n", error.c_str());
