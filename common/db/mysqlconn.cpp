@@ -25,6 +25,7 @@ MySql::~MySql() { close(); }
 MySql::MySql(MySql&& other) noexcept
     : mysql_(std::exchange(other.mysql_, nullptr)),
       linked_(std::exchange(other.linked_, false)),
+      sent_(std::exchange(other.sent_, false)),
       params_(std::move(other.params_)),
       haveParams_(std::exchange(other.haveParams_, false)),
       errorNumber_(other.errorNumber_),
@@ -37,6 +38,7 @@ MySql& MySql::operator=(MySql&& other) noexcept {
         close();
         mysql_ = std::exchange(other.mysql_, nullptr);
         linked_ = std::exchange(other.linked_, false);
+        sent_ = std::exchange(other.sent_, false);
         params_ = std::move(other.params_);
         haveParams_ = std::exchange(other.haveParams_, false);
         errorNumber_ = other.errorNumber_;
@@ -104,6 +106,7 @@ unsigned MySql::reconnect() {
 void MySql::close() {
     if (mysql_) mysql_close(std::exchange(mysql_, nullptr));
     linked_ = false;
+    sent_ = false;
 }
 
 bool MySql::execute(std::string_view sql) {
@@ -112,14 +115,49 @@ bool MySql::execute(std::string_view sql) {
 }
 
 bool MySql::query(std::string_view sql, MySqlResult& out) {
-    out.clear();
+    if (!send(sql)) {
+        out.clear();
+        return false;
+    }
+    return finish(out);
+}
+
+bool MySql::send(std::string_view sql) {
     affectedRows_ = 0;
     insertId_ = 0;
     if (!mysql_) {
         setError(kMySqlServerGoneError, "not connected to the MySQL server");
         return false;
     }
-    if (mysql_real_query(mysql_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+    if (sent_) {
+        // A statement whose answer was never read: read and drop it, or the connection is out
+        // of step with the server.
+        MySqlResult ignored;
+        finish(ignored);
+    }
+    if (mysql_send_query(mysql_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+        recordError();
+        return false;
+    }
+    sent_ = true;
+    return true;
+}
+
+bool MySql::finish() {
+    MySqlResult ignored;
+    return finish(ignored);
+}
+
+bool MySql::finish(MySqlResult& out) {
+    out.clear();
+    affectedRows_ = 0;
+    insertId_ = 0;
+    if (!mysql_ || !sent_) {
+        setError(kMySqlCommandsOutOfSync, "no statement is waiting for its answer");
+        return false;
+    }
+    sent_ = false;
+    if (mysql_read_query_result(mysql_) != 0) {
         recordError();
         return false;
     }

@@ -33,6 +33,7 @@ namespace kavox::db {
 constexpr unsigned kMySqlServerGoneError = 2006;     // CR_SERVER_GONE_ERROR
 constexpr unsigned kMySqlServerLost = 2013;          // CR_SERVER_LOST
 constexpr unsigned kMySqlAlreadyConnected = 2058;    // CR_ALREADY_CONNECTED: counts as connected
+constexpr unsigned kMySqlCommandsOutOfSync = 2014;   // CR_COMMANDS_OUT_OF_SYNC
 
 // Field type codes as the server reports them (enum_field_types).
 constexpr unsigned kMySqlTypeLong = 3;        // INT, INT UNSIGNED
@@ -96,6 +97,18 @@ public:
     // Runs one statement and stores its whole result in out (cleared first).
     bool query(std::string_view sql, MySqlResult& out);
 
+    // The two halves of execute(), so the caller can do other work while the server runs the
+    // statement: send() sends it without waiting; finish() waits for the answer and reads it like
+    // execute() or query(). One statement may be waiting at a time (a send() before the last
+    // one's finish() reads and drops that answer first); finish() without a waiting statement
+    // fails with kMySqlCommandsOutOfSync. After a failed send() nothing waits: its error stays
+    // readable and there is no finish() to call.
+    bool send(std::string_view sql);
+    bool finish();
+    bool finish(MySqlResult& out);
+    // A statement was sent and its answer is not read yet.
+    bool waiting() const { return sent_; }
+
     unsigned errorNumber() const { return errorNumber_; }
     const std::string& errorText() const { return errorText_; }
     // Rows changed, matched or returned by the last statement; 0 after a failure.
@@ -120,6 +133,7 @@ private:
 
     st_mysql* mysql_ = nullptr;
     bool linked_ = false;  // connect returned 0 or 2058: the handle carries the server's charset
+    bool sent_ = false;    // send() succeeded and finish() has not read the answer yet
     MySqlParams params_;
     bool haveParams_ = false;
     unsigned errorNumber_ = 0;

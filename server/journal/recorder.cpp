@@ -100,43 +100,6 @@ bool Recorder::initNextEventNum() {
     return true;
 }
 
-ShiftRow Recorder::storeRow(const EventArgs& a, double dt, bool flush) {
-    ShiftRow r;
-    r.Dt = dt;
-    r.Type = a.code;
-    r.Name = a.name;
-    r.Flag = false;
-    r.Dtype = a.devType;
-    r.Dnum1 = a.num1;
-    r.Dnum2 = a.num2;
-    r.Dnum3 = a.num3;
-    r.OpFn = a.opFn;
-    r.OpN1 = a.opN1;
-    r.OpN2 = a.opN2;
-    r.ClFn = a.clFn;
-    r.ClN1 = a.clN1;
-    r.ClN2 = a.clN2;
-    r.OutType = a.outType;
-    ShiftRow stored;
-    try {
-        stored = table_.append(r, flush);
-    } catch (const db::SqliteError& e) {
-        // The shift table is not open (a new shift that could not create its file): the event
-        // still reaches MySQL, the video link, the integration clients and the alarm transfer,
-        // with the texts cut as the table would have cut them.
-        std::fprintf(stderr, "wardcore: event %d not stored in the shift table: %s\n", a.code, e.what());
-        stored = r;
-        stored.Cnt = 0;
-        stored.Name = cutChars(r.Name, kNameChars);
-        for (std::string* t : {&stored.OpFn, &stored.OpN1, &stored.OpN2, &stored.ClFn, &stored.ClN1, &stored.ClN2})
-            *t = cutChars(*t, kOperatorChars);
-        return stored;
-    }
-    noteShiftTableState();
-    if (flush) out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
-    return stored;
-}
-
 void Recorder::noteShiftTableState() {
     if (table_.holding()) {
         if (!outage_) {
@@ -199,9 +162,15 @@ std::string Recorder::valuesTuple(const ShiftRow& row, const std::string& text) 
     return v;
 }
 
-bool Recorder::runWithRetry(const std::string& sql) {
-    if (!mySql_) return false;
-    if (mySql_->execute(sql)) return true;
+std::string Recorder::insertSql(const ShiftRow& row, const std::string& text) const {
+    if (settings_.MySqlUse <= 0 || !mySql_) return {};
+    return "INSERT INTO " + eventsTable() + kColumns + valuesTuple(row, text);
+}
+
+bool Recorder::runWithRetry(const std::string& sql) { return mySql_ && retryFailed(sql, mySql_->execute(sql)); }
+
+bool Recorder::retryFailed(const std::string& sql, bool firstOk) {
+    if (firstOk) return true;
     // Failed once: a new connection, then the same statement once more. 2058 after the connect
     // counts as connected.
     const unsigned e = mySql_->reconnect();
@@ -211,12 +180,6 @@ bool Recorder::runWithRetry(const std::string& sql) {
     settings_.MySqlUse = -1;
     ShowPrompt(mySqlFailureText(dbTexts, number, text), dbTexts.caption, PromptIcon::None, kButtonsOk);
     return false;
-}
-
-void Recorder::insertRow(const ShiftRow& row, const std::string& text) {
-    if (settings_.MySqlUse <= 0 || !mySql_) return;
-    const std::string sql = "INSERT INTO " + eventsTable() + kColumns + valuesTuple(row, text);
-    if (runWithRetry(sql)) ++NextEventNum;
 }
 
 bool Recorder::insertValues(std::string tuples) {
@@ -300,16 +263,53 @@ void Recorder::queueAlarmLine(const EventArgs& a, int code, double dt) {
     alarmQueue_.push(alarmTransferLine(keys->first, keys->second, a.num1, a.num2, a.num3, dt, *transfer));
 }
 
-Recorder::StoredEvent Recorder::storeAndShow(const EventArgs& a, double dt, bool flush) {
-    StoredEvent e{storeRow(a, dt, flush), {}};
+Recorder::StoredEvent Recorder::storeAndShow(const EventArgs& a, double dt, bool flush, bool toMySql) {
+    ShiftRow r;
+    r.Dt = dt;
+    r.Type = a.code;
+    r.Name = a.name;
+    r.Flag = false;
+    r.Dtype = a.devType;
+    r.Dnum1 = a.num1;
+    r.Dnum2 = a.num2;
+    r.Dnum3 = a.num3;
+    r.OpFn = a.opFn;
+    r.OpN1 = a.opN1;
+    r.OpN2 = a.opN2;
+    r.ClFn = a.clFn;
+    r.ClN1 = a.clN1;
+    r.ClN2 = a.clN2;
+    r.OutType = a.outType;
+    StoredEvent e{CutToColumns(std::move(r)), {}};
     e.text = type2Str(e.row.Type, e.row.Dtype, e.row.Dnum2, texts_);
+
+    // The MySQL row is sent before the local row is written and its answer read after, so the
+    // MySQL server stores it while the shift table writes its file. Nothing in between runs the
+    // event loop: the connection has one statement on its way at a time.
+    const std::string sql = toMySql ? insertSql(e.row, e.text) : std::string();
+    const bool sent = !sql.empty() && mySql_->send(sql);
+    bool local = true;
+    try {
+        e.row = table_.append(e.row, flush);
+    } catch (const db::SqliteError& ex) {
+        // The shift table is not open (a new shift that could not create its file): the event
+        // still reaches MySQL, the video link, the integration clients and the alarm transfer,
+        // with the texts cut as the table would have cut them.
+        std::fprintf(stderr, "wardcore: event %d not stored in the shift table: %s\n", a.code, ex.what());
+        e.row.Cnt = 0;
+        local = false;
+    }
+    if (!sql.empty() && retryFailed(sql, sent && mySql_->finish())) ++NextEventNum;
+    if (local) {
+        noteShiftTableState();
+        if (flush) out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
+    }
     if (a.popup) out_.showPopup(e.row.Name, e.text);
     return e;
 }
 
 void Recorder::record(const EventArgs& a, double dt, BlockForm form, Mode mode) {
-    const auto [row, text] = storeAndShow(a, dt, true);
-    insertRow(row, text);
+    const auto [row, text] = storeAndShow(a, dt, true, true);
     sendVideoLine(row);
     const int code = deviceBlock(form, a, text, row.Dt, -1, mode);
     queueAlarmLine(a, code, row.Dt);
@@ -322,7 +322,7 @@ void Recorder::AddEventAt(const EventArgs& a, double time) {
 }
 
 std::string Recorder::AddEventValues(const EventArgs& a) {
-    const auto [row, text] = storeAndShow(a, GetClock().now(), false);
+    const auto [row, text] = storeAndShow(a, GetClock().now(), false, false);
     std::string tuple;
     if (settings_.MySqlUse > 0 && mySql_) {
         tuple = valuesTuple(row, text) + ",";
@@ -335,8 +335,7 @@ std::string Recorder::AddEventValues(const EventArgs& a) {
 }
 
 std::string Recorder::AddUdpEvent(const EventArgs& a, int udpLine) {
-    const auto [row, text] = storeAndShow(a, GetClock().now(), false);
-    insertRow(row, text);
+    const auto [row, text] = storeAndShow(a, GetClock().now(), false, true);
     deviceBlock(BlockForm::Udp, a, text, row.Dt, udpLine, Mode::Queue);
     return {};
 }

@@ -160,21 +160,25 @@ public:
 
 private:
     enum class Mode { Queue, Push };
-    ShiftRow storeRow(const EventArgs& a, double dt, bool flush);
     std::string valuesTuple(const ShiftRow& row, const std::string& text) const;
+    // The statement that stores one row in MySQL; empty while MySQL is not used.
+    std::string insertSql(const ShiftRow& row, const std::string& text) const;
     bool runWithRetry(const std::string& sql);
-    void insertRow(const ShiftRow& row, const std::string& text);
+    // After a first attempt at sql: true when it succeeded, else a new connection and sql once
+    // more; a second failure turns MySQL off and tells the operator.
+    bool retryFailed(const std::string& sql, bool firstOk);
     void sendVideoLine(const ShiftRow& row);
     // Builds the device block (step 5) and returns the code as rewritten.
     int deviceBlock(BlockForm form, const EventArgs& a, const std::string& rowText, double dt, int udpLine,
                     Mode mode);
     void queueAlarmLine(const EventArgs& a, int code, double dt);
-    // The event's row, stored, and its text, shown in a pop-up when the event asks for one.
+    // The event's row, stored (in MySQL too when toMySql), and its text, shown in a pop-up when
+    // the event asks for one.
     struct StoredEvent {
         ShiftRow row;
         std::string text;
     };
-    StoredEvent storeAndShow(const EventArgs& a, double dt, bool flush);
+    StoredEvent storeAndShow(const EventArgs& a, double dt, bool flush, bool toMySql);
     // An event recorded everywhere: stored and flushed, in the shift table, on the video link,
     // as a device block of form sent as mode, and as an alarm line.
     void record(const EventArgs& a, double dt, BlockForm form, Mode mode);

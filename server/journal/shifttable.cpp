@@ -67,6 +67,14 @@ std::optional<std::string> cutOpt(const std::optional<std::string>& s, std::size
 
 }  // namespace
 
+ShiftRow CutToColumns(ShiftRow r) {
+    r.Name = cutChars(r.Name, kNameChars);
+    r.Comment = cutOpt(r.Comment, kNameChars);
+    r.Comment2 = cutOpt(r.Comment2, kNameChars);
+    for (std::string* s : {&r.OpFn, &r.OpN1, &r.OpN2, &r.ClFn, &r.ClN1, &r.ClN2}) *s = cutChars(*s, kOperatorChars);
+    return r;
+}
+
 void HeldRows::push(ShiftRow row) {
     if (rows_.size() >= kMaxRows) {
         rows_.pop_front();
@@ -194,11 +202,7 @@ void ShiftTable::holdAfterFailure(const db::SqliteError& e, std::optional<ShiftR
 
 ShiftRow ShiftTable::append(const ShiftRow& in, bool flush) {
     if (!isOpen()) throw db::SqliteError("the shift table is not open", kSqliteMisuse);
-    ShiftRow r = in;
-    r.Name = cutChars(in.Name, kNameChars);
-    r.Comment = cutOpt(in.Comment, kNameChars);
-    r.Comment2 = cutOpt(in.Comment2, kNameChars);
-    for (std::string* s : {&r.OpFn, &r.OpN1, &r.OpN2, &r.ClFn, &r.ClN1, &r.ClN2}) *s = cutChars(*s, kOperatorChars);
+    ShiftRow r = CutToColumns(in);
     // Rows held earlier go first; while they cannot be written this one waits behind them. The
     // outage's first row waited for the lock already: later rows only try, without waiting, so
     // a burst of events during an outage does not wait once per event.

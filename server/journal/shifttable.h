@@ -49,6 +49,9 @@ struct ShiftRow {
     int OutType = 0;
 };
 
+// The row as the table stores it: every text cut to its column's width in characters.
+ShiftRow CutToColumns(ShiftRow row);
+
 struct UnprocessedCounts {
     int reasons = 0;   // unacknowledged comment-bound rows without a reason
     int measures = 0;  // ... without a measure

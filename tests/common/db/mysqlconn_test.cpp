@@ -177,6 +177,45 @@ TEST_F(MySqlConnTest, KilledConnectionFailsThenReconnects) {
     EXPECT_EQ(scalar(victim, "SELECT COUNT(*) FROM t"), "1");
 }
 
+TEST_F(MySqlConnTest, SendThenFinishRunsOneStatementInTwoHalves) {
+    MySql db;
+    open(db);
+    ASSERT_TRUE(db.execute("CREATE TABLE t (id INT UNSIGNED AUTO_INCREMENT PRIMARY KEY, v INT)"));
+
+    // Nothing sent: finish is refused and says why.
+    EXPECT_FALSE(db.finish());
+    EXPECT_EQ(db.errorNumber(), kMySqlCommandsOutOfSync);
+
+    // An insert: the answer (affected rows, id) is read by finish.
+    ASSERT_TRUE(db.send("INSERT INTO t (v) VALUES (7)")) << db.errorText();
+    EXPECT_TRUE(db.waiting());
+    ASSERT_TRUE(db.finish()) << db.errorText();
+    EXPECT_FALSE(db.waiting());
+    EXPECT_EQ(db.insertId(), 1u);
+    EXPECT_EQ(db.affectedRows(), 1u);
+
+    // A second send before the first answer was read: the first still runs, its answer is
+    // dropped, and the connection stays in step for the second.
+    ASSERT_TRUE(db.send("INSERT INTO t (v) VALUES (8)"));
+    ASSERT_TRUE(db.send("SELECT v FROM t ORDER BY id"));
+    MySqlResult r;
+    ASSERT_TRUE(db.finish(r)) << db.errorText();
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[1][0], "8");
+
+    // The server's refusal arrives with the answer.
+    ASSERT_TRUE(db.send("INSERT INTO no_such_table VALUES (1)"));
+    EXPECT_FALSE(db.finish());
+    EXPECT_EQ(db.errorNumber(), 1146u);  // ER_NO_SUCH_TABLE
+    EXPECT_TRUE(db.execute("SELECT 1")) << db.errorText();
+
+    // Without a connection nothing is sent.
+    MySql closed;
+    EXPECT_FALSE(closed.send("SELECT 1"));
+    EXPECT_EQ(closed.errorNumber(), kMySqlServerGoneError);
+    EXPECT_FALSE(closed.waiting());
+}
+
 TEST_F(MySqlConnTest, ReadTimeoutBoundsASlowAnswer) {
     MySqlParams p = params();
     p.readTimeoutS = 1;
