@@ -149,7 +149,9 @@ TEST_F(LocalJournalTest, RowsAreColouredAndMarkedByEventClassUntilAcknowledged) 
         EXPECT_GT(countColour(grid, textCell, want), 0) << want.name().toStdString();
         EXPECT_GT(countColour(grid, textCell, bg), textCell.width() * textCell.height() / 2);
         for (const QColor& other : {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 255), QColor(255, 93, 0)})
-            if (other != want) EXPECT_EQ(countColour(grid, textCell, other), 0) << other.name().toStdString();
+            if (other != want) {
+                EXPECT_EQ(countColour(grid, textCell, other), 0) << other.name().toStdString();
+            }
         const QRect cntCell = v.DBGrid1->visualRect(v.model()->index(i, kColCnt));
         if (rows[i].picture >= 0) {
             EXPECT_TRUE(pictureShown(grid, cntCell, v.JournalBitmaps[rows[i].picture], bg));
