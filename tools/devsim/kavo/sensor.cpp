@@ -180,10 +180,6 @@ Sensor Sensor::Make(SensorKind kind) {
     return s;
 }
 
-SensorReply SensorState(const Sensor& sensor) {
-    return stateOf(sensor);
-}
-
 std::optional<SensorReply> SensorAnswer(Sensor& s, const wire::KavoRequest& req, bool acks) {
     const KindInfo& k = info(s.kind);
     if (req.extended) return std::nullopt;

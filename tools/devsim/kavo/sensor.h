@@ -66,10 +66,6 @@ struct SensorReply {
 // answered either way. Requests the sensor does not know get no answer.
 std::optional<SensorReply> SensorAnswer(Sensor& sensor, const wire::KavoRequest& request, bool acks);
 
-// The state reply as the sensor would send it now (a state reply also counts down a test's delay,
-// so this is the read-only view for reports and tests).
-SensorReply SensorState(const Sensor& sensor);
-
 // Applies one sensor setting of a `dev` line: key and its words ("alarm", {"on"}). `sensor` is
 // empty until a "kind" setting makes one. Returns nothing when key is not a sensor setting (so the
 // caller can try its own), else the error text or "" on success.
