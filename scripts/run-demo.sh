@@ -53,6 +53,8 @@ else
         echo "run-demo: device simulator running (pid $devsim_pid)"
         echo "run-demo: steer its devices with: $build/bin/devsim --home $home --ctl \"dev <line> <device> <setting>\"" \
             "(tools/devsim/README.md)"
+        echo "run-demo: for example an alarm on sensor 1 of line 1: $build/bin/devsim --home $home --ctl \"dev 1 1 alarm on\"," \
+            "and \"dev 1 1 alarm off\" to clear it (demo/README.txt)"
     else
         echo "run-demo: the device simulator did not start:" >&2
         cat "$devsim_out" >&2
