@@ -120,7 +120,9 @@ TEST(KavoWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const Bytes written = bytesOf(r.frame);
-        if (!r.literal.empty()) EXPECT_EQ(written, r.literal);
+        if (!r.literal.empty()) {
+            EXPECT_EQ(written, r.literal);
+        }
         kavox::devsim::wire::KavoRequest got;
         const auto parsed = kavox::devsim::wire::ParseKavoRequest(written, got);
         ASSERT_EQ(parsed.status, kavox::devsim::wire::Parse::Frame);
