@@ -32,11 +32,15 @@ bool switchArg(std::span<const std::string_view> args, bool& flag) {
 
 }  // namespace
 
-std::vector<Piece> Answer(const DeviceScript& s, uint8_t addr, const wire::KavoRequest& request) {
+std::vector<Piece> Answer(DeviceScript& s, uint8_t addr, const wire::KavoRequest& request) {
     if (s.silent) return {};
     Reply reply;
     if (auto it = s.replies.find(request.command); it != s.replies.end()) {
         reply = it->second;
+    } else if (s.sensor) {
+        auto answer = SensorAnswer(*s.sensor, request, s.ackOthers);
+        if (!answer) return {};
+        reply = Reply{answer->code, std::move(answer->payload)};
     } else if (!s.ackOthers) {
         return {};
     }
@@ -56,6 +60,10 @@ std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& s)
     if (w.empty()) return "empty option";
     const std::string_view key = w[0];
     const auto args = std::span<const std::string_view>(w).subspan(1);
+    if (auto sensorResult = ApplySensorOption(key, args, s.sensor)) {
+        if (sensorResult->empty()) return std::nullopt;
+        return sensorResult;
+    }
     auto needArgs = [&](size_t n) { return args.size() == n; };
     if (key == "reply") {
         std::vector<uint8_t> bytes;
@@ -111,7 +119,7 @@ void KavoLine::onBytes(std::span<const uint8_t> bytes, LineOutput& out) {
         const wire::Parsed r = wire::ParseKavoRequest(held, req);
         if (r.status != wire::Parse::Frame) return r;
         if (log_.size() < kRequestLogMax) log_.push_back(req);
-        for (const auto& [addr, script] : devices_) {
+        for (auto& [addr, script] : devices_) {
             const bool mine = req.addr == addr || (req.addr == wire::kBroadcast && script.answersBroadcast);
             if (!mine) continue;
             for (const Piece& p : Answer(script, addr, req))

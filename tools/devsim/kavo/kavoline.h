@@ -1,10 +1,12 @@
-// A scriptable Kavo serial line: devices by address that answer requests with scripted replies,
-// and misbehave on purpose when told to (silence, a late or split reply, noise before the frame,
-// a bad checksum, another device's address in the reply).
+// A scriptable Kavo serial line: devices by address that answer requests with scripted replies or
+// as a plain sensor model of a given kind (sensor.h), and misbehave on purpose when told to
+// (silence, a late or split reply, noise before the frame, a bad checksum, another device's
+// address in the reply, no acknowledgements).
 #pragma once
 
 #include "tools/devsim/core/model.h"
 #include "tools/devsim/core/wire.h"
+#include "tools/devsim/kavo/sensor.h"
 
 #include <cstdint>
 #include <map>
@@ -25,8 +27,10 @@ struct Reply {
 
 // How one device on the line behaves.
 struct DeviceScript {
-    std::map<uint8_t, Reply> replies;  // by request command byte
+    std::map<uint8_t, Reply> replies;  // by request command byte; they come before the sensor's
+    std::optional<Sensor> sensor;      // answers what has no scripted reply, when set
     bool ackOthers = true;             // commands without a scripted reply get an acknowledgement
+                                       // (a sensor: are carried out and acknowledged)
     bool answersBroadcast = false;     // also answers requests to address 255
     bool silent = false;               // never answers
     int lateMs = 0;                    // delay before the reply starts, ms
@@ -44,13 +48,15 @@ struct Piece {
     int delayMs = 0;
 };
 
-// The answer a device with the given script and address gives to a request (empty: none).
-std::vector<Piece> Answer(const DeviceScript& script, uint8_t addr, const wire::KavoRequest& request);
+// The answer a device with the given script and address gives to a request (empty: none); a
+// sensor's state follows the commands it carries out.
+std::vector<Piece> Answer(DeviceScript& script, uint8_t addr, const wire::KavoRequest& request);
 
 // Applies one option of the devsim script to a device ("reply 22 31 12 80 01", "ack all",
 // "ack none", "broadcast", "silent", "late 300", "split 3 40", "noise 00 55", "badsum",
-// "wrongaddr 6", "sumform noaddr"; numbers of bytes in hex, times in decimal ms). "silent",
-// "badsum" and "broadcast" take "on" or "off" too, so a running device can be set back.
+// "wrongaddr 6", "sumform noaddr", and the sensor settings of sensor.h such as "kind gulen",
+// "alarm on", "setting 1 35"; numbers of bytes in hex, times in decimal ms). "silent", "badsum"
+// and "broadcast" take "on" or "off" too, so a running device can be set back.
 // Returns an error text, or nothing on success.
 std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& script);
 

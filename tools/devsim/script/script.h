@@ -12,7 +12,11 @@
 //                                   one setting of it; <device> and the settings are the family's:
 //     kavo:   <addr> reply <cmd> <code> [payload..] | ack all|none | broadcast [on|off] |
 //             silent [on|off] | late <ms> | split <n> <gap ms> | noise <hex..> | badsum [on|off] |
-//             wrongaddr <addr> | sumform full|noaddr
+//             wrongaddr <addr> | sumform full|noaddr |
+//             kind mirta|fjorn|mirtac|gulen|pelta|none | alarm on|off|<beam or zone>.. |
+//             tamper on|off | fault on|off | switched on|off | panel on|off | sync on|off |
+//             clock ext|int | setting <n> <hex> | level <hex>.. | zone <1-3> off|on|<code> |
+//             dk pass|fail|now|delay <polls>      (plain sensors: kavo/sensor.h)
 //     pemoip: 255 inputs <hex> | latched <hex> | enabled <hex> | outputs <hex> | dk on|off |
 //             silent [on|off] | late <ms>
 //     ulmen1: <channel 1-4> <block 1-15> inputs <hex> | outputs <hex> | tamper on|off |

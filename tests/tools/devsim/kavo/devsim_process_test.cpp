@@ -1,10 +1,12 @@
 // The devsim program as a separate process: it links ports/COMN in the folder it is given, answers
 // as its script says until it is stopped by its process id, and removes its links on the way out.
-#include "tests/support/childprocess.h"
 #include "server/serial/cserial.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/tempfolder.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -123,6 +125,92 @@ TEST_F(DevsimProcess, ControlSocketLivesInTheHomesRunFolder) {
     ASSERT_TRUE(child_->readUntil("devsim ready\n", kStopWait));
     EXPECT_TRUE(std::filesystem::exists(home_ + "/run/devsim.ctl"));
     EXPECT_EQ(ctl({"--home", home_, "--ctl", "dev 2 5 late 20"}), (std::pair<int, std::string>{0, ""}));
+    EXPECT_EQ(child_->stop(SIGTERM, kStopWait), 0);
+}
+
+// The port end of a line as a program opens it; it writes request bytes and reads what comes back.
+class RawPort {
+public:
+    explicit RawPort(const std::string& link) : fd_(::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~RawPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool open() const { return fd_ >= 0; }
+    // Writes the request and collects the answer: bytes until a pause of 100 ms or wait passed.
+    std::vector<uint8_t> ask(const std::vector<uint8_t>& request, std::chrono::milliseconds wait) {
+        EXPECT_EQ(::write(fd_, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        std::vector<uint8_t> got;
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, got.empty() ? 20 : 100) <= 0) {
+                if (!got.empty()) break;
+                continue;
+            }
+            uint8_t buf[256];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) got.insert(got.end(), buf, buf + n);
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Sensor models on a real pseudo-terminal, steered through the control socket while devsim runs:
+// a Gulen raises and clears an alarm, changes a setting and stops acknowledging; a Pelta switches
+// a zone off; a setting the kind does not have is refused.
+TEST_F(DevsimProcess, SensorModelsAreSteeredThroughTheControlSocket) {
+    kavox::testsupport::RuntimeFolder run("kavox-devsim-rt");
+    child_ = spawnDevsim({"--home", home_, "-e", "kavo 2", "-e", "dev 2 3 kind gulen", "-e", "dev 2 4 kind pelta"});
+    ASSERT_TRUE(child_->readUntil("devsim ready\n", kStopWait));
+    RawPort port(home_ + "/ports/COM2");
+    ASSERT_TRUE(port.open());
+
+    using Bytes = std::vector<uint8_t>;
+    const Bytes gulenPoll = {0xB5, 0x03, 0x00, 0x2E, 0x31};
+    const Bytes alarmRead = {0xB5, 0x03, 0x00, 0x24, 0x27};
+    const Bytes ack = {0xB5, 0xFE, 0x03, 0x00, 0x30, 0x31};
+    struct Step {
+        const char* what;
+        const char* control;  // "" none
+        Bytes request;
+        Bytes answer;
+    };
+    const Step steps[] = {
+        {"norm, synchronised", "", gulenPoll, {0xB5, 0xFE, 0x03, 0x05, 0x33, 0x05, 0x05, 0x80, 0x80, 0x80, 0xC3}},
+        {"alarm on both beams",
+         "dev 2 3 alarm on",
+         gulenPoll,
+         {0xB5, 0xFE, 0x03, 0x05, 0x33, 0x05, 0x05, 0x80, 0x80, 0xDE, 0x21}},
+        {"quiet again but latched",
+         "dev 2 3 alarm off",
+         gulenPoll,
+         {0xB5, 0xFE, 0x03, 0x05, 0x33, 0x05, 0x05, 0x80, 0x80, 0xDA, 0x1D}},
+        {"the latch is read", "", alarmRead, ack},
+        {"norm with the own beam's threshold changed",
+         "dev 2 3 setting 2 07",
+         gulenPoll,
+         {0xB5, 0xFE, 0x03, 0x05, 0x33, 0x05, 0x07, 0x80, 0x80, 0x80, 0xC5}},
+        {"no acknowledgement any more", "dev 2 3 ack none", alarmRead, {}},
+        {"the Pelta with zone 1 switched off",
+         "dev 2 4 zone 1 off",
+         {0xB5, 0x04, 0x00, 0x2E, 0x32},
+         {0xB5, 0xFE, 0x04, 0x07, 0x33, 0x55, 0x09, 0x80, 0x80, 0x80, 0x00, 0x00, 0x1A}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (*s.control) {
+            ASSERT_EQ(ctl({"--ctl", s.control}), (std::pair<int, std::string>{0, ""}));
+        }
+        EXPECT_EQ(port.ask(s.request, s.answer.empty() ? std::chrono::milliseconds(300) : kStopWait), s.answer);
+    }
+
+    // A setting the kind does not have is refused; what the sensor heard is reported.
+    EXPECT_EQ(ctl({"--ctl", "dev 2 3 tamper on"}).first, 1);
+    EXPECT_EQ(ctl({"--ctl", "received 2 3"}).second,
+              "B5 03 00 2E 31\nB5 03 00 2E 31\nB5 03 00 2E 31\nB5 03 00 24 27\nB5 03 00 2E 31\nB5 03 00 24 27\n");
     EXPECT_EQ(child_->stop(SIGTERM, kStopWait), 0);
 }
 

@@ -6,9 +6,12 @@
 #include "server/serial/frames.h"
 #include "tools/devsim/core/line.h"
 #include "tools/devsim/core/wire.h"
+#include "tools/devsim/core/words.h"
+#include "tools/devsim/kavo/kavoline.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,7 +59,13 @@ TEST(KavoWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
          0x2E,
          true,
          {}},
-        {"broadcast 0x24", kavox::serial::EncodeRequest(255, 0x24, 0), {0xB5, 0xFF, 0x00, 0x24, 0x23}, 255, 0x24, false, {}},
+        {"broadcast 0x24",
+         kavox::serial::EncodeRequest(255, 0x24, 0),
+         {0xB5, 0xFF, 0x00, 0x24, 0x23},
+         255,
+         0x24,
+         false,
+         {}},
         {"two-byte command",
          kavox::serial::EncodeCommand2F(7, 1, 2, 3, 4),
          {0xB5, 0x07, 0x02, 0x2F, 0x31, 0x42, 0xAB},
@@ -79,7 +88,13 @@ TEST(KavoWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
          0x2E,
          true,
          {}},
-        {"Brisa/Tavel poll", kavox::serial::EncodeRequest(5, 0x2E, 0), {0xB5, 0x05, 0x00, 0x2E, 0x33}, 5, 0x2E, false, {}},
+        {"Brisa/Tavel poll",
+         kavox::serial::EncodeRequest(5, 0x2E, 0),
+         {0xB5, 0x05, 0x00, 0x2E, 0x33},
+         5,
+         0x2E,
+         false,
+         {}},
         {"Pemo-IP inputs on",
          kavox::serial::EncodeRequest(255, 0x20, 0xFB),
          {0xB5, 0xFF, 0x01, 0x20, 0xFB, 0x1B},
@@ -221,7 +236,10 @@ TEST(BlockWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
         kavox::devsim::wire::BlockRequest want;
     };
     const Row rows[] = {
-        {"broadcast 150", kavox::serial::EncodeBlockCmd(255, 150, 7), {0xB5, 0xFF, 0xFE, 0x96, 0x00, 0x93}, {255, 150, 0}},
+        {"broadcast 150",
+         kavox::serial::EncodeBlockCmd(255, 150, 7),
+         {0xB5, 0xFF, 0xFE, 0x96, 0x00, 0x93},
+         {255, 150, 0}},
         {"0xF2 carries its parameter",
          kavox::serial::EncodeBlockCmd(3, 0xF2, 7),
          {0xB5, 0x03, 0xFE, 0xF2, 0x07, 0xFA},
@@ -243,5 +261,44 @@ TEST(BlockWireAgreement, RequestsTheProgramWritesAreReadAsTheSameRequests) {
         EXPECT_EQ(kavox::devsim::wire::ParseBlockRequest(bad, got).status, kavox::devsim::wire::Parse::Rubbish);
         EXPECT_EQ(kavox::devsim::wire::ParseBlockRequest(std::span<const uint8_t>(written).first(5), got).status,
                   kavox::devsim::wire::Parse::NeedMore);
+    }
+}
+
+// The settings writes the program encodes reach a sensor model, which acknowledges them and then
+// carries the values in its state reply where the program's decoders read them; the program's
+// reader accepts that reply.
+TEST(KavoWireAgreement, SettingsTheProgramWritesComeBackInTheSensorsStateReply) {
+    struct Collect : kavox::devsim::LineOutput {
+        Bytes sent;
+        void send(std::span<const uint8_t> bytes, int) override { sent.assign(bytes.begin(), bytes.end()); }
+    };
+    struct Row {
+        const char* kind;
+        kavox::serial::Frame write;
+        uint8_t poll;
+        size_t at;       // frame position of the first settings byte in the state reply
+        Bytes settings;  // what the reply carries there
+    };
+    const Row rows[] = {
+        {"mirta", kavox::serial::EncodeCommand20(3, 7, 1, 2), 0x22, 5, {0x37}},
+        {"fjorn", kavox::serial::EncodeCommand2C(3, 4, 6), 0x2D, 5, {0x64}},
+        {"mirtac", kavox::serial::EncodeSettings2(3, 0x0A, 3, 3), 0x22, 7, {0x3A, 0x03}},
+        {"gulen", kavox::serial::EncodeCommand2F(3, 6, 7, 1, 0), 0x2E, 5, {0x16, 0x07}},
+        {"pelta", kavox::serial::EncodeCommand2Fb(3, 7, 1, 6, 2), 0x2E, 5, {0x16, 0x27}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        kavox::devsim::kavo::KavoLine line;
+        ASSERT_FALSE(line.device(kavox::devsim::Words(std::string("3 kind ") + r.kind)));
+        Collect out;
+        line.onBytes(bytesOf(r.write), out);
+        EXPECT_EQ(out.sent, (Bytes{0xB5, 0xFE, 0x03, 0x00, 0x30, 0x31}));
+        line.onBytes(bytesOf(kavox::serial::EncodeRequest(3, r.poll, 0)), out);
+        ASSERT_GE(out.sent.size(), r.at + r.settings.size());
+        EXPECT_EQ(Bytes(out.sent.begin() + static_cast<std::ptrdiff_t>(r.at),
+                        out.sent.begin() + static_cast<std::ptrdiff_t>(r.at + r.settings.size())),
+                  r.settings);
+        kavox::serial::TKavoReply reply;
+        EXPECT_EQ(kavox::serial::DecodeKavoReply(out.sent, 3, reply), kavox::serial::kReplyOk);
     }
 }
