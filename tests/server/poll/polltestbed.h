@@ -125,20 +125,26 @@ public:
 struct PollTestbed : ::testing::Test {
     static constexpr int kLine = 0;  // line 1 on port 1
 
+    // onPty: the line is a real port (port number portNo, linked by a simulator) and the time is
+    // the real clock's; else a scripted line and the fake clock.
+    explicit PollTestbed(bool onPty = false, int portNo = 1) : onPty_(onPty), portNo_(portNo) {}
+
     void SetUp() override {
-        kavox::SetClock(&clock);
+        if (!onPty_) kavox::SetClock(&clock);
         kavox::SetProcessLauncher(&launcher);
         ports = std::make_unique<std::array<kavox::serial::CSerial, kavox::tables::kKavoLines>>();
         image = std::make_unique<kavox::areas::TOprosImage>();
         kavox::config::ObjNode root;
         tree.nodes.push_back(root);
-        (*ports)[kLine].SetDevice(std::make_unique<kavox::testsupport::ScriptedLine>(script));
+        if (!onPty_) (*ports)[kLine].SetDevice(std::make_unique<kavox::testsupport::ScriptedLine>(script));
         script.answer = [this](const Bytes& b) { return devices.answer(b); };
-        settings.KavoPortNum[kLine] = 1;
+        settings.KavoPortNum[kLine] = portNo_;
         settings.KavoPortInterval[kLine] = 50;
         settings.KavoNoAnswerTicks[kLine] = 20;
     }
     void TearDown() override {
+        poll.reset();
+        ports.reset();  // closes the port
         kavox::SetProcessLauncher(nullptr);
         kavox::SetClock(nullptr);
     }
@@ -191,17 +197,21 @@ struct PollTestbed : ::testing::Test {
 
     // Opens the port at baud and makes the poll (after the devices are added).
     void start(int baud = 9600) {
-        (*ports)[kLine].Open(1, baud);
+        (*ports)[kLine].Open(portNo_, baud);
         poll = std::make_unique<kavox::poll::LinePoll>(kavox::poll::PollEnv{
             tables, settings, tree, *ports, image.get(), events, console, diag, opFn, opN1, opN2, alarmFlag,
             &lomarQueue, [this](int a, int b, int c, const std::string& n) { mtvCameras.push_back({a, b, c, n}); }});
-        poll->StartLines(clock.now());
+        poll->StartLines(kavox::GetClock().now());
     }
 
     // One tick of the line, with the line interval passing after it.
     int tick() {
         const int next = poll->KavoPollTick(kLine);
-        clock.advance(static_cast<unsigned>(next > 0 ? next : 50));
+        const unsigned ms = static_cast<unsigned>(next > 0 ? next : 50);
+        if (onPty_)
+            kavox::GetClock().sleepMs(ms);
+        else
+            clock.advance(ms);
         return next;
     }
     // Ticks until the pass has served every device n times.
@@ -233,6 +243,10 @@ struct PollTestbed : ::testing::Test {
     };
     std::vector<MtvCamera> mtvCameras;
     std::unique_ptr<kavox::poll::LinePoll> poll;
+
+private:
+    bool onPty_;
+    int portNo_;
 };
 
 }  // namespace kavox::polltest
