@@ -278,6 +278,10 @@ TEST_F(MainFormStartup, KavoLinesArePolledByTheirTimers) {
     }
     EXPECT_EQ(image.LineStates[3][4][0], 1);
     EXPECT_EQ(events(), (std::vector<int>{900, 902, 10, 1}));
+    // A declined close leaves the polling on; the confirmed one deletes the timers.
+    prompt_.expect("Завершить работу и выйти из программы?", PromptButton::No);
+    EXPECT_FALSE(form.FormClose(true));
+    EXPECT_TRUE(polled->isActive());
     form.FormClose(false);
     EXPECT_EQ(form.findChild<QTimer*>("KavoPollTimer3"), nullptr);
 }
