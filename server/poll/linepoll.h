@@ -163,7 +163,7 @@ private:
     // Sends E's pending command or its state poll; the state poll's write result, or nullopt
     // when a command was sent.
     std::optional<bool> sendForDevice(int line, Dev& e);
-    bool applyRepeatLimit(Dev& e);
+    void applyRepeatLimit(Dev& e);
     bool trySend(int line, int readAddr, unsigned waitMs, const std::function<bool()>& send);
     void remoteTest(int line, Dev& e);
     void pemoRemoteTest(int line, Dev& e);

@@ -40,12 +40,11 @@ int LinePoll::sensorDkTries(int line) const {
     return count > 0 ? kSensorDkWindow / (kSensorDkPollMs * count) : 0;
 }
 
-// Repeat limit: false when the command was given up and nothing of it is to be sent (the state
-// poll then goes out instead).
-bool LinePoll::applyRepeatLimit(Dev& e) {
+// Repeat limit: a kind 0 command given up becomes 34, so the state poll goes out instead.
+void LinePoll::applyRepeatLimit(Dev& e) {
     if (!pending(e.Command) || e.Kind == 11) {
         if (e.Kind != 11) e.CommandRepeat = 0;
-        return true;
+        return;
     }
     if (e.CommandRepeat > command::kRepeatLimit) {
         if (e.Kind == 0) {
@@ -53,15 +52,14 @@ bool LinePoll::applyRepeatLimit(Dev& e) {
             if (e.Controlled[0]) recordEvent(e, 0, EventCode::CommandFailed);
             e.CommandRepeat = 0;
             e.Command = command::kNone;
-            return false;
+            return;
         }
         // Other kinds keep sending, their elements shown as not carried out.
         for (int k = 0; k < kavox::tables::kKavoElements; ++k)
             if (e.ElemPresent[static_cast<std::size_t>(k)]) e.State[static_cast<std::size_t>(k)] = EventCode::CommandFailed;
-        return true;
+        return;
     }
     ++e.CommandRepeat;
-    return true;
 }
 
 // Up to five tries of send, a wait and a read from readAddr; true at the first acknowledgement.

@@ -29,6 +29,8 @@ struct PollLine : PollTestbed {
         devices.seen.clear();
         tick();  // reads reply
     }
+    // A Kavo-Mirta alone on the line at addr, polled into norm.
+    void quietSensor(int addr);
     // The next reply of a device alone on the line, read once (the one before is read once more).
     void next(int addr, const Bytes& reply) {
         devices.state[addr] = reply;
@@ -48,6 +50,14 @@ Bytes Gulen(uint8_t addr, uint8_t status, uint8_t b5 = 0x05, uint8_t b6 = 0x06) 
 }
 Bytes Pelta(uint8_t addr, uint8_t status, uint8_t b5 = 0x55, uint8_t b6 = 0x05) {
     return Reply(addr, 0x33, {b5, b6, 0x10, 0x20, 0x30, status, 0x00});
+}
+
+void PollLine::quietSensor(int addr) {
+    addDevice(addr, 0, ObjectType::KavoMirta);
+    start();
+    devices.state[addr] = Mirta(static_cast<uint8_t>(addr), 0x12, 0x01);
+    tick();
+    tick();
 }
 
 }  // namespace
@@ -289,11 +299,7 @@ TEST_F(PollLine, FullLineWrapsAfterAddress101) {
 
 // Link loss at the 22nd failed poll in a row with KavoNoAnswerTicks 20, and the link's return.
 TEST_F(PollLine, LinkLostAtThe22ndSilentPollAndBack) {
-    addDevice(3, 0, ObjectType::KavoMirta);
-    start();
-    devices.state[3] = Mirta(3, 0x12, 0x01);
-    tick();
-    tick();
+    quietSensor(3);
     ASSERT_EQ(dev(3).State[0], EventCode::Norm);
     devices.silent.insert(3);
     tick();  // reads the reply already on its way
@@ -315,11 +321,7 @@ TEST_F(PollLine, LinkLostAtThe22ndSilentPollAndBack) {
 }
 
 TEST_F(PollLine, SensorInPanelWorkIsNeverLost) {
-    addDevice(3, 0, ObjectType::KavoMirta);
-    start();
-    devices.state[3] = Mirta(3, 0x12, 0x01);
-    tick();
-    tick();
+    quietSensor(3);
     dev(3).Command = kavox::poll::command::kPultStart;
     tick();  // sends 0x27
     devices.silent.insert(3);
@@ -396,11 +398,7 @@ TEST_F(PollLine, PeriodicRemoteTestAfter24HoursStaysOutOfTheJournalWhenPassed) {
 }
 
 TEST_F(PollLine, FailedRemoteTestIsRepeatedOnce) {
-    addDevice(3, 0, ObjectType::KavoMirta);
-    start();
-    devices.state[3] = Mirta(3, 0x12, 0x01);
-    tick();
-    tick();
+    quietSensor(3);
     dev(3).DkRequested = true;
     dev(3).DkTries = 0;
     tick();  // the countdown fails the test; the repeat shows norm and asks again
@@ -418,11 +416,7 @@ TEST_F(PollLine, FailedRemoteTestIsRepeatedOnce) {
 // A kind 0 sensor that never acknowledges command 37: four passes send it, the fifth gives it up
 // with state 13 and event 13 and sends the state poll in the same tick.
 TEST_F(PollLine, CommandNeverAcknowledgedGivesUpWithState13) {
-    addDevice(3, 0, ObjectType::KavoMirta);
-    start();
-    devices.state[3] = Mirta(3, 0x12, 0x01);
-    tick();
-    tick();
+    quietSensor(3);
     devices.neverAck.insert(3);
     devices.seen.clear();
     dev(3).Command = kavox::poll::command::kOff;
