@@ -510,3 +510,26 @@ TEST_F(PollLine, UnitParameterRequestOfAProcessingUnit) {
     EXPECT_EQ(devices.seen[0].data, (std::vector<uint8_t>{0x86}));
     EXPECT_EQ(dev(4).Command, kavox::poll::command::kNone);
 }
+
+// Kinds other than 0 keep a command they never get acknowledged: from the fifth pass on their
+// present elements show 13 at every pass and the command keeps going out. A remote test to a
+// processing unit is not the poll's to send: it is cleared unsent.
+TEST_F(PollLine, OtherKindsKeepSendingAnUnacknowledgedCommand) {
+    addDevice(4, 6, ObjectType::HodanUnit);
+    dev(4).ElemPresent[2] = true;
+    addDevice(9, ObjectType::BodOmbra, ObjectType::BodOmbra);
+    devices.state[4] = Reply(4, 0x41, {0x00, 0x00, 0x00});
+    devices.stateForAck.insert(4);
+    start();
+    dev(4).Command = kavox::poll::command::kOff;
+    dev(9).Command = kavox::poll::command::kRemoteTest;
+    passes(7);
+    EXPECT_EQ(count(devices.commandsTo(4), 0x25), 7);
+    EXPECT_EQ(dev(4).Command, kavox::poll::command::kOff);
+    EXPECT_EQ(dev(4).State[0], EventCode::CommandFailed);
+    EXPECT_EQ(dev(4).State[2], EventCode::CommandFailed);
+    EXPECT_EQ(dev(4).State[1], 0);  // not present
+    EXPECT_EQ(dev(4).MissCount, 0);  // its state replies are taken
+    EXPECT_EQ(dev(9).Command, kavox::poll::command::kNone);
+    EXPECT_EQ(count(devices.commandsTo(9), 0x21), 0);
+}

@@ -64,6 +64,7 @@ struct Devices {
     std::map<int, Bytes> state;  // reply to the state poll, by address
     std::set<int> silent;        // addresses that never answer
     std::set<int> neverAck;      // addresses that ignore commands
+    std::set<int> stateForAck;   // addresses that answer commands with their state reply
     std::vector<Request> seen;   // every request, in order
     int statePollCmd(int addr) const { return statePoll.count(addr) ? statePoll.at(addr) : 0x22; }
     std::map<int, int> statePoll;  // state-poll command by address (default 0x22)
@@ -75,6 +76,7 @@ struct Devices {
         if (silent.count(r.addr)) return {};
         if (r.cmd == statePollCmd(r.addr)) return state.count(r.addr) ? state[r.addr] : Bytes{};
         if (neverAck.count(r.addr)) return {};
+        if (stateForAck.count(r.addr)) return state.count(r.addr) ? state[r.addr] : Bytes{};
         return Ack(static_cast<uint8_t>(r.addr));
     }
     std::vector<int> commandsTo(int addr) const {
