@@ -26,6 +26,7 @@ struct EventCode {
         RemoteTestFailed = 11,
         Fault = 12,
         CommandFailed = 13,
+        FaultUnnamed = 14,  // a fault code without a journal text; shown like the faults
         PanelWorkSwitched = 15,
         NoSync = 16,
         LineFault = 17,
@@ -38,6 +39,7 @@ struct EventCode {
         AlarmTamperOrSync = 25,  // type 111: synchronisation changed
         AlarmGuardAbsent = 26,
         AlarmZone3 = 27,
+        AlarmLast = 29,   // the end of the alarm range (10..29: faults and alarms)
         PanelWork = 30,
         PanelWorkEnded = 31,
         Off = 100,

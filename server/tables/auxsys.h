@@ -14,6 +14,8 @@ struct TLomarMonitor {
     std::array<bool, kLomarCameras> Camera{};  // cameras 1..32 configured for the monitor
     std::array<int32_t, kLomarCameras> Tour{}; // camera numbers of the tour; 0 ends
     bool TourActive = false;
+    int32_t TourPos = -1;  // position in Tour of the camera shown; -1 not touring yet
+    int32_t TourWait = 0;  // tour ticks the current camera has been shown
     void ClearTour() {
         Tour.fill(0);
         TourActive = false;

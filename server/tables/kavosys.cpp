@@ -64,6 +64,7 @@ void TKavo_KoncentratorDev::InitRecord(int address) {
     Sec4FirstUnit = 0;
     FilterOn.fill(0);
     PositionFlag.fill(false);
+    SetupValues.fill(0);
 }
 
 void TKavoSys::Clear() {

@@ -15,6 +15,7 @@
 #include "server/journal/recorder.h"
 #include "server/journal/shifttable.h"
 #include "server/lang/langtexts.h"
+#include "server/poll/linepoll.h"
 #include "common/operators/operatorlist.h"
 #include "server/tables/tables.h"
 #include "server/lifefiles/windowlayout.h"
@@ -158,6 +159,13 @@ public:
     // The keep-alive tick (1000 ms): the integration server, then the video link.
     void KeepAliveTimerTimer();
 
+    // ==== line polling: mainform_poll.cpp ======================================================
+    // The tick of Kavo line `line`'s timer: the poll of one device; the timer is re-armed with
+    // the interval the tick returns.
+    void KavoPollTimerTimer(int line);
+    // The line poll of this run (null before the third start-up phase and after the close).
+    kavox::poll::LinePoll* linePoll() { return LinePoll.get(); }
+
     // ==== interface texts: mainform_lang.cpp ==================================================
     // Start-up step: writes lang1.ini of the program folder when there is none, then reads it.
     void LangStartStep();
@@ -276,6 +284,18 @@ private:
     void ApplyJournalLayout();
     void TakeJournalLayout();
     TJournalView* JournalView = nullptr;  // grid, reason and measure panel; built by the second phase
+
+    // ==== line polling: mainform_poll.cpp ======================================================
+    // Makes the line poll over the tables, ports, tree, state image and recorder of this run,
+    // every line's poll position at its start and its periodic remote test dated now.
+    void CreateLinePoll();
+    // End of start-up: one timer per Kavo line (base edition, devices configured), started for
+    // every line with a port; counted in PollTimerCount.
+    void StartKavoPollTimers();
+    kavox::poll::PollConsole PollConsoleView;       // tree pictures: kept in Tree, shown by the console
+    kavox::poll::DiagnosticsView PollDiagView;      // the diagnostics views (nothing shown yet)
+    std::unique_ptr<kavox::poll::RecorderEvents> PollEvents;  // the recorder as the poll's journal
+    std::unique_ptr<kavox::poll::LinePoll> LinePoll;  // after the tables and ports: freed before them
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     void ApplyControlText(const lang::ControlText& c);

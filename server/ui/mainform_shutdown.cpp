@@ -99,7 +99,10 @@ bool TMainForm::FormClose(bool asked) {
     StopServer(true);
     const std::string folder = ProgramFolder();
 
-    // Free the run-time tables (the recorder looks into them, so it goes first).
+    // Free the run-time tables (the line poll and the recorder look into them, so they go first;
+    // the poll timers are gone since the stop).
+    LinePoll.reset();
+    PollEvents.reset();
     journal_.Recorder.reset();
     journal_.Outputs.reset();
     journal_.Lookup.reset();
@@ -196,6 +199,8 @@ void TMainForm::ResetAlarms(bool remote) {
         if (Server2->connectionCount() > 0) Server2->sendCameraGroupOffAtReset(journal_.UlmenCamName);
         Server2->clearCameras();
     }
+    // Camera viewers started by alarms are ended and their slots freed.
+    if (LinePoll) LinePoll->EndViewers();
     journal_.AlarmFlag = false;
 }
 

@@ -601,15 +601,17 @@ bool TMainForm::OpenSerialPorts() {
     for (int i = 0; base && i < kavox::tables::kKavoLines; ++i) {
         if (s.KavoPortNum[i] == 0) continue;
         auto& port = ports_.KavoCom[i];
-        // After each failed round the line's devices show the loss of link; the state engine's
-        // record of it (ProcessDeviceState with result 1) joins with line polling.
+        // After each failed round the line's devices show the loss of link, recorded by the state
+        // engine.
         const auto result = kavox::startup::OpenKavoPort(port, s.KavoPortNum[i], s.KavoPortSpeed[i],
                                                             startup_.AutoStart != 0, LangTexts.WarningMsg, [&] {
-                                                                for (auto& dev : kavo.Dev[i]) {
+                                                                for (int d = 0; d < kavox::tables::kKavoAddresses; ++d) {
+                                                                    auto& dev = kavo.Dev[i][d];
                                                                     if (!dev.Present) continue;
                                                                     for (int e = 0; e < kavox::tables::kKavoElements; ++e)
                                                                         if (dev.ElemPresent[e])
                                                                             dev.State[e] = kStateNoLink;
+                                                                    if (LinePoll) LinePoll->ProcessDeviceStateCleared(1, d, i);
                                                                 }
                                                             });
         if (result == kavox::startup::KavoPortResult::Abort) {
@@ -636,9 +638,9 @@ bool TMainForm::OpenSerialPorts() {
                     port, static_cast<uint8_t>(d + 1), kind, std::span<const uint8_t>(dev.DevText.data(), maskBytes),
                     static_cast<uint8_t>(dev.Sec2FirstUnit), static_cast<uint8_t>(dev.Sec4FirstUnit)))
                 continue;
-            // Not polled this run. The state engine's record of the loss of link (result 0)
-            // joins with line polling.
+            // Not polled this run; the state engine records the loss of link.
             dev.State[0] = kStateNoLink;
+            if (LinePoll) LinePoll->ProcessDeviceStateCleared(0, d, i);
             dev.Present = false;
             ShowPrompt(kavox::startup::ProcessingUnitLostText(kind, s.KavoPortNum[i]), "Ошибка", PromptIcon::Error,
                        kButtonsOk);
@@ -769,9 +771,9 @@ void TMainForm::SetUpBridge() {
 }
 
 void TMainForm::StartTimers() {
-    // The Kavo poll timers and UDP poll threads (base edition) and the block-line poll timers
-    // join with line polling and the block lines; so does every Kavo line's next automatic
-    // remote-test time.
+    // The UDP poll threads (base edition) and the block-line poll timers join with their
+    // subsystems.
+    StartKavoPollTimers();
     OprosDarvoTimer->stop();
     if (Settings.UlmenVersion == 3) SetUpBridge();
     for (QTimer* t : {TvTimer, VoskelTimer, DarvoCamTimer, SoundTimer, CfgTimer})
@@ -828,6 +830,7 @@ void TMainForm::InitStatusBar() {
 }
 
 bool TMainForm::StartPhaseThree() {
+    CreateLinePoll();
     if (!OpenSerialPorts()) return false;
     InitStatusBar();
     StartPlanProgram();

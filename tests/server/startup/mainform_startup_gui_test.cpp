@@ -19,6 +19,8 @@
 #include "common/prompt.h"
 #include "common/sharedarea.h"
 #include "server/startup/login.h"
+#include "tools/devsim/core/simulator.h"
+#include "tools/devsim/kavo/kavoline.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +243,49 @@ TEST_F(MainFormStartup, PlanWindowClickSelectsTheObject) {
     form.FormClose(false);
 }
 
+// Line 4 has its port (a simulated line with a sensor answering 0x31 "on, quiet"); line 3 has
+// none. The sensor of line 3 is recorded as lost at start; line 4's timer polls its sensor
+// into norm; the confirmed close deletes the timers.
+TEST_F(MainFormStartup, KavoLinesArePolledByTheirTimers) {
+    kavox::devsim::Simulator sim(home_);
+    auto& line = sim.addLine(4, std::make_unique<kavox::devsim::kavo::KavoLine>());
+    kavox::devsim::kavo::DeviceScript sensor;
+    ASSERT_FALSE(kavox::devsim::kavo::ApplyOption("reply 22 31 12 80 01", sensor));
+    line.setDevice(5, sensor);
+    sim.start();
+    writeIni(
+        "[PARAMS]\r\nPlanType=2\r\n[Kavo]\r\nKavoPortSpeed4=9600\r\n[TREE]\r\nCount=2\r\n"
+        "[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=4\r\nLevel=1\r\nName=Мирта\r\n"
+        "[Obj_2]\r\nType=1\r\nNum1=2\r\nNum3=3\r\nLevel=1\r\nName=Сорен\r\n");
+    prompt_.expect(kavoPortText(3), PromptButton::Ignore);
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    const auto& image = *form.areas().OprosMap;
+    EXPECT_EQ(image.LineStates[2][1][0], 10);
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 10}));
+    const auto* polled = form.findChild<QTimer*>("KavoPollTimer3");
+    const auto* skipped = form.findChild<QTimer*>("KavoPollTimer2");
+    ASSERT_NE(polled, nullptr);
+    ASSERT_NE(skipped, nullptr);
+    EXPECT_TRUE(polled->isActive());
+    EXPECT_EQ(polled->interval(), 50);
+    EXPECT_FALSE(skipped->isActive());
+    EXPECT_EQ(form.startup().PollTimerCount, 1);
+    for (int i = 0; i < 300 && image.LineStates[3][4][0] != 1; ++i) {
+        QEventLoop wait;
+        QTimer::singleShot(10, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    EXPECT_EQ(image.LineStates[3][4][0], 1);
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 10, 1}));
+    // A declined close leaves the polling on; the confirmed one deletes the timers.
+    prompt_.expect("Завершить работу и выйти из программы?", PromptButton::No);
+    EXPECT_FALSE(form.FormClose(true));
+    EXPECT_TRUE(polled->isActive());
+    form.FormClose(false);
+    EXPECT_EQ(form.findChild<QTimer*>("KavoPollTimer3"), nullptr);
+}
+
 TEST_F(MainFormStartup, CloseIsRefusedOrDeclinedAndOnlyAConfirmedCloseStops) {
     // A comment-bound row without its required reason, left by the last run.
     fs::create_directories(home_ + "AppData");
@@ -427,7 +472,8 @@ TEST_F(MainFormStartup, StopSignalDuringABoxClosesTheServerOnce) {
         prompt_.expect("Завершить работу и выйти из программы?", PromptButton::No);
         EXPECT_TRUE(form.FormClose(true));
     }
-    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901}));
+    // The sensor of the line whose port failed is recorded as lost (10) before the question.
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 10, 903, 903, 901}));
 
     // During a box of the start-up: the box returns, start-up ends through its failure path and
     // closes what had started (901, areas released), with no further box and no alarm reset.
@@ -440,13 +486,13 @@ TEST_F(MainFormStartup, StopSignalDuringABoxClosesTheServerOnce) {
         EXPECT_TRUE(form.startup().Ended);
         EXPECT_TRUE(form.startup().Stopped);
         EXPECT_EQ(form.areas().OprosMap, nullptr);
-        EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 901}));
+        EXPECT_EQ(events(), (std::vector<int>{900, 902, 10, 903, 903, 901, 900, 10, 901}));
         for (const QTimer* t : form.findChildren<QTimer*>())
             EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
     }
     kavox::SetPrompt(&prompt_);
     EXPECT_EQ(prompt_.pending(), 0u);
-    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 901}));
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 10, 903, 903, 901, 900, 10, 901}));
 
     // During the log-in dialog of the first phase, before anything was recorded: nothing is
     // recorded, no box follows, and the last-alive files keep what they tell of the last run.
@@ -469,7 +515,7 @@ TEST_F(MainFormStartup, StopSignalDuringABoxClosesTheServerOnce) {
     }
     kavox::startup::SetOperatorLogin(&login_);
     EXPECT_EQ(prompt_.asked().size(), 3u);  // the two port boxes and the close question only
-    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903, 903, 901, 900, 901}));
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 10, 903, 903, 901, 900, 10, 901}));
     EXPECT_EQ(fs::last_write_time(home_ + "test_mainform_startup.gs1"), aliveBefore);
 }
 

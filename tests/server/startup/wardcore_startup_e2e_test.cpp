@@ -11,6 +11,8 @@
 #include "tests/common/db/testdb.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/programsandbox.h"
+#include "tests/support/devsimprocess.h"
+#include "tests/support/tcprelay.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -40,6 +42,9 @@ using kavox::testsupport::readFile;
 namespace {
 
 constexpr auto kWait = 20s;
+
+using Relay = kavox::testsupport::TcpRelay;
+using Devsim = kavox::testsupport::DevsimProcess;
 
 bool connects(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -199,7 +204,8 @@ TEST(WardcoreStartup, ACutConfigurationGetsNoNewSectionAtClose) {
     ASSERT_TRUE(box.waitUp(pid)) << box.output();
     ::kill(pid, SIGTERM);
     EXPECT_EQ(box.waitExit(pid), 0) << box.output();
-    EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 903, 901}));
+    // The sensor of the line without its port is recorded as lost (10).
+    EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 10, 903, 901}));
     const std::string after = readFile(box.home + "/kavox.ini");
     EXPECT_EQ(after.find("[Obj_3]"), std::string::npos) << after;
     // The marks of the sections it has are written back; nothing else changes.
@@ -240,8 +246,9 @@ TEST(WardcoreStartup, StopSignalDuringAnUnansweredStartupBoxEndsTheStartCleanly)
         EXPECT_EQ(status, 0) << box.output();
         // Before, the signal was held until somebody answered the box: the process never ended.
         EXPECT_LT(took, 3s) << "the stop waited for the box";
-        // No alarm reset (903): the server never ran; the stop closed the start-up.
-        EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 901}));
+        // No alarm reset (903): the server never ran; the stop closed the start-up. The sensor of
+        // the line without its port was recorded as lost (10) before the box.
+        EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 10, 901}));
         EXPECT_EQ(readFile(box.home + "/wardcore.gs1"), "CLOSE");
         EXPECT_EQ(readFile(box.home + "/wardcore.gs2"), "CLOSE");
         EXPECT_FALSE(connects(port));
@@ -426,27 +433,6 @@ TEST(WardcoreStartup, EditionFromProgramNameAndMarkerFiles) {
     }
 }
 
-// The device simulator serving ports/COMN links in a program folder; stopped by its process id.
-struct Devsim {
-    Devsim(const std::string& home, const std::vector<std::string>& lines) : proc(argv(home, lines)) {
-        ready = proc.readUntil("devsim ready", kWait);  // once every link exists
-        proc.closeOutput();
-    }
-    ~Devsim() { proc.terminate(); }
-
-    static std::vector<std::string> argv(const std::string& home, const std::vector<std::string>& lines) {
-        std::vector<std::string> args{kavox::testsupport::builtProgram("devsim"), "--home", home};
-        for (const auto& l : lines) {
-            args.push_back("-e");
-            args.push_back(l);
-        }
-        return args;
-    }
-
-    kavox::testsupport::PipedProcess proc;
-    bool ready = false;
-};
-
 TEST(WardcoreStartup, ProcessingUnitThatNeverAcknowledgesItsSetUpIsReportedOnce) {
     // A Brisa-M unit at address 5 of line 3: acknowledged, or silent.
     const std::string ini =
@@ -472,86 +458,6 @@ TEST(WardcoreStartup, ProcessingUnitThatNeverAcknowledgesItsSetUpIsReportedOnce)
     }
 }
 
-// Passes bytes between 127.0.0.1:<low port> and the test server, so the server can be named by
-// a port the configuration accepts (at most 9999).
-class Relay {
-public:
-    explicit Relay(int targetPort) : target_(targetPort) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        for (int n = 0; n < 50 && port_ == 0; ++n) {
-            const int p = freeLowPort();
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(p));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) port_ = p;
-        }
-        ::listen(listen_, 16);
-        thread_ = std::thread([this] { loop(); });
-    }
-    ~Relay() {
-        stop_ = true;
-        thread_.join();
-        ::close(listen_);
-        for (auto [a, b] : pairs_) {
-            ::close(a);
-            ::close(b);
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    void loop() {
-        while (!stop_) {
-            std::vector<pollfd> fds{{listen_, POLLIN, 0}};
-            for (auto [a, b] : pairs_) {
-                fds.push_back({a, POLLIN, 0});
-                fds.push_back({b, POLLIN, 0});
-            }
-            if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
-            if (fds[0].revents & POLLIN) accept();
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                const auto& pr = pairs_[(i - 1) / 2];
-                const int from = fds[i].fd, to = from == pr.first ? pr.second : pr.first;
-                char buf[16384];
-                const ssize_t n = ::read(from, buf, sizeof buf);
-                if (n <= 0) {
-                    ::shutdown(to, SHUT_WR);
-                    continue;
-                }
-                for (ssize_t off = 0; off < n;) {
-                    const ssize_t w = ::write(to, buf + off, n - off);
-                    if (w <= 0) break;
-                    off += w;
-                }
-            }
-        }
-    }
-    void accept() {
-        const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) return;
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(target_));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(c);
-            ::close(s);
-            return;
-        }
-        pairs_.emplace_back(c, s);
-    }
-    int target_;
-    int listen_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::vector<std::pair<int, int>> pairs_;
-    std::thread thread_;
-};
 
 class WardcoreStartupDb : public kavox::db::testing::MySqlTest {
 protected:

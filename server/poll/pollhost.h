@@ -1,0 +1,65 @@
+// What the line poll asks of the rest of the server, as narrow interfaces: the journal (events),
+// the operator console (tree pictures) and the diagnostics views. The window implements them; the
+// defaults of the console and the diagnostics views do nothing, so tests and the parts of the
+// server not built yet override only what they watch.
+#pragma once
+
+#include "server/journal/recorder.h"
+#include "server/serial/frames.h"
+
+namespace kavox::poll {
+
+using kavox::journal::EventArgs;
+
+// Journal events of the poll. AddEvent queues the event's device block for the next keep-alive
+// push; AddEventPush sends it to the subscribed clients at once.
+class PollEvents {
+public:
+    virtual ~PollEvents() = default;
+    virtual void AddEvent(const EventArgs& a) = 0;
+    virtual void AddEventPush(const EventArgs& a) = 0;
+};
+
+// The server's recorder as the poll's journal.
+class RecorderEvents : public PollEvents {
+public:
+    explicit RecorderEvents(kavox::journal::Recorder& recorder) : recorder_(recorder) {}
+    void AddEvent(const EventArgs& a) override { recorder_.AddEvent(a); }
+    void AddEventPush(const EventArgs& a) override { recorder_.AddEventPush(a); }
+
+private:
+    kavox::journal::Recorder& recorder_;
+};
+
+// The object tree of the console: the poll changes the picture (image and selected image) of a
+// node; the tree model already holds the new picture when this is called.
+class PollConsole {
+public:
+    virtual ~PollConsole() = default;
+    virtual void showPicture(int nodeIndex, int picture) {}
+};
+
+// The diagnostics views of the selected device. Which device they show is in the tables'
+// DiagSnapshot and BodDiagSnapshot (address, line counted from 1); the rest is asked here.
+class DiagnosticsView {
+public:
+    virtual ~DiagnosticsView() = default;
+    virtual bool gridPanelVisible() const { return false; }   // the diagnostics grid panel
+    virtual bool imagePanelVisible() const { return false; }  // the sensor image panel
+    // 1 while the view shows an object of type 2, 21 or 10, else 0.
+    virtual int diagFirstShow() const { return 0; }
+    // Type and line (from 1) of the object the grid panel is open on; 0 when none.
+    virtual int gridObjectType() const { return 0; }
+    virtual int gridObjectLine() const { return 0; }
+
+    // The fillers (levels in volts).
+    virtual void ShowDiagGrid(int kind, int link, int status, double level, int, int, int byte1, int byte2) {}
+    virtual void ShowDeviceDiag(int kind, int state, int status, double level1, double level2, int setting1,
+                                int setting2) {}
+    virtual void ShowPeltaDiag(int kind, int state, int status, double zone1, double zone2, double zone3, int codes1,
+                               int codes2, int outputs) {}
+    virtual void ShowPemoDiag(const kavox::serial::TKavoReply& reply) {}
+    virtual void ShowBodDiag(int type, int section) {}
+};
+
+}  // namespace kavox::poll

@@ -1,0 +1,62 @@
+// TMainForm: line polling. One timer per Kavo line forwards to the line poll's tick, which does
+// all the work without a window; the timers are made at the end of start-up and deleted by the
+// stop before anything the poll reads is freed.
+#include "server/ui/mainform.h"
+
+#include "common/clock.h"
+#include "server/integration/videolink.h"
+
+#include <QTimer>
+
+namespace kavox::server {
+
+void TMainForm::CreateLinePoll() {
+    if (!Tables || !journal_.Recorder) return;
+    PollEvents = std::make_unique<kavox::poll::RecorderEvents>(*journal_.Recorder);
+    kavox::poll::PollEnv env{*Tables,
+                             Settings,
+                             Tree,
+                             ports_.KavoCom,
+                             Areas.OprosMap,
+                             *PollEvents,
+                             PollConsoleView,
+                             PollDiagView,
+                             startup_.OperatorFn,
+                             startup_.OperatorN1,
+                             startup_.OperatorN2,
+                             journal_.AlarmFlag,
+                             Server2 ? &Server2->monitorQueue() : nullptr,
+                             [this](int num1, int num2, int num3, const std::string& name) {
+                                 if (Server2) Server2->addCamera(num1, num2, num3, name);
+                             }};
+    LinePoll = std::make_unique<kavox::poll::LinePoll>(std::move(env));
+    LinePoll->StartLines(kavox::GetClock().now());
+}
+
+void TMainForm::StartKavoPollTimers() {
+    for (QTimer* t : KavoPollTimers)
+        delete t;
+    KavoPollTimers.clear();
+    if (startup_.Edition != kavox::config::kEditionBase || !Tables || !Tables->KavoSys->Present || !LinePoll) return;
+    for (int line = 0; line < kavox::tables::kKavoLines; ++line) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("KavoPollTimer%1").arg(line));
+        timer->setInterval(Settings.KavoPortInterval[static_cast<std::size_t>(line)]);
+        connect(timer, &QTimer::timeout, this, [this, line] { KavoPollTimerTimer(line); });
+        KavoPollTimers.push_back(timer);
+        if (Settings.KavoPortNum[static_cast<std::size_t>(line)] >= 1) {
+            timer->start();
+            ++startup_.PollTimerCount;
+        }
+    }
+    LinePoll->PollTimerCount = startup_.PollTimerCount;
+}
+
+void TMainForm::KavoPollTimerTimer(int line) {
+    if (!LinePoll || line < 0 || line >= static_cast<int>(KavoPollTimers.size())) return;
+    const int next = LinePoll->KavoPollTick(line);
+    if (next > 0 && KavoPollTimers[static_cast<std::size_t>(line)]->interval() != next)
+        KavoPollTimers[static_cast<std::size_t>(line)]->setInterval(next);
+}
+
+}  // namespace kavox::server

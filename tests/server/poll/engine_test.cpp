@@ -1,0 +1,207 @@
+// The state engine of the single-state sensors and the alarm reactions, called as the poll calls
+// it: pictures, events, alarm and sound, the state image, and what each reaction leaves in the
+// tables, the video-link targets and the process seam.
+#include "polltestbed.h"
+
+#include "common/eventcodes.h"
+#include "common/objecttypes.h"
+
+using namespace kavox::polltest;
+using kavox::EventCode;
+using kavox::ObjectType;
+namespace picture = kavox::poll::picture;
+
+namespace {
+
+struct Engine : PollTestbed {
+    void SetUp() override {
+        PollTestbed::SetUp();
+        node = addDevice(5, 0, ObjectType::KavoMirta);
+        dev(5).AlarmMsgOn[0] = true;
+        start();
+    }
+    // The engine's pass for the sensor after its state became state.
+    void pass(int state) {
+        dev(5).State[0] = state;
+        poll->ProcessDeviceStateCleared(1, 4, kLine);
+    }
+    int node = 0;
+};
+
+kavox::tables::SCfgObj child(int type, int num1, int num2 = 0, int num3 = 0) {
+    kavox::tables::SCfgObj o;
+    o.Type = type;
+    o.Num1 = num1;
+    o.Num2 = num2;
+    o.Num3 = num3;
+    return o;
+}
+
+}  // namespace
+
+TEST_F(Engine, TransitionsOfASingleStateSensor) {
+    struct Case {
+        const char* what;
+        bool controlled;
+        bool dkAuto;
+        int state;
+        int picture;
+        std::vector<int> events;
+        bool alarm;
+        int sound;
+        int image;
+    };
+    const Case cases[] = {
+        {"alarm", true, false, 20, picture::kAlarm, {20}, true, kavox::poll::kSoundAlarm, 20},
+        {"link lost", true, false, 10, picture::kNoLink, {10}, true, kavox::poll::kSoundFault, 10},
+        {"alarm out of control", false, false, 20, picture::kAlarmOff, {}, false, 0, 136},
+        {"periodic test passed", true, true, 3, picture::kNorm, {}, false, 0, 3},
+        {"operator's test passed", true, false, 3, picture::kNorm, {3}, false, 0, 3},
+        {"sync change", true, false, 25, picture::kOther, {25}, true, kavox::poll::kSoundAlarm, 25},
+        {"sync lost out of control", false, false, 16, picture::kOther, {}, false, 0, 136},
+        {"panel work", true, false, 30, picture::kFault, {30}, false, 0, 30},
+        {"off", true, false, 100, picture::kSwitchedOff, {100}, false, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pass(1);
+        events.events.clear();
+        alarmFlag = false;
+        poll->SoundLevel = 0;
+        image->ResetFlag = 1;
+        dev(5).Controlled[0] = c.controlled;
+        dev(5).DkAuto = c.dkAuto;
+        pass(c.state);
+        EXPECT_EQ(console.pictures[node], c.picture);
+        EXPECT_EQ(tree.nodes[static_cast<std::size_t>(node)].picture, c.picture);
+        EXPECT_EQ(events.codes(), c.events);
+        EXPECT_EQ(alarmFlag, c.alarm);
+        EXPECT_EQ(poll->SoundLevel, c.sound);
+        EXPECT_EQ(image->ResetFlag, c.alarm ? 0 : 1);
+        EXPECT_EQ(image->LineStates[kLine][4][0], c.image);
+        EXPECT_FALSE(dev(5).DkAuto);
+        if (!events.events.empty()) {
+            const auto& e = events.events.back();
+            EXPECT_TRUE(e.pushed);
+            EXPECT_EQ(e.args.popup, c.alarm);  // AlarmMsgOn: only alarms and faults open the pop-up
+            EXPECT_EQ(e.args.devType, ObjectType::KavoMirta);
+            EXPECT_EQ(e.args.num1, 5);
+            EXPECT_EQ(e.args.num3, 1);
+        }
+        // The same state again: nothing but the image write.
+        events.events.clear();
+        image->LineStates[kLine][4][0] = 0;
+        pass(c.state);
+        EXPECT_TRUE(events.events.empty());
+        EXPECT_EQ(image->LineStates[kLine][4][0], c.image);
+        dev(5).Controlled[0] = true;
+    }
+}
+
+TEST_F(Engine, CameraViewerStartedOncePerCameraUntilTheAlarmReset) {
+    settings.DevLinePath = "/opt/viewer/client";
+    auto cam = child(ObjectType::DevLineCamera, 4, 100, 50);
+    cam.X = 80;  // left of Num2: the window is 640 wide
+    cam.Y = 600;
+    cam.OutType = 2;
+    addChild(node, cam);
+    pass(1);
+    pass(20);
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].program, "/opt/viewer/client");
+    EXPECT_EQ(launcher.starts[0].args, (std::vector<std::string>{"--simple", "-c", "3", "--window-pos", "100", "50",
+                                                                 "740", "600", "--cam-stream", "1", "-m"}));
+    pass(1);
+    pass(21);
+    EXPECT_EQ(launcher.starts.size(), 1u);  // its viewer is open
+    poll->EndViewers();
+    EXPECT_EQ(launcher.ends, std::vector<pid_t>{launcher.starts[0].pid});
+    pass(1);
+    pass(20);
+    EXPECT_EQ(launcher.starts.size(), 2u);
+}
+
+TEST_F(Engine, ReactionsOverTheChildrenOfAnAlarmedNode) {
+    // Lomar monitor 2 with cameras 3, 5, 7; camera 9 is not one of its own.
+    auto& mon = tables.LomarSys->Monitor[1];
+    for (int c : {3, 5, 7})
+        mon.Camera[static_cast<std::size_t>(c - 1)] = true;
+    mon.Tour[3] = 31;
+    for (int c : {3, 9, 5, 7})
+        addChild(node, child(ObjectType::LomarCamera, 2, c));
+    // A Pemo-IP output 2 of line 1 that is off, with a 10 s switch-off code.
+    auto& block = dev(101);
+    block.PrevState[9] = EventCode::Off;
+    block.AutoOff[9] = 2;
+    addChild(node, child(ObjectType::PemoOutput, 0, 2, 1));
+    // ADAM relays: module 7 relay 3 off (delay code 1, 5 s), relay 4 already on.
+    settings.AdamPortNum = 2;
+    auto& adam = tables.Adam4068Sys->Module[6];
+    adam.AutoOff[3] = 1;
+    adam.State[4] = EventCode::On;
+    adam.OffTime[4] = 123.0;
+    addChild(node, child(ObjectType::AdamRelay, 7, 3));
+    addChild(node, child(ObjectType::AdamRelay, 7, 4));
+    addChild(node, child(ObjectType::VoskelCamera, 121));
+    addChild(node, child(ObjectType::LomarQueueCamera, 2, 14));
+    auto mtv = child(ObjectType::LomarMtvCamera, 1, 2, 3);
+    mtv.IconPath[0] = "Склад";
+    addChild(node, mtv);
+    // A grandchild is not a child: never reacted to.
+    const int group = addChild(node, child(ObjectType::Group, 0));
+    addChild(group, child(ObjectType::VoskelCamera, 1));
+    // Out of the tables: nothing, and nothing reached outside them.
+    addChild(node, child(ObjectType::AdamRelay, 300, 9));
+    addChild(node, child(ObjectType::PemoOutput, 0, 7, 1));
+    addChild(node, child(ObjectType::LomarCamera, 9, 1));
+
+    const double now = clock.now();
+    pass(1);
+    pass(20);
+
+    EXPECT_EQ(mon.Tour[0], 3);
+    EXPECT_EQ(mon.Tour[1], 5);
+    EXPECT_EQ(mon.Tour[2], 7);
+    EXPECT_EQ(mon.Tour[3], 31);  // entries after the alarm cameras stay
+    EXPECT_TRUE(mon.TourActive);
+    EXPECT_EQ(mon.TourPos, 0);
+    EXPECT_EQ(block.SwitchRequest[9], EventCode::On);
+    EXPECT_EQ(block.Command, kavox::poll::command::kPultEnd);
+    EXPECT_EQ(block.CommandRepeat, 3);
+    EXPECT_NEAR((block.StateTime[9] - now) * 86400.0, 10.0, 0.01);
+    EXPECT_EQ(adam.Command[3], EventCode::On);
+    EXPECT_NEAR((adam.OffTime[3] - now) * 86400.0, 5.0, 0.01);
+    EXPECT_EQ(adam.Command[4], 0);
+    EXPECT_EQ(adam.OffTime[4], 123.0);
+    EXPECT_EQ(tables.VoskelSys->OutputOn(121), 1);
+    EXPECT_EQ(tables.VoskelSys->OutputOn(1), 0);
+    EXPECT_EQ(lomarQueue[4], 14);
+    ASSERT_EQ(mtvCameras.size(), 1u);
+    EXPECT_EQ(mtvCameras[0].name, "Склад");
+    EXPECT_EQ(mtvCameras[0].num3, 3);
+
+    // A fault also runs them; a norm does not.
+    lomarQueue.fill(-1);
+    pass(1);
+    EXPECT_EQ(lomarQueue[4], -1);
+    pass(12);
+    EXPECT_EQ(lomarQueue[4], 14);
+}
+
+TEST_F(Engine, LomarQueuesDropTheirOldestCameraWhenFull) {
+    for (int c = 1; c <= 5; ++c)
+        addChild(node, child(ObjectType::LomarQueueCamera, 1, c));
+    for (int c = 1; c <= 4; ++c)
+        addChild(node, child(ObjectType::LomarQueueCamera2, 10 + c));
+    pass(1);
+    pass(20);
+    EXPECT_EQ(lomarQueue, (kavox::journal::MonitorQueue{12, 13, 14, 5, -1, -1, -1, -1}));
+}
+
+TEST_F(Engine, NoReactionsWithoutAdamPort) {
+    settings.AdamPortNum = 0;
+    addChild(node, child(ObjectType::AdamRelay, 7, 3));
+    pass(1);
+    pass(20);
+    EXPECT_EQ(tables.Adam4068Sys->Module[6].Command[3], 0);
+}
