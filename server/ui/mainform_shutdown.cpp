@@ -76,7 +76,9 @@ void TMainForm::StopSignalArrived() {
     }
     if (!Closing && startup_.Running) FormClose(false);
     Closing = true;
-    QApplication::quit();
+    // exit, not quit: quit asks every window to close first, and an alarm notice that is not
+    // acknowledged refuses, which would leave the server running after a stop signal.
+    QCoreApplication::exit(0);
 }
 
 bool TMainForm::FormClose(bool asked) {

@@ -69,7 +69,7 @@ TEST_F(WardcorePollE2e, AlarmRaisedOnTheSimulatorReachesEveryOutputWithinTwoPoll
                  "\r\nDbName=" + scratchDb() + "\r\n[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(iport) +
                  "\r\nKeepAliveInterval=60\r\n[Kavo]\r\nKavoPortSpeed3=9600\r\nKavoPortInterval3=" +
                  std::to_string(kIntervalMs) +
-                 "\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=3\r\nLevel=1\r\nName=Датчик ворот\r\n");
+                 "\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=3\r\nLevel=1\r\nAlarmMsgOn=1\r\nName=Датчик ворот\r\n");
     // The simulator (and its control socket) and the server share the sandbox's runtime folder.
     ImageView view(box.run);
     kavox::testsupport::DevsimProcess sim(box.home, {"kavo 3", "dev 3 5 kind mirta"});
