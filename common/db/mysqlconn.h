@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,24 @@ struct MySqlResult {
     }
 };
 
+// One row of a streamed result, valid only while the row callback runs.
+class MySqlRowView {
+public:
+    MySqlRowView(char** cells, const unsigned long* lengths, unsigned count)
+        : cells_(cells), lengths_(lengths), count_(count) {}
+    unsigned size() const { return count_; }
+    bool isNull(unsigned i) const { return i >= count_ || cells_[i] == nullptr; }
+    // The cell's text; "" for SQL NULL or a column past the end.
+    std::string_view text(unsigned i) const {
+        return isNull(i) ? std::string_view{} : std::string_view(cells_[i], lengths_[i]);
+    }
+
+private:
+    char** cells_;
+    const unsigned long* lengths_;
+    unsigned count_;
+};
+
 class MySql {
 public:
     MySql() = default;
@@ -95,6 +114,13 @@ public:
     bool execute(std::string_view sql);
     // Runs one statement and stores its whole result in out (cleared first).
     bool query(std::string_view sql, MySqlResult& out);
+
+    // Runs one statement and hands the rows of its result to onRow one by one as they come from
+    // the server (mysql_use_result): the result is never held whole, so memory stays flat for any
+    // number of rows. onRow returns false to stop early (the rest is read and dropped). True when
+    // the statement and every fetch succeeded; a connection lost half-way is an error, and the
+    // rows already handed over were then only part of the result.
+    bool stream(std::string_view sql, const std::function<bool(const MySqlRowView&)>& onRow);
 
     unsigned errorNumber() const { return errorNumber_; }
     const std::string& errorText() const { return errorText_; }
