@@ -59,6 +59,10 @@ void PushServer::onData(int32_t h, const std::string& bytes) {
     tail = text.size() > kKeepAlive.size() - 1 ? text.substr(text.size() - (kKeepAlive.size() - 1)) : text;
 }
 
+void PushServer::onConnected(int32_t h) {
+    if (net::TNetClient* slot = clients().slotOf(h)) slot->Subscribed = true;
+}
+
 void PushServer::onClosed(int32_t h) { tails_.erase(h); }
 
 }  // namespace kavox::wardlog

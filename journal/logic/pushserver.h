@@ -38,6 +38,8 @@ public:
 
 protected:
     void onData(int32_t handle, const std::string& bytes) override;
+    // Every client with a slot receives the pushed packets: no subscription command here.
+    void onConnected(int32_t handle) override;
     void onClosed(int32_t handle) override;
 
 private:
