@@ -48,10 +48,12 @@ bool JournalDb::run(const std::function<bool(db::MySql&)>& attempt) {
 namespace {
 
 // Streams sql into a fresh fill of the table; commits when rows came or keepWhenEmpty is false.
-bool streamInto(db::MySql& c, WorkTable& table, const std::string& sql, bool keepWhenEmpty, int64_t& rows) {
+bool streamInto(db::MySql& c, WorkTable& table, const std::string& sql, bool keepWhenEmpty, int64_t& rows,
+                const Progress& progress) {
     WorkTable::Fill fill(table);
     const bool ok = c.stream(sql, [&](const db::MySqlRowView& row) {
         fill.append(row);
+        if (progress && fill.rows() % kProgressRows == 0) progress(fill.rows());
         return true;
     });
     rows = fill.rows();
@@ -61,10 +63,11 @@ bool streamInto(db::MySql& c, WorkTable& table, const std::string& sql, bool kee
 
 }  // namespace
 
-QueryOutcome SelectEventsInto(JournalDb& db, WorkTable& table, const std::string& sql, const ViewerTexts& t) {
+QueryOutcome SelectEventsInto(JournalDb& db, WorkTable& table, const std::string& sql, const ViewerTexts& t,
+                              const Progress& progress) {
     QueryOutcome out;
     table.clear();
-    out.succeeded = db.run([&](db::MySql& c) { return streamInto(c, table, sql, false, out.rows); });
+    out.succeeded = db.run([&](db::MySql& c) { return streamInto(c, table, sql, false, out.rows, progress); });
     if (!out.succeeded) {
         out.rows = 0;
         table.clear();
@@ -74,7 +77,8 @@ QueryOutcome SelectEventsInto(JournalDb& db, WorkTable& table, const std::string
     return out;
 }
 
-QueryOutcome LoadShift(JournalDb& db, WorkTable& table, const std::string& eventsTable, int64_t n) {
+QueryOutcome LoadShift(JournalDb& db, WorkTable& table, const std::string& eventsTable, int64_t n,
+                       const Progress& progress) {
     QueryOutcome out;
     std::optional<int64_t> next;
     const bool found = db.run([&](db::MySql& c) {
@@ -86,7 +90,7 @@ QueryOutcome LoadShift(JournalDb& db, WorkTable& table, const std::string& event
     });
     if (!found) return out;
     const std::string sql = ShiftRowsSql(eventsTable, n, next);
-    out.succeeded = db.run([&](db::MySql& c) { return streamInto(c, table, sql, true, out.rows); });
+    out.succeeded = db.run([&](db::MySql& c) { return streamInto(c, table, sql, true, out.rows, progress); });
     return out;
 }
 

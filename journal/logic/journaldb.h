@@ -47,6 +47,11 @@ private:
     db::MySql conn_;
 };
 
+// Called every kProgressRows rows while a result streams in (the window repaints its wait
+// window there).
+using Progress = std::function<void(int64_t rowsSoFar)>;
+inline constexpr int64_t kProgressRows = 2048;
+
 struct QueryOutcome {
     bool succeeded = false;
     int64_t rows = 0;
@@ -55,12 +60,14 @@ struct QueryOutcome {
 // SelectEvents without its windows: empties the working table, streams the query's rows into it
 // in one transaction (a repeated attempt starts the table anew) and shows the no-data box when a
 // successful query delivered no rows. A failed query leaves the table empty.
-QueryOutcome SelectEventsInto(JournalDb& db, WorkTable& table, const std::string& sql, const ViewerTexts& t);
+QueryOutcome SelectEventsInto(JournalDb& db, WorkTable& table, const std::string& sql, const ViewerTexts& t,
+                              const Progress& progress = {});
 
 // The second step of a double click on a new-shift row n: finds the next shift and loads the
 // rows of this shift into the working table; when the shift has no rows, or a statement fails
 // (its box shown), the table keeps what it showed. The statement runner is used for both.
-QueryOutcome LoadShift(JournalDb& db, WorkTable& table, const std::string& eventsTable, int64_t n);
+QueryOutcome LoadShift(JournalDb& db, WorkTable& table, const std::string& eventsTable, int64_t n,
+                       const Progress& progress = {});
 
 // Applies a comment to the selected rows (by event number, in the selection's order): a row
 // whose field is empty gets the text in the working table, and the stored column of its `events`
