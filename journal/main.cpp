@@ -11,29 +11,17 @@
 #include <QApplication>
 #include <QFont>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int kExitClean = 0;
 constexpr int kExitRefused = 1;
-
-// Without a display, and whenever prompts are logged instead of shown, the window goes to the
-// offscreen platform. A platform chosen by the caller is kept.
-void choosePlatform() {
-    auto set = [](const char* name) { return name && *name; };
-    if (set(std::getenv("KAVOX_PROMPT_LOG")))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    else if (!set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY")))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace kavox;
     SetProgramName(argc > 0 ? argv[0] : "wardlog");
-    choosePlatform();
+    ui::ChooseProgramPlatform();
     QApplication app(argc, argv);
     QFont::insertSubstitution(QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans"));
     QFont font(QStringLiteral("Microsoft Sans Serif"));

@@ -95,6 +95,17 @@ protected:
     const std::string table_ = *EventsTable("kavo_db0");
 };
 
+// The parameter mode over all three seeded days, for an object type and its class list.
+Selection wholeSeed(int objectType, ClassList list) {
+    Selection s;
+    s.mode = 1;
+    s.from = {2019, 11, 3};
+    s.to = {2019, 11, 5};
+    s.objectType = objectType;
+    s.classList = list;
+    return s;
+}
+
 bool onDay4(const EventRow& r) { return std::string(r.dt).rfind("2019-11-04", 0) == 0; }
 
 TEST_F(QueryBuilder, AllShiftsListsOnlyNewShiftRows) {
@@ -137,12 +148,7 @@ TEST_F(QueryBuilder, ObjectTypePositionsAndDetails) {
         {17, ClassList::Other, 0, 0, 0, 0, [](const EventRow& r) { return r.type == 31; }},
     };
     for (const auto& c : cases) {
-        Selection s;
-        s.mode = 1;
-        s.from = {2019, 11, 3};
-        s.to = {2019, 11, 5};
-        s.objectType = c.objectType;
-        s.classList = c.list;
+        Selection s = wholeSeed(c.objectType, c.list);
         s.channel = c.channel, s.block = c.block, s.io = c.io, s.connectedType = c.connected;
         const auto want = expected(c.rule);
         EXPECT_EQ(run(SelectEventsSql(conn_, table_, s)), want) << "object type " << c.objectType;
@@ -181,12 +187,7 @@ TEST_F(QueryBuilder, EventClassesSelectTheirExactCodeSets) {
                                   141, 150, 151, 199, 900, 902, 1000, 1001, 1002, 1003, 1004, 1900}},
     };
     for (const auto& c : cases) {
-        Selection s;
-        s.mode = 1;
-        s.from = {2019, 11, 3};
-        s.to = {2019, 11, 5};
-        s.objectType = c.objectType;
-        s.classList = c.list;
+        Selection s = wholeSeed(c.objectType, c.list);
         s.eventClass = c.position;
         const auto types = ObjectDevTypes(c.objectType);
         const auto want = expected([&](const EventRow& r) {
