@@ -204,6 +204,31 @@ TEST_F(JournalDbTest, AKilledConnectionIsRecoveredByTheOneRepeat) {
     EXPECT_EQ(*res.rows[0][0], "после сбоя");
 }
 
+TEST_F(JournalDbTest, AConnectionKilledWhileRowsStreamIsRepeatedWhole) {
+    db::MySql admin;
+    ASSERT_EQ(admin.connect(params()), 0u);
+    // Enough rows that the server is still sending when the connection is killed.
+    ASSERT_TRUE(admin.execute("INSERT INTO " + table() +
+                              " (event_num, event_dt, event_code, event_name, dev_name) SELECT seq + 1000, "
+                              "'2019-11-04 12:00:00', 1, 'Норма', 'Объект с длинным именем' FROM seq_1_to_200000"))
+        << admin.errorText();
+    Selection s;
+    s.mode = 1;
+    s.from = s.to = {2019, 11, 4};
+    const auto day4 = expected([](const Seeded& r) { return r.dt.rfind("2019-11-04", 0) == 0; });
+    std::vector<int64_t> progress;
+    const auto out = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_, [&](int64_t rows) {
+        if (progress.empty()) EXPECT_TRUE(admin.execute("KILL " + std::to_string(jdb_.conn().threadId())));
+        progress.push_back(rows);
+    });
+    // The killed attempt broke off; the repeat started the table anew and read every row.
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), kProgressRows), 2);
+    EXPECT_TRUE(out.succeeded);
+    EXPECT_EQ(out.rows, static_cast<int64_t>(day4.size()) + 200000);
+    EXPECT_EQ(table_.rowCount(), out.rows);
+    EXPECT_EQ(table_.keys().back(), 201000);
+}
+
 TEST_F(JournalDbTest, AQueryFailingTwiceShowsTheSecondErrorAndEmptiesTheTable) {
     Selection s;
     SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_);
