@@ -114,6 +114,35 @@ bool MySql::execute(std::string_view sql) {
     return query(sql, ignored);
 }
 
+bool MySql::stream(std::string_view sql, const std::function<bool(const MySqlRowView&)>& onRow) {
+    if (!send(sql) || !readAnswer()) return false;
+    MYSQL_RES* result = mysql_use_result(mysql_);
+    if (!result) {
+        if (mysql_field_count(mysql_) != 0) {
+            recordError();
+            return false;
+        }
+        affectedRows_ = mysql_affected_rows(mysql_);
+        setError(0, "");
+        return true;
+    }
+    const unsigned columns = mysql_num_fields(result);
+    bool wanted = true;
+    uint64_t rows = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        ++rows;
+        if (wanted) wanted = onRow(MySqlRowView(row, mysql_fetch_lengths(result), columns));
+    }
+    // A NULL row ends the result or reports a failed fetch (a lost connection).
+    const unsigned failure = mysql_errno(mysql_);
+    if (failure != 0) recordError();
+    mysql_free_result(result);
+    if (failure != 0) return false;
+    affectedRows_ = rows;
+    setError(0, "");
+    return true;
+}
+
 bool MySql::query(std::string_view sql, MySqlResult& out) {
     if (!send(sql)) {
         out.clear();
@@ -148,8 +177,7 @@ bool MySql::finish() {
     return finish(ignored);
 }
 
-bool MySql::finish(MySqlResult& out) {
-    out.clear();
+bool MySql::readAnswer() {
     affectedRows_ = 0;
     insertId_ = 0;
     if (!mysql_ || !sent_) {
@@ -161,6 +189,12 @@ bool MySql::finish(MySqlResult& out) {
         recordError();
         return false;
     }
+    return true;
+}
+
+bool MySql::finish(MySqlResult& out) {
+    out.clear();
+    if (!readAnswer()) return false;
     MYSQL_RES* result = mysql_store_result(mysql_);
     if (!result) {
         // No result set: fine for a statement without one, an error when one was due.

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,24 @@ struct MySqlResult {
     }
 };
 
+// One row of a streamed result, valid only while the row callback runs.
+class MySqlRowView {
+public:
+    MySqlRowView(char** cells, const unsigned long* lengths, unsigned count)
+        : cells_(cells), lengths_(lengths), count_(count) {}
+    unsigned size() const { return count_; }
+    bool isNull(unsigned i) const { return i >= count_ || cells_[i] == nullptr; }
+    // The cell's text; "" for SQL NULL or a column past the end.
+    std::string_view text(unsigned i) const {
+        return isNull(i) ? std::string_view{} : std::string_view(cells_[i], lengths_[i]);
+    }
+
+private:
+    char** cells_;
+    const unsigned long* lengths_;
+    unsigned count_;
+};
+
 class MySql {
 public:
     MySql() = default;
@@ -109,6 +128,13 @@ public:
     // A statement was sent and its answer is not read yet.
     bool waiting() const { return sent_; }
 
+    // Runs one statement and hands the rows of its result to onRow one by one as they come from
+    // the server (mysql_use_result): the result is never held whole, so memory stays flat for any
+    // number of rows. onRow returns false to stop early (the rest is read and dropped). True when
+    // the statement and every fetch succeeded; a connection lost half-way is an error, and the
+    // rows already handed over were then only part of the result.
+    bool stream(std::string_view sql, const std::function<bool(const MySqlRowView&)>& onRow);
+
     unsigned errorNumber() const { return errorNumber_; }
     const std::string& errorText() const { return errorText_; }
     // Rows changed, matched or returned by the last statement; 0 after a failure.
@@ -129,6 +155,8 @@ public:
 
 private:
     void recordError();
+    // The first half of reading a sent statement's answer: its status, before any result set.
+    bool readAnswer();
     void setError(unsigned number, std::string text);
 
     st_mysql* mysql_ = nullptr;

@@ -244,6 +244,19 @@ Lines eventsAndStatesPacket(const Lines& blockLines) {
     return p;
 }
 
+Lines eventBookPacket(const DeviceHead& d, double lat, double lon, std::string_view description, int code,
+                      std::string_view datetime, std::string_view name) {
+    return {packetOpen(kEventBook),
+            std::string(kDevicesOpen),
+            deviceLocated(d, lat, lon, description),
+            std::string(kStatesOpen),
+            stateLine(code, datetime, name),
+            std::string(kStatesClose),
+            std::string(kDeviceClose),
+            std::string(kDevicesClose),
+            std::string(kPacketClose)};
+}
+
 Lines protocolVersionInfoPacket() {
     std::string version = "<version=\"";
     version += kProtocolVersion;

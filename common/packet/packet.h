@@ -138,6 +138,11 @@ Lines deviceBlock(std::string deviceLine, std::string state);
 // A whole EventsAndStates packet around device blocks (already flattened into lines).
 Lines eventsAndStatesPacket(const Lines& blockLines);
 
+// A whole EventBook packet: nine lines carrying one located device with one state (the journal
+// row double-clicked in the server or in the journal viewer).
+Lines eventBookPacket(const DeviceHead& d, double lat, double lon, std::string_view description, int code,
+                      std::string_view datetime, std::string_view name);
+
 // The ProtocolVersionInfo reply: header, "<version="1.19"/>", closing tag.
 Lines protocolVersionInfoPacket();
 

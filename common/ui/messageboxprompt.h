@@ -14,6 +14,10 @@ public:
 // are then answered, never shown), else MessageBoxPrompt. Needs a QApplication for the boxes.
 void InstallProgramPrompt();
 
+// Before the application exists: without a display, and whenever prompts are logged instead of
+// shown, the windows go to the offscreen platform. A platform chosen by the caller is kept.
+void ChooseProgramPlatform();
+
 // Loads Qt's own Russian translation (qtbase_ru), so standard buttons and dialogs read "Да",
 // "Нет", "Отмена" ...; every program of the complex calls it once its application exists. False
 // (and a line on standard error) when the translation is not installed.

@@ -37,35 +37,21 @@ void IntegrationServer::pushNow(const packet::Lines& packetLines) {
 }
 
 QString IntegrationServer::tick() {
-    if (!isListening()) {
-        // Restart: all slots freed, every connection ends, the listener opens anew. The queue
-        // waits for the first tick at which the listener is up.
-        listen(configuredPort());
-        return QStringLiteral("iServer: -");
-    }
+    // The listener restarts with every slot free; the queue waits for the first tick at which
+    // the listener is up.
     std::string wire;  // built once per tick, for the first subscribed client
     bool built = false;
-    for (int32_t h : connectionHandles()) {
-        net::TNetClient* slot = clients().slotOf(h);
-        if (!slot) continue;
-        if (slot->Counter < keepAlive_ - 1) {
-            ++slot->Counter;
-            if (slot->Subscribed && !queue_.empty()) {
-                if (!built) {
-                    wire = wireQueue();
-                    built = true;
-                }
-                sendTo(h, wire);
-            }
-        } else {
-            closeConnection(h);
+    const bool up = keepAliveTick(keepAlive_, [&](int32_t h, net::TNetClient& slot) {
+        if (!slot.Subscribed || queue_.empty()) return;
+        if (!built) {
+            wire = wireQueue();
+            built = true;
         }
-    }
+        sendTo(h, wire);
+    });
+    if (!up) return QStringLiteral("iServer: -");
     queue_.clear();
-    return QStringLiteral("iServer: %1:%2 Клиентов: %3")
-        .arg(hostName_)
-        .arg(configuredPort())
-        .arg(connectionCount());
+    return statusText(QStringLiteral("iServer"), hostName_);
 }
 
 void IntegrationServer::sendReply(int32_t h, const packet::Lines& lines) {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "server/integration/requestscanner.h"
-#include "server/integration/slotserver.h"
+#include "common/net/slotserver.h"
 #include "common/packet/packet.h"
 
 namespace kavox::integration {
@@ -46,7 +46,7 @@ struct RequestHandlers {
     std::function<void(const Request&)> console;
 };
 
-class IntegrationServer : public SlotServer {
+class IntegrationServer : public net::SlotServer {
     Q_OBJECT
 public:
     explicit IntegrationServer(QObject* parent = nullptr);

@@ -43,31 +43,18 @@ void VideoLinkServer::clearCameras() {
 }
 
 QString VideoLinkServer::tick(double now) {
-    if (!isListening()) {
-        listen(configuredPort());
-        return QStringLiteral("LOMAR-M-TV(LOMAR): -");
-    }
     const bool anyCamera = std::any_of(cameras_.begin(), cameras_.end(), [](const auto& c) { return !c.empty(); });
-    for (int32_t h : connectionHandles()) {
-        net::TNetClient* slot = clients().slotOf(h);
-        if (!slot) continue;
-        if (slot->Counter < keepAlive_ - 1) {
-            ++slot->Counter;
-            if (hasCams_ && anyCamera) {
-                lastPacket_ = packet::toWire(journal::cameraPacket(now, cameras_));
-                sendTo(h, lastPacket_);
-            } else if (hasQueues_) {
-                sendTo(h, packet::toWire(journal::monitorQueueText(queue_)));
-            }
-        } else {
-            closeConnection(h);
+    const bool up = keepAliveTick(keepAlive_, [&](int32_t h, net::TNetClient&) {
+        if (hasCams_ && anyCamera) {
+            lastPacket_ = packet::toWire(journal::cameraPacket(now, cameras_));
+            sendTo(h, lastPacket_);
+        } else if (hasQueues_) {
+            sendTo(h, packet::toWire(journal::monitorQueueText(queue_)));
         }
-    }
+    });
+    if (!up) return QStringLiteral("LOMAR-M-TV(LOMAR): -");
     queue_.fill(-1);
-    return QStringLiteral("LOMAR-M-TV(LOMAR): %1:%2 Клиентов: %3")
-        .arg(hostName_)
-        .arg(configuredPort())
-        .arg(connectionCount());
+    return statusText(QStringLiteral("LOMAR-M-TV(LOMAR)"), hostName_);
 }
 
 void VideoLinkServer::onData(int32_t h, const std::string& bytes) {

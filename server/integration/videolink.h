@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "server/integration/slotserver.h"
+#include "common/net/slotserver.h"
 #include "server/journal/links.h"
 
 namespace kavox::integration {
@@ -17,7 +17,7 @@ namespace kavox::integration {
 inline constexpr int kDefaultVideoLinkPort = 1971;
 inline constexpr int kMinVideoLinkKeepAliveTicks = 20;
 
-class VideoLinkServer : public SlotServer {
+class VideoLinkServer : public net::SlotServer {
     Q_OBJECT
 public:
     explicit VideoLinkServer(QObject* parent = nullptr);

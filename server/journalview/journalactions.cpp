@@ -52,8 +52,6 @@ bool runWithRetry(CommentTargets& t, const std::string& sql) {
     return false;
 }
 
-QString folded(const std::string& s) { return QString::fromStdString(s).toCaseFolded(); }
-
 }  // namespace
 
 CommentOutcome AddComment(CommentSide side, const std::string& text, const std::vector<int64_t>& selectedCnt,
@@ -89,20 +87,6 @@ CommentOutcome AddComment(CommentSide side, const std::string& text, const std::
     return out;
 }
 
-void SortCommentList(std::vector<std::string>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
-        return QString::localeAwareCompare(folded(a), folded(b)) < 0;
-    });
-}
-
-bool AddToCommentList(std::vector<std::string>& list, const std::string& text) {
-    const QString key = folded(text);
-    if (std::any_of(list.begin(), list.end(), [&](const std::string& e) { return folded(e) == key; })) return false;
-    list.push_back(text);
-    SortCommentList(list);
-    return true;
-}
-
 packet::Lines EventBookPacket(const journal::ShiftRow& row, const std::string& type2Str,
                               const journal::DeviceLookup& lookup) {
     journal::ElementInfo e;
@@ -114,15 +98,7 @@ packet::Lines EventBookPacket(const journal::ShiftRow& row, const std::string& t
     }
     const packet::DeviceHead head{e.nodeIndex, lookup.level(e.nodeIndex), row.Dtype, row.Dnum1, row.Dnum2,
                                   row.Dnum3,   row.Name};
-    return {packet::packetOpen(packet::kEventBook),
-            std::string(packet::kDevicesOpen),
-            packet::deviceLocated(head, e.lat, e.lon, e.description),
-            std::string(packet::kStatesOpen),
-            packet::stateLine(row.Type, kavox::FormatDateTime(row.Dt), type2Str),
-            std::string(packet::kStatesClose),
-            std::string(packet::kDeviceClose),
-            std::string(packet::kDevicesClose),
-            std::string(packet::kPacketClose)};
+    return packet::eventBookPacket(head, e.lat, e.lon, e.description, row.Type, kavox::FormatDateTime(row.Dt), type2Str);
 }
 
 int FontSizeStep(int size, char key) {

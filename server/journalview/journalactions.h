@@ -10,6 +10,7 @@
 #include "server/journal/devicelookup.h"
 #include "server/journal/recorder.h"
 #include "server/journal/shifttable.h"
+#include "common/commentlists.h"
 #include "common/packet/packet.h"
 
 #include <cstdint>
@@ -69,11 +70,9 @@ struct CommentOutcome {
 CommentOutcome AddComment(CommentSide side, const std::string& text, const std::vector<int64_t>& selectedCnt,
                           CommentTargets& targets, const CommentMessages& messages);
 
-// Adds text to a reason or measure list unless an entry equals it regardless of letter case, then
-// sorts the list case-insensitively in the locale's order. Returns true when it was added.
-bool AddToCommentList(std::vector<std::string>& list, const std::string& text);
-// The list's order: case-insensitive, locale-aware.
-void SortCommentList(std::vector<std::string>& list);
+// The reason and measure lists' rules (shared with the journal viewer).
+using comments::AddToCommentList;
+using comments::SortCommentList;
 
 // The EventBook packet of a journal row: the row's object located through the device tables (id
 // 0 and no location for types the journal lookup does not know), the row's name, its own code and

@@ -28,10 +28,10 @@ RowColour RowFontColour(int code, int dtype) {
 
 Rgb RgbOf(RowColour colour) {
     switch (colour) {
-        case RowColour::Red: return {255, 0, 0};
-        case RowColour::Green: return {0, 128, 0};
-        case RowColour::Blue: return {0, 0, 255};
-        case RowColour::Orange: return {255, 93, 0};
+        case RowColour::Red: return kRowRed;
+        case RowColour::Green: return kRowGreen;
+        case RowColour::Blue: return kRowBlue;
+        case RowColour::Orange: return kRowOrange;
         case RowColour::None: break;
     }
     return {0, 0, 0};

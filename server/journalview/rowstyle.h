@@ -3,15 +3,12 @@
 // is red without a picture, 132 has the green tick without a colour).
 #pragma once
 
+#include "common/rowpalette.h"
+
 namespace kavox::journalview {
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-// Background of a selected row: sky blue.
-inline constexpr Rgb kSelectedBackground{166, 202, 240};
+using kavox::Rgb;
+using kavox::kSelectedBackground;
 
 enum class RowColour { None, Red, Green, Blue, Orange };
 

@@ -6,7 +6,7 @@
 #include <QThread>
 
 #include "server/lifefiles/alivefiles.h"
-#include "server/lifefiles/commentlists.h"
+#include "common/commentlists.h"
 #include "common/datetime.h"
 #include "server/integration/iserver.h"
 #include "server/integration/videolink.h"
@@ -116,8 +116,8 @@ bool TMainForm::FormClose(bool asked) {
     OperatorList.reset();
 
     // Lists and layout; failures are ignored.
-    lifefiles::SaveCommentList(folder + lifefiles::kReasonListFileName, startup_.ReasonList);
-    lifefiles::SaveCommentList(folder + lifefiles::kMeasureListFileName, startup_.MeasureList);
+    comments::SaveCommentList(folder + comments::kReasonListFileName, startup_.ReasonList);
+    comments::SaveCommentList(folder + comments::kMeasureListFileName, startup_.MeasureList);
     const QRect g = geometry();
     startup_.Layout.LayoutLeft = g.left();
     startup_.Layout.LayoutTop = g.top();

@@ -5,7 +5,7 @@
 #include "server/ui/mainform.h"
 
 #include "server/lifefiles/alivefiles.h"
-#include "server/lifefiles/commentlists.h"
+#include "common/commentlists.h"
 #include "common/datetime.h"
 #include "server/entry/entry.h"
 #include "common/installkey.h"
@@ -369,15 +369,15 @@ bool TMainForm::StartPhaseOne() {
     auto loadSorted = [&](const char* name, std::vector<std::string>& list) {
         try {
             list.clear();
-            lifefiles::LoadCommentList(folder + name, list);
+            comments::LoadCommentList(folder + name, list);
             std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
                 return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
             });
         } catch (const std::exception&) {
         }
     };
-    loadSorted(lifefiles::kReasonListFileName, startup_.ReasonList);
-    loadSorted(lifefiles::kMeasureListFileName, startup_.MeasureList);
+    loadSorted(comments::kReasonListFileName, startup_.ReasonList);
+    loadSorted(comments::kMeasureListFileName, startup_.MeasureList);
 
     // The object tree as loaded; node data = tree index.
     ObjTree->clear();

@@ -280,7 +280,7 @@ TEST_F(IServerTest, ClientThatNeverReadsCannotGrowTheServersBuffersWithoutBound)
         testutil::pumpFor(5);
     }
     ASSERT_EQ(server_->connectionCount(), 1);
-    EXPECT_LE(server_->unsentBytes(h), SlotServer::kMaxUnsentBytes + (2 << 20));
+    EXPECT_LE(server_->unsentBytes(h), net::SlotServer::kMaxUnsentBytes + (2 << 20));
     // Once it reads, pushes reach it again.
     ASSERT_TRUE(pumpUntil(
         [&] {
@@ -409,7 +409,7 @@ TEST_F(IServerTest, PacketsInPiecesCountAgainstTheUnsentBound) {
         server_->sendPieces(h, std::make_unique<CountedPieces>(packetBytes, asked));
         testutil::pumpFor(5);
     }
-    EXPECT_LE(server_->unsentBytes(h), SlotServer::kMaxUnsentBytes + static_cast<int64_t>(packetBytes.size()));
+    EXPECT_LE(server_->unsentBytes(h), net::SlotServer::kMaxUnsentBytes + static_cast<int64_t>(packetBytes.size()));
     // Everything handed to the socket also has to reach the client: the last bytes can still be
     // on their way once the server has none left to write. A cut packet never completes.
     ASSERT_TRUE(pumpUntil(

@@ -2,7 +2,7 @@
 // texts, on real files in a temporary folder and with the fake clock.
 #include "server/lifefiles/alivefiles.h"
 #include "tests/support/testfakes.h"
-#include "server/lifefiles/commentlists.h"
+#include "common/commentlists.h"
 #include "server/lifefiles/statustexts.h"
 #include "server/lifefiles/windowlayout.h"
 
@@ -19,6 +19,7 @@
 
 using namespace kavox;
 using namespace kavox::lifefiles;
+using namespace kavox::comments;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "server/integration/slotserver.h"
+#include "common/net/slotserver.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace kavox::integration {
+namespace kavox::net {
 
 SlotServer::SlotServer(QObject* parent) : QObject(parent) {}
 
@@ -164,6 +164,28 @@ void SlotServer::sendToAll(const std::string& wireBytes) {
     for (int32_t h : connectionHandles()) sendTo(h, wireBytes);
 }
 
+bool SlotServer::keepAliveTick(int keepAliveTicks, const std::function<void(int32_t, TNetClient&)>& serve) {
+    if (!isListening()) {
+        listen(configuredPort());
+        return false;
+    }
+    for (int32_t h : connectionHandles()) {
+        TNetClient* slot = clients_.slotOf(h);
+        if (!slot) continue;
+        if (slot->Counter < keepAliveTicks - 1) {
+            ++slot->Counter;
+            serve(h, *slot);
+        } else {
+            closeConnection(h);
+        }
+    }
+    return true;
+}
+
+QString SlotServer::statusText(const QString& name, const QString& host) const {
+    return QStringLiteral("%1: %2:%3 Клиентов: %4").arg(name, host).arg(configuredPort()).arg(connectionCount());
+}
+
 void SlotServer::closeConnection(int32_t handle) {
     auto it = conns_.find(handle);
     if (it == conns_.end()) return;
@@ -192,4 +214,4 @@ void SlotServer::closeConnection(int32_t handle) {
     onClosed(handle);
 }
 
-}  // namespace kavox::integration
+}  // namespace kavox::net

@@ -1,5 +1,6 @@
 // A listening TCP socket whose connections each hold one of the 1000 client slots of a
-// `TiNetSys`. Shared by the integration server and the video link.
+// `TiNetSys`. Shared by wardcore's integration server and video link and by the journal viewer's
+// push server, which all run the same one-second keep-alive tick (keepAliveTick).
 //
 // Every connection gets a handle of its own (1, 2, ...; never 0, never reused), stored in its
 // slot. A connection that finds no free slot is closed at once. A socket error closes only that
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,7 +32,7 @@
 class QTcpServer;
 class QTcpSocket;
 
-namespace kavox::integration {
+namespace kavox::net {
 
 class SlotServer : public QObject {
     Q_OBJECT
@@ -82,6 +84,18 @@ public:
     // Closes one connection and frees its slot.
     void closeConnection(int32_t handle);
 
+    // One tick of the keep-alive rule. When the listener is down (a failed listen, an error) it
+    // is opened anew on the configured port, nothing else happens and false is returned; a port
+    // that stays taken is simply tried again at the next tick. Otherwise, in connection order: a
+    // connection whose slot's Counter is below keepAliveTicks - 1 is counted up and handed to
+    // serve (which may send to it); one whose Counter has reached that is closed and its slot
+    // freed. With keepAliveTicks K a silent client is served at K - 1 ticks and closed at the
+    // K-th. Connections without a slot are skipped.
+    bool keepAliveTick(int keepAliveTicks, const std::function<void(int32_t handle, TNetClient& slot)>& serve);
+    // The status text of a running server: "<name>: <host>:<configured port> Клиентов: <open
+    // connections>".
+    QString statusText(const QString& name, const QString& host) const;
+
 protected:
     // Bytes received on a connection. The connection may be closed from inside.
     virtual void onData(int32_t handle, const std::string& bytes) = 0;
@@ -123,4 +137,4 @@ private:
     int32_t nextHandle_ = 1;
 };
 
-}  // namespace kavox::integration
+}  // namespace kavox::net

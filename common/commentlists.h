@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kavox::lifefiles {
+namespace kavox::comments {
 
 inline constexpr const char* kReasonListFileName = "comment.lst";
 inline constexpr const char* kMeasureListFileName = "comment2.lst";
@@ -18,4 +18,10 @@ bool LoadCommentList(const std::string& path, std::vector<std::string>& entries)
 // Writes every entry followed by CR LF, through a temporary file and a rename. False on failure.
 bool SaveCommentList(const std::string& path, const std::vector<std::string>& entries);
 
-}  // namespace kavox::lifefiles
+// The lists' order: case-insensitive, locale-aware (stable).
+void SortCommentList(std::vector<std::string>& list);
+// Adds text unless an entry equals it regardless of letter case, then sorts the list. Returns
+// true when it was added.
+bool AddToCommentList(std::vector<std::string>& list, const std::string& text);
+
+}  // namespace kavox::comments

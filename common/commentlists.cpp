@@ -1,11 +1,21 @@
-#include "server/lifefiles/commentlists.h"
+#include "common/commentlists.h"
 
 #include "common/cp1251.h"
 #include "common/inifile.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <string_view>
 
-namespace kavox::lifefiles {
+namespace kavox::comments {
+
+namespace {
+
+QString folded(const std::string& s) { return QString::fromStdString(s).toCaseFolded(); }
+
+}  // namespace
+
 
 bool LoadCommentList(const std::string& path, std::vector<std::string>& entries) {
     entries.clear();
@@ -34,4 +44,18 @@ bool SaveCommentList(const std::string& path, const std::vector<std::string>& en
     return writeFileAtomic(path, bytes);
 }
 
-}  // namespace kavox::lifefiles
+void SortCommentList(std::vector<std::string>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+        return QString::localeAwareCompare(folded(a), folded(b)) < 0;
+    });
+}
+
+bool AddToCommentList(std::vector<std::string>& list, const std::string& text) {
+    const QString key = folded(text);
+    if (std::any_of(list.begin(), list.end(), [&](const std::string& e) { return folded(e) == key; })) return false;
+    list.push_back(text);
+    SortCommentList(list);
+    return true;
+}
+
+}  // namespace kavox::comments

@@ -1,0 +1,469 @@
+#include "journal/ui/mainform.h"
+
+#include "common/commentlists.h"
+#include "common/inifile.h"
+#include "common/kavoxini/kavoxini.h"
+#include "common/lang/langdefaults.h"
+#include "common/lang/langfile.h"
+#include "common/myapi.h"
+#include "common/paths.h"
+#include "common/prompt.h"
+#include "common/ui/readform.h"
+#include "journal/logic/eventbook.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace kavox::wardlog {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+void fill(QComboBox* box, const std::vector<std::string>& items) {
+    box->clear();
+    for (const auto& i : items) box->addItem(q(i));
+    box->setCurrentIndex(items.empty() ? -1 : 0);
+}
+
+constexpr int kCommentMaxChars = 25;
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    programFolder_ = ProgramFolder();
+    buildWindow();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildWindow() {
+    setWindowTitle(QStringLiteral("База данных"));
+    QMenu* file = menuBar()->addMenu(QString());
+    file->setObjectName(QStringLiteral("FileItems"));
+    MySQLConnectItem = file->addAction(QString());
+    MySQLConnectItem->setVisible(false);  // the connection dialog is not offered from the menu
+    file->addSeparator()->setVisible(false);
+    ExitItem = file->addAction(QString());
+    ExitItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(ExitItem, &QAction::triggered, this, &QWidget::close);
+
+    status0_ = new QLabel(this);
+    status0_->setMinimumWidth(400);
+    status1_ = new QLabel(this);
+    status1_->setMinimumWidth(50);
+    statusBar()->addWidget(status0_);
+    statusBar()->addWidget(status1_);
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    GroupBox1 = new QGroupBox(central);
+    auto* g = new QGridLayout(GroupBox1);
+    auto label = [&](QLabel*& l, const char* name) {
+        l = new QLabel(GroupBox1);
+        l->setObjectName(QString::fromLatin1(name));
+    };
+    auto combo = [&](QComboBox*& c, const char* name) {
+        c = new QComboBox(GroupBox1);
+        c->setObjectName(QString::fromLatin1(name));
+    };
+    label(Label1, "Label1");
+    combo(ComboBox1, "ComboBox1");
+    label(Label4, "Label4");
+    DateTimePicker1 = new QDateEdit(GroupBox1);
+    label(Label5, "Label5");
+    DateTimePicker2 = new QDateEdit(GroupBox1);
+    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    label(Label6, "Label6");
+    combo(ComboBox4, "ComboBox4");
+    label(Label8, "Label8");
+    combo(ComboBox6, "ComboBox6");
+    label(Label9, "Label9");
+    combo(ComboBox7, "ComboBox7");
+    label(Label10, "Label10");
+    combo(ComboBox8, "ComboBox8");
+    label(Label11, "Label11");
+    Label11->setText(QStringLiteral("Тип бъекта, подключаемого к СД"));
+    combo(ComboBox9, "ComboBox9");
+    label(Label7, "Label7");
+    combo(ComboBox5, "ComboBox5");
+    Button1 = new QPushButton(GroupBox1);
+    label(Label2, "Label2");
+    combo(ComboBox2, "ComboBox2");
+    label(Label3, "Label3");
+    combo(ComboBox3, "ComboBox3");
+    for (QComboBox* c : {ComboBox2, ComboBox3}) {
+        c->setEditable(true);
+        c->lineEdit()->setMaxLength(kCommentMaxChars);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setContextMenuPolicy(Qt::CustomContextMenu);
+    }
+    SpeedButton1 = new QToolButton(GroupBox1);
+    SpeedButton3 = new QToolButton(GroupBox1);
+    SpeedButton1->setText(QStringLiteral("+"));
+    SpeedButton3->setText(QStringLiteral("+"));
+
+    int row = 0;
+    g->addWidget(Label1, row, 0);
+    g->addWidget(ComboBox1, row, 1);
+    g->addWidget(Label4, row, 2);
+    g->addWidget(DateTimePicker1, row, 3);
+    g->addWidget(Label5, row, 4);
+    g->addWidget(DateTimePicker2, row, 5);
+    g->addWidget(Button1, row, 6);
+    ++row;
+    g->addWidget(Label6, row, 0);
+    g->addWidget(ComboBox4, row, 1);
+    g->addWidget(Label8, row, 2);
+    g->addWidget(ComboBox6, row, 3);
+    g->addWidget(Label9, row, 4);
+    g->addWidget(ComboBox7, row, 5);
+    ++row;
+    g->addWidget(Label7, row, 0);
+    g->addWidget(ComboBox5, row, 1);
+    g->addWidget(Label10, row, 2);
+    g->addWidget(ComboBox8, row, 3);
+    g->addWidget(Label11, row, 4);
+    g->addWidget(ComboBox9, row, 5);
+    ++row;
+    g->addWidget(Label2, row, 0);
+    auto* reason = new QHBoxLayout;
+    reason->addWidget(ComboBox2, 1);
+    reason->addWidget(SpeedButton1);
+    g->addLayout(reason, row, 1, 1, 2);
+    g->addWidget(Label3, row, 3);
+    auto* measure = new QHBoxLayout;
+    measure->addWidget(ComboBox3, 1);
+    measure->addWidget(SpeedButton3);
+    g->addLayout(measure, row, 4, 1, 2);
+    outer->addWidget(GroupBox1);
+
+    GroupBox2 = new QGroupBox(central);
+    auto* gl = new QVBoxLayout(GroupBox2);
+    DBGridEh1 = new QTableView(GroupBox2);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    model_ = new JournalModel(table_, this);
+    DBGridEh1->setModel(model_);
+    DBGridEh1->setItemDelegate(new RowColourDelegate(DBGridEh1));
+    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEh1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEh1->verticalHeader()->hide();
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(18);
+    DBGridEh1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    gl->addWidget(DBGridEh1);
+    outer->addWidget(GroupBox2, 1);
+    setCentralWidget(central);
+
+    KeepAliveTimer = new QTimer(this);
+    KeepAliveTimer->setInterval(1000);
+    connect(KeepAliveTimer, &QTimer::timeout, this, &TMainForm::KeepAliveTimerTimer);
+
+    connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this](int) { ComboBox1Change(); });
+    connect(ComboBox4, qOverload<int>(&QComboBox::activated), this, [this](int) { UpdateFilterControls(); });
+    connect(Button1, &QPushButton::clicked, this, &TMainForm::SelectEvents);
+    connect(DBGridEh1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { DBGridEh1DblClick(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TMainForm::SpeedButton3Click);
+    auto clearMenu = [this](QComboBox* box, void (TMainForm::*handler)()) {
+        connect(box, &QWidget::customContextMenuRequested, this, [this, box, handler](const QPoint& at) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("Очистить список"), this, handler);
+            menu.exec(box->mapToGlobal(at));
+        });
+    };
+    clearMenu(ComboBox2, &TMainForm::N2Click);
+    clearMenu(ComboBox3, &TMainForm::N3Click);
+    KeepAliveTimer->start();
+}
+
+void TMainForm::applyTexts() {
+    const auto& t = Texts;
+    setWindowTitle(q(t["MainCaption"]));
+    GroupBox2->setTitle(windowTitle());
+    menuBar()->actions().at(0)->setText(q(t["FileItemsCaption"]));
+    MySQLConnectItem->setText(q(t["MySQLConnectItemCaption"]));
+    ExitItem->setText(q(t["ExitItemCaption"]));
+    GroupBox1->setTitle(q(t["GroupBox1Caption"]));
+    Label1->setText(q(t["Label1Caption"]));
+    fill(ComboBox1, QueryModeItems(t));
+    Label4->setText(q(t["Label4Caption"]));
+    Label5->setText(q(t["Label5Caption"]));
+    Label6->setText(q(t["Label6Caption"]));
+    fill(ComboBox4, ObjectTypeItems(t, Edition));
+    Label7->setText(q(t["Label7Caption"]));
+    fill(ComboBox5, EventClassItems(t, ClassList::Other));
+    Button1->setText(q(t["Button1Caption"]));
+    Label2->setText(q(t["Label2Caption"]));
+    Label3->setText(q(t["Label3Caption"]));
+    QStringList titles;
+    for (int c = 1; c <= 7; ++c) titles << q(t["DBGrid1Columns" + std::to_string(c) + "TitleCaption"]);
+    model_->setTitles(titles);
+}
+
+void TMainForm::applyLayout() {
+    if (layout_.maximized) {
+        setWindowState(Qt::WindowMaximized);
+    } else {
+        move(layout_.left, layout_.top);
+        resize(layout_.width, layout_.height);
+    }
+    QFont f = DBGridEh1->font();
+    f.setPointSize(layout_.fontSize);
+    DBGridEh1->setFont(f);
+    for (int c = 0; c < 8; ++c) DBGridEh1->setColumnWidth(c, layout_.columnWidths[static_cast<std::size_t>(c)]);
+    DBGridEh1->setColumnHidden(7, true);  // client operator
+}
+
+bool TMainForm::FormCreate() {
+    bool ending = false;
+    Edition = ViewerEdition(ProgramName(), programFolder_);
+    lang::LangFile lang;
+    lang.open(programFolder_ + lang::kLangFileName);
+    Texts.read(lang);
+    applyTexts();
+
+    const std::string iniPath = programFolder_ + ini::kConfigFileName;
+    IniFile config;
+    std::string problem;
+    if (ini::ReadConfigurationFile(iniPath, config, &problem)) {
+        const LoadReport report = LoadComplexConfig(config, programFolder_, Settings, Tables);
+        if (!report.passwordProblem.empty()) std::fprintf(stderr, "wardlog: %s\n", report.passwordProblem.c_str());
+    } else {
+        ShowPrompt(Texts["MsgStr1"], Texts["ErrorMsg"], PromptIcon::Error);
+    }
+    layout_ = LoadLayout(programFolder_ + kLayoutFileName);
+    applyLayout();
+
+    AppDataPath = programFolder_ + "AppData/";
+    if (!ForceDir(AppDataPath)) {
+        ShowPrompt(Texts["MsgStr3"], "", PromptIcon::None);
+        ending = true;
+    }
+    UpdateFilterControls();
+    try {
+        table_.create(AppDataPath);
+        model_->reload();
+    } catch (const std::exception&) {
+        ShowPrompt(Texts["MsgStr4"], "", PromptIcon::None);
+        ending = true;
+    }
+    if (Settings.IntegrationUse) startPushServer();
+
+    eventsTable_ = EventsTable(Settings.MySqlDbName).value_or("``.`events`");
+    if (!db_.connectDb(ConnectionParams(Settings))) ending = true;
+    else if (table_.isOpen()) SelectEvents();
+
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1Change();
+
+    std::vector<std::string>* lists[] = {&ReasonList, &MeasureList};
+    QComboBox* boxes[] = {ComboBox2, ComboBox3};
+    const char* names[] = {comments::kReasonListFileName, comments::kMeasureListFileName};
+    for (int i = 0; i < 2; ++i) {
+        comments::LoadCommentList(programFolder_ + names[i], *lists[i]);
+        comments::SortCommentList(*lists[i]);
+        boxes[i]->clear();
+        for (const auto& e : *lists[i]) boxes[i]->addItem(q(e));
+        boxes[i]->setCurrentIndex(-1);
+    }
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + QString::fromLatin1(kVersionText));
+    return !ending;
+}
+
+void TMainForm::startPushServer() {
+    std::string host;
+    push_ = std::make_unique<PushServer>(this);
+    push_->setKeepAliveInterval(Settings.IntegrationKeepAlive);
+    if (!ResolveOwnHostName(host) || !push_->listen(static_cast<uint16_t>(Settings.IntegrationPort))) {
+        push_.reset();
+        Settings.IntegrationUse = false;
+        ShowPrompt("Ошибка определения сетевых параметров. Запуск модуля БД невозможен!", Texts["ErrorMsg"],
+                   PromptIcon::Error);
+        return;
+    }
+    IServerAddress = q(host);
+    push_->setHostName(IServerAddress);
+}
+
+void TMainForm::setStatus0(const QString& text) {
+    if (status0_->text() != text) status0_->setText(text);
+}
+
+QString TMainForm::statusPanel0() const { return status0_->text(); }
+
+void TMainForm::KeepAliveTimerTimer() {
+    if (!Settings.IntegrationUse || !push_) {
+        setStatus0(QStringLiteral("iServer: -"));
+        return;
+    }
+    setStatus0(push_->tick());
+}
+
+void TMainForm::UpdateFilterControls() {
+    for (QWidget* w : std::initializer_list<QWidget*>{Label8, Label9, Label10, ComboBox6, ComboBox7, ComboBox8, Label11, ComboBox9})
+        w->hide();
+    fill(ComboBox5, EventClassItems(Texts, ClassList::Other));
+    fill(ComboBox9, ConnectedTypeItems());
+    const ClassList list = ClassListOf(Texts, ComboBox4->currentText().toStdString());
+    if (list == ClassList::Other) return;
+    Label8->setText(q(Texts["MsgStr27"]));
+    fill(ComboBox6, ChannelItems(Texts));
+    Label9->setText(q(Texts["MsgStr28"]));
+    fill(ComboBox7, BlockItems(Texts));
+    for (QWidget* w : std::initializer_list<QWidget*>{Label8, ComboBox6, Label9, ComboBox7, Label10, ComboBox8}) w->show();
+    if (list == ClassList::Inputs) {
+        Label10->setText(q(Texts["MsgStr29"]));
+        fill(ComboBox8, InputItems(Texts));
+        Label11->show();
+        ComboBox9->show();
+    } else {
+        Label10->setText(q(Texts["MsgStr30"]));
+        fill(ComboBox8, OutputItems(Texts));
+    }
+    fill(ComboBox5, EventClassItems(Texts, list));
+}
+
+void TMainForm::ComboBox1Change() {
+    const bool params = ComboBox1->currentIndex() >= 1;
+    if (params) {
+        DateTimePicker1->setDate(QDate::currentDate());
+        DateTimePicker2->setDate(QDate::currentDate());
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2}) {
+        w->setEnabled(params);
+        w->setVisible(params);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{Label4, Label5, Label6, ComboBox4, Label7, ComboBox5})
+        w->setVisible(params);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label8, Label9, Label10, Label11, ComboBox6, ComboBox7, ComboBox8, ComboBox9})
+        w->hide();
+}
+
+Selection TMainForm::currentSelection() const {
+    Selection s;
+    s.mode = ComboBox1->currentIndex() < 0 ? 0 : ComboBox1->currentIndex();
+    const QDate a = DateTimePicker1->date(), b = DateTimePicker2->date();
+    s.from = {a.year(), a.month(), a.day()};
+    s.to = {b.year(), b.month(), b.day()};
+    s.objectType = std::max(0, ComboBox4->currentIndex());
+    s.classList = ClassListOf(Texts, ComboBox4->currentText().toStdString());
+    s.channel = std::max(0, ComboBox6->currentIndex());
+    s.block = std::max(0, ComboBox7->currentIndex());
+    s.io = std::max(0, ComboBox8->currentIndex());
+    s.eventClass = std::max(0, ComboBox5->currentIndex());
+    s.connectedType = std::max(0, ComboBox9->currentIndex());
+    return s;
+}
+
+void TMainForm::SelectEvents() {
+    ui::TReadForm wait(this);
+    wait.setTexts(q(Texts["pfrm_Caption"]), q(Texts["pfrm_Label1_Caption"]));
+    wait.showNow();
+    model_->reload();
+    const std::string sql = SelectEventsSql(db_.conn(), eventsTable_, currentSelection());
+    // The grid shows its rows once they are all in; the wait window is repainted as they stream.
+    SelectEventsInto(db_, table_, sql, Texts, [&](int64_t) { wait.repaint(); });
+    wait.hide();
+    model_->reload();
+}
+
+std::vector<int64_t> TMainForm::selectedEcnts() const {
+    std::set<int> positions;
+    for (const QModelIndex& i : DBGridEh1->selectionModel()->selectedRows()) positions.insert(i.row());
+    std::vector<int64_t> out;
+    for (int p : positions)
+        if (const WorkRow* r = model_->rowAt(p)) out.push_back(r->Ecnt);
+    return out;
+}
+
+void TMainForm::DBGridEh1DblClick() {
+    const WorkRow* current = model_->rowAt(DBGridEh1->currentIndex().row());
+    if (!current) return;
+    const WorkRow row = *current;
+    if (Settings.IntegrationUse && push_) push_->queuePacket(EventBookFor(Tables, row));
+    if (row.Etype != kNewShiftCode) return;
+    ui::TReadForm wait(this);
+    wait.setTexts(QStringLiteral("Подождите..."), QStringLiteral("Чтение из базы данных..."));
+    wait.showNow();
+    const QueryOutcome out = LoadShift(db_, table_, eventsTable_, row.Ecnt, [&](int64_t) { wait.repaint(); });
+    wait.hide();
+    if (out.succeeded && out.rows > 0) model_->reload();
+}
+
+void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<std::string>& list, const char* emptyKey) {
+    const std::string text = box->currentText().left(kCommentMaxChars).toStdString();
+    if (text.empty()) {
+        ShowPrompt(Texts[emptyKey], Texts["ErrorMsg"], PromptIcon::Error);
+        return;
+    }
+    const std::vector<int64_t> selected = selectedEcnts();
+    if (!selected.empty()) {
+        ApplyComment(db_, table_, eventsTable_, column, text, selected);
+        model_->reload();
+    }
+    if (comments::AddToCommentList(list, text)) {
+        box->clear();
+        for (const auto& e : list) box->addItem(q(e));
+        box->setEditText(q(text));
+    }
+}
+
+void TMainForm::SpeedButton1Click() { applyComment(CommentColumn::Reason, ComboBox2, ReasonList, "MsgStr19"); }
+void TMainForm::SpeedButton3Click() { applyComment(CommentColumn::Measure, ComboBox3, MeasureList, "MsgStr20"); }
+
+void TMainForm::N2Click() {
+    ReasonList.clear();
+    ComboBox2->clear();
+}
+
+void TMainForm::N3Click() {
+    MeasureList.clear();
+    ComboBox3->clear();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (ShowPrompt(Texts["MsgStr12"], Texts["WarningMsg"], PromptIcon::None, kButtonsYesNo) != PromptButton::Yes) {
+        event->ignore();
+        return;
+    }
+    layout_.maximized = isMaximized();
+    const QRect g = geometry();
+    layout_.left = g.left(), layout_.top = g.top(), layout_.width = g.width(), layout_.height = g.height();
+    layout_.fontSize = DBGridEh1->font().pointSize();
+    for (int c = 0; c < 8; ++c) {
+        const int w = DBGridEh1->columnWidth(c);
+        if (w > 0) layout_.columnWidths[static_cast<std::size_t>(c)] = w;
+    }
+    SaveLayout(programFolder_ + kLayoutFileName, layout_);
+    if (table_.isOpen()) table_.drop();
+    db_.close();
+    comments::SaveCommentList(programFolder_ + comments::kReasonListFileName, ReasonList);
+    comments::SaveCommentList(programFolder_ + comments::kMeasureListFileName, MeasureList);
+    event->accept();
+}
+
+}  // namespace kavox::wardlog

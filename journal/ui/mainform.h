@@ -1,0 +1,124 @@
+// wardlog's main window TMainForm: the start-up sequence, the selection and comment controls,
+// the journal grid over the working table, the double click, the one-second tick of the push
+// server and the confirmed close. Handlers are wiring: the work is done by the widget-free
+// logic in journal/logic.
+#pragma once
+
+#include "journal/logic/journaldb.h"
+#include "journal/logic/layout.h"
+#include "journal/logic/pushserver.h"
+#include "journal/logic/viewertables.h"
+#include "journal/logic/viewertexts.h"
+#include "journal/logic/worktable.h"
+#include "journal/ui/journalmodel.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QAction;
+
+namespace kavox::wardlog {
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The start-up sequence. False when it asked the application to end (its box shown).
+    bool FormCreate();
+
+    // --- members of the viewer (see viewertables.h and viewertexts.h)
+    int Edition = 0;
+    std::string AppDataPath;  // program folder + "AppData/"
+    ViewerSettings Settings;
+    ViewerTexts Texts;
+    std::vector<std::string> ReasonList, MeasureList;
+    DeviceTables Tables;
+    QString IServerAddress;
+
+    // Handlers (public for tests driving the window).
+    void UpdateFilterControls();
+    void ComboBox1Change();
+    void SelectEvents();
+    void DBGridEh1DblClick();
+    void SpeedButton1Click();  // reason
+    void SpeedButton3Click();  // measures
+    void N2Click();            // clear the reason list
+    void N3Click();            // clear the measure list
+    void KeepAliveTimerTimer();
+
+    Selection currentSelection() const;
+    QTableView* grid() const { return DBGridEh1; }
+    JournalModel* model() const { return model_; }
+    WorkTable& workTable() { return table_; }
+    PushServer* pushServer() const { return push_.get(); }
+    QString statusPanel0() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void applyTexts();
+    void applyLayout();
+    void startPushServer();
+    void applyComment(CommentColumn column, QComboBox* box, std::vector<std::string>& list, const char* emptyKey);
+    std::vector<int64_t> selectedEcnts() const;
+    void setStatus0(const QString& text);
+
+    std::string programFolder_;
+    ViewerLayout layout_;
+    WorkTable table_;
+    JournalDb db_{Texts};
+    std::string eventsTable_;
+    std::unique_ptr<PushServer> push_;
+
+    JournalModel* model_ = nullptr;
+    QAction* MySQLConnectItem = nullptr;
+    QAction* ExitItem = nullptr;
+    QLabel* status0_ = nullptr;
+    QLabel* status1_ = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QComboBox* ComboBox3 = nullptr;
+    QComboBox* ComboBox4 = nullptr;
+    QComboBox* ComboBox5 = nullptr;
+    QComboBox* ComboBox6 = nullptr;
+    QComboBox* ComboBox7 = nullptr;
+    QComboBox* ComboBox8 = nullptr;
+    QComboBox* ComboBox9 = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QDateEdit* DateTimePicker2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QTableView* DBGridEh1 = nullptr;
+    QTimer* KeepAliveTimer = nullptr;
+};
+
+}  // namespace kavox::wardlog

@@ -1,0 +1,146 @@
+// wardlog's window in-process and offscreen against the test MariaDB: start-up lists the
+// shifts, a double click on a row pushes its EventBook to a TCP client of the viewer's port and
+// a double click on a new-shift row loads that shift, and a reason goes to the selected rows.
+#include "common/db/mysqlconn.h"
+#include "common/cp1251.h"
+#include "common/inifile.h"
+#include "common/prompt.h"
+#include "journal/ui/mainform.h"
+#include "server/journal/eventsschema.h"
+#include "tests/server/integration/tcptestutil.h"
+#include "tests/server/journalview/guitestutil.h"
+#include "tests/support/programsandbox.h"
+#include "tests/support/tempfolder.h"
+#include "testdb.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using namespace kavox;
+using namespace kavox::wardlog;
+
+namespace {
+
+class MainFormDb : public db::testing::MySqlTest {
+protected:
+    void SetUp() override {
+        MySqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        journalviewtest::app();
+        db::MySql admin;
+        ASSERT_EQ(admin.connect(params()), 0u);
+        ASSERT_TRUE(admin.execute(*journal::createEventsTableSql(scratchDb())));
+        ASSERT_TRUE(admin.execute(
+            "INSERT INTO " + *EventsTable(scratchDb()) +
+            " (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3, dev_name) VALUES "
+            "(1,'2019-11-04 08:00:00',902,'Новая смена',0,0,0,0,''),"
+            "(2,'2019-11-04 08:01:00',20,'Тревога - СРАБОТКА',3,2,5,1,'Ворота & <Север>'),"
+            "(3,'2019-11-04 08:02:00',1,'Норма',3,2,5,1,'Ворота & <Север>'),"
+            "(4,'2019-11-04 08:03:00',10,'Нет связи',3,2,5,2,'Калитка'),"
+            "(5,'2019-11-04 20:00:00',902,'Новая смена',0,0,0,0,'')"));
+        port_ = testsupport::freeLowPort();
+        std::string ini = "[MYSQL]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(server().port) +
+                          "\r\nLogin=" + server().user + "\r\nDbName=" + scratchDb() +
+                          "\r\n[INTEGRATION]\r\nUse=1\r\nPort2=" + std::to_string(port_) +
+                          "\r\nKeepAliveInterval=10\r\n[TREE]\r\nCount=1\r\n[Obj_1]\r\nType=3\r\nNum1=2\r\nNum2=5\r\n"
+                          "Num3=1\r\nLevel=3\r\nName=Ворота & <Север>\r\nDescription=у \"реки\"\r\nlan=55.75\r\nlon=37.5\r\n";
+        IniFile file;
+        file.parse(text::toCp1251(ini));
+        // No key file: the password is left empty, so the test user signs in through a
+        // password-less account made for this test.
+        user_ = "wl" + std::to_string(::getpid());
+        admin.execute("DROP USER IF EXISTS '" + user_ + "'@'127.0.0.1'");
+        ASSERT_TRUE(admin.execute("CREATE USER '" + user_ + "'@'127.0.0.1'"));
+        ASSERT_TRUE(admin.execute("GRANT ALL ON " + *db::QuoteIdentifier(scratchDb()) + ".* TO '" + user_ + "'@'127.0.0.1'"));
+        file.writeString("MYSQL", "Login", user_);
+        ASSERT_TRUE(file.save(home_.path + "/kavox.ini"));
+    }
+    void TearDown() override {
+        db::MySql admin;
+        if (admin.connect(server()) == 0) admin.execute("DROP USER IF EXISTS '" + user_ + "'@'127.0.0.1'");
+        MySqlTest::TearDown();
+    }
+    // Selects whole rows; the first becomes the current row (the one a double click acts on).
+    void select(TMainForm& form, std::initializer_list<int> rows) {
+        form.grid()->clearSelection();
+        form.grid()->selectionModel()->setCurrentIndex(form.model()->index(*rows.begin(), 0),
+                                                       QItemSelectionModel::NoUpdate);
+        for (int r : rows)
+            form.grid()->selectionModel()->select(form.model()->index(r, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    testsupport::HomeFolder home_;
+    testsupport::RuntimeFolder run_;
+    int port_ = 0;
+    std::string user_;
+};
+
+TEST_F(MainFormDb, DoubleClicksPushTheRowAndLoadTheShiftAndAReasonReachesTheSelectedRows) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("База данных - release 04.11.2019"));
+    ASSERT_EQ(form.model()->rowCount(), 2);  // the shift list
+
+    // The first shift: its new-shift row and every row up to the next one.
+    select(form, {0});
+    form.DBGridEh1DblClick();
+    ASSERT_EQ(form.model()->rowCount(), 4);
+
+    testutil::Client client(static_cast<uint16_t>(port_));
+    ASSERT_TRUE(testutil::pumpUntil([&] { return form.pushServer()->clients().used() == 1; }));
+    select(form, {1});
+    form.DBGridEh1DblClick();  // the alarm row: a second EventBook packet after the new-shift row's
+    form.KeepAliveTimerTimer();
+    ASSERT_TRUE(testutil::pumpUntil([&] {
+        const std::string& r = client.received();
+        const auto first = r.find("</KavoPlusPacket>");
+        return first != std::string::npos && r.find("</KavoPlusPacket>", first + 1) != std::string::npos;
+    }));
+    EXPECT_TRUE(form.statusPanel0().startsWith(QStringLiteral("iServer: ")));
+    EXPECT_TRUE(form.statusPanel0().endsWith(QStringLiteral(" Клиентов: 1")));
+    const QStringList packets = QString::fromStdString(text::toUtf8(client.received()))
+                                    .split(QStringLiteral("</KavoPlusPacket>\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(packets.size(), 2);
+    std::vector<QXmlStreamAttributes> devices, states;
+    for (const QString& one : packets) {
+        QXmlStreamReader xml(one + QStringLiteral("</KavoPlusPacket>"));
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == QStringLiteral("device")) devices.push_back(xml.attributes());
+            if (xml.name() == QStringLiteral("state")) states.push_back(xml.attributes());
+        }
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    }
+    ASSERT_EQ(devices.size(), 2u);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].value(QStringLiteral("id")).toString(), QStringLiteral("902"));
+    const QXmlStreamAttributes device = devices[1], state = states[1];
+    EXPECT_EQ(device.value(QStringLiteral("name")).toString().toStdString(), "Ворота & <Север>");
+    EXPECT_EQ(device.value(QStringLiteral("id")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(device.value(QStringLiteral("level")).toString(), QStringLiteral("3"));
+    EXPECT_EQ(device.value(QStringLiteral("description")).toString().toStdString(), "у \"реки\"");
+    EXPECT_EQ(device.value(QStringLiteral("lat")).toString(), QStringLiteral("55.75000000"));
+    EXPECT_EQ(state.value(QStringLiteral("id")).toString(), QStringLiteral("20"));
+    EXPECT_EQ(state.value(QStringLiteral("datetime")).toString(), QStringLiteral("2019-11-04 08:01:00"));
+
+    // A reason for three selected rows, in the grid and in the journal; the list learns it.
+    auto* reason = form.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(reason, nullptr);
+    reason->setEditText(QStringLiteral("Ветер"));
+    select(form, {1, 2, 3});
+    form.SpeedButton1Click();
+    EXPECT_EQ(form.model()->data(form.model()->index(3, 4), Qt::DisplayRole).toString(), QStringLiteral("Ветер"));
+    EXPECT_EQ(form.ReasonList, std::vector<std::string>{"Ветер"});
+    db::MySql check;
+    ASSERT_EQ(check.connect(params()), 0u);
+    db::MySqlResult res;
+    ASSERT_TRUE(check.query("SELECT COUNT(*) FROM " + *EventsTable(scratchDb()) + " WHERE comment1 = 'Ветер'", res));
+    EXPECT_EQ(*res.rows[0][0], "3");
+}
+
+}  // namespace
