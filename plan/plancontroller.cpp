@@ -33,7 +33,10 @@ bool PlanController::startUp() {
 }
 
 void PlanController::loadPlanObjects(const std::string& path) {
-    const PlanConfig cfg = readPlanConfig(path);
+    loadObjects(readPlanConfig(path));
+}
+
+void PlanController::loadObjects(const PlanConfig& cfg) {
     UlmenVersion_ = cfg.UlmenVersion;
     const auto exists = [this](const std::string& p) { return !p.empty() && board_.fileExists(p); };
     for (const PlanObject& o : cfg.objects) {
@@ -97,8 +100,10 @@ void PlanController::tick() {
     renderLineDevices(reset);
     if (step.executed) {
         PlanIcon* icon = step.selectIcon ? board_.findIcon(step.iconName) : nullptr;
-        if (icon) frameAround(icon);
-        else board_.hideFrame();
+        if (icon)
+            frameAround(icon);
+        else
+            board_.hideFrame();
         board_.setStatusText(0, step.statusText);
     }
     blink();
@@ -140,8 +145,11 @@ void PlanController::editTick() {
     if (!cmd.consistent) return;  // the partner is writing the texts: take them at the next tick
     const EditAction action = editCommandStep(loadCode(plan_->Command), cmd.command);
     switch (action) {
-        case EditAction::None: break;
-        case EditAction::Acknowledge: storeCode(plan_->Command, kCmdAcknowledge); break;
+        case EditAction::None:
+            break;
+        case EditAction::Acknowledge:
+            storeCode(plan_->Command, kCmdAcknowledge);
+            break;
         case EditAction::RemoveChild:
             if (PlanIcon* icon = board_.findIcon(cmd.iconName)) board_.destroyIcon(icon);
             board_.hideFrame();
@@ -151,11 +159,12 @@ void PlanController::editTick() {
             PlanIcon* icon = board_.findIcon(cmd.iconName);
             if (c == kCmdSelectIcon || c == kCmdCreateIcon) {
                 if (cmd.iconVisible) {
-                    const PictureRef picture = commandPictureOf(cmd, [this](const std::string& p) {
-                        return board_.fileExists(p);
-                    });
-                    if (icon) board_.setPicture(icon, picture);
-                    else icon = board_.createIcon(cmd.iconName, 20, 20, picture);
+                    const PictureRef picture =
+                        commandPictureOf(cmd, [this](const std::string& p) { return board_.fileExists(p); });
+                    if (icon)
+                        board_.setPicture(icon, picture);
+                    else
+                        icon = board_.createIcon(cmd.iconName, 20, 20, picture);
                     frameAround(icon);
                 } else {
                     board_.hideFrame();
@@ -210,8 +219,8 @@ void PlanController::rebuildWalk() {
                 for (int e = 0; e < kKavoElements; ++e) {
                     TDd& dd = dev->Elements[static_cast<std::size_t>(e)];
                     if (dd.Present)
-                        lineWalk_.push_back({&dd, dev, static_cast<int16_t>(l), static_cast<int16_t>(a),
-                                             static_cast<int16_t>(e)});
+                        lineWalk_.push_back(
+                            {&dd, dev, static_cast<int16_t>(l), static_cast<int16_t>(a), static_cast<int16_t>(e)});
                 }
             }
         }
@@ -223,30 +232,40 @@ std::string PlanController::blockIconName(const BlockEntry& e) const {
     const bool v1 = UlmenVersion_ == 1;
     const int ch = e.ch + 1, bl = e.bl + 1, n = e.index + 1;
     switch (e.group) {
-        case 0: return areas::iconName(v1 ? 3 : 33, ch, bl, n);
-        case 1: return areas::iconName(v1 ? 4 : 43, ch, bl, n);
+        case 0:
+            return areas::iconName(v1 ? 3 : 33, ch, bl, n);
+        case 1:
+            return areas::iconName(v1 ? 4 : 43, ch, bl, n);
         // Version 1 names its outputs 4..6 by their own number, as the loader names their icons.
-        default: return v1 ? areas::iconName(4, ch, bl, n + 3) : areas::iconName(44, ch, bl, n);
+        default:
+            return v1 ? areas::iconName(4, ch, bl, n + 3) : areas::iconName(44, ch, bl, n);
     }
 }
 
 std::string PlanController::lineIconName(const LineEntry& e) const {
     const int line = e.line + 1, address = e.address + 1, el = e.element;
     switch (e.dev->Type) {
-        case 11: return el < 8 ? areas::iconName(11, 255, el + 1, line) : areas::iconName(12, 255, el - 7, line);
-        case 10: return areas::iconName(10, address, el + 1, line);
-        case 26: return el == 0 ? areas::iconName(26, address, 0, line) : areas::iconName(27, address, el * 100, line);
-        case 29: return el == 0 ? areas::iconName(29, address, 0, line) : areas::iconName(30, address, el * 100, line);
-        default: return areas::iconName(e.dev->Type, address, el, line);
+        case 11:
+            return el < 8 ? areas::iconName(11, 255, el + 1, line) : areas::iconName(12, 255, el - 7, line);
+        case 10:
+            return areas::iconName(10, address, el + 1, line);
+        case 26:
+            return el == 0 ? areas::iconName(26, address, 0, line) : areas::iconName(27, address, el * 100, line);
+        case 29:
+            return el == 0 ? areas::iconName(29, address, 0, line) : areas::iconName(30, address, el * 100, line);
+        default:
+            return areas::iconName(e.dev->Type, address, el, line);
     }
 }
 
 void PlanController::showSlot(PlanIcon* icon, const PictureSlots& slots, int slot) {
     if (slot < 0 || slot >= kPictureSlots) return;
-    const std::string& file = slots.IconPath[static_cast<std::size_t>(slot)];
+    const std::string& file = slots.iconPath(slot);
     PictureRef picture;
-    if (!file.empty() && board_.fileExists(file)) picture.file = file;
-    else picture.index = slots.ImageIndex[static_cast<std::size_t>(slot)];
+    if (!file.empty() && board_.fileExists(file))
+        picture.file = file;
+    else
+        picture.index = slots.ImageIndex[static_cast<std::size_t>(slot)];
     board_.setPicture(icon, picture);
 }
 
@@ -254,7 +273,7 @@ void PlanController::renderBlockLines(bool reset) {
     if (walkGeneration_ != model_.generation()) rebuildWalk();
     for (const BlockEntry& e : blockWalk_) {
         TDarvoSd& sd = *e.sd;
-        const int32_t state = e.group == 0 ? loadCode(image_->BlockInputs[e.ch][e.bl][e.index])
+        const int32_t state = e.group == 0   ? loadCode(image_->BlockInputs[e.ch][e.bl][e.index])
                               : e.group == 1 ? loadCode(image_->BlockOutputs[e.ch][e.bl][e.index])
                                              : loadCode(image_->BlockOutputs2[e.ch][e.bl][e.index]);
         if (!blockElementHandled(state, sd.LastState, reset, sd.ResetSeen)) continue;

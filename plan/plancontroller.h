@@ -78,6 +78,8 @@ public:
     // LoadPlanObjects: reads the objects of the configuration file, creates the icons not shown yet
     // and adds to the plan model.
     void loadPlanObjects(const std::string& path);
+    // The same over a configuration already read.
+    void loadObjects(const PlanConfig& cfg);
 
     // CfgTimerTimer, every 100 ms.
     void tick();
@@ -126,11 +128,11 @@ private:
     areas::TOutObj* plan_ = nullptr;
 
     PlanModel model_;
-    int UlmenVersion_ = 2;            // [ULMEN] Version of the last load
-    std::string PlanFile_;            // plan picture now shown; empty when none
-    int BlinkCounter_ = 0;            // view-mode ticks, 0..4
-    bool BlinkPhase_ = false;         // visibility of blinking icons at the next blink step
-    double ScaleX_ = 0, ScaleY_ = 0;  // size ratios of the last panel resize
+    int UlmenVersion_ = 2;                          // [ULMEN] Version of the last load
+    std::string PlanFile_;                          // plan picture now shown; empty when none
+    int BlinkCounter_ = 0;                          // view-mode ticks, 0..4
+    bool BlinkPhase_ = false;                       // visibility of blinking icons at the next blink step
+    double ScaleX_ = 0, ScaleY_ = 0;                // size ratios of the last panel resize
     int PrevPanelWidth_ = 0, PrevPanelHeight_ = 0;  // panel size at the last rescale, pixels
     bool RescalePending_ = false;
     int templatePicture_ = kNoPicture;  // list picture the template image holds

@@ -22,14 +22,25 @@ void fillSlots(PictureSlots& slots, std::initializer_list<int> pictures, const P
     for (int s = 0; s <= last; ++s) {
         const std::string& path = o.IconPath[static_cast<std::size_t>(s)];
         if (!check) {
-            slots.IconPath[static_cast<std::size_t>(s)] = path;
+            slots.setIconPath(s, path);
         } else if (!path.empty() && exists(path)) {
-            slots.IconPath[static_cast<std::size_t>(s)] = path;
+            slots.setIconPath(s, path);
         }
     }
 }
 
 }  // namespace
+
+const std::string& PictureSlots::iconPath(int k) const {
+    static const std::string kNone;
+    return IconPath ? (*IconPath)[static_cast<std::size_t>(k)] : kNone;
+}
+
+void PictureSlots::setIconPath(int k, const std::string& path) {
+    if (path.empty() && !IconPath) return;
+    if (!IconPath) IconPath = std::make_unique<std::array<std::string, kPictureSlots>>();
+    (*IconPath)[static_cast<std::size_t>(k)] = path;
+}
 
 TKavo_KoncentratorDev& TKavoSys::makeDevice(int line, int addressIndex) {
     auto& slot = Devices[static_cast<std::size_t>(line * areas::kKavoAddresses + addressIndex)];
@@ -73,17 +84,52 @@ std::string objectIconName(int ulmenVersion, int type, int num1, int num2, int n
 
 int firstPicture(int type, bool tordal, bool connectBlock) {
     switch (type) {
-        case 1: case 8: case 9: case 21: case 91: case 111: return 5;
-        case 2: return 10;
-        case 11: return tordal ? 49 : 10;
-        case 10: return 15;
-        case 3: case 33: return tordal ? 49 : connectBlock ? 56 : 0;
-        case 4: case 7: case 12: case 43: case 44: return 28;
-        case 5: case 6: case 24: case 25: case 32: case 41: case 42: case 51: return 48;
-        case 14: case 15: case 16: case 17: case 30: case 31: return 38;
-        case 26: case 29: return 50;
-        case 27: case 28: return 43;
-        default: return kNoPicture;
+        case 1:
+        case 8:
+        case 9:
+        case 21:
+        case 91:
+        case 111:
+            return 5;
+        case 2:
+            return 10;
+        case 11:
+            return tordal ? 49 : 10;
+        case 10:
+            return 15;
+        case 3:
+        case 33:
+            return tordal ? 49 : connectBlock ? 56 : 0;
+        case 4:
+        case 7:
+        case 12:
+        case 43:
+        case 44:
+            return 28;
+        case 5:
+        case 6:
+        case 24:
+        case 25:
+        case 32:
+        case 41:
+        case 42:
+        case 51:
+            return 48;
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 30:
+        case 31:
+            return 38;
+        case 26:
+        case 29:
+            return 50;
+        case 27:
+        case 28:
+            return 43;
+        default:
+            return kNoPicture;
     }
 }
 
@@ -104,8 +150,8 @@ TKavoSys& PlanModel::kavoSys() {
 bool PlanModel::addObject(const PlanObject& o, const FileExists& exists) {
     const int t = o.Type;
     // Line devices: line = Num3 (1..256), address = Num1 (1..101).
-    const bool lineDevice = t == 1 || t == 111 || t == 10 || t == 26 || t == 29 || t == 27 || t == 30 ||
-                            t == 11 || t == 12;
+    const bool lineDevice =
+        t == 1 || t == 111 || t == 10 || t == 26 || t == 29 || t == 27 || t == 30 || t == 11 || t == 12;
     if (lineDevice) {
         if (!inRange(o.Num3, 1, areas::kKavoLines)) return false;
         const int line = o.Num3 - 1;
@@ -118,9 +164,12 @@ bool PlanModel::addObject(const PlanObject& o, const FileExists& exists) {
         } else {
             if (!inRange(o.Num1, 1, areas::kKavoAddresses)) return false;
             address = o.Num1 - 1;
-            if (t == 10) element = o.Num2 - 1;
-            else if (t == 27 || t == 30) element = o.Num2 / 100;
-            else element = o.Num2;
+            if (t == 10)
+                element = o.Num2 - 1;
+            else if (t == 27 || t == 30)
+                element = o.Num2 / 100;
+            else
+                element = o.Num2;
             // A section's element 1..4 shows the line's section state 0..3.
             if ((t == 27 || t == 30) ? !inRange(element, 1, areas::kUnitSections)
                                      : !inRange(element, 0, areas::kKavoElements - 1))
@@ -131,16 +180,32 @@ bool PlanModel::addObject(const PlanObject& o, const FileExists& exists) {
         TDd& e = dev.Elements[static_cast<std::size_t>(element)];
         e.Pictures = PictureSlots{};
         switch (t) {
-            case 1: case 111: fillSlots(e.Pictures, {5, 6, 7, 8, 9}, o, 7, exists); break;
-            case 10: fillSlots(e.Pictures, {15, 16, 17, 18, 19, 20, 21}, o, 7, exists); break;
-            case 26: case 29: fillSlots(e.Pictures, {50, 51, 52, 53, 54}, o, 7, exists); break;
-            case 27: fillSlots(e.Pictures, {43, 44, 45, 46, 47}, o, 4, exists, false); break;
-            case 30: fillSlots(e.Pictures, {38, 39, 40, 41, 42}, o, 4, exists, false); break;
-            case 11:
-                if (o.Tordal) fillSlots(e.Pictures, {49, 32, 33, 34, 35, 36}, o, 7, exists);
-                else fillSlots(e.Pictures, {10, 11, 12, 13, 14}, o, 7, exists);
+            case 1:
+            case 111:
+                fillSlots(e.Pictures, {5, 6, 7, 8, 9}, o, 7, exists);
                 break;
-            case 12: fillSlots(e.Pictures, {28, 29, 30, 31}, o, 7, exists); break;
+            case 10:
+                fillSlots(e.Pictures, {15, 16, 17, 18, 19, 20, 21}, o, 7, exists);
+                break;
+            case 26:
+            case 29:
+                fillSlots(e.Pictures, {50, 51, 52, 53, 54}, o, 7, exists);
+                break;
+            case 27:
+                fillSlots(e.Pictures, {43, 44, 45, 46, 47}, o, 4, exists, false);
+                break;
+            case 30:
+                fillSlots(e.Pictures, {38, 39, 40, 41, 42}, o, 4, exists, false);
+                break;
+            case 11:
+                if (o.Tordal)
+                    fillSlots(e.Pictures, {49, 32, 33, 34, 35, 36}, o, 7, exists);
+                else
+                    fillSlots(e.Pictures, {10, 11, 12, 13, 14}, o, 7, exists);
+                break;
+            case 12:
+                fillSlots(e.Pictures, {28, 29, 30, 31}, o, 7, exists);
+                break;
         }
         if (t == 11 || t == 12) e.Tordal = o.Tordal;
         // A section's device is made present (and typed) by its processing unit's own object.
@@ -168,9 +233,12 @@ bool PlanModel::addObject(const PlanObject& o, const FileExists& exists) {
         sd->Pictures = PictureSlots{};
         sd->Tordal = o.Tordal;
         sd->ConnectBlock = o.ConnectBlock;
-        if (o.Tordal) fillSlots(sd->Pictures, {32, 33, 34, 35, 36, 55}, o, 5, exists);
-        else if (o.ConnectBlock) fillSlots(sd->Pictures, {56, 57, 58, 59, 60}, o, 5, exists);
-        else fillSlots(sd->Pictures, {0, 1, 2, 3, 4}, o, 5, exists);
+        if (o.Tordal)
+            fillSlots(sd->Pictures, {32, 33, 34, 35, 36, 55}, o, 5, exists);
+        else if (o.ConnectBlock)
+            fillSlots(sd->Pictures, {56, 57, 58, 59, 60}, o, 5, exists);
+        else
+            fillSlots(sd->Pictures, {0, 1, 2, 3, 4}, o, 5, exists);
     } else {
         sd = o.Num3 <= areas::kBlockOutputs ? &bl.OutputsA[static_cast<std::size_t>(o.Num3 - 1)]
                                             : &bl.OutputsB[static_cast<std::size_t>(o.Num3 - 4)];

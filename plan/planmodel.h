@@ -17,26 +17,32 @@
 
 namespace kavox::plan {
 
-inline constexpr int kPictureSlots = 8;      // picture slots of one element, 0..7
-inline constexpr int kPictureCount = 61;     // pictures of the program's list, 0..60
-inline constexpr int kNoPicture = -1;        // slot without a list picture (empty 32 x 32)
+inline constexpr int kPictureSlots = 8;           // picture slots of one element, 0..7
+inline constexpr int kPictureCount = 61;          // pictures of the program's list, 0..60
+inline constexpr int kNoPicture = -1;             // slot without a list picture (empty 32 x 32)
 inline constexpr int kIpBlockAddressIndex = 100;  // address slot 101: inputs and outputs of an IP block
 
-// Picture slots of one element: slot k shows the file IconPath[k] when it names an existing file,
-// else list picture ImageIndex[k].
+// Picture slots of one element: slot k shows the file iconPath(k) when it names an existing file,
+// else list picture ImageIndex[k]. The paths are kept apart and only when an object names one,
+// so an element stays small: the view mode walks hundreds of thousands of them every tick.
 struct PictureSlots {
     std::array<int32_t, kPictureSlots> ImageIndex{kNoPicture, kNoPicture, kNoPicture, kNoPicture,
                                                   kNoPicture, kNoPicture, kNoPicture, kNoPicture};
-    std::array<std::string, kPictureSlots> IconPath;
+
+    const std::string& iconPath(int k) const;
+    void setIconPath(int k, const std::string& path);
+
+private:
+    std::unique_ptr<std::array<std::string, kPictureSlots>> IconPath;
 };
 
 // One block-line input or output.
 struct TDarvoSd {
     bool Present = false;
-    int32_t LastState = 0;     // state shown last
-    bool ResetSeen = false;    // an alarm reset has been taken since the last state change
-    bool Tordal = false;       // the input carries a protection device
-    bool ConnectBlock = false; // the input carries a communication block
+    int32_t LastState = 0;      // state shown last
+    bool ResetSeen = false;     // an alarm reset has been taken since the last state change
+    bool Tordal = false;        // the input carries a protection device
+    bool ConnectBlock = false;  // the input carries a communication block
     PictureSlots Pictures;
 };
 
@@ -98,7 +104,7 @@ struct PlanObject {
 struct IconPlacement {
     std::string name;  // "img_<type>_<Num1>_<Num2>_<Num3>"
     int x = 0, y = 0;
-    std::string file;  // Icon1Path when it names an existing file, else empty
+    std::string file;          // Icon1Path when it names an existing file, else empty
     int picture = kNoPicture;  // list picture when file is empty; kNoPicture: the template's picture
 };
 

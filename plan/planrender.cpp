@@ -20,34 +20,54 @@ BlockElementOut renderBlockElement(const BlockElementIn& in) {
     const bool quiet = out.tag == 0;
     if (in.kind == BlockElementKind::Output) {
         switch (in.state) {
-            case 10: out.slot = 3, out.tag = blink; break;
-            case 1: out.slot = 1, out.tag = 0; break;
-            case 2: out.slot = 2, out.tag = 0; break;
-            default: break;
+            case 10:
+                out.slot = 3, out.tag = blink;
+                break;
+            case 1:
+                out.slot = 1, out.tag = 0;
+                break;
+            case 2:
+                out.slot = 2, out.tag = 0;
+                break;
+            default:
+                break;
         }
         return out;
     }
     switch (in.state) {
         case 1:
             if (!quiet) break;
-            if (!in.tordal) out.slot = 1;
-            else if (in.guard == 1) out.slot = 2;
-            else if (in.guard == 2) out.slot = 0;
+            if (!in.tordal)
+                out.slot = 1;
+            else if (in.guard == 1)
+                out.slot = 2;
+            else if (in.guard == 2)
+                out.slot = 0;
             break;
-        case 10: out.slot = in.tordal ? 4 : 3, out.tag = blink; break;
+        case 10:
+            out.slot = in.tordal ? 4 : 3, out.tag = blink;
+            break;
         case 11:
-        case 13: out.slot = in.tordal ? 5 : 4, out.tag = blink; break;
+        case 13:
+            out.slot = in.tordal ? 5 : 4, out.tag = blink;
+            break;
         case 21:
             if (!quiet) break;
-            if (!in.tordal) out.slot = 2, out.tag = blink;
-            else if (in.guard == 1) out.slot = 1;
-            else if (in.guard == 2) out.slot = 3;
+            if (!in.tordal)
+                out.slot = 2, out.tag = blink;
+            else if (in.guard == 1)
+                out.slot = 1;
+            else if (in.guard == 2)
+                out.slot = 3;
             break;
         case 20:
             if (quiet && !in.tordal) out.slot = 2, out.tag = blink;
             break;
-        case 136: out.slot = 0, out.tag = 0; break;
-        default: break;
+        case 136:
+            out.slot = 0, out.tag = 0;
+            break;
+        default:
+            break;
     }
     return out;
 }
@@ -64,8 +84,10 @@ LineElementOut renderLineElement(const LineElementIn& in) {
     switch (in.state) {
         case 1:
             if (!quiet) break;
-            if (!in.tordal) row(1);
-            else row(in.guard == 100 ? 3 : in.guard == 101 ? 1 : kNoSlot);
+            if (!in.tordal)
+                row(1);
+            else
+                row(in.guard == 100 ? 3 : in.guard == 101 ? 1 : kNoSlot);
             break;
         case 10:
             row(in.tordal ? 5 : 3);
@@ -102,7 +124,8 @@ LineElementOut renderLineElement(const LineElementIn& in) {
             row(0);
             out.tag = 0;
             break;
-        default: break;
+        default:
+            break;
     }
     return out;
 }

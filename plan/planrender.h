@@ -19,13 +19,13 @@ enum class BlockElementKind { Input, Output };
 
 struct BlockElementIn {
     BlockElementKind kind = BlockElementKind::Input;
-    int32_t state = 0;      // state code in the image
-    int32_t lastState = 0;  // the element's LastState
-    bool tordal = false;    // input with a protection device (communication blocks use the plain rows)
-    int32_t guard = 0;      // with tordal: the state of the first-group output of the same number
-    int tag = 0;            // the icon's tag: 1 while it blinks
-    bool reset = false;     // ResetFlag of the image
-    bool resetSeen = false; // the element's ResetSeen
+    int32_t state = 0;       // state code in the image
+    int32_t lastState = 0;   // the element's LastState
+    bool tordal = false;     // input with a protection device (communication blocks use the plain rows)
+    int32_t guard = 0;       // with tordal: the state of the first-group output of the same number
+    int tag = 0;             // the icon's tag: 1 while it blinks
+    bool reset = false;      // ResetFlag of the image
+    bool resetSeen = false;  // the element's ResetSeen
 };
 
 struct BlockElementOut {

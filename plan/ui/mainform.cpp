@@ -36,25 +36,6 @@ constexpr const char* kLayoutSection = "MAINFORM";
 
 // --- Icons, panel, frame -----------------------------------------------------------------------
 
-IconLabel::IconLabel(TMainForm& form, QWidget* parent, const std::string& iconName) : QLabel(parent), form_(form) {
-    name = iconName;
-    setObjectName(qs(iconName));
-}
-
-void IconLabel::mousePressEvent(QMouseEvent* e) {
-    const QPoint p = e->position().toPoint();
-    form_.controller().mouseDown(this, e->button() == Qt::LeftButton, p.x(), p.y());
-}
-
-void IconLabel::mouseMoveEvent(QMouseEvent* e) {
-    const QPoint p = e->position().toPoint();
-    form_.controller().mouseMove(this, p.x(), p.y());
-}
-
-void IconLabel::mouseReleaseEvent(QMouseEvent*) {
-    form_.controller().mouseUp(this);
-}
-
 PlanPanel::PlanPanel(TMainForm& form, QWidget* parent) : QWidget(parent), form_(form) {
     setObjectName(QStringLiteral("Panel1"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -67,23 +48,52 @@ void PlanPanel::setPicture(const QPixmap& picture) {
     update();
 }
 
-void PlanPanel::paintEvent(QPaintEvent*) {
+PanelIcon* PlanPanel::iconAt(const QPoint& p) const {
+    for (auto it = icons.rbegin(); it != icons.rend(); ++it)
+        if ((*it)->visible && (*it)->rect().contains(p)) return it->get();
+    return nullptr;
+}
+
+void PlanPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.fillRect(rect(), palette().window());
     if (!picture_.isNull()) {
         p.drawPixmap(rect(), picture_);
-        return;
+    } else {
+        p.fillRect(rect(), palette().window());
+        QFont f = font();
+        f.setPixelSize(16);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::red);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Файл плана не загружен!"));
     }
-    QFont f = font();
-    f.setPixelSize(16);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::red);
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Файл плана не загружен!"));
+    const QRect dirty = e->rect();
+    for (const auto& icon : icons)
+        if (icon->visible && icon->rect().intersects(dirty)) p.drawPixmap(icon->pos, icon->pixmap);
 }
 
 void PlanPanel::resizeEvent(QResizeEvent*) {
     form_.controller().panelResized(width(), height());
+}
+
+void PlanPanel::mousePressEvent(QMouseEvent* e) {
+    pressed = iconAt(e->position().toPoint());
+    if (!pressed) return;
+    const QPoint inside = e->position().toPoint() - pressed->pos;
+    form_.controller().mouseDown(pressed, e->button() == Qt::LeftButton, inside.x(), inside.y());
+}
+
+void PlanPanel::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressed) return;
+    const QPoint inside = e->position().toPoint() - pressed->pos;
+    form_.controller().mouseMove(pressed, inside.x(), inside.y());
+}
+
+void PlanPanel::mouseReleaseEvent(QMouseEvent*) {
+    if (PanelIcon* icon = pressed) {
+        pressed = nullptr;
+        form_.controller().mouseUp(icon);
+    }
 }
 
 SelectionFrame::SelectionFrame(QWidget* parent) : QWidget(parent) {
@@ -238,61 +248,76 @@ PlanIcon* TMainForm::findIcon(const std::string& name) {
 }
 
 PlanIcon* TMainForm::createIcon(const std::string& name, int left, int top, const PictureRef& picture) {
-    auto* icon = new IconLabel(*this, Panel1, name);
-    icon->setPixmap(pictureOf(picture));
-    icon->adjustSize();
-    icon->move(left, top);
-    icon->show();
-    Shape1->raise();
-    icons_[name] = icon;
-    return icon;
+    auto icon = std::make_unique<PanelIcon>();
+    icon->name = name;
+    icon->pixmap = pictureOf(picture);
+    icon->pos = QPoint(left, top);
+    PanelIcon* raw = icon.get();
+    Panel1->icons.push_back(std::move(icon));
+    icons_[name] = raw;
+    Panel1->update(raw->rect());
+    return raw;
 }
 
 void TMainForm::destroyIcon(PlanIcon* icon) {
-    auto* label = static_cast<IconLabel*>(icon);
-    icons_.erase(label->name);
-    delete label;
+    auto* p = static_cast<PanelIcon*>(icon);
+    Panel1->update(p->rect());
+    icons_.erase(p->name);
+    if (Panel1->pressed == p) Panel1->pressed = nullptr;
+    auto& list = Panel1->icons;
+    list.erase(std::find_if(list.begin(), list.end(), [p](const auto& i) { return i.get() == p; }));
 }
 
 std::vector<PlanIcon*> TMainForm::icons() {
     std::vector<PlanIcon*> all;
-    all.reserve(icons_.size());
-    for (const auto& [name, icon] : icons_)
-        all.push_back(icon);
+    all.reserve(Panel1->icons.size());
+    for (const auto& i : Panel1->icons)
+        all.push_back(i.get());
     return all;
 }
 
 void TMainForm::setPicture(PlanIcon* icon, const PictureRef& picture) {
-    auto* label = static_cast<IconLabel*>(icon);
-    label->setPixmap(pictureOf(picture));
-    label->adjustSize();
+    auto* p = static_cast<PanelIcon*>(icon);
+    const QRect before = p->rect();
+    p->pixmap = pictureOf(picture);  // the icon takes the picture's size
+    Panel1->update(before.united(p->rect()));
 }
 
 void TMainForm::repaint(PlanIcon* icon) {
-    static_cast<IconLabel*>(icon)->update();
+    Panel1->update(static_cast<PanelIcon*>(icon)->rect());
 }
 
 void TMainForm::setIconVisible(PlanIcon* icon, bool visible) {
-    auto* label = static_cast<IconLabel*>(icon);
-    if (label->isVisibleTo(Panel1) != visible) label->setVisible(visible);
+    auto* p = static_cast<PanelIcon*>(icon);
+    if (p->visible == visible) return;
+    p->visible = visible;
+    Panel1->update(p->rect());
 }
 
 std::pair<int, int> TMainForm::iconPos(PlanIcon* icon) {
-    const auto* label = static_cast<IconLabel*>(icon);
-    return {label->x(), label->y()};
+    const auto* p = static_cast<PanelIcon*>(icon);
+    return {p->pos.x(), p->pos.y()};
 }
 
 std::pair<int, int> TMainForm::iconSize(PlanIcon* icon) {
-    const auto* label = static_cast<IconLabel*>(icon);
-    return {label->width(), label->height()};
+    const auto* p = static_cast<PanelIcon*>(icon);
+    return {p->pixmap.width(), p->pixmap.height()};
 }
 
 void TMainForm::moveIcon(PlanIcon* icon, int left, int top) {
-    static_cast<IconLabel*>(icon)->move(left, top);
+    auto* p = static_cast<PanelIcon*>(icon);
+    const QRect before = p->rect();
+    p->pos = QPoint(left, top);
+    Panel1->update(before.united(p->rect()));
 }
 
 void TMainForm::bringToFront(PlanIcon* icon) {
-    static_cast<IconLabel*>(icon)->raise();
+    auto& list = Panel1->icons;
+    const auto it = std::find_if(list.begin(), list.end(), [icon](const auto& i) { return i.get() == icon; });
+    if (it != list.end() && it + 1 != list.end()) {
+        std::rotate(it, it + 1, list.end());
+        Panel1->update(static_cast<PanelIcon*>(icon)->rect());
+    }
     Shape1->raise();
 }
 

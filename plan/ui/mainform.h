@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class QStatusBar;
 class QTimer;
@@ -22,30 +23,33 @@ namespace kavox::plan {
 
 class TMainForm;
 
-// An icon: an image control named "img_..." that sizes itself to its picture.
-class IconLabel : public QLabel, public PlanIcon {
-public:
-    IconLabel(TMainForm& form, QWidget* parent, const std::string& iconName);
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    TMainForm& form_;
+// An icon: a picture at a place of the panel, sized to its picture. The panel draws its icons
+// itself (thousands of child widgets would make every repaint cost the square of their number).
+struct PanelIcon : PlanIcon {
+    QPixmap pixmap;
+    QPoint pos;  // left, top in panel pixels
+    bool visible = true;
+    QRect rect() const { return QRect(pos, pixmap.size()); }
 };
 
-// Panel1: the plan picture stretched over the panel, or the notice that none is loaded.
+// Panel1: the plan picture stretched over the panel (or the notice that none is loaded) and the
+// icons in their order (the last one in front); it takes the mouse for the icons.
 class PlanPanel : public QWidget {
 public:
     PlanPanel(TMainForm& form, QWidget* parent);
     void setPicture(const QPixmap& picture);
     bool hasPicture() const { return !picture_.isNull(); }
 
+    PanelIcon* iconAt(const QPoint& p) const;       // the front-most visible icon there
+    std::vector<std::unique_ptr<PanelIcon>> icons;  // back to front
+    PanelIcon* pressed = nullptr;                   // the icon the mouse was pressed on
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     TMainForm& form_;
@@ -123,7 +127,7 @@ private:
     areas::TOutObj* PlanMap = nullptr;
     const areas::TOprosImage* OprosMap = nullptr;
 
-    std::unordered_map<std::string, IconLabel*> icons_;  // by name
+    std::unordered_map<std::string, PanelIcon*> icons_;  // by name
     bool closed_ = false;
 };
 

@@ -27,39 +27,47 @@ struct PictureDef {
 // and 55, sections 38..47, other devices 48, processing units 50..54, inputs with a
 // communication block 56..60; 22..27 and 37 are spare.
 constexpr std::array<PictureDef, kPictureCount> kDefs = {{
-    {Shape::Circle, Look::Off},     {Shape::Circle, Look::Norm},    {Shape::Circle, Look::Alarm},
-    {Shape::Circle, Look::NoLink},  {Shape::Circle, Look::Fault},   {Shape::Square, Look::Off},
-    {Shape::Square, Look::Norm},    {Shape::Square, Look::Alarm},   {Shape::Square, Look::NoLink},
-    {Shape::Square, Look::Fault},   {Shape::Circle, Look::Off},     {Shape::Circle, Look::Norm},
-    {Shape::Circle, Look::Alarm},   {Shape::Circle, Look::NoLink},  {Shape::Circle, Look::Fault},
-    {Shape::Square, Look::Off},     {Shape::Square, Look::Norm},    {Shape::Square, Look::Alarm},
-    {Shape::Square, Look::NoLink},  {Shape::Square, Look::Fault},   {Shape::Square, Look::Open},
-    {Shape::Square, Look::Extra},   {Shape::Plain, Look::Unused},   {Shape::Plain, Look::Unused},
-    {Shape::Plain, Look::Unused},   {Shape::Plain, Look::Unused},   {Shape::Plain, Look::Unused},
-    {Shape::Plain, Look::Unused},   {Shape::Triangle, Look::Off},   {Shape::Triangle, Look::Norm},
-    {Shape::Triangle, Look::Open},  {Shape::Triangle, Look::NoLink}, {Shape::Diamond, Look::Norm},
-    {Shape::Diamond, Look::Open},   {Shape::Diamond, Look::Alarm},  {Shape::Diamond, Look::NoLink},
-    {Shape::Diamond, Look::Fault},  {Shape::Plain, Look::Unused},   {Shape::Hexagon, Look::Off},
-    {Shape::Hexagon, Look::Norm},   {Shape::Hexagon, Look::Alarm},  {Shape::Hexagon, Look::NoLink},
-    {Shape::Hexagon, Look::Fault},  {Shape::Hexagon, Look::Off},    {Shape::Hexagon, Look::Norm},
-    {Shape::Hexagon, Look::Alarm},  {Shape::Hexagon, Look::NoLink}, {Shape::Hexagon, Look::Fault},
-    {Shape::Square, Look::Extra},   {Shape::Diamond, Look::Off},    {Shape::Square, Look::Off},
-    {Shape::Square, Look::Norm},    {Shape::Square, Look::Alarm},   {Shape::Square, Look::NoLink},
-    {Shape::Square, Look::Fault},   {Shape::Diamond, Look::Extra},  {Shape::Circle, Look::Off},
-    {Shape::Circle, Look::Norm},    {Shape::Circle, Look::Alarm},   {Shape::Circle, Look::NoLink},
+    {Shape::Circle, Look::Off},    {Shape::Circle, Look::Norm},     {Shape::Circle, Look::Alarm},
+    {Shape::Circle, Look::NoLink}, {Shape::Circle, Look::Fault},    {Shape::Square, Look::Off},
+    {Shape::Square, Look::Norm},   {Shape::Square, Look::Alarm},    {Shape::Square, Look::NoLink},
+    {Shape::Square, Look::Fault},  {Shape::Circle, Look::Off},      {Shape::Circle, Look::Norm},
+    {Shape::Circle, Look::Alarm},  {Shape::Circle, Look::NoLink},   {Shape::Circle, Look::Fault},
+    {Shape::Square, Look::Off},    {Shape::Square, Look::Norm},     {Shape::Square, Look::Alarm},
+    {Shape::Square, Look::NoLink}, {Shape::Square, Look::Fault},    {Shape::Square, Look::Open},
+    {Shape::Square, Look::Extra},  {Shape::Plain, Look::Unused},    {Shape::Plain, Look::Unused},
+    {Shape::Plain, Look::Unused},  {Shape::Plain, Look::Unused},    {Shape::Plain, Look::Unused},
+    {Shape::Plain, Look::Unused},  {Shape::Triangle, Look::Off},    {Shape::Triangle, Look::Norm},
+    {Shape::Triangle, Look::Open}, {Shape::Triangle, Look::NoLink}, {Shape::Diamond, Look::Norm},
+    {Shape::Diamond, Look::Open},  {Shape::Diamond, Look::Alarm},   {Shape::Diamond, Look::NoLink},
+    {Shape::Diamond, Look::Fault}, {Shape::Plain, Look::Unused},    {Shape::Hexagon, Look::Off},
+    {Shape::Hexagon, Look::Norm},  {Shape::Hexagon, Look::Alarm},   {Shape::Hexagon, Look::NoLink},
+    {Shape::Hexagon, Look::Fault}, {Shape::Hexagon, Look::Off},     {Shape::Hexagon, Look::Norm},
+    {Shape::Hexagon, Look::Alarm}, {Shape::Hexagon, Look::NoLink},  {Shape::Hexagon, Look::Fault},
+    {Shape::Square, Look::Extra},  {Shape::Diamond, Look::Off},     {Shape::Square, Look::Off},
+    {Shape::Square, Look::Norm},   {Shape::Square, Look::Alarm},    {Shape::Square, Look::NoLink},
+    {Shape::Square, Look::Fault},  {Shape::Diamond, Look::Extra},   {Shape::Circle, Look::Off},
+    {Shape::Circle, Look::Norm},   {Shape::Circle, Look::Alarm},    {Shape::Circle, Look::NoLink},
     {Shape::Circle, Look::Fault},
 }};
 
 QColor lookColor(Look look) {
     switch (look) {
-        case Look::Off: return QColor(150, 150, 150);
-        case Look::Norm: return QColor(40, 170, 60);
-        case Look::Alarm: return QColor(220, 30, 30);
-        case Look::NoLink: return QColor(240, 210, 40);
-        case Look::Fault: return QColor(245, 130, 20);
-        case Look::Open: return QColor(40, 100, 220);
-        case Look::Extra: return QColor(150, 60, 190);
-        case Look::Unused: return QColor(220, 220, 220);
+        case Look::Off:
+            return QColor(150, 150, 150);
+        case Look::Norm:
+            return QColor(40, 170, 60);
+        case Look::Alarm:
+            return QColor(220, 30, 30);
+        case Look::NoLink:
+            return QColor(240, 210, 40);
+        case Look::Fault:
+            return QColor(245, 130, 20);
+        case Look::Open:
+            return QColor(40, 100, 220);
+        case Look::Extra:
+            return QColor(150, 60, 190);
+        case Look::Unused:
+            return QColor(220, 220, 220);
     }
     return Qt::white;
 }
@@ -79,14 +87,24 @@ QPixmap drawPicture(int index) {
     p.setBrush(lookColor(d.look));
     const QRectF r(6, 6, 20, 20);
     switch (d.shape) {
-        case Shape::Circle: p.drawEllipse(r); break;
-        case Shape::Square: p.drawRect(r.adjusted(1, 1, -1, -1)); break;
-        case Shape::Triangle: p.drawPolygon(QPolygonF({{16, 6}, {26, 26}, {6, 26}})); break;
-        case Shape::Diamond: p.drawPolygon(QPolygonF({{16, 5}, {27, 16}, {16, 27}, {5, 16}})); break;
+        case Shape::Circle:
+            p.drawEllipse(r);
+            break;
+        case Shape::Square:
+            p.drawRect(r.adjusted(1, 1, -1, -1));
+            break;
+        case Shape::Triangle:
+            p.drawPolygon(QPolygonF({{16, 6}, {26, 26}, {6, 26}}));
+            break;
+        case Shape::Diamond:
+            p.drawPolygon(QPolygonF({{16, 5}, {27, 16}, {16, 27}, {5, 16}}));
+            break;
         case Shape::Hexagon:
             p.drawPolygon(QPolygonF({{11, 6}, {21, 6}, {27, 16}, {21, 26}, {11, 26}, {5, 16}}));
             break;
-        case Shape::Plain: p.drawRect(r); break;
+        case Shape::Plain:
+            p.drawRect(r);
+            break;
     }
     // The picture's number, small, for the eye.
     QFont f(QStringLiteral("DejaVu Sans"));

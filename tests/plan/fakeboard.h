@@ -51,7 +51,9 @@ public:
         static_cast<FakeIcon*>(icon)->picture = picture;
     }
     void repaint(plan::PlanIcon* icon) override { ++static_cast<FakeIcon*>(icon)->repaints; }
-    void setIconVisible(plan::PlanIcon* icon, bool visible) override { static_cast<FakeIcon*>(icon)->visible = visible; }
+    void setIconVisible(plan::PlanIcon* icon, bool visible) override {
+        static_cast<FakeIcon*>(icon)->visible = visible;
+    }
     std::pair<int, int> iconPos(plan::PlanIcon* icon) override {
         const auto* i = static_cast<FakeIcon*>(icon);
         return {i->left, i->top};

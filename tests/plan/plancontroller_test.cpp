@@ -1,11 +1,11 @@
 // The plan window's logic tick by tick, on an in-memory board with the areas in this process:
 // start-up loading, view-mode rendering, blinking and selection, the edit-mode interpreter, the
 // rescale and the mouse reports.
+#include "plan/plancontroller.h"
 #include "common/areas/planareas.h"
 #include "common/areas/serverareas.h"
 #include "common/cp1251.h"
 #include "common/inifile.h"
-#include "plan/plancontroller.h"
 #include "tests/plan/fakeboard.h"
 #include "tests/support/tempfolder.h"
 
@@ -87,8 +87,9 @@ TEST(PlanController, StartUpInViewModeShowsEveryVisibleObjectOnce) {
     Plan p;
     p.board.files = {"/plans/site.jpg", "/icons/gate.ico"};
     setServerUp(*p.image, "/plans/site.jpg");
-    p.writeIni("[ULMEN]\r\nVersion=2\r\n[TREE]\r\nCount=9\r\n" + obj(1, 3, 1, 12, 4, "IconVisible=1\r\nX=100\r\nY=50\r\n") +
-               obj(2, 4, 1, 12, 5) + obj(3, 24, 0, 0, 0) + obj(4, 25, 0, 0, 0) + obj(5, 32, 0, 0, 0) +
+    p.writeIni("[ULMEN]\r\nVersion=2\r\n[TREE]\r\nCount=9\r\n" +
+               obj(1, 3, 1, 12, 4, "IconVisible=1\r\nX=100\r\nY=50\r\n") + obj(2, 4, 1, 12, 5) + obj(3, 24, 0, 0, 0) +
+               obj(4, 25, 0, 0, 0) + obj(5, 32, 0, 0, 0) +
                obj(6, 1, 5, 0, 3, "IconVisible=1\r\nIcon1Path=/icons/gate.ico\r\nX=7\r\nY=8\r\n") +
                obj(7, 1, 5, 0, 3, "IconVisible=1\r\nX=300\r\nY=300\r\n") + obj(8, 1, 6, 0, 3, "IconVisible=0\r\n") +
                obj(9, 100, 0, 0, 0));
@@ -260,7 +261,8 @@ TEST(PlanController, BlockLineVersionOneNamesOutputsByTheirOwnNumber) {
 TEST(PlanController, SlotFilesWinOverListPicturesWhileTheyExist) {
     Plan p;
     p.board.files = {"/i/1.ico", "/i/2.ico"};
-    p.startView("[TREE]\r\nCount=1\r\n" + obj(1, 1, 1, 0, 1, "IconVisible=1\r\nIcon2Path=/i/2.ico\r\nIcon3Path=/i/3.ico\r\n"));
+    p.startView("[TREE]\r\nCount=1\r\n" +
+                obj(1, 1, 1, 0, 1, "IconVisible=1\r\nIcon2Path=/i/2.ico\r\nIcon3Path=/i/3.ico\r\n"));
     FakeIcon& i = p.icon("img_1_1_0_1");
     storeLineState(*p.image, 0, 0, 0, 1);
     p.tick();

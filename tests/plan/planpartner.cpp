@@ -11,7 +11,8 @@ using namespace kavox::areas;
 
 PlanPartner::PlanPartner() {
     std::string error;
-    if (!opros_.open(kOprosAreaName, kOprosAreaBytes, &error) || !cfgArea_.open(kCfgAreaName, kMailboxAreaBytes, &error) ||
+    if (!opros_.open(kOprosAreaName, kOprosAreaBytes, &error) ||
+        !cfgArea_.open(kCfgAreaName, kMailboxAreaBytes, &error) ||
         !planArea_.open(kPlanAreaName, kMailboxAreaBytes, &error))
         throw std::runtime_error("plan partner: " + error);
     image_ = static_cast<TOprosImage*>(opros_.data());

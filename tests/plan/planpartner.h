@@ -24,7 +24,7 @@ public:
 
     // --- As the server ---
     void serverUp(const std::string& planPath = "");  // PlanPath, then Running 1
-    void serverDown();                                 // Running 0
+    void serverDown();                                // Running 0
     void setLineState(int line, int addressIndex, int element, int32_t code);
     void setBlockInput(int channel, int block, int input, int32_t code);
     void setBlockOutput(int channel, int block, int output, int32_t code);  // 0..5

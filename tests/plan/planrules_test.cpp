@@ -104,7 +104,8 @@ struct LineCase {
     bool updateLast;
 };
 
-LineElementIn line(int32_t state, int tag, int element = 0, bool reset = false, bool tordal = false, int32_t guard = 0) {
+LineElementIn line(int32_t state, int tag, int element = 0, bool reset = false, bool tordal = false,
+                   int32_t guard = 0) {
     LineElementIn in;
     in.state = state;
     in.tag = tag;
@@ -209,16 +210,15 @@ TEST(PlanRules, FirstPictureOfANewIcon) {
         int picture;
     };
     const Case cases[] = {
-        {1, false, false, 5},  {8, false, false, 5},  {9, false, false, 5},   {21, false, false, 5},
-        {91, false, false, 5}, {111, false, false, 5}, {2, false, false, 10}, {11, true, false, 49},
-        {11, false, false, 10}, {10, false, false, 15}, {3, true, true, 49},  {33, false, true, 56},
-        {3, false, false, 0},  {4, false, false, 28}, {7, false, false, 28},  {12, false, false, 28},
-        {43, false, false, 28}, {44, false, false, 28}, {5, false, false, 48}, {6, false, false, 48},
-        {24, false, false, 48}, {25, false, false, 48}, {32, false, false, 48}, {41, false, false, 48},
-        {42, false, false, 48}, {51, false, false, 48}, {14, false, false, 38}, {17, false, false, 38},
-        {30, false, false, 38}, {31, false, false, 38}, {26, false, false, 50}, {29, false, false, 50},
-        {27, false, false, 43}, {28, false, false, 43}, {0, false, false, kNoPicture},
-        {100, false, false, kNoPicture},
+        {1, false, false, 5},   {8, false, false, 5},   {9, false, false, 5},          {21, false, false, 5},
+        {91, false, false, 5},  {111, false, false, 5}, {2, false, false, 10},         {11, true, false, 49},
+        {11, false, false, 10}, {10, false, false, 15}, {3, true, true, 49},           {33, false, true, 56},
+        {3, false, false, 0},   {4, false, false, 28},  {7, false, false, 28},         {12, false, false, 28},
+        {43, false, false, 28}, {44, false, false, 28}, {5, false, false, 48},         {6, false, false, 48},
+        {24, false, false, 48}, {25, false, false, 48}, {32, false, false, 48},        {41, false, false, 48},
+        {42, false, false, 48}, {51, false, false, 48}, {14, false, false, 38},        {17, false, false, 38},
+        {30, false, false, 38}, {31, false, false, 38}, {26, false, false, 50},        {29, false, false, 50},
+        {27, false, false, 43}, {28, false, false, 43}, {0, false, false, kNoPicture}, {100, false, false, kNoPicture},
     };
     for (const auto& c : cases)
         EXPECT_EQ(firstPicture(c.type, c.tordal, c.connectBlock), c.picture) << "type " << c.type;
@@ -287,9 +287,9 @@ TEST(PlanRules, SectionsTakeTheirDeviceFromTheirUnit) {
     EXPECT_EQ(e.Pictures.ImageIndex[0], 38);
     EXPECT_EQ(e.Pictures.ImageIndex[4], 42);
     // Section paths are taken as read, without a file check, for slots 0..4 only.
-    EXPECT_EQ(e.Pictures.IconPath[0], "/a.ico");
-    EXPECT_EQ(e.Pictures.IconPath[4], "/e.ico");
-    EXPECT_EQ(e.Pictures.IconPath[5], "");
+    EXPECT_EQ(e.Pictures.iconPath(0), "/a.ico");
+    EXPECT_EQ(e.Pictures.iconPath(4), "/e.ico");
+    EXPECT_EQ(e.Pictures.iconPath(5), "");
     ASSERT_TRUE(m.addObject(object(29, 4, 0, 2), kNoFiles));
     EXPECT_TRUE(dev->Present);
     EXPECT_EQ(dev->Type, 29);
@@ -303,7 +303,9 @@ TEST(PlanRules, SlotPathsOnlyFromExistingFiles) {
     const auto exists = [](const std::string& p) { return p != "/p/none.ico"; };
     ASSERT_TRUE(m.addObject(o, exists));
     const auto& sd = m.ulmen()->Channels[0].Blocks[0].Inputs[0];
-    const std::vector<std::string> paths(sd.Pictures.IconPath.begin(), sd.Pictures.IconPath.end());
+    std::vector<std::string> paths;
+    for (int k = 0; k < kPictureSlots; ++k)
+        paths.push_back(sd.Pictures.iconPath(k));
     EXPECT_EQ(paths, (std::vector<std::string>{"/p/1.ico", "/p/2.ico", "", "", "/p/5.ico", "/p/6.ico", "", ""}));
 }
 
@@ -336,12 +338,30 @@ TEST(PlanRules, ModelEntriesOfBlockLines) {
 TEST(PlanRules, ObjectsOutsideTheTablesGetNoModelEntry) {
     PlanModel m;
     const PlanObject outside[] = {
-        object(1, 5, 0, 0),    object(1, 5, 0, 257),  object(1, 0, 0, 1),     object(1, 102, 0, 1),
-        object(1, 5, 12, 1),   object(1, 5, -1, 1),   object(10, 5, 0, 1),    object(10, 5, 13, 1),
-        object(11, 255, 0, 1), object(11, 255, 9, 1), object(12, 255, 0, 1),  object(12, 255, 5, 1),
-        object(27, 1, 0, 1),   object(27, 1, 500, 1), object(3, 0, 1, 1),     object(3, 5, 1, 1),
-        object(3, 1, 0, 1),    object(3, 1, 129, 1),  object(3, 1, 1, 0),     object(3, 1, 1, 10),
-        object(4, 1, 1, 7),    object(43, 1, 1, 0),   object(26, 1, 12, 1),   object(5, 1, 1, 1),
+        object(1, 5, 0, 0),
+        object(1, 5, 0, 257),
+        object(1, 0, 0, 1),
+        object(1, 102, 0, 1),
+        object(1, 5, 12, 1),
+        object(1, 5, -1, 1),
+        object(10, 5, 0, 1),
+        object(10, 5, 13, 1),
+        object(11, 255, 0, 1),
+        object(11, 255, 9, 1),
+        object(12, 255, 0, 1),
+        object(12, 255, 5, 1),
+        object(27, 1, 0, 1),
+        object(27, 1, 500, 1),
+        object(3, 0, 1, 1),
+        object(3, 5, 1, 1),
+        object(3, 1, 0, 1),
+        object(3, 1, 129, 1),
+        object(3, 1, 1, 0),
+        object(3, 1, 1, 10),
+        object(4, 1, 1, 7),
+        object(43, 1, 1, 0),
+        object(26, 1, 12, 1),
+        object(5, 1, 1, 1),
         object(1, -2147483647 - 1, 0, 1),
     };
     for (const auto& o : outside)

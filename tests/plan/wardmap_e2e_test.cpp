@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace kavox;
 using kavox::plan::pictureKeyColor;
-using kavox::testsupport::PlanPartner;
 using kavox::testsupport::pixelIs;
+using kavox::testsupport::PlanPartner;
 
 namespace {
 

@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace kavox;
 using kavox::plan::pictureKeyColor;
-using kavox::testsupport::PlanPartner;
 using kavox::testsupport::pixelIs;
+using kavox::testsupport::PlanPartner;
 
 namespace {
 
@@ -87,8 +87,8 @@ TEST(WardmapWithWardcore, StatesShowOnThePlanAndAClickSelectsTheObjectInTheServe
     }
     fs::permissions(box.home + "/wardmap", fs::perms::owner_all);
 
-    testsupport::PipedProcess devsim({testsupport::builtProgram("devsim"), "--home", box.home, "-e", "kavo 1", "-e",
-                                      "dev 1 1", "-e", "dev 1 2"});
+    testsupport::PipedProcess devsim(
+        {testsupport::builtProgram("devsim"), "--home", box.home, "-e", "kavo 1", "-e", "dev 1 1", "-e", "dev 1 2"});
     ASSERT_TRUE(devsim.readUntil("devsim ready", kWait)) << devsim.said();
 
     const pid_t wardcore = box.start(testsupport::builtProgram("wardcore"));
@@ -123,7 +123,8 @@ TEST(WardmapWithWardcore, StatesShowOnThePlanAndAClickSelectsTheObjectInTheServe
     EXPECT_TRUE(showsPicture(120, 140, 6)) << box.output();
     EXPECT_TRUE(showsPicture(320, 140, 8)) << box.output();
     const QImage states = x.grab();
-    states.save(QString::fromStdString(std::string(KAVOX_TEST_ARTIFACT_DIR) + "/screenshots/wardmap_with_wardcore.png"));
+    states.save(
+        QString::fromStdString(std::string(KAVOX_TEST_ARTIFACT_DIR) + "/screenshots/wardmap_with_wardcore.png"));
 
     // A click on the first sensor: the server selects it and writes its selection back.
     SharedArea cfgArea;
