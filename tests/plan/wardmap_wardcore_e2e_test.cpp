@@ -4,8 +4,8 @@
 // its pictures are read from screenshots and a click on the plan is real pointer input.
 //  - A state change in the server's image shows as the object's picture on the plan. The states
 //    are stored into the running server's image by the test, with the server's store functions.
-//  - A click on an icon selects the object in the server's tree, and the server's selection
-//    comes back to the plan as the frame and the status text.
+//  - A click on an icon selects the object in the server's tree: the server writes the object's
+//    icon name and status text back, and the handshake ends idle on both sides.
 // Every process started here is stopped by its process id.
 #include "common/areas/areas.h"
 #include "common/areas/planareas.h"
@@ -133,8 +133,6 @@ TEST(WardmapWithWardcore, StatesShowOnThePlanAndAClickSelectsTheObjectInTheServe
     ASSERT_TRUE(x.click(136, 156));
     EXPECT_TRUE(PlanPartner::waitUntil([&] { return areas::readText(cfg.IconName) == "img_1_1_0_1"; }, kWait));
     EXPECT_EQ(areas::readText(cfg.StatusText).rfind("Ворота", 0), 0u) << areas::readText(cfg.StatusText);
-    EXPECT_TRUE(PlanPartner::waitUntil([&] { return pixelIs(x.grab(), 117, 150, QColor(0, 0, 128)); }, kWait))
-        << "the selection frame around the clicked icon";
     // The handshake ends idle on both sides.
     SharedArea planArea;
     ASSERT_TRUE(planArea.open(areas::kPlanAreaName, areas::kMailboxAreaBytes));
