@@ -60,6 +60,15 @@ struct Plan {
         static FakeIcon none;
         return i ? *i : none;
     }
+    // The partner acknowledges a waiting report: its 6 is echoed, then its 0.
+    void acknowledge() {
+        storeCode(cfg->Command, 6);
+        tick();
+        EXPECT_EQ(loadCode(plan->Command), 6);
+        storeCode(cfg->Command, 0);
+        tick();
+        EXPECT_EQ(loadCode(plan->Command), 0);
+    }
     // Configurator's command: texts, then code.
     void command(int32_t code, const std::string& name, const std::string& status = "", const std::string& path = "",
                  int32_t index = 0, bool visible = true) {
@@ -326,12 +335,7 @@ TEST(PlanController, ServerSelectionAndClickHandshake) {
     writeTreeClick(*p.cfg, "img_1_1_0_1", true, "Выбран");
     p.tick(2);
     EXPECT_EQ(loadCode(p.plan->Command), 4) << "a waiting report holds new commands";
-    storeCode(p.cfg->Command, 6);
-    p.tick();
-    EXPECT_EQ(loadCode(p.plan->Command), 6);
-    storeCode(p.cfg->Command, 0);
-    p.tick();
-    EXPECT_EQ(loadCode(p.plan->Command), 0);
+    p.acknowledge();
 }
 
 TEST(PlanController, ARightButtonReportsNothing) {
@@ -495,13 +499,7 @@ TEST(PlanController, DragInEditModeStopsAtThePanelEdgesAndReportsFive) {
     EXPECT_EQ(readText(p.plan->IconName), "img_1_1_0_1");
     p.controller.mouseMove(i, 100, 100);
     EXPECT_EQ(i->left, 50) << "released: no more dragging";
-    // The configurator's 6 is echoed, then its 0.
-    storeCode(p.cfg->Command, 6);
-    p.tick();
-    EXPECT_EQ(loadCode(p.plan->Command), 6);
-    storeCode(p.cfg->Command, 0);
-    p.tick();
-    EXPECT_EQ(loadCode(p.plan->Command), 0);
+    p.acknowledge();
 }
 
 TEST(PlanController, ResizeMovesIconsProportionallyAtTheNextTick) {

@@ -5,6 +5,7 @@
 #include "plan/planmodel.h"
 #include "plan/ui/planpictures.h"
 #include "tests/plan/planpartner.h"
+#include "tests/plan/planscreen.h"
 #include "tests/plan/xdisplay.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/programsandbox.h"
@@ -12,19 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace kavox;
-using kavox::plan::pictureKeyColor;
 using kavox::testsupport::pixelIs;
 using kavox::testsupport::PlanPartner;
 
@@ -33,23 +31,12 @@ namespace {
 constexpr auto kWait = 15s;
 const QColor kPlanColor(235, 240, 225);  // the plan picture's ground
 
-// A plan picture: a light ground with a few walls.
-void writePlanPicture(const std::string& path, int width = 640, int height = 480) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(kPlanColor);
-    QPainter p(&image);
-    p.setPen(QPen(QColor(90, 90, 110), 4));
-    p.drawRect(40, 40, width - 80, height - 80);
-    p.drawLine(40, height / 2, width - 200, height / 2);
-    p.drawLine(width / 2, 40, width / 2, height / 2 - 60);
-    p.end();
-    ASSERT_TRUE(image.save(QString::fromStdString(path)));
+void writePlanPicture(const std::string& path) {
+    ASSERT_TRUE(testsupport::writePlanPicture(path, kPlanColor, 640, 480));
 }
 
 void saveScreenshot(const QImage& image, const std::string& name) {
-    const std::string dir = std::string(KAVOX_TEST_ARTIFACT_DIR) + "/screenshots";
-    fs::create_directories(dir);
-    image.save(QString::fromStdString(dir + "/" + name));
+    testsupport::keepScreenshot(image, KAVOX_TEST_ARTIFACT_DIR, name);
 }
 
 // A program folder with wardmap.ini (window at 0,0, 800 x 600), a private display and the
@@ -62,8 +49,7 @@ struct MapBox : testsupport::ProgramSandbox {
     MapBox() : ProgramSandbox("kavox-wardmap-e2e") {
         ::setenv("KAVOX_RUNTIME_DIR", run.c_str(), 1);  // the partner opens the program's areas
         partner = std::make_unique<PlanPartner>();
-        std::ofstream(home + "/wardmap.ini", std::ios::binary)
-            << "[MAINFORM]\r\nMainFormLeft=0\r\nMainFormTop=0\r\nMainFormWidth=800\r\nMainFormHeight=600\r\n";
+        testsupport::writeMapLayout(home);
     }
 
     bool startMap() {
@@ -75,19 +61,9 @@ struct MapBox : testsupport::ProgramSandbox {
         return pid > 0;
     }
 
-    // Waits until the screen shows picture index at icon position left, top (panel pixels; the
-    // window's client area is at the screen's origin).
+    // Waits until the screen shows picture index at icon position left, top.
     bool waitPicture(int left, int top, int index, QImage* last = nullptr) const {
-        QImage shot;
-        const bool ok = PlanPartner::waitUntil(
-            [&] {
-                shot = x.grab();
-                return pixelIs(shot, left + 1, top + 1, pictureKeyColor(index)) &&
-                       pixelIs(shot, left + 30, top + 30, pictureKeyColor(index));
-            },
-            kWait);
-        if (last) *last = shot;
-        return ok;
+        return testsupport::waitPicture(x, left, top, index, kWait, last);
     }
     bool waitGround(int left, int top) const {
         return PlanPartner::waitUntil([&] { return pixelIs(x.grab(), left + 16, top + 1, kPlanColor); }, kWait);

@@ -10,8 +10,8 @@
 #include "common/areas/areas.h"
 #include "common/areas/planareas.h"
 #include "common/sharedarea.h"
-#include "plan/ui/planpictures.h"
 #include "tests/plan/planpartner.h"
+#include "tests/plan/planscreen.h"
 #include "tests/plan/xdisplay.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/programsandbox.h"
@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 
 #include <csignal>
 #include <filesystem>
@@ -29,7 +28,6 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace kavox;
-using kavox::plan::pictureKeyColor;
 using kavox::testsupport::pixelIs;
 using kavox::testsupport::PlanPartner;
 
@@ -58,15 +56,7 @@ TEST(WardmapWithWardcore, StatesShowOnThePlanAndAClickSelectsTheObjectInTheServe
 
     // The plan picture and the configuration: two sensors of line 1 with their icons.
     const std::string planFile = box.root + "/plan.png";
-    {
-        QImage image(700, 500, QImage::Format_RGB32);
-        image.fill(kPlanColor);
-        QPainter p(&image);
-        p.setPen(QPen(QColor(70, 80, 100), 5));
-        p.drawRect(30, 30, 640, 440);
-        p.end();
-        ASSERT_TRUE(image.save(QString::fromStdString(planFile)));
-    }
+    ASSERT_TRUE(testsupport::writePlanPicture(planFile, kPlanColor, 700, 500));
     box.writeIni("[PARAMS]\r\nPlanType=0\r\nPlanPath=" + planFile +
                  "\r\n[Kavo]\r\nKavoPortSpeed1=9600\r\n[INTEGRATION]\r\nUse=0\r\n[MYSQL]\r\nUse=0\r\n"
                  "[OPERATORS]\r\nUse=0\r\nCount=0\r\n[TREE]\r\nCount=3\r\n"
@@ -75,8 +65,7 @@ TEST(WardmapWithWardcore, StatesShowOnThePlanAndAClickSelectsTheObjectInTheServe
                  "IconVisible=1\r\nX=120\r\nY=140\r\n"
                  "[Obj_3]\r\nType=1\r\nNum1=2\r\nNum2=0\r\nNum3=1\r\nLevel=2\r\nName=Забор\r\n"
                  "IconVisible=1\r\nX=320\r\nY=140\r\n");
-    std::ofstream(box.home + "/wardmap.ini", std::ios::binary)
-        << "[MAINFORM]\r\nMainFormLeft=0\r\nMainFormTop=0\r\nMainFormWidth=800\r\nMainFormHeight=600\r\n";
+    testsupport::writeMapLayout(box.home);
     // wardcore starts <program folder>/wardmap: a script that records its process id and runs
     // the built program on the test's display (the server itself runs offscreen).
     const std::string pidFile = box.root + "/wardmap.pid";
@@ -100,13 +89,7 @@ TEST(WardmapWithWardcore, StatesShowOnThePlanAndAClickSelectsTheObjectInTheServe
     })) << box.output();
 
     auto showsPicture = [&](int left, int top, int index) {
-        return PlanPartner::waitUntil(
-            [&] {
-                const QImage shot = x.grab();
-                return pixelIs(shot, left + 1, top + 1, pictureKeyColor(index)) &&
-                       pixelIs(shot, left + 30, top + 30, pictureKeyColor(index));
-            },
-            kWait);
+        return testsupport::waitPicture(x, left, top, index, kWait);
     };
     // The plan shows the server's plan picture and both icons with their first picture.
     EXPECT_TRUE(showsPicture(120, 140, 5)) << box.output();
