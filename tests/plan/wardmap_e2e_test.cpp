@@ -14,11 +14,13 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -133,6 +135,49 @@ TEST(WardmapE2E, EditModeAddMoveDeleteAndReports) {
     EXPECT_TRUE(fs::exists(box.home + "/wardmap.ini"));
 }
 
+TEST(WardmapE2E, RemovalSeriesRemovesTheNamedIconsOnlyWhileNamesAreRewritten) {
+    MapBox box;
+    ASSERT_FALSE(box.x.name().empty()) << "no Xvfb";
+    box.writeIni(
+        "[ULMEN]\r\nVersion=2\r\n[TREE]\r\nCount=3\r\n"
+        "[Obj_1]\r\nType=3\r\nNum1=1\r\nNum2=1\r\nNum3=1\r\nIconVisible=1\r\nX=100\r\nY=100\r\n"
+        "[Obj_2]\r\nType=3\r\nNum1=1\r\nNum2=1\r\nNum3=15\r\nIconVisible=1\r\nX=200\r\nY=100\r\n"
+        "[Obj_3]\r\nType=3\r\nNum1=1\r\nNum2=1\r\nNum3=5\r\nIconVisible=1\r\nX=300\r\nY=100\r\n");
+    auto& partner = *box.partner;
+    partner.setMode(true);
+    ASSERT_TRUE(box.startMap());
+    ASSERT_TRUE(PlanPartner::waitUntil([&] { return partner.planMode() == 1; }, kWait)) << box.output();
+    writePlanPicture(box.root + "/plan.png");
+    partner.setPlanPath(box.root + "/plan.png");
+    partner.setReloadCounter(2);  // the configurator opened a configuration: its icons appear
+    for (int left : {100, 200, 300})
+        ASSERT_TRUE(box.waitPicture(left, 100, 0)) << left;
+
+    // A removal series: code 7 stays while the names follow each other. Meanwhile the name is
+    // rewritten as fast as the partner can (each text write under the write generation), so many
+    // ticks meet it half written; "img_33_1_1_1" is what "img_33_1_1_15" passes through. A window
+    // that acted on unchecked names removed img_33_1_1_1 in such runs.
+    partner.send({7, "img_33_1_1_15", "", "", 0, true});
+    ASSERT_TRUE(partner.waitPlanCode(7));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (unsigned long i = 0; !stop; ++i)
+            partner.setIconName((i & 1) ? "img_33_1_1_5" : "img_33_1_1_15");
+    });
+    std::this_thread::sleep_for(3s);
+    stop = true;
+    writer.join();
+    partner.setIconName("img_33_1_1_15");
+    EXPECT_TRUE(box.waitGround(200, 100));
+    partner.setIconName("img_33_1_1_5");
+    EXPECT_TRUE(box.waitGround(300, 100));
+    QImage shot;
+    EXPECT_TRUE(box.waitPicture(100, 100, 0, &shot)) << "the icon never named is still there";
+    saveScreenshot(shot, "wardmap_edit_removal_series.png");
+    partner.setMode(false);
+    EXPECT_EQ(box.waitExit(box.pid), 0) << box.output();
+}
+
 TEST(WardmapE2E, ViewModeFollowsTheStateImageAndReportsClicks) {
     MapBox box;
     ASSERT_FALSE(box.x.name().empty()) << "no Xvfb";
@@ -192,7 +237,7 @@ TEST(WardmapE2E, ViewModeFollowsTheStateImageAndReportsClicks) {
     EXPECT_EQ(box.waitExit(box.pid), 0) << box.output();
 }
 
-TEST(WardmapE2E, ASecondInstanceEndsSilentlyAndNoPartnerMeansNoWindow) {
+TEST(WardmapE2E, ASecondInstanceIsRefusedSilentlyAndNoPartnerMeansNoWindow) {
     MapBox box;
     ASSERT_FALSE(box.x.name().empty()) << "no Xvfb";
     box.partner->setMode(true);
@@ -200,7 +245,7 @@ TEST(WardmapE2E, ASecondInstanceEndsSilentlyAndNoPartnerMeansNoWindow) {
     const pid_t first = box.pid;
     ASSERT_TRUE(PlanPartner::waitUntil([&] { return box.partner->planMode() == 1; }, kWait));
     ASSERT_TRUE(box.startMap());
-    EXPECT_EQ(box.waitExit(box.pid), 0);
+    EXPECT_EQ(box.waitExit(box.pid), 1) << "refused";
     EXPECT_TRUE(box.running(first));
     EXPECT_TRUE(box.logLines().empty()) << "no box";
     box.partner->setMode(false);
