@@ -175,7 +175,7 @@ void PlanController::editTick() {
             } else if (c == kCmdMoveIcon) {
                 if (icon) {
                     board_.moveIcon(icon, 20, 20);
-                    frameAround(icon);
+                    board_.showFrame(17, 17);
                 }
             }
             board_.setStatusText(0, cmd.statusText);
