@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   p7zip-full
   python3 procps
+  xvfb xdotool imagemagick
 )
 
 missing=()

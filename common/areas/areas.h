@@ -76,7 +76,10 @@ struct alignas(4) TOprosImage {
 struct alignas(4) TOutObj {
     uint8_t Mode;                    // Cfg: 1 edit mode (configurator), 0 view mode; Plan: copy of it
     char PlanPath[kTextFieldBytes];  // edit mode: plan picture to show
-    uint8_t Reserved1[3];
+    uint8_t Reserved1;
+    // Write generation of the record's texts: odd while their writer is changing them (see
+    // beginTextWrite). A writer that never sets it leaves it 0.
+    uint16_t TextGeneration;
     int32_t ReloadCounter;             // edit mode: 1 new configuration, 2 opened one
     int32_t Command;                   // command (Cfg) or report (Plan) code; 0 none
     char StatusText[kTextFieldBytes];  // text for the plan window's status bar
@@ -105,6 +108,7 @@ static_assert(offsetof(TOprosImage, Spare) == 1276408);
 static_assert(sizeof(TOutObj) == 2028);
 static_assert(offsetof(TOutObj, Mode) == 0);
 static_assert(offsetof(TOutObj, PlanPath) == 1);
+static_assert(offsetof(TOutObj, TextGeneration) == 502);
 static_assert(offsetof(TOutObj, ReloadCounter) == 504);
 static_assert(offsetof(TOutObj, Command) == 508);
 static_assert(offsetof(TOutObj, StatusText) == 512);
@@ -134,6 +138,31 @@ inline void storeFlag(uint8_t& field, uint8_t value) {
 }
 inline uint8_t loadFlag(const uint8_t& field) {
     return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(field)).load(std::memory_order_acquire);
+}
+
+// Texts of a mailbox under its write generation. A text field can be rewritten while its code
+// stays the same (a series of removals under one code), and a reader in the other process can
+// then catch it half written ("img_3_1_1_15" over "img_3_1_1_5" passes through "img_3_1_1_1").
+// The writer makes the generation odd before it changes texts and even again after; a reader
+// takes the generation before it copies texts and keeps the copies only when it was even and is
+// unchanged after (otherwise it tries again at its next tick).
+inline void beginTextWrite(TOutObj& box) {
+    std::atomic_ref<uint16_t> g(box.TextGeneration);
+    g.store(static_cast<uint16_t>(g.load(std::memory_order_relaxed) | 1u), std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+}
+inline void endTextWrite(TOutObj& box) {
+    std::atomic_ref<uint16_t> g(box.TextGeneration);
+    g.store(static_cast<uint16_t>(g.load(std::memory_order_relaxed) + 1u), std::memory_order_release);
+}
+inline uint16_t textGeneration(const TOutObj& box) {
+    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(box.TextGeneration)).load(std::memory_order_acquire);
+}
+inline bool textsConsistent(const TOutObj& box, uint16_t before) {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const uint16_t after =
+        std::atomic_ref<uint16_t>(const_cast<uint16_t&>(box.TextGeneration)).load(std::memory_order_relaxed);
+    return (before & 1u) == 0 && after == before;
 }
 
 // Writes a UTF-8 text into a text field as Windows-1251: at most 499 bytes, then zero bytes to

@@ -61,10 +61,17 @@ PlanViewStep planViewTick(const TOprosImage& image, const TOutObj& cfg, TOutObj&
     const int32_t server = loadCode(cfg.Command);  // acquire: the texts written before it are visible
     const bool ownIsReport = own == kReportIconClick || own == kReportIconMoved;
     if (own != server && !ownIsReport) {
-        step.executed = true;
-        step.selectIcon = server == kCmdSelectIcon && loadFlag(cfg.IconVisible) == 1;
+        const uint16_t generation = textGeneration(cfg);
         step.iconName = readText(cfg.IconName);
         step.statusText = readText(cfg.StatusText);
+        const bool visible = loadFlag(cfg.IconVisible) == 1;
+        if (!textsConsistent(cfg, generation)) {  // being written: taken at the next tick
+            step.iconName.clear();
+            step.statusText.clear();
+            return step;
+        }
+        step.executed = true;
+        step.selectIcon = server == kCmdSelectIcon && visible;
         storeCode(plan.Command, server);
     } else if (server == kCmdAcknowledge && ownIsReport) {
         storeCode(plan.Command, kCmdAcknowledge);
@@ -73,7 +80,9 @@ PlanViewStep planViewTick(const TOprosImage& image, const TOutObj& cfg, TOutObj&
 }
 
 void reportIconClick(TOutObj& plan, std::string_view iconNameText) {
+    beginTextWrite(plan);
     writeText(plan.IconName, iconNameText);
+    endTextWrite(plan);
     storeCode(plan.Command, kReportIconClick);
 }
 

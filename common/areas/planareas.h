@@ -42,7 +42,8 @@ struct PlanViewStep {
 //  - View mode: with Running 0 in the image asks to close. Otherwise, when its own code differs
 //    from the server's and is neither 4 nor 5, takes the server's command (1 selects IconName when
 //    IconVisible is 1, anything else hides the frame), shows StatusText and echoes the server's
-//    code; when the server's code is 6 and its own is 4 or 5, echoes 6.
+//    code; when the server's code is 6 and its own is 4 or 5, echoes 6. A command whose texts are
+//    being written (write generation) is taken at a later tick.
 PlanViewStep planViewTick(const TOprosImage& image, const TOutObj& cfg, TOutObj& plan);
 
 // The operator pressed the left mouse button on an icon: IconName first, then Command 4.

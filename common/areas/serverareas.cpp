@@ -99,9 +99,11 @@ std::string objectStatusText(std::string_view name, std::string_view title, int 
 }
 
 void writeTreeClick(TOutObj& cfg, std::string_view iconNameText, bool iconVisible, std::string_view statusText) {
+    beginTextWrite(cfg);
     writeText(cfg.IconName, iconNameText);
     storeFlag(cfg.IconVisible, iconVisible ? 1 : 0);
     writeText(cfg.StatusText, statusText);
+    endTextWrite(cfg);
     storeCode(cfg.Command, kCmdSelectIcon);
 }
 
@@ -113,7 +115,10 @@ MailboxTick cfgTimerTick(TOutObj& cfg, const TOutObj& plan, MailboxHost& host) {
     }
     if (planCode != kReportIconClick) return MailboxTick::Idle;
 
-    const IconAddress object = clickedObject(readText(plan.IconName));
+    const uint16_t generation = textGeneration(plan);
+    const std::string name = readText(plan.IconName);
+    if (!textsConsistent(plan, generation)) return MailboxTick::Idle;  // being written: next tick
+    const IconAddress object = clickedObject(name);
     host.resetDiagnostics();
     if (object.type > 0) host.selectObject(object);
     storeCode(cfg.Command, kCmdAcknowledge);

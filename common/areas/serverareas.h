@@ -94,7 +94,8 @@ enum class MailboxTick {
 //  1. Both codes equal: the plan window has echoed; set the server's code to 0.
 //  2. Plan code 4 (click): read IconName (type 44 read as 43 with Num3 + 3), reset the
 //     diagnostics snapshots, select the object when its type is above 0, then set the server's
-//     code to 6 whether or not an object was found.
+//     code to 6 whether or not an object was found. A name being written (write generation) is
+//     read at a later tick.
 //  3. Any other report code is left alone.
 MailboxTick cfgTimerTick(TOutObj& cfg, const TOutObj& plan, MailboxHost& host);
 
