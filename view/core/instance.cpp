@@ -107,12 +107,11 @@ bool ProcessRuns(pid_t pid, const std::string& exe) {
     return pid > 0 && readLink(procDir + "/exe") == exe && !ended(procDir);
 }
 
-bool WaitForPreviousInstance(std::chrono::milliseconds wait) {
+bool WaitForPreviousInstance(std::chrono::milliseconds wait, const std::string& exe) {
     const char* value = std::getenv(kPreviousPidVariable);
     const long pid = value ? std::strtol(value, nullptr, 10) : 0;
     ::unsetenv(kPreviousPidVariable);
     if (pid <= 0 || pid == ::getpid()) return true;
-    const std::string exe = OwnExecutable();
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (ProcessRuns(static_cast<pid_t>(pid), exe)) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

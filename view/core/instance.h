@@ -30,16 +30,16 @@ pid_t FindInstance(const std::string& exe, const std::string& runtimeDir, pid_t 
 // True when another instance of this program with this process's runtime folder runs.
 bool isRunning();
 
-// When kPreviousPidVariable names a process that still runs this program: waits until it ends,
-// at most wait. The variable is removed from the environment either way. True when no previous
-// instance was left running.
-bool WaitForPreviousInstance(std::chrono::milliseconds wait = kPreviousWaitMs);
+// The executable of this process (/proc/self/exe); empty when it cannot be read.
+std::string OwnExecutable();
+
+// When kPreviousPidVariable names a process that still runs exe: waits until it ends, at most
+// wait. The variable is removed from the environment either way. True when no previous instance
+// was left running.
+bool WaitForPreviousInstance(std::chrono::milliseconds wait = kPreviousWaitMs, const std::string& exe = OwnExecutable());
 
 // Whether pid still runs exe (an ended or reaped process, or a zombie, does not).
 bool ProcessRuns(pid_t pid, const std::string& exe);
-
-// The executable of this process (/proc/self/exe); empty when it cannot be read.
-std::string OwnExecutable();
 
 // "Restarting <exe> [a b c]": the log line of a restart.
 std::string RestartLogLine(const std::string& exe, const std::vector<std::string>& args);
