@@ -82,9 +82,8 @@ int runModule(const std::vector<std::string>& args, FaultState& faults) {
 
     Backend backend(&window, cfg);
     bool loadFailed = false;
-    bool loaded = false;
     QObject::connect(&window, &WebView::loadFinished, &window, [&](bool ok) {
-        if (loaded || loadFailed) return;  // the page starts once
+        if (loadFailed) return;
         if (!ok) {
             loadFailed = true;
             ErrorBox(kPageLoadFailedText);
@@ -92,7 +91,6 @@ int runModule(const std::vector<std::string>& args, FaultState& faults) {
             QCoreApplication::exit(kExitFailed);
             return;
         }
-        loaded = true;
         window.dispatch([&] { StartPage(window, backend, "file://" + programFolder, settingsFile); });
     });
     window.load(MustAsset("html/index.html"));

@@ -78,6 +78,14 @@ WebView::WebView(const Settings& settings) {
         loading_ = false;
         emit loadFinished(ok);
     });
+    // A few navigations (about:blank among them) are never offered to acceptNavigationRequest:
+    // when the page leaves the embedded address anyway, the embedded page is loaded again.
+    connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (loading_ || html_.empty() || url == QUrl(QString::fromLatin1(kPageBaseUrl))) return;
+        refused_.push_back(url.toString().toStdString());
+        Log("Navigation to " + url.toString().toStdString() + " refused");
+        QMetaObject::invokeMethod(this, [this] { load(html_); }, Qt::QueuedConnection);
+    });
 
     QRect desk(0, 0, 1024, 768);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) desk = screen->availableGeometry();
@@ -91,12 +99,15 @@ WebView::WebView(const Settings& settings) {
 WebView::~WebView() = default;
 
 void WebView::load(const std::string& html) {
+    html_ = html;
     loading_ = true;
     page_->setHtml(QString::fromStdString(html), QUrl(QString::fromLatin1(kPageBaseUrl)));
 }
 
 void WebView::bind(std::shared_ptr<Binding> binding) {
     const std::string js = binding->JS();
+    // A page loaded again is bound again: the binding of the same name is replaced.
+    std::erase_if(bindings_, [&](const auto& b) { return b->Name() == binding->Name(); });
     bindings_.push_back(std::move(binding));
     page_->runJavaScript(QString::fromStdString(js));
     // The page copy exists before the first call.
@@ -131,6 +142,8 @@ void WebView::guarded(const std::function<void()>& f) {
 }
 
 bool WebView::invoke(const QString& record, QString* reply) {
+    // Only the embedded page may call the host.
+    if (page_->url() != QUrl(QString::fromLatin1(kPageBaseUrl))) return false;
     const std::string text = record.toStdString();
     bool taken = false;
     guarded([&] {
@@ -189,8 +202,11 @@ void WebView::setMinWidth(int width) { setMinimumWidth(width); }
 Placement WebView::getPlacement() const {
     Placement p;
     p.show = isMaximized() ? 3 : (isMinimized() ? 2 : 1);
-    const QSize extra = frameGeometry().size() - size();
-    const QRect r = p.show == 1 ? frameGeometry() : normalGeometry().adjusted(0, 0, extra.width(), extra.height());
+    // The restored rectangle with the frame around it.
+    const QRect frame = frameGeometry(), client = geometry();
+    const QRect r = p.show == 1 ? frame
+                                : normalGeometry().adjusted(frame.left() - client.left(), frame.top() - client.top(),
+                                                            frame.right() - client.right(), frame.bottom() - client.bottom());
     p.left = r.left();
     p.top = r.top();
     p.width = r.width();

@@ -57,7 +57,9 @@ public:
     explicit WebView(const Settings& settings);
     ~WebView() override;
 
-    // Shows html with the page's base address; loadFinished tells the outcome.
+    // Shows html with the page's base address; loadFinished tells the outcome. When the page
+    // leaves its address by a navigation that cannot be refused beforehand, html is loaded again
+    // (and loadFinished comes again: the page is then started anew).
     void load(const std::string& html);
 
     // Binds a host object into the page: evaluates its script and adds it to the calls the page
@@ -114,6 +116,7 @@ private:
     std::vector<std::shared_ptr<Binding>> bindings_;
     std::function<void(const std::string&)> faultHandler_;
     std::vector<std::string> refused_;
+    std::string html_;         // the embedded page, loaded again when the page leaves it
     bool locked_ = false;
     bool loading_ = false;     // our own load is under way: its navigation is allowed
     bool terminating_ = false;
