@@ -70,6 +70,11 @@
       backend.getWindowPosition();
       show('Окно: ' + backend.data.value);
       var list = Array.isArray(settings.exercise) ? settings.exercise : [];
+      if (list.length) {
+        // Each exercise runs once: the settings are written back without them.
+        settings.exercise = [];
+        backend.saveFile(configFile, JSON.stringify(settings, null, 2), true);
+      }
       status('Готово');
       list.forEach(function (name) {
         if (exercises[name]) exercises[name]();
