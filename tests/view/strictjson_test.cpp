@@ -82,8 +82,8 @@ TEST(StrictJson, ObjectsKeepMembersInOrderAndKeysMatchWithoutCase) {
     const auto v = Parse(R"( {"B": 1, "a": [true, null], "b": "x"} )");
     ASSERT_TRUE(v);
     ASSERT_EQ(v->members.size(), 3u);
-    EXPECT_EQ(v->members[0].first, "B");
-    EXPECT_EQ(v->members[1].second.items.size(), 2u);
+    EXPECT_EQ(v->members[0].key, "B");
+    EXPECT_EQ(v->members[1].value.items.size(), 2u);
     EXPECT_TRUE(SameKey("WndWidth", "wndwidth"));
     EXPECT_FALSE(SameKey("WndWidth", "WndWidth2"));
 }

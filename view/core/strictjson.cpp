@@ -241,7 +241,7 @@ private:
             skipSpace();
             Value member;
             if (!value(member, depth + 1)) return false;
-            v.members.emplace_back(std::move(key), std::move(member));
+            v.members.push_back(Member{std::move(key), std::move(member)});
             skipSpace();
             if (pos_ >= s_.size()) return bad("unterminated object");
             if (s_[pos_] == ',') {

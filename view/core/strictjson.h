@@ -8,10 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kavox::view::json {
+
+struct Member;
 
 struct Value {
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -19,7 +20,12 @@ struct Value {
     bool flag = false;   // Bool
     std::string text;    // Number: the literal as written; String: the decoded UTF-8 text
     std::vector<Value> items;                            // Array
-    std::vector<std::pair<std::string, Value>> members;  // Object, in file order (duplicates kept)
+    std::vector<Member> members;  // Object, in file order (duplicates kept)
+};
+
+struct Member {
+    std::string key;
+    Value value;
 };
 
 // Parses one JSON value that fills the whole text (white space around it allowed). Strings with
