@@ -138,6 +138,19 @@ TEST(WardviewProgram, ASecondInstanceOfTheSameRuntimeFolderGivesUp) {
     EXPECT_TRUE(other.logLines().empty());
 }
 
+TEST(WardviewProgram, ALogThatCannotBeOpenedEndsTheStartWithItsBox) {
+    ViewSandbox box("view-prog-nolog");
+    fs::create_directory(box.home + "/wardview.log");  // a folder where the log should be
+    const pid_t pid = box.start(wardview());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(box.waitExit(pid), 1);
+    const auto prompts = box.logLines();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("\"caption\":\"Ошибка\",\"text\":\"Не удалось открыть файл журнала\",\"icon\":\"error\""),
+              std::string::npos)
+        << prompts[0];
+}
+
 TEST(WardviewProgram, RestartEndsWithExactlyOneInstanceWithTheSameArguments) {
     ViewSandbox box("view-prog-restart");
     const InstanceReaper reaper(box.runtime());

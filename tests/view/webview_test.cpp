@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QWebEngineView>
 
@@ -308,6 +310,41 @@ TEST_F(HostTest, NavigationsAwayFromTheEmbeddedPageAreRefused) {
     ASSERT_TRUE(waitUntil([&] { return jsText("String(window.configFile)") == "again.json"; }));
     EXPECT_EQ(jsText("backend.loadFile('missing', true); typeof backend.data.value"), "string");
     EXPECT_NE(logText().find("Navigation to http://127.0.0.1:9/x refused"), std::string::npos);
+}
+
+TEST_F(HostTest, LocalPicturesLoadWhileRemoteAddressesDoNot) {
+    startPage();
+    // A 1 x 1 PNG in the working folder, shown through a file:// address as plan pictures are.
+    static const unsigned char kPng[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+        0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
+        0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::ofstream(dir_.path + "/plan.png", std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+    auto probe = [&](const std::string& url) {
+        js(QString::fromStdString("window.pic=null;var i=new Image();i.onload=function(){window.pic='loaded '+i.naturalWidth;};"
+                                  "i.onerror=function(){window.pic='failed';};i.src=" + JsonString(url) + ";1"));
+        EXPECT_TRUE(waitUntil([&] { return jsText("String(window.pic)") != "null"; })) << url;
+        return jsText("String(window.pic)");
+    };
+    EXPECT_EQ(probe("file://" + dir_.path + "/plan.png"), "loaded 1");
+    EXPECT_EQ(probe("file://" + dir_.path + "/missing.png"), "failed");
+
+    // The same picture served over HTTP on 127.0.0.1 is never asked for.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* c = server.nextPendingConnection()) {
+            ++connections;
+            c->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(int(sizeof kPng)) +
+                     "\r\n\r\n");
+            c->write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+            c->disconnectFromHost();
+        }
+    });
+    EXPECT_EQ(probe("http://127.0.0.1:" + std::to_string(server.serverPort()) + "/plan.png"), "failed");
+    EXPECT_EQ(connections, 0);
 }
 
 TEST_F(HostTest, FaultsOfPageCallsAndDispatchedCallsReachTheFaultHandler) {
