@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace kavox::ui {
@@ -73,6 +74,14 @@ void InstallProgramPrompt() {
     static std::unique_ptr<Prompt> fromEnvironment = PromptFromEnvironment();
     static MessageBoxPrompt messageBox;
     SetPrompt(fromEnvironment ? fromEnvironment.get() : static_cast<Prompt*>(&messageBox));
+}
+
+void ChooseProgramPlatform() {
+    auto set = [](const char* name) { return name && *name; };
+    if (set(std::getenv("KAVOX_PROMPT_LOG")))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else if (!set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY")))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 
 }  // namespace kavox::ui

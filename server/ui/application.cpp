@@ -10,23 +10,10 @@
 #include <cstdlib>
 
 namespace kavox::server {
-namespace {
-
-// Without a display, and whenever prompts are logged instead of shown, the windows go to the
-// offscreen platform. A platform chosen by the caller is kept.
-void choosePlatform() {
-    auto set = [](const char* name) { return name && *name; };
-    if (set(std::getenv("KAVOX_PROMPT_LOG")))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    else if (!set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY")))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-}
-
-}  // namespace
 
 int RunWardcore(int argc, char** argv) {
     SetProgramName(argc > 0 ? argv[0] : "wardcore");
-    choosePlatform();
+    ui::ChooseProgramPlatform();
     ServerApplication app(argc, argv);
     ui::InstallProgramPrompt();
     InstallProgramLogin();

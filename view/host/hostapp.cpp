@@ -21,16 +21,6 @@
 namespace kavox::view {
 namespace {
 
-// Without a display, and whenever prompts are logged instead of shown, the window goes to the
-// offscreen platform. A platform chosen by the caller is kept.
-void choosePlatform() {
-    auto set = [](const char* name) { return name && *name; };
-    if (set(std::getenv("KAVOX_PROMPT_LOG")))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    else if (!set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY")))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-}
-
 // The fault of a page call, a dispatched call or a start-up step: box, log line, end of the loop.
 struct FaultState {
     bool faulted = false;
@@ -128,7 +118,7 @@ void ErrorBox(const std::string& text) { ShowPrompt(text, kErrorCaption, PromptI
 int RunWardview(int argc, char** argv) {
     SetProgramName(argc > 0 ? argv[0] : "wardview");
     const std::vector<std::string> args(argv, argv + argc);
-    choosePlatform();
+    ui::ChooseProgramPlatform();
     PrepareEngineEnvironment();
     RegisterPageScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
