@@ -126,7 +126,7 @@ TEST(WardviewProgram, ASecondInstanceOfTheSameRuntimeFolderGivesUp) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t second = box.start(wardview());
     ASSERT_GT(second, 0);
-    EXPECT_EQ(box.waitExit(second), 0);
+    EXPECT_EQ(box.waitExit(second), 1);  // a refusal
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);  // it asked twice, 1 s apart
     const auto prompts = box.logLines();
     ASSERT_EQ(prompts.size(), 1u);

@@ -132,7 +132,7 @@ int RunWardview(int argc, char** argv) {
         std::this_thread::sleep_for(kInstanceRecheckMs);
         if (isRunning()) {
             ErrorBox(kAlreadyRunningText);
-            return kExitClean;
+            return kExitFailed;  // a refusal: only a clean close ends with 0
         }
     }
 
