@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,43 @@ TEST(WardviewProgram, ASecondInstanceOfTheSameRuntimeFolderGivesUp) {
     EXPECT_TRUE(box.running(first));
     EXPECT_EQ(box.count("page started"), 1u);  // the second one wrote nothing to the log
     EXPECT_TRUE(other.logLines().empty());
+}
+
+TEST(WardviewProgram, TheSavedPlacementAppliesOnlyToASizeOfAtLeast640By480) {
+    struct Case {
+        const char* settings;
+        int left, top, width, height, maximised;  // the window as the page reads it
+    } cases[] = {
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 700, "maximized": false})", 30, 40, 1000, 700, 0},
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 700, "maximized": true})", 30, 40, 1000, 700, 1},
+        // Too low for the saved placement: the window keeps the size it was made with (a client
+        // area of 1000 x 479 inside its frame) and is not maximised.
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 479, "maximized": true})", 30, 40, 1000, 479, 0},
+        // Narrower than the window's minimum client width of 800 pixels.
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 700, "wndHeight": 600})", 30, 40, 800, 600, 0},
+    };
+    for (const Case& c : cases) {
+        ViewSandbox box("view-prog-place");
+        std::string settings = c.settings;
+        settings.insert(1, "\"exercise\": [\"terminate\"], ");
+        box.settings("wardview.json", settings);
+        const pid_t pid = box.start(wardview());
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(box.waitExit(pid), 0) << box.moduleLog();
+        const std::string log = box.moduleLog();
+        const auto at = log.find(" window ");
+        ASSERT_NE(at, std::string::npos) << log;
+        int left = -1, top = -1, width = -1, height = -1, maximised = -1;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, " window %d %d %d %d %d", &left, &top, &width, &height, &maximised), 5);
+        EXPECT_EQ(left, c.left) << c.settings;
+        EXPECT_EQ(top, c.top) << c.settings;
+        EXPECT_EQ(maximised, c.maximised) << c.settings;
+        // The outer rectangle: the given size, or a client size with the platform's frame around it.
+        EXPECT_GE(width, c.width) << c.settings;
+        EXPECT_LE(width, c.width + 16) << c.settings;
+        EXPECT_GE(height, c.height) << c.settings;
+        EXPECT_LE(height, c.height + 40) << c.settings;
+    }
 }
 
 TEST(WardviewProgram, ALogThatCannotBeOpenedEndsTheStartWithItsBox) {

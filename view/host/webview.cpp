@@ -40,7 +40,7 @@ void PrepareEngineEnvironment() {
 // the engine's own.
 class WebPage : public QWebEnginePage {
 public:
-    WebPage(WebView* owner) : QWebEnginePage(owner), owner_(owner) {}
+    explicit WebPage(WebView* owner) : QWebEnginePage(owner), owner_(owner) {}
 
 protected:
     bool javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue, QString* result) override {

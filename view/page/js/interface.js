@@ -68,6 +68,7 @@
         show('Файл настроек повреждён');
       }
       backend.getWindowPosition();
+      log('window ' + backend.data.value);
       show('Окно: ' + backend.data.value);
       var list = Array.isArray(settings.exercise) ? settings.exercise : [];
       if (list.length) {
