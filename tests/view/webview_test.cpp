@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -361,6 +362,30 @@ TEST_F(HostTest, FaultsOfPageCallsAndDispatchedCallsReachTheFaultHandler) {
     window_->dispatch([] { throw std::runtime_error("dispatched fault"); });
     ASSERT_TRUE(waitUntil([&] { return faults_.size() == 2; }));
     EXPECT_EQ(faults_[1], "dispatched fault");
+}
+
+TEST_F(HostTest, AFatalFaultShowsItsBoxLogsAppCrushOnceAndEndsTheLoop) {
+    startPage();
+    FatalFault fatal;
+    window_->setFaultHandler([&fatal](const std::string& text) { fatal.fault(text); });
+    prompt_.expect("Неустранимая ошибка. Приложение остановлено.", PromptButton::Ok, "Ошибка");
+    int code = -1;
+    QTimer::singleShot(0, [this] {
+        window_->dispatch([] { throw std::runtime_error("first fault"); });
+        window_->dispatch([] { throw std::runtime_error("second fault"); });
+    });
+    QTimer bound;  // the loop ends at the latest after the engine's wait
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    bound.start(kEngineWait);
+    code = QCoreApplication::exec();
+    EXPECT_EQ(code, kExitFailed);
+    EXPECT_TRUE(fatal.faulted());
+    ASSERT_EQ(prompt_.asked().size(), 1u);
+    EXPECT_EQ(prompt_.asked()[0].icon, PromptIcon::Error);
+    EXPECT_TRUE(prompt_.failures().empty());
+    EXPECT_NE(logText().find("AppCrush: first fault"), std::string::npos);
+    EXPECT_EQ(logText().find("second fault"), std::string::npos);
 }
 
 TEST_F(HostTest, PlacementAndWindowPositionForThePage) {

@@ -21,20 +21,8 @@
 namespace kavox::view {
 namespace {
 
-// The fault of a page call, a dispatched call or a start-up step: box, log line, end of the loop.
-struct FaultState {
-    bool faulted = false;
-    void fault(const std::string& text) {
-        if (faulted) return;
-        faulted = true;
-        ErrorBox(kFatalText);
-        Log("AppCrush: " + text);
-        QCoreApplication::exit(kExitFailed);
-    }
-};
-
 // Steps 5 to 17 of the entry, after the log is open. Throws on an unexpected fault.
-int runModule(const std::vector<std::string>& args, FaultState& faults) {
+int runModule(const std::vector<std::string>& args, FatalFault& faults) {
     Log(std::string(kVersionText) + " started with QtWebEngine (Chromium " + qWebEngineChromiumVersion() + ")");
 
     const std::string exe = OwnExecutable();
@@ -86,7 +74,7 @@ int runModule(const std::vector<std::string>& args, FaultState& faults) {
     window.load(MustAsset("html/index.html"));
 
     QApplication::exec();
-    if (faults.faulted || loadFailed) return kExitFailed;
+    if (faults.faulted() || loadFailed) return kExitFailed;
     Log(std::string(kVersionText) + " stopped.");
 
     if (backend.needRestart()) {
@@ -111,6 +99,14 @@ void StartPage(WebView& window, Backend& backend, const std::string& baseDir, co
     window.bind(backend.MakeBinding());
     window.injectCss(MustAsset("html/_.css"));
     window.eval(StartScript(MustAsset("html/_.js"), baseDir, settingsFile));
+}
+
+void FatalFault::fault(const std::string& text) {
+    if (faulted_) return;
+    faulted_ = true;
+    ErrorBox(kFatalText);
+    Log("AppCrush: " + text);
+    QCoreApplication::exit(kExitFailed);
 }
 
 void ErrorBox(const std::string& text) { ShowPrompt(text, kErrorCaption, PromptIcon::Error, kButtonsOk); }
@@ -142,7 +138,7 @@ int RunWardview(int argc, char** argv) {
         return kExitFailed;
     }
 
-    FaultState faults;
+    FatalFault faults;
     int code = kExitFailed;
     try {
         code = runModule(args, faults);
@@ -152,7 +148,7 @@ int RunWardview(int argc, char** argv) {
         faults.fault("unknown fault");
     }
     HostLog().close();
-    return faults.faulted ? kExitFailed : code;
+    return faults.faulted() ? kExitFailed : code;
 }
 
 }  // namespace kavox::view

@@ -28,6 +28,18 @@ std::string StartScript(const std::string& pageScript, const std::string& baseDi
 // runs the embedded script and starts the page.
 void StartPage(WebView& window, Backend& backend, const std::string& baseDir, const std::string& settingsFile);
 
+// An unexpected fault of a page call, a dispatched call or a start-up step: the box "Неустранимая
+// ошибка. Приложение остановлено.", the log line "AppCrush: " + text, and the end of the loop
+// (the program then ends with status 1). Only the first fault is told.
+class FatalFault {
+public:
+    void fault(const std::string& text);
+    bool faulted() const { return faulted_; }
+
+private:
+    bool faulted_ = false;
+};
+
 // A modal error box (caption "Ошибка", error icon) through the prompt seam.
 void ErrorBox(const std::string& text);
 
