@@ -11,7 +11,9 @@ namespace {
 
 using testsupport::readFile;
 
-std::string source(const std::string& name) { return readFile(std::string(KAVOX_TEST_SOURCE_DIR) + "/view/page/" + name); }
+std::string source(const std::string& name) {
+    return readFile(std::string(KAVOX_TEST_SOURCE_DIR) + "/view/page/" + name);
+}
 
 // The sources joined as the build joins them: one line break between two pieces unless the
 // first already ends with one.
@@ -27,7 +29,8 @@ std::string joined(const std::vector<std::string>& names) {
 TEST(Assets, TheFourFilesAreTheJoinedPageSources) {
     EXPECT_EQ(AssetNames().size(), 4u);
     EXPECT_EQ(MustAsset("html/index.html"), source("index.html"));
-    EXPECT_EQ(MustAsset("html/_.css"), joined({"css/styles.css", "css/panel.css", "css/bottom-panel.css", "css/shapes.css"}));
+    EXPECT_EQ(MustAsset("html/_.css"),
+              joined({"css/styles.css", "css/panel.css", "css/bottom-panel.css", "css/shapes.css"}));
     const std::string js = MustAsset("html/_.js");
     EXPECT_NE(js.find(source("js/interface.js")), std::string::npos);
     EXPECT_EQ(MustAsset("html/data/icons.dat"), source("data/icons.dat"));

@@ -15,19 +15,29 @@ struct Recorder {
     Binding binding() {
         using P = ParamType;
         auto text = [](const std::vector<ParamValue>& p, std::size_t i) { return std::get<std::string>(p[i]); };
-        auto num = [](const std::vector<ParamValue>& p, std::size_t i) { return std::to_string(std::get<int64_t>(p[i])); };
-        auto flag = [](const std::vector<ParamValue>& p, std::size_t i) { return std::get<bool>(p[i]) ? "true" : "false"; };
+        auto num = [](const std::vector<ParamValue>& p, std::size_t i) {
+            return std::to_string(std::get<int64_t>(p[i]));
+        };
+        auto flag = [](const std::vector<ParamValue>& p, std::size_t i) {
+            return std::get<bool>(p[i]) ? "true" : "false";
+        };
         return Binding(
             "backend",
             {
                 {"SendCommand", {P::Text}, [=, this](const auto& p) { calls.push_back("SendCommand " + text(p, 0)); }},
-                {"LoadFile", {P::Text, P::Boolean},
+                {"LoadFile",
+                 {P::Text, P::Boolean},
                  [=, this](const auto& p) { calls.push_back("LoadFile " + text(p, 0) + " " + flag(p, 1)); }},
-                {"GatherData", {P::Text, P::Integer, P::Integer},
-                 [=, this](const auto& p) { calls.push_back("GatherData " + text(p, 0) + " " + num(p, 1) + " " + num(p, 2)); }},
+                {"GatherData",
+                 {P::Text, P::Integer, P::Integer},
+                 [=, this](const auto& p) {
+                     calls.push_back("GatherData " + text(p, 0) + " " + num(p, 1) + " " + num(p, 2));
+                 }},
                 {"IpStats", {}, [this](const auto&) { calls.push_back("IpStats"); }},
             },
-            [this] { return std::string("{\"NeedRestart\":") + (NeedRestart ? "true" : "false") + ",\"value\":\"v\"}"; });
+            [this] {
+                return std::string("{\"NeedRestart\":") + (NeedRestart ? "true" : "false") + ",\"value\":\"v\"}";
+            });
     }
 };
 
@@ -61,7 +71,7 @@ TEST(Binding, CallsRunOnlyWhenTheRecordAndEveryParameterFit) {
         {R"({"scope":"backend","method":"sendCommand","params":["x"]})", ""},  // page name, not the method's
         {R"({"scope":"Backend","method":"SendCommand","params":["x"]})", ""},
         {R"({"method":"SendCommand","params":["x"]})", ""},
-        {R"({"scope":"backend","method":"SendCommand","params":[]})", ""},     // too few
+        {R"({"scope":"backend","method":"SendCommand","params":[]})", ""},  // too few
         {R"({"scope":"backend","method":"SendCommand","params":["x","surplus",3]})", "SendCommand x"},
         {R"({"scope":"backend","method":"SendCommand","params":[null]})", "SendCommand "},
         {R"({"scope":"backend","method":"SendCommand","params":[5]})", ""},
@@ -78,7 +88,7 @@ TEST(Binding, CallsRunOnlyWhenTheRecordAndEveryParameterFit) {
         {R"({"scope":"backend","method":"IpStats"})", "IpStats"},
         {R"({"scope":"backend","method":"SendCommand","params":"x"})", ""},
         {R"({"scope":"backend","method":"Missing","params":[]})", ""},
-        {R"({"scope":"backend","method":"SendCommand","params":["x"])", ""},    // not JSON
+        {R"({"scope":"backend","method":"SendCommand","params":["x"])", ""},  // not JSON
         {R"(["backend","SendCommand",["x"]])", ""},
         {"", ""},
     };
@@ -86,8 +96,10 @@ TEST(Binding, CallsRunOnlyWhenTheRecordAndEveryParameterFit) {
         Recorder r;
         const Binding b = r.binding();
         EXPECT_EQ(b.Call(c.record), !c.ran.empty()) << c.record;
-        if (c.ran.empty()) EXPECT_TRUE(r.calls.empty()) << c.record;
-        else EXPECT_EQ(r.calls, std::vector<std::string>{c.ran}) << c.record;
+        if (c.ran.empty())
+            EXPECT_TRUE(r.calls.empty()) << c.record;
+        else
+            EXPECT_EQ(r.calls, std::vector<std::string>{c.ran}) << c.record;
     }
 }
 

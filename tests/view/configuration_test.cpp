@@ -40,16 +40,16 @@ TEST(Configuration, ReadsThePageKeysWithoutRegardToCase) {
 
 TEST(Configuration, OneWrongTypedValueDropsTheWholeFile) {
     const char* cases[] = {
-        R"({"wndWidth": 1280, "port": "1973"})",   // a port given as text
-        R"({"wndWidth": 1280, "port": 1973.0})",   // a fraction for an integer
+        R"({"wndWidth": 1280, "port": "1973"})",  // a port given as text
+        R"({"wndWidth": 1280, "port": 1973.0})",  // a fraction for an integer
         R"({"wndWidth": 1280, "port": 2e3})",
         R"({"wndWidth": 1280, "maximized": 1})",
         R"({"wndWidth": 1280, "host": 5})",
         R"({"wndWidth": 1280, "pingTimeout": -1})",
         R"({"wndWidth": 1280, "wndLeft": 2147483648})",
         R"({"wndWidth": 1280, "securityBackground": ["a.svg"]})",
-        R"({"wndWidth": 1280,)",                   // not JSON at all
-        R"([{"wndWidth": 1280}])",                 // not an object
+        R"({"wndWidth": 1280,)",    // not JSON at all
+        R"([{"wndWidth": 1280}])",  // not an object
     };
     for (const char* text : cases) {
         Configuration c;
@@ -84,15 +84,13 @@ TEST(Configuration, SettingsFileNameFromTheArguments) {
         std::vector<std::string> args;
         std::string name;
     } cases[] = {
-        {{"wardview"}, "wardview.json"},
-        {{"wardview", "-c my.json"}, "my.json"},
-        {{"wardview", "my.json"}, "my.json"},
-        {{"wardview", "-c", "my.json"}, "wardview.json"},
-        {{"wardview", ""}, "wardview.json"},
-        {{"wardview", "   "}, "wardview.json"},
+        {{"wardview"}, "wardview.json"},           {{"wardview", "-c my.json"}, "my.json"},
+        {{"wardview", "my.json"}, "my.json"},      {{"wardview", "-c", "my.json"}, "wardview.json"},
+        {{"wardview", ""}, "wardview.json"},       {{"wardview", "   "}, "wardview.json"},
         {{"wardview", "-c my.json  "}, "my.json"},
     };
-    for (const Case& c : cases) EXPECT_EQ(SettingsFileName(c.args), c.name) << c.args.size();
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsFileName(c.args), c.name) << c.args.size();
 }
 
 }  // namespace

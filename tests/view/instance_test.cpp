@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <unistd.h>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <spawn.h>
 #include <thread>
-#include <unistd.h>
 
 namespace kavox::view {
 namespace {
@@ -23,7 +23,8 @@ using testsupport::killAndReap;
 // /bin/sleep 60 with exactly the environment given; stopped by its process id by the test.
 pid_t startSleeper(const std::vector<std::string>& env) {
     std::vector<char*> envp;
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
     pid_t pid = -1;
@@ -67,9 +68,9 @@ TEST(Instance, FindsOnlyTheSameExecutableWithTheSameRuntimeFolder) {
 
     EXPECT_EQ(FindInstance(inA.exe, a.path + "/", ::getpid()), inA.pid);
     EXPECT_EQ(FindInstance(inA.exe, b.path + "/run/", ::getpid()), inHomeB.pid);
-    EXPECT_EQ(FindInstance(inA.exe, b.path + "/", ::getpid()), 0);             // another runtime folder
+    EXPECT_EQ(FindInstance(inA.exe, b.path + "/", ::getpid()), 0);                 // another runtime folder
     EXPECT_EQ(FindInstance("/bin/no-such-program", a.path + "/", ::getpid()), 0);  // another program
-    EXPECT_EQ(FindInstance(inA.exe, a.path + "/", inA.pid), 0);                // the process itself
+    EXPECT_EQ(FindInstance(inA.exe, a.path + "/", inA.pid), 0);                    // the process itself
 
     killAndReap(inA.pid);
     EXPECT_EQ(FindInstance(inA.exe, a.path + "/", ::getpid()), 0);  // ended
@@ -116,8 +117,10 @@ TEST(Instance, RestartPassesTheArgumentsUnchangedAndItsProcessId) {
     const std::string out = dir.path + "/out";
     // The new "instance" writes what it got: the variable, the argument count and each argument.
     const std::vector<std::string> args = {
-        "-c", "printf '%s\\n' \"$" + std::string(kPreviousPidVariable) + "\" \"$#\" \"$@\" > '" + out + "'",
-        "sh", "-c my.json", "", "it's \\ \"odd\"", "два слова"};
+        "-c",       "printf '%s\\n' \"$" + std::string(kPreviousPidVariable) + "\" \"$#\" \"$@\" > '" + out + "'",
+        "sh",       "-c my.json",
+        "",         "it's \\ \"odd\"",
+        "два слова"};
     std::string error;
     const pid_t pid = restartApp("/bin/sh", args, &error);
     ASSERT_GT(pid, 0) << error;

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sys/stat.h>
 
 namespace kavox::view {
 namespace {
@@ -65,7 +65,8 @@ TEST(ModuleLog, LinesStartWithLocalDateAndTimeAndEndOnce) {
     const auto lines = readLines(path);
     ASSERT_EQ(lines.size(), 3u);
     const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} .*$)");
-    for (const auto& l : lines) EXPECT_TRUE(std::regex_match(l, stamp)) << l;
+    for (const auto& l : lines)
+        EXPECT_TRUE(std::regex_match(l, stamp)) << l;
     EXPECT_EQ(lines[0].substr(20), "first");
     EXPECT_EQ(lines[1].substr(20), "second");
     EXPECT_EQ(lines[2].substr(20), "Ёжик: 'a' \\ b");

@@ -38,7 +38,8 @@ struct ViewSandbox : ProgramSandbox {
     std::size_t count(const std::string& text) const {
         const std::string log = moduleLog();
         std::size_t n = 0;
-        for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
+        for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size())
+            ++n;
         return n;
     }
     std::string runtime() const { return RuntimeFolderOf({"KAVOX_RUNTIME_DIR=" + run}, wardview()); }
@@ -47,9 +48,11 @@ struct ViewSandbox : ProgramSandbox {
 // The bytes the page writes: 1024 blocks of 1024 UTF-8 bytes.
 std::string expectedRoundTrip() {
     std::string block = "Ёжик'\\\"<&>\n\tСъел";
-    while (block.size() < 1024) block += static_cast<char>(0x20 + block.size() % 95);
+    while (block.size() < 1024)
+        block += static_cast<char>(0x20 + block.size() % 95);
     std::string all;
-    for (int i = 0; i < 1024; ++i) all += block;
+    for (int i = 0; i < 1024; ++i)
+        all += block;
     return all;
 }
 
@@ -66,7 +69,8 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds wait
 // Ends a process that is not our child (a restarted instance) by its process id.
 void endInstance(pid_t pid) {
     ::kill(pid, SIGKILL);
-    for (int i = 0; i < 2000 && ProcessRuns(pid, wardview()); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 2000 && ProcessRuns(pid, wardview()); ++i)
+        std::this_thread::sleep_for(10ms);
 }
 
 // Ends, when it goes, every instance left in a runtime folder (a restarted one is not our child).
@@ -84,8 +88,8 @@ struct InstanceReaper {
 
 TEST(WardviewProgram, OneMebibyteThroughSaveFileAndLoadFileAndAnSvgBackground) {
     ViewSandbox box("view-prog-rt");
-    std::ofstream(box.home + "/plan.svg")
-        << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect width='40' height='20' fill='blue'/></svg>";
+    std::ofstream(box.home + "/plan.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect "
+                                             "width='40' height='20' fill='blue'/></svg>";
     box.settings("wardview.json", R"({"exercise": ["roundTrip", "terminate"], "securityBackground": "plan.svg",
                                       "keptKey": "kept"})");
     const pid_t pid = box.start(wardview());
@@ -127,7 +131,7 @@ TEST(WardviewProgram, ASecondInstanceOfTheSameRuntimeFolderGivesUp) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t second = box.start(wardview());
     ASSERT_GT(second, 0);
-    EXPECT_EQ(box.waitExit(second), 1);  // a refusal
+    EXPECT_EQ(box.waitExit(second), 1);                       // a refusal
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);  // it asked twice, 1 s apart
     const auto prompts = box.logLines();
     ASSERT_EQ(prompts.size(), 1u);
@@ -144,11 +148,14 @@ TEST(WardviewProgram, TheSavedPlacementAppliesOnlyToASizeOfAtLeast640By480) {
         const char* settings;
         int left, top, width, height, maximised;  // the window as the page reads it
     } cases[] = {
-        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 700, "maximized": false})", 30, 40, 1000, 700, 0},
-        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 700, "maximized": true})", 30, 40, 1000, 700, 1},
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 700, "maximized": false})", 30, 40, 1000, 700,
+         0},
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 700, "maximized": true})", 30, 40, 1000, 700,
+         1},
         // Too low for the saved placement: the window keeps the size it was made with (a client
         // area of 1000 x 479 inside its frame) and is not maximised.
-        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 479, "maximized": true})", 30, 40, 1000, 479, 0},
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 479, "maximized": true})", 30, 40, 1000, 479,
+         0},
         // Narrower than the window's minimum client width of 800 pixels.
         {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 700, "wndHeight": 600})", 30, 40, 800, 600, 0},
     };

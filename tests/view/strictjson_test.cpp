@@ -14,10 +14,9 @@ TEST(StrictJson, IntegersTakeOnlyIntegerLiteralsInRange) {
         bool ok;
         int64_t value;
     } cases[] = {
-        {"5", true, 5},           {"-0", true, 0},           {"null", true, 0},
-        {"2147483647", true, INT_MAX},
-        {"2147483648", false, 0}, {"5.0", false, 0},         {"5e0", false, 0},
-        {"\"5\"", false, 0},      {"true", false, 0},        {"[5]", false, 0},
+        {"5", true, 5},           {"-0", true, 0},   {"null", true, 0}, {"2147483647", true, INT_MAX},
+        {"2147483648", false, 0}, {"5.0", false, 0}, {"5e0", false, 0}, {"\"5\"", false, 0},
+        {"true", false, 0},       {"[5]", false, 0},
     };
     for (const Case& c : cases) {
         const auto v = Parse(c.text);
@@ -49,9 +48,11 @@ TEST(StrictJson, StringsDecodeEscapesSurrogatesAndBadBytes) {
         {R"("a\"b\\c\/d\n\t")", "a\"b\\c/d\n\t"},
         {R"("\u0416\u00e9")", "Жé"},
         {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
-        {R"("\ud83d!")", "\xEF\xBF\xBD!"},                 // lone high surrogate
-        {R"("\ud83d\u0041")", "\xEF\xBF\xBD" "A"},         // high surrogate before a plain escape
-        {"\"\xC3(\"", "\xEF\xBF\xBD("},                     // broken UTF-8 byte
+        {R"("\ud83d!")", "\xEF\xBF\xBD!"},  // lone high surrogate
+        {R"("\ud83d\u0041")",
+         "\xEF\xBF\xBD"
+         "A"},                                                         // high surrogate before a plain escape
+        {"\"\xC3(\"", "\xEF\xBF\xBD("},                                // broken UTF-8 byte
         {"\"\xED\xA0\x80\"", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
         {"\"Ёж\"", "Ёж"},
     };

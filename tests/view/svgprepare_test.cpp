@@ -2,15 +2,15 @@
 // its failures, and a real conversion with rsvg-convert.
 #include "view/core/svgprepare.h"
 
-#include "view/core/modulelog.h"
 #include "tests/support/tempfolder.h"
+#include "view/core/modulelog.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 namespace kavox::view {
 namespace {
@@ -27,7 +27,9 @@ void writeScript(const std::string& path, const std::string& body) {
     fs::permissions(path, fs::perms::owner_all);
 }
 
-void setMtime(const std::string& path, fs::file_time_type t) { fs::last_write_time(path, t); }
+void setMtime(const std::string& path, fs::file_time_type t) {
+    fs::last_write_time(path, t);
+}
 
 struct SvgFolder {
     SvgFolder() : dir("view-svg"), log(dir.path + "/wardview.log") {
@@ -71,12 +73,12 @@ TEST(SvgPrepare, ConvertsAMissingOrOlderCopyAndSkipsAnUpToDateOne) {
     setMtime(svg, now - 10s);
     setMtime(png, now - 10s);  // same time: up to date
     EXPECT_EQ(prepareSvg(svg, f.fake, f.out), SvgOutcome::UpToDate);
-    setMtime(png, now);        // newer: up to date
+    setMtime(png, now);  // newer: up to date
     EXPECT_EQ(prepareSvg(svg, f.fake, f.out), SvgOutcome::UpToDate);
     EXPECT_FALSE(fs::exists(f.dir.path + "/args"));  // the converter never ran
     EXPECT_NE(f.logText().find("Background \"" + png + "\" exists and is up to date, skipping"), std::string::npos);
 
-    setMtime(svg, now + 1s);   // the drawing changed after its copy
+    setMtime(svg, now + 1s);  // the drawing changed after its copy
     EXPECT_EQ(prepareSvg(svg, f.fake, f.out), SvgOutcome::Converted);
     EXPECT_TRUE(fs::exists(f.dir.path + "/args"));
 }
@@ -96,7 +98,8 @@ TEST(SvgPrepare, AFailingSlowOrMissingConverterIsLoggedAndTheStartGoesOn) {
     EXPECT_EQ(prepareSvg(svg, f.dir.path + "/none", f.out), SvgOutcome::Failed);
     const std::string log = f.logText();
     std::size_t n = 0;
-    for (std::size_t at = 0; (at = log.find("Can't convert " + svg, at)) != std::string::npos; ++at) ++n;
+    for (std::size_t at = 0; (at = log.find("Can't convert " + svg, at)) != std::string::npos; ++at)
+        ++n;
     EXPECT_EQ(n, 4u);
     EXPECT_FALSE(fs::exists(svg + ".png"));
 }

@@ -144,7 +144,8 @@ protected:
 TEST_F(HostTest, StartValuesWithApostrophesAndBackslashesReachThePageIntact) {
     const std::string baseDir = "file:///opt/it's \\ \"here\"/", settings = "it's \\ \"odd\" Ёж.json";
     startPage(baseDir, settings);
-    const QJsonArray got = QJsonDocument::fromJson(js("JSON.stringify([window.baseDir, window.configFile])").toString().toUtf8()).array();
+    const QJsonArray got =
+        QJsonDocument::fromJson(js("JSON.stringify([window.baseDir, window.configFile])").toString().toUtf8()).array();
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0].toString().toStdString(), baseDir);
     EXPECT_EQ(got[1].toString().toStdString(), settings);
@@ -157,15 +158,17 @@ TEST_F(HostTest, StartValuesWithApostrophesAndBackslashesReachThePageIntact) {
 
 TEST_F(HostTest, PageCallsLeaveTheirResultInBackendDataBeforeTheyReturn) {
     startPage();
-    const QJsonArray got = QJsonDocument::fromJson(
-        js("(function(){backend.saveFile('a.txt', 'Ёж \\'x\\' \\\\ \"q\"\\n', true); var saved = backend.data.value;"
-           "backend.loadFile('a.txt', true); var loaded = backend.data.value;"
-           "backend.loadAsset('html\\\\data\\\\icons.dat'); var asset = backend.data.value.length;"
-           "backend.loadFile('missing.txt', true);"
-           "return JSON.stringify([saved, loaded, asset, backend.data.value, backend.data.NeedRestart]);})()")
-            .toString()
-            .toUtf8())
-                               .array();
+    const QJsonArray got =
+        QJsonDocument::fromJson(
+            js("(function(){backend.saveFile('a.txt', 'Ёж \\'x\\' \\\\ \"q\"\\n', true); var saved = "
+               "backend.data.value;"
+               "backend.loadFile('a.txt', true); var loaded = backend.data.value;"
+               "backend.loadAsset('html\\\\data\\\\icons.dat'); var asset = backend.data.value.length;"
+               "backend.loadFile('missing.txt', true);"
+               "return JSON.stringify([saved, loaded, asset, backend.data.value, backend.data.NeedRestart]);})()")
+                .toString()
+                .toUtf8())
+            .array();
     ASSERT_EQ(got.size(), 5);
     EXPECT_EQ(got[0].toString().toStdString(), "");  // saved without an error
     EXPECT_EQ(got[1].toString().toStdString(), "Ёж 'x' \\ \"q\"\n");
@@ -323,8 +326,10 @@ TEST_F(HostTest, LocalPicturesLoadWhileRemoteAddressesDoNot) {
         0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
     std::ofstream(dir_.path + "/plan.png", std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
     auto probe = [&](const std::string& url) {
-        js(QString::fromStdString("window.pic=null;var i=new Image();i.onload=function(){window.pic='loaded '+i.naturalWidth;};"
-                                  "i.onerror=function(){window.pic='failed';};i.src=" + JsonString(url) + ";1"));
+        js(QString::fromStdString(
+            "window.pic=null;var i=new Image();i.onload=function(){window.pic='loaded '+i.naturalWidth;};"
+            "i.onerror=function(){window.pic='failed';};i.src=" +
+            JsonString(url) + ";1"));
         EXPECT_TRUE(waitUntil([&] { return jsText("String(window.pic)") != "null"; })) << url;
         return jsText("String(window.pic)");
     };
@@ -338,8 +343,8 @@ TEST_F(HostTest, LocalPicturesLoadWhileRemoteAddressesDoNot) {
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* c = server.nextPendingConnection()) {
             ++connections;
-            c->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(int(sizeof kPng)) +
-                     "\r\n\r\n");
+            c->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                     QByteArray::number(int(sizeof kPng)) + "\r\n\r\n");
             c->write(reinterpret_cast<const char*>(kPng), sizeof kPng);
             c->disconnectFromHost();
         }
@@ -351,7 +356,8 @@ TEST_F(HostTest, LocalPicturesLoadWhileRemoteAddressesDoNot) {
 TEST_F(HostTest, FaultsOfPageCallsAndDispatchedCallsReachTheFaultHandler) {
     startPage();
     window_->bind(std::make_shared<Binding>(
-        "probe", std::vector<MethodInfo>{{"Fail", {}, [](const auto&) { throw std::runtime_error("page call fault"); }}},
+        "probe",
+        std::vector<MethodInfo>{{"Fail", {}, [](const auto&) { throw std::runtime_error("page call fault"); }}},
         [] { return std::string("{}"); }));
     js("probe.fail(); 1");
     ASSERT_TRUE(waitUntil([&] { return !faults_.empty(); }));

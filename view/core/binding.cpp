@@ -16,13 +16,15 @@ std::string MethodInfo::JSName() const {
 
 std::string MethodInfo::JSArgs() const {
     std::string s;
-    for (std::size_t i = 0; i < params.size(); ++i) s += (i ? ",a" : "a") + std::to_string(i);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        s += (i ? ",a" : "a") + std::to_string(i);
     return s;
 }
 
 Binding::Binding(std::string name, std::vector<MethodInfo> methods, std::function<std::string()> fields)
     : name_(std::move(name)), methods_(std::move(methods)), fields_(std::move(fields)) {
-    std::sort(methods_.begin(), methods_.end(), [](const MethodInfo& a, const MethodInfo& b) { return a.Name < b.Name; });
+    std::sort(methods_.begin(), methods_.end(),
+              [](const MethodInfo& a, const MethodInfo& b) { return a.Name < b.Name; });
 }
 
 std::string Binding::JS() const {
@@ -30,24 +32,33 @@ std::string Binding::JS() const {
     std::string js =
         "(function(){\n"
         "var invoke=function(record){\n"
-        "  var reply=window.prompt(" + JsonString(kInvokePromptTag) + ",String(record));\n"
+        "  var reply=window.prompt(" +
+        JsonString(kInvokePromptTag) +
+        ",String(record));\n"
         "  if(reply===null||reply===undefined){return;}\n"
         "  var m=JSON.parse(reply);var o=window[m.scope];\n"
         "  o.data=m.data;if(o.render){o.render(m.data);}\n"
         "};\n"
-        "try{if(!window.external||typeof window.external.invoke!=='function'){window.external.invoke=invoke;}}catch(e){}\n"
+        "try{if(!window.external||typeof "
+        "window.external.invoke!=='function'){window.external.invoke=invoke;}}catch(e){}\n"
         "if(!window.external||typeof window.external.invoke!=='function'){window.external={invoke:invoke};}\n"
-        "if(typeof window[" + scope + "]==='undefined'){window[" + scope + "]={};}\n"
-        "var o=window[" + scope + "];\n";
+        "if(typeof window[" +
+        scope + "]==='undefined'){window[" + scope +
+        "]={};}\n"
+        "var o=window[" +
+        scope + "];\n";
     for (const MethodInfo& m : methods_) {
-        js += "o[" + JsonString(m.JSName()) + "]=function(" + m.JSArgs() + "){window.external.invoke(JSON.stringify({scope:" +
-              scope + ",method:" + JsonString(m.Name) + ",params:[" + m.JSArgs() + "]}));};\n";
+        js += "o[" + JsonString(m.JSName()) + "]=function(" + m.JSArgs() +
+              "){window.external.invoke(JSON.stringify({scope:" + scope + ",method:" + JsonString(m.Name) +
+              ",params:[" + m.JSArgs() + "]}));};\n";
     }
     js += "})();";
     return js;
 }
 
-std::string Binding::SyncJson() const { return "{\"scope\":" + JsonString(name_) + ",\"data\":" + fields_() + "}"; }
+std::string Binding::SyncJson() const {
+    return "{\"scope\":" + JsonString(name_) + ",\"data\":" + fields_() + "}";
+}
 
 bool Binding::Call(std::string_view text) const {
     const auto doc = json::Parse(text);
@@ -65,7 +76,8 @@ bool Binding::Call(std::string_view text) const {
         }
     }
     if (scope != name_) return false;
-    const auto found = std::find_if(methods_.begin(), methods_.end(), [&](const MethodInfo& m) { return m.Name == method; });
+    const auto found =
+        std::find_if(methods_.begin(), methods_.end(), [&](const MethodInfo& m) { return m.Name == method; });
     if (found == methods_.end()) return false;
     const std::size_t given = params ? params->items.size() : 0;
     if (given < found->Arity()) return false;

@@ -21,8 +21,8 @@ enum class ParamType { Text, Integer, Boolean };
 using ParamValue = std::variant<std::string, int64_t, bool>;
 
 struct MethodInfo {
-    std::string Name;                 // public name, e.g. "GatherData"
-    std::vector<ParamType> params;    // in order
+    std::string Name;               // public name, e.g. "GatherData"
+    std::vector<ParamType> params;  // in order
     std::function<void(const std::vector<ParamValue>&)> run;
 
     std::size_t Arity() const { return params.size(); }

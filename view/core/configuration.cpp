@@ -32,7 +32,9 @@ auto integerField(T Configuration::*member, int64_t min, int64_t max) {
     };
 }
 
-auto intField(int Configuration::*member) { return integerField(member, INT_MIN, INT_MAX); }
+auto intField(int Configuration::*member) {
+    return integerField(member, INT_MIN, INT_MAX);
+}
 
 const std::vector<Field>& fields() {
     static const std::vector<Field> table = {

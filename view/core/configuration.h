@@ -14,13 +14,13 @@ namespace kavox::view {
 inline constexpr char kDefaultSettingsFile[] = "wardview.json";
 
 struct Configuration {
-    std::string Host;               // read, not used by the host (the page passes its own value)
-    int Port = 0;                   // read, not used by the host
-    std::string LogXML;             // file of the server link's traffic log; empty: none
-    int PingWorkers = 0;            // ping monitor: workers
-    uint32_t PingTimeout = 0;       // ping monitor: echo time-out, ms
-    int64_t PingInterval = 0;       // ping monitor: s between pings of one device
-    int PingThreshold = 0;          // ping monitor: equal results for a verdict change
+    std::string Host;                // read, not used by the host (the page passes its own value)
+    int Port = 0;                    // read, not used by the host
+    std::string LogXML;              // file of the server link's traffic log; empty: none
+    int PingWorkers = 0;             // ping monitor: workers
+    uint32_t PingTimeout = 0;        // ping monitor: echo time-out, ms
+    int64_t PingInterval = 0;        // ping monitor: s between pings of one device
+    int PingThreshold = 0;           // ping monitor: equal results for a verdict change
     std::string SecurityBackground;  // plan picture of the security view (SVG gets a PNG copy)
     std::string NetworkBackground;   // plan picture of the network view
     std::string ComboBackground;     // plan picture of the combined view

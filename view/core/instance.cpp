@@ -2,15 +2,15 @@
 
 #include "common/processlauncher.h"
 
+#include <dirent.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -37,7 +37,8 @@ std::string folderPath(const std::string& path) {
     fs::path p = fs::weakly_canonical(fs::path(path), ec);
     if (ec) p = fs::path(path).lexically_normal();
     std::string s = p.string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     return s + "/";
 }
 
@@ -45,13 +46,15 @@ std::vector<std::string> environmentOf(const std::string& procDir) {
     std::ifstream in(procDir + "/environ", std::ios::binary);
     std::vector<std::string> env;
     std::string entry;
-    while (std::getline(in, entry, '\0')) env.push_back(entry);
+    while (std::getline(in, entry, '\0'))
+        env.push_back(entry);
     return env;
 }
 
 std::vector<std::string> ownEnvironment() {
     std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; e && *e; ++e)
+        env.emplace_back(*e);
     return env;
 }
 
@@ -94,7 +97,9 @@ pid_t FindInstance(const std::string& exe, const std::string& runtimeDir, pid_t 
     return found;
 }
 
-std::string OwnExecutable() { return readLink("/proc/self/exe"); }
+std::string OwnExecutable() {
+    return readLink("/proc/self/exe");
+}
 
 bool isRunning() {
     const std::string exe = OwnExecutable();
@@ -122,7 +127,8 @@ bool WaitForPreviousInstance(std::chrono::milliseconds wait, const std::string& 
 
 std::string RestartLogLine(const std::string& exe, const std::vector<std::string>& args) {
     std::string line = "Restarting " + exe + " [";
-    for (std::size_t i = 0; i < args.size(); ++i) line += (i ? " " : "") + args[i];
+    for (std::size_t i = 0; i < args.size(); ++i)
+        line += (i ? " " : "") + args[i];
     return line + "]";
 }
 

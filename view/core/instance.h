@@ -7,9 +7,9 @@
 // that process to end (at most kPreviousWaitMs) before it runs the single-instance test.
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace kavox::view {
@@ -36,7 +36,8 @@ std::string OwnExecutable();
 // When kPreviousPidVariable names a process that still runs exe: waits until it ends, at most
 // wait. The variable is removed from the environment either way. True when no previous instance
 // was left running.
-bool WaitForPreviousInstance(std::chrono::milliseconds wait = kPreviousWaitMs, const std::string& exe = OwnExecutable());
+bool WaitForPreviousInstance(std::chrono::milliseconds wait = kPreviousWaitMs,
+                             const std::string& exe = OwnExecutable());
 
 // Whether pid still runs exe (an ended or reaped process, or a zombie, does not).
 bool ProcessRuns(pid_t pid, const std::string& exe);

@@ -1,11 +1,11 @@
 #include "view/core/modulelog.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 namespace kavox::view {
 namespace {
@@ -39,7 +39,9 @@ bool RotateLog(const std::string& log, const std::string& previous) {
     return std::rename(log.c_str(), previous.c_str()) == 0;
 }
 
-ModuleLog::~ModuleLog() { close(); }
+ModuleLog::~ModuleLog() {
+    close();
+}
 
 bool ModuleLog::open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

@@ -38,6 +38,8 @@ private:
 
 // The process-wide logger of the module.
 ModuleLog& HostLog();
-inline void Log(const std::string& text) { HostLog().write(text); }
+inline void Log(const std::string& text) {
+    HostLog().write(text);
+}
 
 }  // namespace kavox::view

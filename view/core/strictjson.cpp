@@ -47,19 +47,34 @@ private:
         if (depth > kMaxDepth) return bad("nested too deeply");
         if (pos_ >= s_.size()) return bad("unexpected end");
         switch (s_[pos_]) {
-            case 'n': v.kind = Value::Kind::Null; return literal("null");
-            case 't': v.kind = Value::Kind::Bool; v.flag = true; return literal("true");
-            case 'f': v.kind = Value::Kind::Bool; v.flag = false; return literal("false");
-            case '"': v.kind = Value::Kind::String; return string(v.text);
-            case '[': return array(v, depth);
-            case '{': return object(v, depth);
-            default: v.kind = Value::Kind::Number; return number(v.text);
+            case 'n':
+                v.kind = Value::Kind::Null;
+                return literal("null");
+            case 't':
+                v.kind = Value::Kind::Bool;
+                v.flag = true;
+                return literal("true");
+            case 'f':
+                v.kind = Value::Kind::Bool;
+                v.flag = false;
+                return literal("false");
+            case '"':
+                v.kind = Value::Kind::String;
+                return string(v.text);
+            case '[':
+                return array(v, depth);
+            case '{':
+                return object(v, depth);
+            default:
+                v.kind = Value::Kind::Number;
+                return number(v.text);
         }
     }
 
     bool digits() {
         const std::size_t start = pos_;
-        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9')
+            ++pos_;
         return pos_ > start;
     }
 
@@ -108,10 +123,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = s_[pos_++];
             out <<= 4;
-            if (c >= '0' && c <= '9') out |= static_cast<char32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') out |= static_cast<char32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') out |= static_cast<char32_t>(c - 'A' + 10);
-            else return bad("bad \\u escape");
+            if (c >= '0' && c <= '9')
+                out |= static_cast<char32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= static_cast<char32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= static_cast<char32_t>(c - 'A' + 10);
+            else
+                return bad("bad \\u escape");
         }
         return true;
     }
@@ -122,10 +141,14 @@ private:
         const unsigned char c = b(pos_);
         std::size_t len = 0;
         char32_t min = 0;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
-        else return 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4, min = 0x10000;
+        else
+            return 0;
         if (pos_ + len > s_.size()) return 0;
         char32_t cp = c & (0x3F >> (len - 1));
         for (std::size_t i = 1; i < len; ++i) {
@@ -151,14 +174,30 @@ private:
                 if (++pos_ >= s_.size()) return bad("unterminated string");
                 const char e = s_[pos_++];
                 switch (e) {
-                    case '"': out += '"'; break;
-                    case '\\': out += '\\'; break;
-                    case '/': out += '/'; break;
-                    case 'b': out += '\b'; break;
-                    case 'f': out += '\f'; break;
-                    case 'n': out += '\n'; break;
-                    case 'r': out += '\r'; break;
-                    case 't': out += '\t'; break;
+                    case '"':
+                        out += '"';
+                        break;
+                    case '\\':
+                        out += '\\';
+                        break;
+                    case '/':
+                        out += '/';
+                        break;
+                    case 'b':
+                        out += '\b';
+                        break;
+                    case 'f':
+                        out += '\f';
+                        break;
+                    case 'n':
+                        out += '\n';
+                        break;
+                    case 'r':
+                        out += '\r';
+                        break;
+                    case 't':
+                        out += '\t';
+                        break;
                     case 'u': {
                         char32_t u = 0;
                         if (!hex4(u)) return false;
@@ -176,7 +215,8 @@ private:
                         appendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
                         break;
                     }
-                    default: return bad("bad escape");
+                    default:
+                        return bad("bad escape");
                 }
                 continue;
             }
@@ -263,7 +303,9 @@ private:
 
 }  // namespace
 
-std::optional<Value> Parse(std::string_view text, std::string* error) { return Parser(text).document(error); }
+std::optional<Value> Parse(std::string_view text, std::string* error) {
+    return Parser(text).document(error);
+}
 
 bool ToText(const Value& v, std::string& out) {
     if (v.kind == Value::Kind::Null) {
@@ -303,12 +345,18 @@ bool ToInteger(const Value& v, int64_t min, int64_t max, int64_t& out) {
 
 const char* KindName(Value::Kind kind) {
     switch (kind) {
-        case Value::Kind::Null: return "null";
-        case Value::Kind::Bool: return "bool";
-        case Value::Kind::Number: return "number";
-        case Value::Kind::String: return "string";
-        case Value::Kind::Array: return "array";
-        case Value::Kind::Object: return "object";
+        case Value::Kind::Null:
+            return "null";
+        case Value::Kind::Bool:
+            return "bool";
+        case Value::Kind::Number:
+            return "number";
+        case Value::Kind::String:
+            return "string";
+        case Value::Kind::Array:
+            return "array";
+        case Value::Kind::Object:
+            return "object";
     }
     return "value";
 }

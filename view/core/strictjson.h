@@ -17,9 +17,9 @@ struct Member;
 struct Value {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
-    bool flag = false;   // Bool
-    std::string text;    // Number: the literal as written; String: the decoded UTF-8 text
-    std::vector<Value> items;                            // Array
+    bool flag = false;            // Bool
+    std::string text;             // Number: the literal as written; String: the decoded UTF-8 text
+    std::vector<Value> items;     // Array
     std::vector<Member> members;  // Object, in file order (duplicates kept)
 };
 

@@ -2,15 +2,15 @@
 
 #include "view/core/modulelog.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -31,11 +31,12 @@ bool endsWithSvg(const std::string& name) {
 }
 
 // Runs the converter with its output to /dev/null; true when it ended with status 0 in time.
-bool runConverter(const std::string& converter, const std::vector<std::string>& args,
-                  std::chrono::milliseconds timeout, std::string& why) {
+bool runConverter(const std::string& converter, const std::vector<std::string>& args, std::chrono::milliseconds timeout,
+                  std::string& why) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(converter.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;

@@ -5,13 +5,13 @@
 #include "view/core/modulelog.h"
 #include "view/host/webview.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace kavox::view {
 namespace {
@@ -35,8 +35,12 @@ std::string writeWhole(const std::string& path, const std::string& text) {
     return "";
 }
 
-const std::string& text(const std::vector<ParamValue>& p, std::size_t i) { return std::get<std::string>(p[i]); }
-bool flag(const std::vector<ParamValue>& p, std::size_t i) { return std::get<bool>(p[i]); }
+const std::string& text(const std::vector<ParamValue>& p, std::size_t i) {
+    return std::get<std::string>(p[i]);
+}
+bool flag(const std::vector<ParamValue>& p, std::size_t i) {
+    return std::get<bool>(p[i]);
+}
 
 }  // namespace
 
@@ -58,12 +62,15 @@ std::string Backend::value() const {
 
 std::string Backend::FieldsJson() const {
     std::lock_guard lock(mutex_);
-    return std::string("{\"NeedRestart\":") + (NeedRestart_ ? "true" : "false") + ",\"value\":" + JsonString(Value_) + "}";
+    return std::string("{\"NeedRestart\":") + (NeedRestart_ ? "true" : "false") + ",\"value\":" + JsonString(Value_) +
+           "}";
 }
 
 void Backend::DisableWindowControl(bool disable) {
-    if (disable) w_->disableWindowControl();
-    else w_->enableWindowControl();
+    if (disable)
+        w_->disableWindowControl();
+    else
+        w_->enableWindowControl();
 }
 
 void Backend::GetWindowPosition() {
@@ -75,8 +82,10 @@ void Backend::GetWindowPosition() {
 
 void Backend::LoadAsset(const std::string& name) {
     std::string bytes, error;
-    if (Asset(name, bytes, error)) setValue(std::move(bytes), true);
-    else setValue("", false);
+    if (Asset(name, bytes, error))
+        setValue(std::move(bytes), true);
+    else
+        setValue("", false);
 }
 
 void Backend::LoadFile(const std::string& path, bool plain) {
@@ -91,7 +100,9 @@ void Backend::LoadFile(const std::string& path, bool plain) {
     setValue(all.str(), true);
 }
 
-void Backend::Log(const std::string& text) { view::Log(text); }
+void Backend::Log(const std::string& text) {
+    view::Log(text);
+}
 
 void Backend::Restart() {
     {
@@ -103,12 +114,16 @@ void Backend::Restart() {
 
 void Backend::SaveFile(const std::string& path, const std::string& text, bool plain) {
     const std::string error = plain ? writeWhole(path, text) : "scrambled files are not written by this version";
-    if (error.empty()) view::Log(path + " saved");
-    else view::Log(path + " not saved: " + error);
+    if (error.empty())
+        view::Log(path + " saved");
+    else
+        view::Log(path + " not saved: " + error);
     setValue(error, false);
 }
 
-void Backend::Terminate() { w_->terminate(); }
+void Backend::Terminate() {
+    w_->terminate();
+}
 
 std::shared_ptr<Binding> Backend::MakeBinding() {
     using P = ParamType;
@@ -119,7 +134,8 @@ std::shared_ptr<Binding> Backend::MakeBinding() {
         {"LoadFile", {P::Text, P::Boolean}, [this](const auto& p) { LoadFile(text(p, 0), flag(p, 1)); }},
         {"Log", {P::Text}, [this](const auto& p) { Log(text(p, 0)); }},
         {"Restart", {}, [this](const auto&) { Restart(); }},
-        {"SaveFile", {P::Text, P::Text, P::Boolean},
+        {"SaveFile",
+         {P::Text, P::Text, P::Boolean},
          [this](const auto& p) { SaveFile(text(p, 0), text(p, 1), flag(p, 2)); }},
         {"Terminate", {}, [this](const auto&) { Terminate(); }},
     };

@@ -11,8 +11,8 @@
 #include "view/host/backend.h"
 #include "view/host/webview.h"
 
-#include <QApplication>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <QApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -109,7 +109,9 @@ void FatalFault::fault(const std::string& text) {
     QCoreApplication::exit(kExitFailed);
 }
 
-void ErrorBox(const std::string& text) { ShowPrompt(text, kErrorCaption, PromptIcon::Error, kButtonsOk); }
+void ErrorBox(const std::string& text) {
+    ShowPrompt(text, kErrorCaption, PromptIcon::Error, kButtonsOk);
+}
 
 int RunWardview(int argc, char** argv) {
     SetProgramName(argc > 0 ? argv[0] : "wardview");

@@ -14,9 +14,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace kavox::view {
 
@@ -84,13 +84,14 @@ WebView::WebView(const Settings& settings) {
         if (loading_ || html_.empty() || url == QUrl(QString::fromLatin1(kPageBaseUrl))) return;
         refused_.push_back(url.toString().toStdString());
         Log("Navigation to " + url.toString().toStdString() + " refused");
-        QMetaObject::invokeMethod(this, [this] { load(html_); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { load(html_); }, Qt::QueuedConnection);
     });
 
     QRect desk(0, 0, 1024, 768);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) desk = screen->availableGeometry();
-    const WindowRect r = InitialWindowRect(settings.Left, settings.Top, settings.Width, settings.Height, desk.width(),
-                                           desk.height());
+    const WindowRect r =
+        InitialWindowRect(settings.Left, settings.Top, settings.Width, settings.Height, desk.width(), desk.height());
     resize(r.width, r.height);
     move(desk.left() + r.left, desk.top() + r.top);
     if (!settings.Resizable) setFixedSize(r.width, r.height);
@@ -112,8 +113,9 @@ void WebView::bind(std::shared_ptr<Binding> binding) {
     page_->runJavaScript(QString::fromStdString(js));
     // The page copy exists before the first call.
     const Binding& b = *bindings_.back();
-    page_->runJavaScript(QString::fromStdString("(function(){var m=" + b.SyncJson() +
-                                                ";var o=window[m.scope];o.data=m.data;if(o.render){o.render(m.data);}})();"));
+    page_->runJavaScript(
+        QString::fromStdString("(function(){var m=" + b.SyncJson() +
+                               ";var o=window[m.scope];o.data=m.data;if(o.render){o.render(m.data);}})();"));
 }
 
 void WebView::eval(const std::string& text) {
@@ -126,18 +128,23 @@ void WebView::injectCss(const std::string& css) {
 }
 
 void WebView::dispatch(std::function<void()> f) {
-    QMetaObject::invokeMethod(this, [this, f = std::move(f)] { guarded(f); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, f = std::move(f)] { guarded(f); }, Qt::QueuedConnection);
 }
 
 void WebView::guarded(const std::function<void()>& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        if (faultHandler_) faultHandler_(e.what());
-        else std::fprintf(stderr, "wardview: %s\n", e.what());
+        if (faultHandler_)
+            faultHandler_(e.what());
+        else
+            std::fprintf(stderr, "wardview: %s\n", e.what());
     } catch (...) {
-        if (faultHandler_) faultHandler_("unknown fault");
-        else std::fprintf(stderr, "wardview: unknown fault\n");
+        if (faultHandler_)
+            faultHandler_("unknown fault");
+        else
+            std::fprintf(stderr, "wardview: unknown fault\n");
     }
 }
 
@@ -170,8 +177,8 @@ bool WebView::acceptNavigation(const QUrl& url, bool mainFrame) {
 void WebView::closeEvent(QCloseEvent* event) {
     event->ignore();  // the window closes only when the program ends its loop
     if (locked_ || terminating_) return;
-    const PromptButton answer = ShowPrompt("Закрыть графический модуль?", "Внимание!", PromptIcon::Warning,
-                                           kButtonsYesNo);
+    const PromptButton answer =
+        ShowPrompt("Закрыть графический модуль?", "Внимание!", PromptIcon::Warning, kButtonsYesNo);
     if (answer == PromptButton::Yes) terminate();
 }
 
@@ -197,16 +204,19 @@ void WebView::enableWindowControl() {
     }
 }
 
-void WebView::setMinWidth(int width) { setMinimumWidth(width); }
+void WebView::setMinWidth(int width) {
+    setMinimumWidth(width);
+}
 
 Placement WebView::getPlacement() const {
     Placement p;
     p.show = isMaximized() ? 3 : (isMinimized() ? 2 : 1);
     // The restored rectangle with the frame around it.
     const QRect frame = frameGeometry(), client = geometry();
-    const QRect r = p.show == 1 ? frame
-                                : normalGeometry().adjusted(frame.left() - client.left(), frame.top() - client.top(),
-                                                            frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QRect r = p.show == 1
+                        ? frame
+                        : normalGeometry().adjusted(frame.left() - client.left(), frame.top() - client.top(),
+                                                    frame.right() - client.right(), frame.bottom() - client.bottom());
     p.left = r.left();
     p.top = r.top();
     p.width = r.width();
@@ -219,15 +229,18 @@ void WebView::setPlacement(int left, int top, int width, int height, int show) {
     if (isMaximized() || isMinimized()) showNormal();
     move(left, top);
     resize(std::max(1, width - extra.width()), std::max(1, height - extra.height()));
-    if (show == 3) showMaximized();
-    else if (show == 2) showMinimized();
+    if (show == 3)
+        showMaximized();
+    else if (show == 2)
+        showMinimized();
 }
 
 void WebView::terminate() {
     if (terminating_) return;
     terminating_ = true;
     // Queued: a page call that asked for the end returns first.
-    QMetaObject::invokeMethod(this, [this] { runUnloadAndQuit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runUnloadAndQuit(); }, Qt::QueuedConnection);
 }
 
 void WebView::runUnloadAndQuit() {

@@ -116,9 +116,9 @@ private:
     std::vector<std::shared_ptr<Binding>> bindings_;
     std::function<void(const std::string&)> faultHandler_;
     std::vector<std::string> refused_;
-    std::string html_;         // the embedded page, loaded again when the page leaves it
+    std::string html_;  // the embedded page, loaded again when the page leaves it
     bool locked_ = false;
-    bool loading_ = false;     // our own load is under way: its navigation is allowed
+    bool loading_ = false;  // our own load is under way: its navigation is allowed
     bool terminating_ = false;
     bool closeConfirmed_ = false;
 };
