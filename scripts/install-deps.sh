@@ -11,7 +11,7 @@ PACKAGES=(
   libmariadb-dev mariadb-server mariadb-client
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  p7zip-full
+  p7zip-full librsvg2-bin
   python3 procps
   xvfb xdotool imagemagick
 )

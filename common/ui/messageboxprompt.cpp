@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace kavox::ui {

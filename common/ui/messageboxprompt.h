@@ -10,6 +10,11 @@ public:
     PromptButton ask(const PromptRequest& request) override;
 };
 
+// Chooses Qt's platform before the application object exists: offscreen whenever prompts are
+// logged instead of shown (KAVOX_PROMPT_LOG) and when there is no display; a platform chosen by
+// the caller is kept.
+void ChooseProgramPlatform();
+
 // Installs the program's prompt for its whole life: the log of $KAVOX_PROMPT_LOG when set (boxes
 // are then answered, never shown), else MessageBoxPrompt. Needs a QApplication for the boxes.
 void InstallProgramPrompt();

@@ -65,7 +65,11 @@ pid_t ProgramSandbox::start(const std::string& path, const std::string& asName) 
             ::dup2(fd, 1);
             ::dup2(fd, 2);
         }
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0) ::_exit(127);
+        std::vector<char*> argv{program.data()};
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     if (pid > 0) started_.push_back(pid);

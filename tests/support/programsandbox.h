@@ -65,6 +65,10 @@ public:
     // Programs started from now on log their boxes to log and answer them at once; false: they
     // show real boxes (offscreen in tests) that nobody answers.
     bool logPrompts = true;
+    // Programs started from now on run in this folder ("": the test's own) and get these
+    // arguments (argv[1..]).
+    std::string workingDir;
+    std::vector<std::string> arguments;
 
 private:
     std::vector<pid_t> started_;

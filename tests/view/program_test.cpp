@@ -1,0 +1,223 @@
+// The built wardview, offscreen, with its program folder as the working directory: 1 MiB through
+// saveFile and loadFile in the page, the single-instance refusal (only within one runtime folder),
+// and a restart that ends with exactly one instance running.
+#include "view/core/instance.h"
+
+#include "tests/support/programsandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace kavox::view {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::ProgramSandbox;
+using testsupport::readFile;
+
+std::string wardview() {
+    char buf[PATH_MAX];
+    const std::string path = testsupport::builtProgram("wardview");
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+// A sandbox whose program folder is also the working directory, as the server starts the module.
+struct ViewSandbox : ProgramSandbox {
+    explicit ViewSandbox(const std::string& prefix) : ProgramSandbox(prefix) { workingDir = home; }
+    void settings(const std::string& name, const std::string& json) const { std::ofstream(home + "/" + name) << json; }
+    std::string moduleLog() const { return readFile(home + "/wardview.log"); }
+    std::size_t count(const std::string& text) const {
+        const std::string log = moduleLog();
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size())
+            ++n;
+        return n;
+    }
+    std::string runtime() const { return RuntimeFolderOf({"KAVOX_RUNTIME_DIR=" + run}, wardview()); }
+};
+
+// The bytes the page writes: 1024 blocks of 1024 UTF-8 bytes.
+std::string expectedRoundTrip() {
+    std::string block = "Ёжик'\\\"<&>\n\tСъел";
+    while (block.size() < 1024)
+        block += static_cast<char>(0x20 + block.size() % 95);
+    std::string all;
+    for (int i = 0; i < 1024; ++i)
+        all += block;
+    return all;
+}
+
+// Asks done every 20 ms until it is true or wait has passed (for processes that are not ours).
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds wait = ProgramSandbox::kWait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Ends a process that is not our child (a restarted instance) by its process id.
+void endInstance(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 2000 && ProcessRuns(pid, wardview()); ++i)
+        std::this_thread::sleep_for(10ms);
+}
+
+// Ends, when it goes, every instance left in a runtime folder (a restarted one is not our child).
+struct InstanceReaper {
+    explicit InstanceReaper(std::string runtime) : runtime(std::move(runtime)) {}
+    ~InstanceReaper() {
+        for (int i = 0; i < 10; ++i) {
+            const pid_t pid = FindInstance(wardview(), runtime, ::getpid());
+            if (pid <= 0) break;
+            endInstance(pid);
+        }
+    }
+    std::string runtime;
+};
+
+TEST(WardviewProgram, OneMebibyteThroughSaveFileAndLoadFileAndAnSvgBackground) {
+    ViewSandbox box("view-prog-rt");
+    std::ofstream(box.home + "/plan.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect "
+                                             "width='40' height='20' fill='blue'/></svg>";
+    box.settings("wardview.json", R"({"exercise": ["roundTrip", "terminate"], "securityBackground": "plan.svg",
+                                      "keptKey": "kept"})");
+    const pid_t pid = box.start(wardview());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(box.waitExit(pid), 0) << box.moduleLog() << box.output();
+    const std::string log = box.moduleLog();
+    EXPECT_NE(log.find("Using configuration from wardview.json"), std::string::npos);
+    EXPECT_NE(log.find("started with QtWebEngine (Chromium "), std::string::npos);
+    EXPECT_NE(log.find("page started: [\"file://" + box.home + "/\",\"wardview.json\"]"), std::string::npos) << log;
+    EXPECT_NE(log.find("roundtrip intact 1040384 characters"), std::string::npos) << log;
+    EXPECT_NE(log.find("page unloaded"), std::string::npos);
+    EXPECT_NE(log.find("wardview v1.29 (r.12.11.2019) stopped."), std::string::npos);
+    const std::string bytes = readFile(box.home + "/roundtrip.txt");
+    EXPECT_EQ(bytes.size(), 1048576u);
+    EXPECT_TRUE(bytes == expectedRoundTrip());
+    EXPECT_TRUE(fs::exists(box.home + "/plan.svg.png"));  // converted before the window opened
+    EXPECT_NE(log.find("Converting plan.svg => plan.svg.png"), std::string::npos);
+    // The page wrote its settings back without the exercises and kept the key it does not know.
+    const std::string settings = readFile(box.home + "/wardview.json");
+    EXPECT_NE(settings.find("\"exercise\": []"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"keptKey\": \"kept\""), std::string::npos);
+    EXPECT_TRUE(box.logLines().empty());  // no box at all
+}
+
+TEST(WardviewProgram, ASecondInstanceOfTheSameRuntimeFolderGivesUp) {
+    ViewSandbox box("view-prog-two");
+    // A wrong-typed value: the host ignores the file, the page still reads it.
+    box.settings("wardview.json", R"({"wndWidth": "wide"})");
+    const pid_t first = box.start(wardview());
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(box.waitFor(first, [&] { return box.count("page started") == 1; })) << box.moduleLog() << box.output();
+    EXPECT_NE(box.moduleLog().find("settings: key \"wndWidth\" cannot take a string value"), std::string::npos);
+
+    // Another installation (another runtime folder) runs beside it.
+    ViewSandbox other("view-prog-other");
+    const pid_t beside = other.start(wardview());
+    ASSERT_TRUE(other.waitFor(beside, [&] { return other.count("page started") == 1; })) << other.moduleLog();
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t second = box.start(wardview());
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(box.waitExit(second), 1);                       // a refusal
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);  // it asked twice, 1 s apart
+    const auto prompts = box.logLines();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("\"caption\":\"Ошибка\",\"text\":\"Графический модуль уже запущен\",\"icon\":\"error\""),
+              std::string::npos)
+        << prompts[0];
+    EXPECT_TRUE(box.running(first));
+    EXPECT_EQ(box.count("page started"), 1u);  // the second one wrote nothing to the log
+    EXPECT_TRUE(other.logLines().empty());
+}
+
+TEST(WardviewProgram, TheSavedPlacementAppliesOnlyToASizeOfAtLeast640By480) {
+    struct Case {
+        const char* settings;
+        int left, top, width, height, maximised;  // the window as the page reads it
+    } cases[] = {
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 700, "maximized": false})", 30, 40, 1000, 700,
+         0},
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 700, "maximized": true})", 30, 40, 1000, 700,
+         1},
+        // Too low for the saved placement: the window keeps the size it was made with (a client
+        // area of 1000 x 479 inside its frame) and is not maximised.
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 1000, "wndHeight": 479, "maximized": true})", 30, 40, 1000, 479,
+         0},
+        // Narrower than the window's minimum client width of 800 pixels.
+        {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 700, "wndHeight": 600})", 30, 40, 800, 600, 0},
+    };
+    for (const Case& c : cases) {
+        ViewSandbox box("view-prog-place");
+        std::string settings = c.settings;
+        settings.insert(1, "\"exercise\": [\"terminate\"], ");
+        box.settings("wardview.json", settings);
+        const pid_t pid = box.start(wardview());
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(box.waitExit(pid), 0) << box.moduleLog();
+        const std::string log = box.moduleLog();
+        const auto at = log.find(" window ");
+        ASSERT_NE(at, std::string::npos) << log;
+        int left = -1, top = -1, width = -1, height = -1, maximised = -1;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, " window %d %d %d %d %d", &left, &top, &width, &height, &maximised), 5);
+        EXPECT_EQ(left, c.left) << c.settings;
+        EXPECT_EQ(top, c.top) << c.settings;
+        EXPECT_EQ(maximised, c.maximised) << c.settings;
+        // The outer rectangle: the given size, or a client size with the platform's frame around it.
+        EXPECT_GE(width, c.width) << c.settings;
+        EXPECT_LE(width, c.width + 16) << c.settings;
+        EXPECT_GE(height, c.height) << c.settings;
+        EXPECT_LE(height, c.height + 40) << c.settings;
+    }
+}
+
+TEST(WardviewProgram, ALogThatCannotBeOpenedEndsTheStartWithItsBox) {
+    ViewSandbox box("view-prog-nolog");
+    fs::create_directory(box.home + "/wardview.log");  // a folder where the log should be
+    const pid_t pid = box.start(wardview());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(box.waitExit(pid), 1);
+    const auto prompts = box.logLines();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("\"caption\":\"Ошибка\",\"text\":\"Не удалось открыть файл журнала\",\"icon\":\"error\""),
+              std::string::npos)
+        << prompts[0];
+}
+
+TEST(WardviewProgram, RestartEndsWithExactlyOneInstanceWithTheSameArguments) {
+    ViewSandbox box("view-prog-restart");
+    const InstanceReaper reaper(box.runtime());
+    box.arguments = {"-c restart.json"};
+    box.settings("restart.json", R"({"exercise": ["restart"]})");
+    const pid_t old = box.start(wardview());
+    ASSERT_GT(old, 0);
+    ASSERT_EQ(box.waitExit(old), 0) << box.moduleLog() << box.output();
+    EXPECT_EQ(box.count("Restarting " + wardview() + " [-c restart.json]"), 1u) << box.moduleLog();
+
+    // The new instance waited for the old one, read the same settings and started its page.
+    ASSERT_TRUE(waitUntil([&] { return box.count("page started") == 2; })) << box.moduleLog() << box.output();
+    const pid_t fresh = FindInstance(wardview(), box.runtime(), ::getpid());
+    ASSERT_GT(fresh, 0);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(FindInstance(wardview(), box.runtime(), fresh), 0);  // exactly one instance
+    EXPECT_EQ(box.count("Using configuration from restart.json"), 2u);
+    EXPECT_EQ(box.count("Restarting"), 1u);  // the exercise ran once
+    EXPECT_TRUE(box.logLines().empty());     // no single-instance box
+    endInstance(fresh);
+    EXPECT_FALSE(ProcessRuns(fresh, wardview()));
+}
+
+}  // namespace
+}  // namespace kavox::view

@@ -1,0 +1,6 @@
+# The page's sources in the order the build joins them (view/CMakeLists.txt). The style sheets
+# are css/<name>.css, the script modules js/<name>.js; a module added to the page is added here.
+# The host runs the joined script inside one function, so what later host calls reach
+# (handlers.start, handlers.msg, handlers.unload ...) is set on window.
+set(WARDVIEW_PAGE_CSS styles panel bottom-panel shapes)
+set(WARDVIEW_PAGE_JS interface)
