@@ -83,7 +83,9 @@ TEST(PlanTornText, HalfWrittenNamesAreReadOnlyWithoutTheWriteGeneration) {
     std::printf("without the write generation: %ld of %ld reads held a half-written name (e.g. \"%s\", %zu bytes)\n",
                 plain.torn, plain.reads, plain.example.c_str(), plain.example.size());
     // Two processes run at once only with two processors; on one the writer is rarely caught.
-    if (std::thread::hardware_concurrency() >= 2) EXPECT_GT(plain.torn, 0);
+    if (std::thread::hardware_concurrency() >= 2) {
+        EXPECT_GT(plain.torn, 0);
+    }
 
     const Count guarded = readWhileWritten(true);
     std::printf("with the write generation: %ld of %ld reads consistent, %ld of them half-written\n",
