@@ -2,8 +2,8 @@
 // pseudo-terminal, starts wardmap itself (PlanType 0). wardmap runs on a private
 // Xvfb display (through a start script in the program folder that records its process id), so
 // its pictures are read from screenshots and a click on the plan is real pointer input.
-//  - A state change in the server's image shows as the object's picture on the plan. The states
-//    are stored into the running server's image by the test, with the server's store functions.
+//  - The states the server polls from the simulated sensors show as the objects' pictures on the
+//    plan; an alarm raised through the simulator's control socket changes its sensor's picture.
 //  - A click on an icon selects the object in the server's tree: the server writes the object's
 //    icon name and status text back, and the handshake ends idle on both sides.
 // Every process started here is stopped by its process id.
@@ -77,7 +77,8 @@ TEST(WardmapWithWardcore, StatesShowOnThePlanAndAClickSelectsTheObjectInTheServe
     fs::permissions(box.home + "/wardmap", fs::perms::owner_all);
 
     testsupport::PipedProcess devsim(
-        {testsupport::builtProgram("devsim"), "--home", box.home, "-e", "kavo 1", "-e", "dev 1 1", "-e", "dev 1 2"});
+        {testsupport::builtProgram("devsim"), "--home", box.home, "-e", "kavo 1", "-e", "dev 1 1 kind mirta", "-e",
+         "dev 1 2 kind mirta"});
     ASSERT_TRUE(devsim.readUntil("devsim ready", kWait)) << devsim.said();
 
     const pid_t wardcore = box.start(testsupport::builtProgram("wardcore"));
@@ -91,20 +92,18 @@ TEST(WardmapWithWardcore, StatesShowOnThePlanAndAClickSelectsTheObjectInTheServe
     auto showsPicture = [&](int left, int top, int index) {
         return testsupport::waitPicture(x, left, top, index, kWait);
     };
-    // The plan shows the server's plan picture and both icons with their first picture.
-    EXPECT_TRUE(showsPicture(120, 140, 5)) << box.output();
-    EXPECT_TRUE(showsPicture(320, 140, 5));
+    // The server polls both sensors: their norm shows as slot 1 (picture 6) on the server's plan
+    // picture.
+    EXPECT_TRUE(showsPicture(120, 140, 6)) << box.output();
+    EXPECT_TRUE(showsPicture(320, 140, 6)) << box.output();
     EXPECT_TRUE(pixelIs(x.grab(), 200, 300, kPlanColor)) << "the plan picture of the server's PlanPath";
 
-    // State changes in the server's image, stored with the server's own store functions into the
-    // area the running server created (its line engine stores its states the same way): norm
-    // shows as slot 1 (picture 6), no link as slot 3 (picture 8).
-    PlanPartner image;
-    ASSERT_TRUE(areas::serverRunning(image.image()));
-    image.setLineState(0, 0, 0, 1);
-    image.setLineState(0, 1, 0, 10);
-    EXPECT_TRUE(showsPicture(120, 140, 6)) << box.output();
-    EXPECT_TRUE(showsPicture(320, 140, 8)) << box.output();
+    // An alarm raised on the second sensor reaches the plan through the server's image as slot 2
+    // (picture 7); the first sensor stays in its norm.
+    testsupport::PipedProcess ctl({testsupport::builtProgram("devsim"), "--home", box.home, "--ctl", "dev 1 2 alarm on"});
+    EXPECT_EQ(ctl.stop(0, kWait), 0) << ctl.said();
+    EXPECT_TRUE(showsPicture(320, 140, 7)) << box.output();
+    EXPECT_TRUE(showsPicture(120, 140, 6));
     const QImage states = x.grab();
     states.save(
         QString::fromStdString(std::string(KAVOX_TEST_ARTIFACT_DIR) + "/screenshots/wardmap_with_wardcore.png"));
