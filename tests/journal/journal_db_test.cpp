@@ -206,7 +206,10 @@ TEST_F(JournalDbTest, AKilledConnectionIsRecoveredByTheOneRepeat) {
 
 TEST_F(JournalDbTest, AConnectionKilledWhileRowsStreamIsRepeatedWhole) {
     db::MySql admin;
-    ASSERT_EQ(admin.connect(params()), 0u);
+    // Seeding 200,000 rows can outlast the default read time-out on a busy machine.
+    auto seeding = params();
+    seeding.readTimeoutS = 120;
+    ASSERT_EQ(admin.connect(seeding), 0u);
     // Enough rows that the server is still sending when the connection is killed.
     ASSERT_TRUE(admin.execute("INSERT INTO " + table() +
                               " (event_num, event_dt, event_code, event_name, dev_name) SELECT seq + 1000, "
