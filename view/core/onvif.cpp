@@ -308,7 +308,8 @@ std::string GetStatusBody(const std::string& profile) {
 }
 
 int64_t DecodeCameraTimeNs(const std::string& reply) {
-    const Node& u = parseXml(reply).at("Body/GetSystemDateAndTimeResponse/SystemDateAndTime/UTCDateTime");
+    const Node root = parseXml(reply);
+    const Node& u = root.at("Body/GetSystemDateAndTimeResponse/SystemDateAndTime/UTCDateTime");
     std::tm tm{};
     tm.tm_hour = toInt(trimmed(u.at("Time/Hour").text));
     tm.tm_min = toInt(trimmed(u.at("Time/Minute").text));
@@ -320,16 +321,19 @@ int64_t DecodeCameraTimeNs(const std::string& reply) {
 }
 
 std::string DecodeManufacturer(const std::string& reply) {
-    return trimmed(parseXml(reply).at("Body/GetDeviceInformationResponse/Manufacturer").text);
+    const Node root = parseXml(reply);
+    return trimmed(root.at("Body/GetDeviceInformationResponse/Manufacturer").text);
 }
 
 std::pair<std::string, std::string> DecodeServices(const std::string& reply) {
-    const Node& c = parseXml(reply).at("Body/GetCapabilitiesResponse/Capabilities");
+    const Node root = parseXml(reply);
+    const Node& c = root.at("Body/GetCapabilitiesResponse/Capabilities");
     return {trimmed(c.at("Media/XAddr").text), trimmed(c.at("PTZ/XAddr").text)};
 }
 
 std::vector<std::string> DecodeProfiles(const std::string& reply) {
-    const Node& r = parseXml(reply).at("Body/GetProfilesResponse");
+    const Node root = parseXml(reply);
+    const Node& r = root.at("Body/GetProfilesResponse");
     std::vector<std::string> out;
     for (const Node& p : r.children)
         if (p.name == "Profiles") out.push_back(p.attr("token"));
@@ -337,7 +341,8 @@ std::vector<std::string> DecodeProfiles(const std::string& reply) {
 }
 
 PtzPosition DecodePtzStatus(const std::string& reply) {
-    const Node& p = parseXml(reply).at("Body/GetStatusResponse/PTZStatus/Position");
+    const Node root = parseXml(reply);
+    const Node& p = root.at("Body/GetStatusResponse/PTZStatus/Position");
     return {toFloat(p.at("PanTilt").attr("x")), toFloat(p.at("PanTilt").attr("y")), toFloat(p.at("Zoom").attr("x"))};
 }
 
