@@ -1,6 +1,7 @@
 #include "view/core/ipmon.h"
 
 #include "common/prompt.h"
+#include "view/core/strictjson.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -102,6 +103,35 @@ bool IcmpProber::ping(uint32_t address, unsigned timeoutMs) {
         if (raw_ && static_cast<uint16_t>(icmp[4] << 8 | icmp[5]) != id_) continue;
         return true;
     }
+}
+
+IpmonSettings ClampIpmonSettings(int64_t workers, int64_t timeoutMs, int64_t intervalS, int64_t threshold) {
+    const IpmonSettings defaults;
+    IpmonSettings s;
+    s.maxWorkers = workers >= 1 && workers <= 15 ? static_cast<int>(workers) : defaults.maxWorkers;
+    s.pingTimeoutMs = timeoutMs >= 1 && timeoutMs <= 1000 ? static_cast<unsigned>(timeoutMs) : defaults.pingTimeoutMs;
+    s.pingIntervalS = intervalS >= 1 && intervalS <= 30 ? intervalS : defaults.pingIntervalS;
+    s.pingThreshold = threshold >= 1 && threshold <= 10 ? static_cast<int>(threshold) : defaults.pingThreshold;
+    return s;
+}
+
+std::optional<std::vector<std::string>> DecodeAddressList(const std::string& text, std::string& error) {
+    const auto v = json::Parse(text, &error);
+    if (!v) return std::nullopt;
+    if (v->kind != json::Value::Kind::Array) {
+        error = std::string("a list was expected, not ") + json::KindName(v->kind);
+        return std::nullopt;
+    }
+    std::vector<std::string> out;
+    for (const json::Value& item : v->items) {
+        std::string ip;
+        if (!json::ToText(item, ip)) {
+            error = std::string("an address text was expected, not ") + json::KindName(item.kind);
+            return std::nullopt;
+        }
+        out.push_back(std::move(ip));
+    }
+    return out;
 }
 
 Ipmon::Ipmon(Callback callback, Logger log, IpmonSettings settings, ProberFactory probers, NowS now,

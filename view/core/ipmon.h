@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,13 @@ struct IpmonSettings {
     int64_t pingIntervalS = 3;
     int pingThreshold = 5;
 };
+
+// The settings as configured, each out of range one replaced by its default: workers 1..15,
+// time-out 1..1000 ms, interval 1..30 s, threshold 1..10.
+IpmonSettings ClampIpmonSettings(int64_t workers, int64_t timeoutMs, int64_t intervalS, int64_t threshold);
+
+// A JSON array of address texts; error text on failure.
+std::optional<std::vector<std::string>> DecodeAddressList(const std::string& json, std::string& error);
 
 class Ipmon {
 public:
