@@ -123,6 +123,8 @@ struct Harness {
         const int before = counted();
         clock += mon->settings().pingIntervalS + 1;
         ASSERT_TRUE(waitFor([&] { return counted() == before + addresses; })) << mon->JSON();
+        // The verdicts of the round are told right after its results are counted.
+        std::this_thread::sleep_for(20ms);
         ++rounds;
     }
 };
@@ -149,6 +151,7 @@ TEST(Ipmon, TheVerdictFollowsTheThreshold) {
         h.round(1);
     EXPECT_EQ(h.reports.get().size(), 1u);
     h.round(1);
+    ASSERT_TRUE(waitFor([&] { return h.reports.get().size() >= 2; }));
     ASSERT_EQ(h.reports.get().size(), 2u);
     EXPECT_EQ(h.reports.get()[1], (std::pair<std::string, bool>{"10.0.0.1", false}));
     const QJsonObject d = stats(*h.mon)[0].toObject();
@@ -180,6 +183,7 @@ TEST(Ipmon, ThresholdOfOneAndAddressesThatAreNone) {
     h.round(4);
     EXPECT_EQ(h.reports.get().size(), 4u);
     h.round(4);
+    ASSERT_TRUE(waitFor([&] { return h.reports.get().size() >= 5; }));
     ASSERT_EQ(h.reports.get().size(), 5u);
     EXPECT_EQ(h.reports.get()[4], (std::pair<std::string, bool>{"10.1.2.3", false}));
 }
@@ -309,11 +313,13 @@ TEST(IcmpEcho, AHostThatStopsAnsweringGoesDown) {
     };
     mon.Run({"127.0.0.1"});
     round();
+    ASSERT_TRUE(waitFor([&] { return !reports.get().empty(); }));
     ASSERT_EQ(reports.get(), (std::vector<std::pair<std::string, bool>>{{"127.0.0.1", true}}));
 
     ASSERT_EQ(runShell("ip netns exec " + ns + " sysctl -q -w net.ipv4.icmp_echo_ignore_all=1"), 0);
     for (int i = 0; i < 3; ++i)
         round();
+    ASSERT_TRUE(waitFor([&] { return reports.get().size() >= 2; }));
     ASSERT_EQ(reports.get().size(), 2u);
     EXPECT_EQ(reports.get()[1], (std::pair<std::string, bool>{"127.0.0.1", false}));
     // The host's own loopback still answers: only the namespace was changed.

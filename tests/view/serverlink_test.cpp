@@ -151,6 +151,15 @@ XMLapi::Timing fastTiming() {
     return t;
 }
 
+// A link with fast time-outs, the page calls it posts and its log lines, and a fake server.
+class ServerLink : public ::testing::Test {
+protected:
+    FakeServer server;
+    PageCalls page;
+    Lines log;
+    XMLapi api{page.dispatch(), log.logger(), fastTiming()};
+};
+
 TEST(PacketReader, CutsAtTheExactEndTagWhateverTheSegments) {
     const std::string a = "<KavoPlusPacket type=\"EventsAndStates\">\r\n<x/>\r\n</KavoPlusPacket>";
     const std::string b = "\r\n<KavoPlusPacket type=\"KeepAlive\"></KavoPlusPacket>";
@@ -213,11 +222,7 @@ TEST(Transcode, PasswordsAreMaskedForTheTrafficLog) {
     EXPECT_EQ(MaskPasswords("<d oldpassword=\"keep\" password=\"\"/>"), "<d oldpassword=\"keep\" password=\"\"/>");
 }
 
-TEST(ServerLink, PacketsReachThePageWholeAndInOrder) {
-    FakeServer server;
-    PageCalls page;
-    Lines log;
-    XMLapi api(page.dispatch(), log.logger(), fastTiming());
+TEST_F(ServerLink, PacketsReachThePageWholeAndInOrder) {
     api.setServer("127.0.0.1", server.port(), 0);
     ASSERT_TRUE(api.Run(""));
     ASSERT_TRUE(server.accept());
@@ -248,12 +253,8 @@ TEST(ServerLink, PacketsReachThePageWholeAndInOrder) {
     EXPECT_EQ(api.keepAliveTasks(), 0);
 }
 
-TEST(ServerLink, ServerStopAndReturnAreToldOnceEachAndTheCutPacketIsDropped) {
-    FakeServer server;
+TEST_F(ServerLink, ServerStopAndReturnAreToldOnceEachAndTheCutPacketIsDropped) {
     const int port = server.port();
-    PageCalls page;
-    Lines log;
-    XMLapi api(page.dispatch(), log.logger(), fastTiming());
     api.setServer("127.0.0.1", port, 1);
     ASSERT_TRUE(api.Run(""));
     ASSERT_TRUE(server.accept());
@@ -272,15 +273,12 @@ TEST(ServerLink, ServerStopAndReturnAreToldOnceEachAndTheCutPacketIsDropped) {
     EXPECT_EQ(page.calls(), expected);
 }
 
-TEST(ServerLink, NoServerAtAllIsToldOnce) {
+TEST_F(ServerLink, NoServerAtAllIsToldOnce) {
     int port;
     {
         FakeServer gone;
         port = gone.port();
     }
-    PageCalls page;
-    Lines log;
-    XMLapi api(page.dispatch(), log.logger(), fastTiming());
     api.setServer("127.0.0.1", port, 0);
     ASSERT_TRUE(api.Run(""));
     std::this_thread::sleep_for(500ms);
@@ -288,11 +286,7 @@ TEST(ServerLink, NoServerAtAllIsToldOnce) {
     EXPECT_EQ(page.calls(), std::vector<std::string>{"handlers.connectionLost(true);"});
 }
 
-TEST(ServerLink, KeepAlivesEndWithTheirConnection) {
-    FakeServer server;
-    PageCalls page;
-    Lines log;
-    XMLapi api(page.dispatch(), log.logger(), fastTiming());
+TEST_F(ServerLink, KeepAlivesEndWithTheirConnection) {
     api.setServer("127.0.0.1", server.port(), 3);  // 300 ms in the test's unit
     ASSERT_TRUE(api.Run(""));
     ASSERT_TRUE(server.accept());
@@ -307,18 +301,14 @@ TEST(ServerLink, KeepAlivesEndWithTheirConnection) {
         server.readUntil(kFirstPacket);
         EXPECT_LE(api.keepAliveTasks(), 1);
     }
-    EXPECT_EQ(api.keepAliveTasks(), 1);
+    EXPECT_TRUE(page.waitFor([&] { return api.keepAliveTasks() == 1; }));
     // The new connection gets its keep-alive after its own period.
     EXPECT_NE(server.readUntil(kKeepAlivePacket, 5s).find(kKeepAlivePacket), std::string::npos);
     api.stop();
     EXPECT_EQ(api.keepAliveTasks(), 0);
 }
 
-TEST(ServerLink, AnEndlessPacketDropsTheConnection) {
-    FakeServer server;
-    PageCalls page;
-    Lines log;
-    XMLapi api(page.dispatch(), log.logger(), fastTiming());
+TEST_F(ServerLink, AnEndlessPacketDropsTheConnection) {
     api.setServer("127.0.0.1", server.port(), 0);
     ASSERT_TRUE(api.Run(""));
     ASSERT_TRUE(server.accept());
@@ -335,13 +325,9 @@ TEST(ServerLink, AnEndlessPacketDropsTheConnection) {
     EXPECT_TRUE(page.msgs().empty());
 }
 
-TEST(ServerLink, CommandsGoOutUnchangedAndTheTrafficLogMasksPasswords) {
+TEST_F(ServerLink, CommandsGoOutUnchangedAndTheTrafficLogMasksPasswords) {
     testsupport::TempFolder dir("kavox-link");
     const std::string trafficLog = dir.path + "/xml.log";
-    FakeServer server;
-    PageCalls page;
-    Lines log;
-    XMLapi api(page.dispatch(), log.logger(), fastTiming());
     // Without a connection a command is lost and logged.
     api.SendCommand("<KavoPlusPacket/>");
     EXPECT_TRUE(log.has("Can't send remote command"));

@@ -126,6 +126,10 @@ void XMLapi::Reset() {
 
 bool XMLapi::send(const std::string& text) {
     std::lock_guard lock(connMutex_);
+    return sendLocked(text);
+}
+
+bool XMLapi::sendLocked(const std::string& text) {
     if (fd_ < 0) return false;
     std::size_t done = 0;
     while (done < text.size()) {
@@ -226,20 +230,24 @@ void XMLapi::run() {
             connChanged_.wait_for(lock, timing_.retryPause, [this] { return stop_.load(); });
             continue;
         }
+        log_("Connection established");
         uint64_t connection;
+        bool firstSent;
         {
+            // The first packet goes out before any command of the page can.
             std::lock_guard lock(connMutex_);
             fd_ = fd;
             connection = ++connection_;
             if (stop_) ::shutdown(fd_, SHUT_RDWR);
+            firstSent = sendLocked(kFirstPacket);
+            if (firstSent) writeTrafficLog(kSentMarker, kFirstPacket);
         }
-        log_("Connection established");
+        if (!firstSent) log_("Can't send remote command");
         dispatch_("handlers.connectionLost(false);");
         failedOnce = false;
         const auto period = timing_.keepAliveUnit * (keepAliveS > 0 ? keepAliveS : kDefaultKeepAliveS);
         ++keepAlives_;
         std::thread keeper([this, connection, period] { keepAlive(connection, period); });
-        SendCommand(kFirstPacket);
         readConnection(fd);
         {
             std::lock_guard lock(connMutex_);

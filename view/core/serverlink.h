@@ -104,6 +104,7 @@ private:
     // A connected socket or -1 (after at most connectTimeout).
     int connectOnce(const std::string& host, int port, std::string& error);
     void readConnection(int fd);
+    bool sendLocked(const std::string& text);  // connMutex_ held
     void writeTrafficLog(const char* marker, const std::string& text);
 
     Dispatch dispatch_;
