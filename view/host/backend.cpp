@@ -56,7 +56,15 @@ int64_t integer(const std::vector<ParamValue>& p, std::size_t i) {
 
 }  // namespace
 
-Backend::Backend(WebView* window, Configuration cfg) : w_(window), cfg_(std::move(cfg)) {}
+Backend::Backend(WebView* window, Configuration cfg) : w_(window), cfg_(std::move(cfg)) {
+    // The link is not connected and the monitors watch nothing until the page asks.
+    api_ =
+        std::make_unique<XMLapi>([this](const std::string& s) { post(s); }, [](const std::string& l) { view::Log(l); });
+    monitor_ = std::make_unique<Ipmon>(
+        [this](const std::string& ip, bool online) { ipEvent(ip, online); }, [](const std::string& l) { view::Log(l); },
+        ClampIpmonSettings(cfg_.PingWorkers, cfg_.PingTimeout, cfg_.PingInterval, cfg_.PingThreshold));
+    cameras_ = std::make_unique<CamMonitor>([](const std::string& l) { view::Log(l); });
+}
 
 Backend::~Backend() {
     shutdown();
@@ -68,12 +76,7 @@ void Backend::post(const std::string& script) {
 }
 
 void Backend::Init() {
-    api_ =
-        std::make_unique<XMLapi>([this](const std::string& s) { post(s); }, [](const std::string& l) { view::Log(l); });
-    monitor_ = std::make_unique<Ipmon>(
-        [this](const std::string& ip, bool online) { ipEvent(ip, online); }, [](const std::string& l) { view::Log(l); },
-        ClampIpmonSettings(cfg_.PingWorkers, cfg_.PingTimeout, cfg_.PingInterval, cfg_.PingThreshold));
-    cameras_ = std::make_unique<CamMonitor>([](const std::string& l) { view::Log(l); });
+    if (purge_) return;
     // The slot is cleared on the window's thread, between page calls.
     purge_ = new QTimer(w_);
     purge_->setInterval(kPurgeIntervalMs);
@@ -83,7 +86,8 @@ void Backend::Init() {
 }
 
 void Backend::shutdown() {
-    if (purge_) purge_->stop();
+    delete purge_;
+    purge_ = nullptr;
     forwarding_ = false;
     if (cameras_) cameras_->stop();
     for (std::thread& t : forwarders_)

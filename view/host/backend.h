@@ -31,8 +31,9 @@ public:
     Backend(WebView* window, Configuration cfg);
     ~Backend();  // shutdown()
 
-    // Before the loop: the link (not yet connected), the ping monitor with the settings (each out
-    // of range one replaced by its default), and the clearing of the result slot.
+    // Before the loop: starts the clearing of the result slot. (The link, not yet connected, and
+    // the ping monitor with the settings, each out of range one replaced by its default, exist
+    // from the construction on.)
     void Init();
     // After the loop: ends every thread of the link and the monitors (bounded waits).
     void shutdown();
