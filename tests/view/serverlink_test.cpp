@@ -357,3 +357,34 @@ TEST_F(ServerLink, CommandsGoOutUnchangedAndTheTrafficLogMasksPasswords) {
 
 }  // namespace
 }  // namespace kavox::view
+
+namespace kavox::view {
+namespace {
+
+TEST_F(ServerLink, KeepAliveZeroMeansFiveUnits) {
+    api.setServer("127.0.0.1", server.port(), 0);  // 5 units of 100 ms
+    ASSERT_TRUE(api.Run(""));
+    ASSERT_TRUE(server.accept());
+    const auto connected = std::chrono::steady_clock::now();
+    ASSERT_NE(server.readUntil(kKeepAlivePacket, 5s).find(kKeepAlivePacket), std::string::npos);
+    EXPECT_GE(std::chrono::steady_clock::now() - connected, 450ms);
+}
+
+TEST_F(ServerLink, AServerThatStopsReadingCannotHoldACommandLong) {
+    api.setServer("127.0.0.1", server.port(), 60);
+    ASSERT_TRUE(api.Run(""));
+    ASSERT_TRUE(server.accept());
+    server.readUntil(kFirstPacket);
+    // Far more than the socket buffers take; the server reads nothing.
+    const std::string huge(64 << 20, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    api.SendCommand(huge);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // the send time-out is 500 ms
+    EXPECT_TRUE(log.has("Can't send remote command"));
+    // The broken stream is dropped and the link connects again.
+    ASSERT_TRUE(server.accept());
+    EXPECT_NE(server.readUntil(kFirstPacket).find(kFirstPacket), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavox::view

@@ -131,11 +131,14 @@ bool XMLapi::send(const std::string& text) {
 
 bool XMLapi::sendLocked(const std::string& text) {
     if (fd_ < 0) return false;
+    // The whole write within the send time-out (each blocking call is bounded by it as well).
+    const auto deadline = std::chrono::steady_clock::now() + timing_.sendTimeout;
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::send(fd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
+        if (n <= 0 ||
+            (done + static_cast<std::size_t>(n) < text.size() && std::chrono::steady_clock::now() > deadline)) {
             // A partial or timed-out write leaves the stream broken: the link reconnects.
             ::shutdown(fd_, SHUT_RDWR);
             return false;
