@@ -62,8 +62,8 @@ constexpr std::array<Utf8Form, 256> kUtf8 = [] {
     return t;
 }();
 
-// Decodes one UTF-8 sequence at s[i]; advances i. Returns false for a malformed sequence
-// (i then moves past its first byte).
+}  // namespace
+
 bool nextCodePoint(std::string_view s, std::size_t& i, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     int extra = 0;
@@ -99,7 +99,23 @@ bool nextCodePoint(std::string_view s, std::size_t& i, char32_t& cp) {
     return true;
 }
 
-}  // namespace
+void appendCodePoint(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 char32_t cp1251ToUnicode(unsigned char byte) { return kTable[byte]; }
 

@@ -27,6 +27,13 @@ std::string toCp1251(std::string_view utf8);
 void appendUtf8(std::string& out, std::string_view cp1251);
 void appendCp1251(std::string& out, std::string_view utf8);
 
+// Decodes one UTF-8 sequence at s[i] (i < s.size()) and advances i. False for a malformed,
+// overlong or surrogate sequence (i then moves past its first byte, or past the whole sequence
+// when only its value is wrong).
+bool nextCodePoint(std::string_view s, std::size_t& i, char32_t& cp);
+// Appends one code point as UTF-8.
+void appendCodePoint(std::string& out, char32_t cp);
+
 // Number of characters (code points) in a UTF-8 text; "at most N characters" counts these.
 std::size_t utf8Length(std::string_view utf8);
 

@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-translations-l10n
   libmariadb-dev mariadb-server mariadb-client
   libsqlite3-dev sqlite3
+  libcurl4-openssl-dev iproute2
   libgtest-dev libgmock-dev libbenchmark-dev
   p7zip-full librsvg2-bin
   python3 procps

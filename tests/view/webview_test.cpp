@@ -9,12 +9,15 @@
 #include "tests/support/testfakes.h"
 #include "view/core/assets.h"
 #include "view/core/modulelog.h"
+#include "view/core/scramble.h"
+#include "view/core/serverlink.h"
 #include "view/host/backend.h"
 #include "view/host/hostapp.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -407,6 +410,105 @@ TEST_F(HostTest, PlacementAndWindowPositionForThePage) {
     window_->resize(300, 500);
     EXPECT_GE(window_->width(), 800);  // the minimum width holds; the height is free
     EXPECT_EQ(window_->height(), 500);
+}
+
+}  // namespace
+}  // namespace kavox::view
+
+namespace kavox::view {
+namespace {
+
+// The page's handlers for the host's calls, recording what they get.
+constexpr char kRecordingHandlers[] =
+    "window.got = [];"
+    "handlers.msg = function (p) { got.push(['msg', p]); };"
+    "handlers.connectionLost = function (lost) { got.push(['lost', lost]); };"
+    "handlers.ipEvent = function (ip, online) { got.push(['ip', ip, online]); };"
+    "handlers.ptzEvent = function (ip, pan, tilt, zoom, status) { got.push(['ptz', ip, pan, tilt, zoom, status]); };"
+    "true";
+
+TEST_F(HostTest, ScrambledFilesAFailedSaveAndTheSlotClearedAfterALoad) {
+    backend_->Init();
+    startPage();
+    const std::string text = "Периметр 1\nдатчик 'два'\n";
+    EXPECT_EQ(jsText("backend.saveFile('plan.dat', 'Периметр 1\\nдатчик \\'два\\'\\n', false); backend.data.value"),
+              "");
+    EXPECT_EQ(readFile(dir_.path + "/plan.dat"), scramble(text));
+    EXPECT_EQ(jsText("backend.loadFile('plan.dat', false); backend.data.value"), "Периметр 1\nдатчик 'два'");
+
+    // A save under a regular file fails: the page gets the reason, the log says so.
+    const std::string bad = dir_.path + "/plan.dat/inner.dat";
+    const std::string why =
+        jsText(QString::fromStdString("backend.saveFile('" + bad + "', 'x', true); backend.data.value"));
+    EXPECT_FALSE(why.empty());
+    EXPECT_NE(logText().find(bad + " save failed: " + why), std::string::npos) << logText();
+
+    // The loaded text stays within a second and is gone 3 s later.
+    EXPECT_EQ(jsText("backend.loadFile('plan.dat', false); backend.log('x'); backend.data.value"),
+              "Периметр 1\nдатчик 'два'");
+    serveFor(3500ms);
+    EXPECT_EQ(jsText("backend.log('y'); backend.data.value"), "");
+}
+
+TEST_F(HostTest, TheLinkAndThePingMonitorReachThePageHandlers) {
+    backend_->Init();
+    startPage();
+    ASSERT_TRUE(js(kRecordingHandlers).toBool());
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    std::vector<QTcpSocket*> links;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { links.push_back(server.nextPendingConnection()); });
+
+    js(QString("backend.gatherData('127.0.0.1', %1, 0)").arg(server.serverPort()));
+    ASSERT_TRUE(waitUntil([&] { return links.size() == 1 && links[0]->bytesAvailable() > 0; }));
+    EXPECT_EQ(links[0]->readAll().toStdString(), kFirstPacket);
+    links[0]->write(QByteArray("<KavoPlusPacket type=\"X\"><d name=\"\xC0 it's \\ </d>\r\n\"/></KavoPlusPacket>\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return js("got.length").toInt() >= 2; }));
+    EXPECT_EQ(jsText("JSON.stringify(got)"),
+              "[[\"lost\",false],[\"msg\",\"<KavoPlusPacket type=\\\"X\\\"><d name=\\\"А it's \\\\ </d>\\\"/>"
+              "</KavoPlusPacket>\"]]");
+
+    // A second gatherData only makes the one link connect again.
+    js(QString("backend.gatherData('127.0.0.1', %1, 0)").arg(server.serverPort()));
+    ASSERT_TRUE(waitUntil([&] { return links.size() == 2; }));
+    serveFor(300ms);
+    EXPECT_EQ(links.size(), 2u);
+    EXPECT_EQ(jsText("JSON.stringify(got.slice(2))"), "[[\"lost\",false]]");
+
+    // The ping monitor: statistics, then the first verdicts; a non-address is never sent to.
+    EXPECT_EQ(jsText("backend.ipStats(); backend.data.value"), "null");
+    js("backend.runIPMon('[\"127.0.0.1\", \"127.0.0.300\"]')");
+    ASSERT_TRUE(
+        waitUntil([&] { return js("got.filter(function (g) { return g[0] == 'ip'; }).length").toInt() == 2; }, 10s));
+    EXPECT_EQ(jsText("JSON.stringify(got.filter(function (g) { return g[0] == 'ip'; }).sort())"),
+              "[[\"ip\",\"127.0.0.1\",true],[\"ip\",\"127.0.0.300\",false]]");
+    const QJsonArray stats =
+        QJsonDocument::fromJson(js("backend.ipStats(); backend.data.value").toString().toUtf8()).array();
+    ASSERT_EQ(stats.size(), 2);
+    EXPECT_EQ(stats[0].toObject()["ip"].toString(), "127.0.0.1");
+    js("backend.pauseIPMon(); backend.resumeIPMon(); backend.runIPMon('{')");
+    EXPECT_NE(logText().find("IPMon paused"), std::string::npos);
+    EXPECT_NE(logText().find("IPMon started\n"), std::string::npos);
+    EXPECT_NE(logText().find("wrong ip list format: "), std::string::npos);
+    backend_->shutdown();
+}
+
+TEST_F(HostTest, ExecStartsOnlyProgramsOfTheProgramFolderOrThePath) {
+    backend_->Init();
+    startPage();
+    // A program of the working directory is not looked at.
+    {
+        std::ofstream own(dir_.path + "/wardlog");
+        own << "#!/bin/sh\ntouch started-from-cwd\n";
+    }
+    fs::permissions(dir_.path + "/wardlog", fs::perms::owner_all);
+    js("backend.exec('wardlog.exe'); backend.exec('true.exe'); backend.runPTZMon('[{\"OnvifIP\": 5}]')");
+    const std::string log = logText();
+    EXPECT_NE(log.find("wardlog.exe launch failed ("), std::string::npos) << log;
+    EXPECT_NE(log.find("true.exe started"), std::string::npos) << log;
+    EXPECT_NE(log.find("wrong cameras list format: "), std::string::npos) << log;
+    serveFor(200ms);
+    EXPECT_FALSE(fs::exists(dir_.path + "/started-from-cwd"));
 }
 
 }  // namespace

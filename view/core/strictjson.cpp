@@ -1,5 +1,7 @@
 #include "view/core/strictjson.h"
 
+#include "common/cp1251.h"
+
 #include <charconv>
 
 namespace kavox::view::json {
@@ -99,24 +101,6 @@ private:
         return true;
     }
 
-    static void appendUtf8(std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
     bool hex4(char32_t& out) {
         if (pos_ + 4 > s_.size()) return bad("short \\u escape");
         out = 0;
@@ -207,12 +191,12 @@ private:
                             char32_t low = 0;
                             if (!hex4(low)) return false;
                             if (low >= 0xDC00 && low <= 0xDFFF) {
-                                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                                text::appendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                                 break;
                             }
                             pos_ = back;  // the second escape stands on its own
                         }
-                        appendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+                        text::appendCodePoint(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
                         break;
                     }
                     default:
@@ -229,7 +213,7 @@ private:
                 out.append(s_.substr(pos_, len));
                 pos_ += len;
             } else {
-                appendUtf8(out, 0xFFFD);
+                text::appendCodePoint(out, 0xFFFD);
                 ++pos_;
             }
         }

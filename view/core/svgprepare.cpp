@@ -76,11 +76,12 @@ bool runConverter(const std::string& converter, const std::vector<std::string>& 
 
 }  // namespace
 
-std::string FindSvgConverter(const std::string& programFolder, const std::string& path) {
+std::string FindProgram(const std::string& name, const std::string& programFolder, const std::string& path) {
+    if (name.empty() || name.find('/') != std::string::npos) return {};
     if (!programFolder.empty()) {
         std::string own = programFolder;
         if (own.back() != '/') own += '/';
-        own += kSvgConverter;
+        own += name;
         if (executableFile(own)) return own;
     }
     std::size_t start = 0;
@@ -90,10 +91,14 @@ std::string FindSvgConverter(const std::string& programFolder, const std::string
         const std::string dir = path.substr(start, end - start);
         start = end + 1;
         if (dir.empty() || dir.front() != '/') continue;  // the working directory is never searched
-        const std::string candidate = dir + (dir.back() == '/' ? "" : "/") + kSvgConverter;
+        const std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
         if (executableFile(candidate)) return candidate;
     }
     return {};
+}
+
+std::string FindSvgConverter(const std::string& programFolder, const std::string& path) {
+    return FindProgram(kSvgConverter, programFolder, path);
 }
 
 std::vector<std::string> SvgConverterArgs(const std::string& svg, const std::string& png) {

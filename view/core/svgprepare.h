@@ -19,6 +19,10 @@ inline constexpr std::chrono::milliseconds kSvgConvertTimeoutMs{60000};
 // the working directory, are skipped). Empty when there is none.
 std::string FindSvgConverter(const std::string& programFolder, const std::string& path);
 
+// The program file of a bare name: in programFolder, else in the absolute folders of path (a
+// PATH value); "" when none, and for a name holding a '/'.
+std::string FindProgram(const std::string& name, const std::string& programFolder, const std::string& path);
+
 // The converter's arguments for one background.
 std::vector<std::string> SvgConverterArgs(const std::string& svg, const std::string& png);
 

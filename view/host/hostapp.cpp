@@ -59,6 +59,7 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
         window.setPlacement(cfg.WndLeft, cfg.WndTop, cfg.WndWidth, cfg.WndHeight, cfg.Maximized ? 3 : 1);
 
     Backend backend(&window, cfg);
+    backend.Init();
     bool loadFailed = false;
     QObject::connect(&window, &WebView::loadFinished, &window, [&](bool ok) {
         if (loadFailed) return;
@@ -74,7 +75,8 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
     window.load(MustAsset("html/index.html"));
 
     QApplication::exec();
-    if (faults.faulted() || loadFailed) return kExitFailed;
+    backend.shutdown();
+    if (faults.faulted() || loadFailed || backend.failed()) return kExitFailed;
     Log(std::string(kVersionText) + " stopped.");
 
     if (backend.needRestart()) {
