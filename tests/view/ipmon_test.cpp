@@ -270,7 +270,8 @@ int runShell(const std::string& command) {
 TEST(IcmpEcho, AHostThatStopsAnsweringGoesDown) {
     if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
     const std::string ns = "kavoxping" + std::to_string(::getpid());
-    ASSERT_EQ(runShell("ip netns add " + ns), 0);
+    // A container without the right to make namespaces (CAP_SYS_ADMIN) cannot run this test.
+    if (runShell("ip netns add " + ns + " 2>/dev/null") != 0) GTEST_SKIP() << "a network namespace cannot be made here";
     struct Cleanup {
         std::string ns;
         ~Cleanup() { runShell("ip netns delete " + ns); }
