@@ -55,6 +55,14 @@ struct Units : PollTestbed {
         }
         if (kind == 7) devices.statePoll[kAddr] = 0x2E;
     }
+    // A fresh line with the unit alone on it, its commands never acknowledged (so the reads are
+    // its state replies), polled from the start.
+    void freshUnit(int kind, int type, std::vector<int> elements) {
+        reset();
+        unit(kind, type, std::move(elements));
+        devices.neverAck.insert(kAddr);
+        start();
+    }
     int node(int element) { return dev(kAddr).NodeIndex[static_cast<std::size_t>(element - 1)]; }
     std::vector<int> states(int n = 4) {
         std::vector<int> s;
@@ -130,10 +138,7 @@ TEST_F(Units, ConcentratorReplies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset();
-        unit(1, ObjectType::ConcentratorInput, {1, 2});
-        devices.neverAck.insert(kAddr);
-        start();
+        freshUnit(1, ObjectType::ConcentratorInput, {1, 2});
         feed(State41(0x00, 0x30, 0x00));
         ASSERT_EQ(states(), (std::vector<int>{1, 1, 0, 0}));
         if (c.dkRunning) {
@@ -267,10 +272,7 @@ TEST_F(Units, HodanReplies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset();
-        unit(6, ObjectType::HodanUnit, {1, 2});
-        devices.neverAck.insert(kAddr);
-        start();
+        freshUnit(6, ObjectType::HodanUnit, {1, 2});
         feed(State41(0x00, 0x00, 0x00));
         feed(State41(c.b5, c.b6, c.b7));
         EXPECT_EQ(states(), c.states);
@@ -348,12 +350,9 @@ TEST_F(Units, BrisaReplies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset();
         diag.grid = false;
         diag.firstShow = 0;
-        unit(7, ObjectType::BrisaTavel, {1, 2, 3, 4});
-        devices.neverAck.insert(kAddr);
-        start();
+        freshUnit(7, ObjectType::BrisaTavel, {1, 2, 3, 4});
         feed(Brisa33(0x00, 0x00, 0x00));
         auto& d = dev(kAddr);
         d.DkRequested = true;
