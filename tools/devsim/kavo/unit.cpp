@@ -17,8 +17,12 @@ constexpr uint8_t kState33 = 0x33;
 constexpr size_t kExtendedPayload = 28;
 constexpr uint8_t kAllInputs = 0x0F;
 
-uint8_t bit(bool on, int n) { return on ? static_cast<uint8_t>(1u << n) : 0; }
-bool has(uint8_t mask, int i) { return ((mask >> i) & 1) != 0; }
+uint8_t bit(bool on, int n) {
+    return on ? static_cast<uint8_t>(1u << n) : 0;
+}
+bool has(uint8_t mask, int i) {
+    return ((mask >> i) & 1) != 0;
+}
 
 struct KindName {
     UnitKind kind;
@@ -27,7 +31,9 @@ struct KindName {
 constexpr KindName kNames[] = {
     {UnitKind::Concentrator, "concentrator"}, {UnitKind::Hodan, "hodan"}, {UnitKind::Brisa, "brisa"}};
 
-uint8_t pollOf(UnitKind k) { return k == UnitKind::Brisa ? kPollBrisa : kPoll; }
+uint8_t pollOf(UnitKind k) {
+    return k == UnitKind::Brisa ? kPollBrisa : kPoll;
+}
 
 // One state poll: the test runs on, the report shows when it ends.
 void advanceTest(Unit& u) {
@@ -71,7 +77,8 @@ UnitReply brisaState(Unit& u, bool extended) {
     const uint8_t shown = u.dkReport ? u.dkPass : u.latchedAlarm;
     const uint8_t b5 = static_cast<uint8_t>(bit(has(shown, 0), 1) | bit(has(shown, 1), 3) | bit(u.dkReport, 5) |
                                             bit(u.supplyFault, 6) | bit(u.fault, 7));
-    const uint8_t b6 = static_cast<uint8_t>((u.elementFault & kAllInputs) | bit(has(shown, 2), 5) | bit(has(shown, 3), 7));
+    const uint8_t b6 =
+        static_cast<uint8_t>((u.elementFault & kAllInputs) | bit(has(shown, 2), 5) | bit(has(shown, 3), 7));
     const uint8_t b7 = u.direction & kAllInputs;
     advanceTest(u);
     UnitReply r{extended ? kState32 : kState33, {b5, b6, b7}};
@@ -123,9 +130,12 @@ std::optional<UnitReply> UnitAnswer(Unit& u, const wire::KavoRequest& req, bool 
     const bool noData = req.data.empty();
     if (noData && req.command == pollOf(u.kind)) {
         switch (u.kind) {
-        case UnitKind::Concentrator: return concentratorState(u);
-        case UnitKind::Hodan: return hodanState(u);
-        case UnitKind::Brisa: return brisaState(u, false);
+            case UnitKind::Concentrator:
+                return concentratorState(u);
+            case UnitKind::Hodan:
+                return hodanState(u);
+            case UnitKind::Brisa:
+                return brisaState(u, false);
         }
     }
     if (noData && u.kind == UnitKind::Brisa && req.command == kPollBrisaExt) return brisaState(u, true);
@@ -138,17 +148,18 @@ std::optional<UnitReply> UnitAnswer(Unit& u, const wire::KavoRequest& req, bool 
     }
     if (!noData || !acks) return std::nullopt;
     switch (req.command) {
-    case kRemoteTest:
-        u.dkRunning = true;
-        u.dkPollsLeft = u.dkPolls;
-        u.dkReport = false;
-        return ack;
-    case kAlarmRead:
-        u.latchedAlarm = 0;
-        if (u.kind != UnitKind::Hodan) u.dkReport = false;  // a Hodan answers a test once
-        u.faultReport = false;
-        return ack;
-    default: return std::nullopt;
+        case kRemoteTest:
+            u.dkRunning = true;
+            u.dkPollsLeft = u.dkPolls;
+            u.dkReport = false;
+            return ack;
+        case kAlarmRead:
+            u.latchedAlarm = 0;
+            if (u.kind != UnitKind::Hodan) u.dkReport = false;  // a Hodan answers a test once
+            u.faultReport = false;
+            return ack;
+        default:
+            return std::nullopt;
     }
 }
 

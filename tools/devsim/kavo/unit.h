@@ -63,7 +63,7 @@ struct Unit {
     int dkPolls = 2;             // state replies a remote test runs before its report
     bool dkRunning = false;
     int dkPollsLeft = 0;
-    bool dkReport = false;       // the report is shown until command 24
+    bool dkReport = false;  // the report is shown until command 24
     MaskAnswer maskAnswer = MaskAnswer::Take;
 };
 

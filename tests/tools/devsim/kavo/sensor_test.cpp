@@ -290,7 +290,9 @@ Bytes FromUnit(uint8_t code, Bytes payload) {
     return b;
 }
 const Bytes kPoll2A = {0xB5, 0x03, 0x00, 0x2A, 0x2D};
-Bytes Mask(uint8_t m) { return {0xB5, 0x03, 0x01, 0x20, m, static_cast<uint8_t>(0x03 + 0x01 + 0x20 + m)}; }
+Bytes Mask(uint8_t m) {
+    return {0xB5, 0x03, 0x01, 0x20, m, static_cast<uint8_t>(0x03 + 0x01 + 0x20 + m)};
+}
 
 }  // namespace
 
