@@ -29,6 +29,15 @@ bool LinePoll::diagShows(int line, const Dev& d) const {
     return env_.diag.diagFirstShow() == 0 && snap.Address == d.Address && snap.Line == line + 1;
 }
 
+bool LinePoll::unitDiagShows(int line, const Dev& d) const {
+    const auto& snap = *env_.tables.BodDiagSnapshot;
+    return env_.diag.diagFirstShow() == 1 && snap.Address == d.Address && snap.Line == line + 1;
+}
+
+void LinePoll::alarmAckNow(int line, const Dev& d) {
+    env_.ports[static_cast<std::size_t>(line)].SendCommand24(static_cast<uint8_t>(d.Address), true);
+}
+
 void LinePoll::remoteTestDone(Dev& d) {
     d.DkRequested = false;
     d.DkTries = 0;

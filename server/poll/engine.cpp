@@ -98,9 +98,12 @@ void LinePoll::ProcessDeviceState(int result, int dev, int line, uint8_t blockAl
     case 0: case 2: case 3: case 5: case 111:
         singleState(d, line, outputFlags);
         break;
+    case 1: case 6: case 7:
+        multiInput(d, line, blockAlarm != 0, outputFlags);
+        break;
     default:
-        // Concentrators, processing units, Brisa/Tavel units, Pemo-IP blocks and block devices
-        // have branches of their own, built with their decoders.
+        // Pemo-IP blocks and block devices have branches of their own, built with their
+        // decoders.
         break;
     }
 }

@@ -189,9 +189,17 @@ private:
     // Off and on of kinds 0, 2 and 111 (bit 0 of the status: switched on); true when the
     // decoding ends here.
     bool switchedOffRules(Dev& d, bool on);
+    void decodeConcentrator(TickData& t, Dev& d);  // kind 1
+    void decodeHodan(TickData& t, Dev& d);         // kind 6
+    void decodeBrisa(TickData& t, Dev& d);         // kind 7
+    // The diagnostics view of multi-input devices shows d (DiagFirstShow and BodDiagSnapshot).
+    bool unitDiagShows(int line, const Dev& d) const;
+    // Command 0x24 written at once, without waiting for an acknowledgement.
+    void alarmAckNow(int line, const Dev& d);
 
     // ---- state engine (engine.cpp) ----
     void singleState(Dev& d, int line, const char* outputFlags);
+    void multiInput(Dev& d, int line, bool alarmBit, const char* outputFlags);  // kinds 1, 6, 7
     void setPicture(int node, int picture);
     void storeImage(int line, int dev, int element, int code);
     // An event of element el of d, with the object of its tree node.

@@ -102,14 +102,18 @@ bool LinePoll::dispatch(TickData& t, Dev& d) {
         decodeMirta(t, d);
     } else if (c == reply::kState31 && n == 4 && kind == 111) {
         decodeMirtaC(t, d);
-    } else if (c == reply::kState41 && isKind(kind, {1, 6, 11})) {
-        d.MissCount = 0;  // decoded by the concentrator, Hodan unit and Pemo-IP decoders
+    } else if (c == reply::kState41 && kind == 1) {
+        decodeConcentrator(t, d);
+    } else if (c == reply::kState41 && kind == 6) {
+        decodeHodan(t, d);
+    } else if (c == reply::kState41 && kind == 11) {
+        d.MissCount = 0;  // decoded by the Pemo-IP decoder
     } else if (c == reply::kState33 && n == 5 && kind == 3) {
         decodeGulen(t, d);
     } else if (c == reply::kState33 && n == 7 && kind == 5) {
         decodePelta(t, d);
     } else if ((c == reply::kState32 || c == reply::kState33) && kind == 7) {
-        d.MissCount = 0;  // decoded by the Brisa/Tavel decoder
+        decodeBrisa(t, d);
     } else if ((c == reply::kState31 || c == reply::kState32) &&
                ((kind == ObjectType::BodBrisa && (n == 0x36 || n == 0x3D)) ||
                 (kind == ObjectType::BodOmbra && (n == 0x66 || n == 0x6A)))) {

@@ -7,6 +7,8 @@
 #include "server/journal/recorder.h"
 #include "server/serial/frames.h"
 
+#include <array>
+
 namespace kavox::poll {
 
 using kavox::journal::EventArgs;
@@ -60,6 +62,14 @@ public:
                                int codes2, int outputs) {}
     virtual void ShowPemoDiag(const kavox::serial::TKavoReply& reply) {}
     virtual void ShowBodDiag(int type, int section) {}
+    // Concentrators and Hodan units (the image panel): the three state bytes of the reply.
+    virtual void ShowConcentratorDiag(int kind, int byte5, int byte6, int byte7) {}
+    virtual void ShowHodanDiag(int kind, int byte5, int byte6, int byte7) {}
+    // Brisa/Tavel units (the grid panel): the whole extended reply with the unit's twelve setting
+    // words, and the counters, for the sensitive element num2 selected in the tree.
+    virtual void ShowCableDiag(const kavox::serial::TKavoReply& reply, const std::array<int, 12>& settingWords,
+                               int num2) {}
+    virtual void ShowDiagCounters(int num2) {}
 };
 
 }  // namespace kavox::poll

@@ -54,6 +54,16 @@ void LinePoll::applyRepeatLimit(Dev& e) {
             e.Command = command::kNone;
             return;
         }
+        if (e.Kind == 1 && e.Command == command::kWrite) {
+            // A zone mask the concentrator never takes is given up like a sensor's command.
+            for (int k = 0; k < kavox::tables::kKavoElements; ++k) {
+                const auto el = static_cast<std::size_t>(k);
+                if (e.ElemPresent[el] && e.Controlled[el]) recordEvent(e, k, EventCode::CommandFailed);
+            }
+            e.CommandRepeat = 0;
+            e.Command = command::kNone;
+            return;
+        }
         // Other kinds keep sending, their elements shown as not carried out.
         for (int k = 0; k < kavox::tables::kKavoElements; ++k)
             if (e.ElemPresent[static_cast<std::size_t>(k)]) e.State[static_cast<std::size_t>(k)] = EventCode::CommandFailed;

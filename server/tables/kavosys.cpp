@@ -30,6 +30,7 @@ void TKavo_KoncentratorDev::InitRecord(int address) {
     CommandRepeat = 0;
     SwitchRequest.fill(0);
     LastElemFlag.fill(false);
+    AlarmBitSeen.fill(false);
     AutoOff.fill(0);
     LastStatus.fill(-1);
     LastFlag = false;

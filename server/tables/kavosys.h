@@ -95,6 +95,8 @@ struct TKavo_KoncentratorDev {
     // Fields other subsystems name that the record above lacks.
     ElemArray<int32_t> FilterOn{};        // per-element filter setting of a Brisa/Tavel unit
     ElemArray<bool> PositionFlag{};       // Pemo-IP protection-device input: 0 open, 1 closed
+    ElemArray<bool> AlarmBitSeen{};       // multi-input devices: the device alarm bit as the state
+                                          // engine last took it over for the element
     // New sensor settings of a pending command 32 or 47, kept per device so that a second write
     // before the first is sent never changes the first sensor's values.
     std::array<int32_t, 6> SetupValues{};

@@ -524,7 +524,8 @@ TEST_F(PollLine, OtherKindsKeepSendingAnUnacknowledgedCommand) {
     dev(4).Command = kavox::poll::command::kOff;
     dev(9).Command = kavox::poll::command::kRemoteTest;
     passes(7);
-    EXPECT_EQ(count(devices.commandsTo(4), 0x25), 7);
+    tick();  // the eighth pass's send: the Hodan's decoder has put its state replies in meanwhile
+    EXPECT_EQ(count(devices.commandsTo(4), 0x25), 8);
     EXPECT_EQ(dev(4).Command, kavox::poll::command::kOff);
     EXPECT_EQ(dev(4).State[0], EventCode::CommandFailed);
     EXPECT_EQ(dev(4).State[2], EventCode::CommandFailed);

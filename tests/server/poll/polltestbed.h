@@ -68,12 +68,14 @@ struct Devices {
     std::vector<Request> seen;   // every request, in order
     int statePollCmd(int addr) const { return statePoll.count(addr) ? statePoll.at(addr) : 0x22; }
     std::map<int, int> statePoll;  // state-poll command by address (default 0x22)
+    std::map<std::pair<int, int>, Bytes> stateByPoll;  // further state polls: reply by (address, command)
 
     Bytes answer(const Bytes& bytes) {
         Request r;
         if (!ParseRequest(bytes, r)) return {};
         seen.push_back(r);
         if (silent.count(r.addr)) return {};
+        if (auto it = stateByPoll.find({r.addr, r.cmd}); it != stateByPoll.end()) return it->second;
         if (r.cmd == statePollCmd(r.addr)) return state.count(r.addr) ? state[r.addr] : Bytes{};
         if (neverAck.count(r.addr)) return {};
         if (stateForAck.count(r.addr)) return state.count(r.addr) ? state[r.addr] : Bytes{};
@@ -122,6 +124,19 @@ public:
         peltaCalls.push_back({kind, state, status});
     }
     std::vector<std::array<int, 3>> gridCalls, peltaCalls;
+
+    // The views of the multi-input devices.
+    int firstShow = 0;
+    int diagFirstShow() const override { return firstShow; }
+    void ShowConcentratorDiag(int kind, int b5, int b6, int b7) override { unitCalls.push_back({kind, b5, b6, b7}); }
+    void ShowHodanDiag(int kind, int b5, int b6, int b7) override { unitCalls.push_back({kind, b5, b6, b7}); }
+    void ShowCableDiag(const kavox::serial::TKavoReply& reply, const std::array<int, 12>& words, int num2) override {
+        cableCalls.push_back({reply[4], reply[3], words[0], num2});
+    }
+    void ShowDiagCounters(int num2) override { counterCalls.push_back(num2); }
+    std::vector<std::array<int, 4>> unitCalls;   // kind, bytes 5, 6, 7
+    std::vector<std::array<int, 4>> cableCalls;  // reply code, length, first setting word, num2
+    std::vector<int> counterCalls;
 };
 
 struct PollTestbed : ::testing::Test {

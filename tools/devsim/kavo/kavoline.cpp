@@ -41,6 +41,10 @@ std::vector<Piece> Answer(DeviceScript& s, uint8_t addr, const wire::KavoRequest
         auto answer = SensorAnswer(*s.sensor, request, s.ackOthers);
         if (!answer) return {};
         reply = Reply{answer->code, std::move(answer->payload)};
+    } else if (s.unit) {
+        auto answer = UnitAnswer(*s.unit, request, s.ackOthers);
+        if (!answer) return {};
+        reply = Reply{answer->code, std::move(answer->payload)};
     } else if (!s.ackOthers) {
         return {};
     }
@@ -60,6 +64,21 @@ std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& s)
     if (w.empty()) return "empty option";
     const std::string_view key = w[0];
     const auto args = std::span<const std::string_view>(w).subspan(1);
+    if (key == "kind" && args.size() == 1) {
+        // A unit kind makes the device a multi-input unit; any other kind word is the sensor's.
+        if (const auto kind = UnitKindNamed(args[0])) {
+            s.sensor.reset();
+            s.unit = Unit{};
+            s.unit->kind = *kind;
+            return std::nullopt;
+        }
+        s.unit.reset();
+    } else if (s.unit) {
+        if (auto unitResult = ApplyUnitOption(key, args, *s.unit)) {
+            if (unitResult->empty()) return std::nullopt;
+            return unitResult;
+        }
+    }
     if (auto sensorResult = ApplySensorOption(key, args, s.sensor)) {
         if (sensorResult->empty()) return std::nullopt;
         return sensorResult;

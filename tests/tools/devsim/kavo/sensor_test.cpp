@@ -274,3 +274,101 @@ TEST(SensorModel, RefusesSettingsTheKindDoesNotHave) {
         EXPECT_TRUE(line.device(Words(std::string("3 ") + r.setting)).has_value()) << r.kind << ": " << r.setting;
     }
 }
+
+// ---- the multi-input units (unit.h) -------------------------------------------------------------
+
+namespace {
+
+// A reply of device 3: B5 FE 03 n code payload sum.
+Bytes FromUnit(uint8_t code, Bytes payload) {
+    Bytes b{0xB5, 0xFE, 0x03, static_cast<uint8_t>(payload.size()), code};
+    b.insert(b.end(), payload.begin(), payload.end());
+    unsigned sum = 0;
+    for (std::size_t i = 1; i < b.size(); ++i)
+        sum += b[i];
+    b.push_back(static_cast<uint8_t>(sum));
+    return b;
+}
+const Bytes kPoll2A = {0xB5, 0x03, 0x00, 0x2A, 0x2D};
+Bytes Mask(uint8_t m) {
+    return {0xB5, 0x03, 0x01, 0x20, m, static_cast<uint8_t>(0x03 + 0x01 + 0x20 + m)};
+}
+
+}  // namespace
+
+// clang-format off
+TEST(UnitModel, ConcentratorInputsMaskAndRemoteTest) {
+    run("concentrator", {
+        {"four inputs on, quiet", "", kPoll22, FromUnit(0x41, {0x00, 0xF0, 0x00})},
+        {"input 2 triggered, fault", "alarm 2;fault on", kPoll22, FromUnit(0x41, {0x22, 0xF0, 0x00})},
+        {"the alarm follows the live input", "alarm off;fault off", kPoll22, FromUnit(0x41, {0x00, 0xF0, 0x00})},
+        {"mask: inputs 1 and 2 on", "", Mask(0x30), kAck},
+        {"inputs 3 and 4 off; an alarm of an input off is not shown", "alarm 1 3", kPoll22,
+         FromUnit(0x41, {0x01, 0x30, 0x00})},
+        {"remote test asked", "alarm off;dk pass 1", kTest, kAck},
+        {"running", "", kPoll22, FromUnit(0x41, {0x00, 0x30, 0x00})},
+        {"running", "", kPoll22, FromUnit(0x41, {0x00, 0x30, 0x00})},
+        {"report: input 1 answered", "", kPoll22, FromUnit(0x41, {0x00, 0x30, 0x71})},
+        {"the report is read", "", kAlarmRead, kAck},
+        {"quiet again", "", kPoll22, FromUnit(0x41, {0x00, 0x30, 0x00})},
+        {"a mask ignored", "mask ignore", Mask(0xF0), {}},
+        {"a mask answered with the state reply", "mask state", Mask(0xF0), FromUnit(0x41, {0x00, 0x30, 0x00})},
+        {"inputs switched at the unit", "switched 4", kPoll22, FromUnit(0x41, {0x00, 0x80, 0x00})},
+        {"another kind's poll", "", kPoll2E, {}},
+    });
+}
+
+TEST(UnitModel, HodanReportsAlarmsModeAndItsRemoteTest) {
+    run("hodan", {
+        {"quiet", "", kPoll22, FromUnit(0x41, {0x00, 0x00, 0x00})},
+        {"mode on, fault", "mode on;fault on", kPoll22, FromUnit(0x41, {0xA0, 0x00, 0x00})},
+        {"alarm report of input 3, kept until read", "mode off;fault off;alarm 3;alarm off", kPoll22,
+         FromUnit(0x41, {0x00, 0x00, 0x34})},
+        {"the alarm is read", "", kAlarmRead, kAck},
+        {"quiet", "", kPoll22, FromUnit(0x41, {0x00, 0x00, 0x00})},
+        {"alarm-fault of inputs 1 and 4", "alarmfault 1 4", kPoll22, FromUnit(0x41, {0x00, 0x90, 0x00})},
+        {"fault report", "alarmfault off;faultreport on", kPoll22, FromUnit(0x41, {0x00, 0x00, 0xA0})},
+        {"read", "", kAlarmRead, kAck},
+        {"remote test asked", "dk pass 2;dk polls 2", kTest, kAck},
+        {"running, input 2 answers", "", kPoll22, FromUnit(0x41, {0x00, 0x00, 0x72})},
+        {"the answer is read", "", kAlarmRead, kAck},
+        {"still running, answered once", "", kPoll22, FromUnit(0x41, {0x00, 0x00, 0x40})},
+        {"over", "", kPoll22, FromUnit(0x41, {0x00, 0x00, 0x00})},
+    });
+}
+
+TEST(UnitModel, BrisaElementsDirectionsAndTheExtendedReply) {
+    Bytes extended{0x02, 0x01, 0x01};
+    for (uint8_t i = 3; i < 28; ++i)
+        extended.push_back(static_cast<uint8_t>(0x40 + i));
+    run("brisa", {
+        {"quiet", "", kPoll2E, FromUnit(0x33, {0x00, 0x00, 0x00})},
+        {"elements 1 and 4 triggered, kept until read", "alarm 1 4;alarm off", kPoll2E,
+         FromUnit(0x33, {0x02, 0x80, 0x00})},
+        {"read", "", kAlarmRead, kAck},
+        {"element 2 and 3 with direction bits", "alarm 2 3;direction 2", kPoll2E, FromUnit(0x33, {0x08, 0x20, 0x02})},
+        {"faults: unit, supply, element 3", "alarm off;direction off;fault on;supply on;elementfault 3", kAlarmRead,
+         kAck},
+        {"shown", "", kPoll2E, FromUnit(0x33, {0xC0, 0x04, 0x00})},
+        {"extended reply: 28 bytes", "fault off;supply off;elementfault 1;alarm 1;direction 1", kPoll2A,
+         FromUnit(0x32, extended)},
+        {"remote test asked", "alarm off;elementfault off;direction off;dk pass 2 4;dk polls 1", kTest, kAck},
+        {"the element 1 latch is kept", "", kPoll2E, FromUnit(0x33, {0x02, 0x00, 0x00})},
+        {"report: elements 2 and 4 answered", "", kPoll2E, FromUnit(0x33, {0x28, 0x80, 0x00})},
+        {"read", "", kAlarmRead, kAck},
+        {"quiet", "", kPoll2E, FromUnit(0x33, {0x00, 0x00, 0x00})},
+    });
+}
+// clang-format on
+
+TEST(UnitModel, SettingsOfAnotherKindAreRefused) {
+    KavoLine line;
+    ASSERT_FALSE(line.device(Words("3 kind hodan")));
+    EXPECT_TRUE(line.device(Words("3 mask take")));
+    EXPECT_TRUE(line.device(Words("3 alarm 5")));
+    ASSERT_FALSE(line.device(Words("3 kind mirta")));  // a sensor again
+    EXPECT_TRUE(line.device(Words("3 mode on")));
+    Recorder out;
+    line.onBytes(kPoll22, out);
+    EXPECT_EQ(wire::Hex(out.sent), wire::Hex(Bytes{0xB5, 0xFE, 0x03, 0x03, 0x31, 0x05, 0x80, 0x01, 0xBB}));
+}
