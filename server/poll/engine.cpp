@@ -4,6 +4,7 @@
 // state image (at every call, changed or not).
 #include "common/areas/serverareas.h"
 #include "common/eventcodes.h"
+#include "common/objecttypes.h"
 #include "server/poll/linepoll.h"
 
 namespace kavox::poll {
@@ -97,6 +98,12 @@ void LinePoll::ProcessDeviceState(int result, int dev, int line, uint8_t blockAl
     switch (d.Kind) {
     case 0: case 2: case 3: case 5: case 111:
         singleState(d, line, outputFlags);
+        break;
+    case 11:
+        pemoBlock(d, line, result, outputFlags, reply);
+        break;
+    case ObjectType::BodBrisa: case ObjectType::BodOmbra:
+        blockDevice(d, line, blockAlarm, reply);
         break;
     default:
         // Concentrators, processing units, Brisa/Tavel units, Pemo-IP blocks and block devices

@@ -102,6 +102,8 @@ bool LinePoll::dispatch(TickData& t, Dev& d) {
         decodeMirta(t, d);
     } else if (c == reply::kState31 && n == 4 && kind == 111) {
         decodeMirtaC(t, d);
+    } else if (c == reply::kState41 && n == 4 && kind == 11) {
+        decodePemo(t, d);
     } else if (c == reply::kState41 && isKind(kind, {1, 6, 11})) {
         d.MissCount = 0;  // decoded by the concentrator, Hodan unit and Pemo-IP decoders
     } else if (c == reply::kState33 && n == 5 && kind == 3) {
@@ -113,7 +115,7 @@ bool LinePoll::dispatch(TickData& t, Dev& d) {
     } else if ((c == reply::kState31 || c == reply::kState32) &&
                ((kind == ObjectType::BodBrisa && (n == 0x36 || n == 0x3D)) ||
                 (kind == ObjectType::BodOmbra && (n == 0x66 || n == 0x6A)))) {
-        d.MissCount = 0;  // decoded by the processing-unit decoder
+        decodeBlockDevice(t, d);
     } else if (c == reply::kAck) {
         acknowledged(t.line, d);
     } else {
