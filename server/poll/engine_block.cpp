@@ -22,7 +22,9 @@ using kavox::tables::TDd;
 constexpr int kAfterReset = -2;  // PrevState[0] after an alarm reset: the next change is silent
 constexpr int kNoValue = -1;
 constexpr int kReadyBit = 0x01;
-constexpr int kElement2Fault = 13;  // event of a fault of sensing element 2
+// Events of a Brisa-M/Tavel-M unit's two sensing elements.
+constexpr int kElement1Triggered = 22, kElement2Triggered = 23;
+constexpr int kElement2Fault = 13;
 
 int pick(bool controlled, int on, int off) { return controlled ? on : off; }
 
@@ -235,8 +237,8 @@ void LinePoll::blockUnit(Dev& d, TDd& u, bool ready) {
             else if (c && steadyFresh(TamperAlarm)) repeat(EventCode::AlarmTamper);
         }
         keep({Tamper, TamperAlarm});
-        const int trig1 = ombra ? EventCode::AlarmTriggered : EventCode::AlarmFirst;
-        for (const auto& [flag, code] : {std::pair{Triggered1, trig1}, std::pair{Triggered2, +EventCode::AlarmSecond}}) {
+        const int trig1 = ombra ? +EventCode::AlarmTriggered : kElement1Triggered;
+        for (const auto& [flag, code] : {std::pair{Triggered1, trig1}, std::pair{Triggered2, kElement2Triggered}}) {
             if (ombra && flag == Triggered2) break;
             if (Now(u, flag)) {
                 if (shown != EventCode::AlarmTamper) {

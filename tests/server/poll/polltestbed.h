@@ -95,6 +95,13 @@ public:
     };
     void AddEvent(const kavox::journal::EventArgs& a) override { events.push_back({a, false}); }
     void AddEventPush(const kavox::journal::EventArgs& a) override { events.push_back({a, true}); }
+    // The batched form: the event is kept with the others, its tuple names its code.
+    std::string AddEventValues(const kavox::journal::EventArgs& a) override {
+        events.push_back({a, false});
+        return "(" + std::to_string(a.code) + "),";
+    }
+    void QueueEventXml(const kavox::journal::EventArgs& a) override { xmlOnly.push_back(a.code); }
+    void InsertPass(const std::string& tuples) override { inserts.push_back(tuples); }
     std::vector<int> codes() const {
         std::vector<int> c;
         for (const auto& e : events)
@@ -102,6 +109,8 @@ public:
         return c;
     }
     std::vector<Event> events;
+    std::vector<int> xmlOnly;           // codes of XML-only repeats
+    std::vector<std::string> inserts;   // the tuples of each pass's insert
 };
 
 class RecordingConsole : public kavox::poll::PollConsole {
@@ -121,7 +130,16 @@ public:
     void ShowPeltaDiag(int kind, int state, int status, double, double, double, int, int, int) override {
         peltaCalls.push_back({kind, state, status});
     }
+    bool ShowParamValues(int type, int num2, int num3, const kavox::serial::TKavoReply&, int num1,
+                         int unitAddress) override {
+        paramUnitAddresses.push_back(unitAddress);
+        return paramsShown;
+    }
+    void ShowParamTable(int line, int device, const kavox::serial::TKavoReply&) override { ++paramTables; }
     std::vector<std::array<int, 3>> gridCalls, peltaCalls;
+    bool paramsShown = false;              // what ShowParamValues answers
+    std::vector<int> paramUnitAddresses;   // unit addresses ShowParamValues was asked for
+    int paramTables = 0;
 };
 
 struct PollTestbed : ::testing::Test {
@@ -156,7 +174,7 @@ struct PollTestbed : ::testing::Test {
         tables.KavoSys->Clear();
         tree.nodes.resize(1);
         devices = Devices{};
-        events.events.clear();
+        events = RecordingEvents{};
         console.pictures.clear();
         std::memset(static_cast<void*>(image.get()), 0, sizeof(kavox::areas::TOprosImage));
         poll.reset();
