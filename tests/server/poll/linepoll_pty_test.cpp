@@ -3,67 +3,19 @@
 // clock, ticks one line interval apart. The main paths: the first state, an alarm, its latched
 // alarm read back by the acknowledgement, the loss of link and its return, a command the sensor
 // never takes.
-#include "polltestbed.h"
+#include "pollpty.h"
 
 #include "common/eventcodes.h"
 #include "common/objecttypes.h"
-#include "tests/support/tempfolder.h"
-#include "tools/devsim/core/simulator.h"
-#include "tools/devsim/kavo/kavoline.h"
 
 #include <algorithm>
 
 using namespace kavox::polltest;
 using kavox::EventCode;
 using kavox::ObjectType;
-using kavox::devsim::kavo::ApplyOption;
 using kavox::devsim::kavo::DeviceScript;
 
 namespace {
-
-constexpr int kPtyPort = 3;
-constexpr int kMaxTicks = 60;
-
-struct PollPty : PollTestbed {
-    PollPty() : PollTestbed(true, kPtyPort) {}
-    void SetUp() override {
-        PollTestbed::SetUp();
-        sim = std::make_unique<kavox::devsim::Simulator>(home.path);
-        line = &sim->addLine(kPtyPort, std::make_unique<kavox::devsim::kavo::KavoLine>());
-    }
-    void TearDown() override {
-        PollTestbed::TearDown();  // the port closes before its line goes
-        sim.reset();
-    }
-    // A sensor model of kind at addr on the simulated line and in the tables.
-    void sensor(int addr, const char* kind, int devKind, int type) {
-        DeviceScript s;
-        EXPECT_FALSE(ApplyOption(std::string("kind ") + kind, s));
-        line->setDevice(static_cast<uint8_t>(addr), s);
-        addDevice(addr, devKind, type);
-    }
-    void option(int addr, const std::string& o) {
-        line->editDevice(static_cast<uint8_t>(addr), [&](DeviceScript& s) { EXPECT_FALSE(ApplyOption(o, s)) << o; });
-    }
-    // Ticks until the device shows state (at most kMaxTicks); the ticks it took.
-    int ticksUntil(int addr, int state) {
-        for (int n = 1; n <= kMaxTicks; ++n) {
-            tick();
-            if (dev(addr).State[0] == state) return n;
-        }
-        return -1;
-    }
-    std::vector<int> heardCommands(int addr) const {
-        std::vector<int> out;
-        for (const auto& r : line->requests())
-            if (r.addr == addr) out.push_back(r.command);
-        return out;
-    }
-
-    kavox::testsupport::HomeFolder home{"kavox_poll_pty"};
-    std::unique_ptr<kavox::devsim::Simulator> sim;
-    kavox::devsim::kavo::KavoLine* line = nullptr;
-};
 
 int count(const std::vector<int>& v, int x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
 

@@ -37,6 +37,10 @@ std::vector<Piece> Answer(DeviceScript& s, uint8_t addr, const wire::KavoRequest
     Reply reply;
     if (auto it = s.replies.find(request.command); it != s.replies.end()) {
         reply = it->second;
+    } else if (s.pemo || s.unit) {
+        auto answer = s.pemo ? PemoAnswer(*s.pemo, request) : UnitAnswer(*s.unit, request);
+        if (!answer || (!s.ackOthers && answer->code == kAckCode)) return {};
+        reply = Reply{answer->code, std::move(answer->payload)};
     } else if (s.sensor) {
         auto answer = SensorAnswer(*s.sensor, request, s.ackOthers);
         if (!answer) return {};
@@ -60,6 +64,30 @@ std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& s)
     if (w.empty()) return "empty option";
     const std::string_view key = w[0];
     const auto args = std::span<const std::string_view>(w).subspan(1);
+    if (key == "kind" && args.size() == 1 && (args[0] == "pemo" || args[0] == "brisa" || args[0] == "ombra")) {
+        s.sensor.reset();
+        s.pemo.reset();
+        s.unit.reset();
+        if (args[0] == "pemo") {
+            s.pemo.emplace();
+            s.answersBroadcast = true;
+        } else {
+            s.unit.emplace();
+            s.unit->ombra = args[0] == "ombra";
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> blockResult;
+    if (s.pemo) blockResult = ApplyPemoOption(key, args, *s.pemo);
+    if (s.unit) blockResult = ApplyUnitOption(key, args, *s.unit);
+    if (blockResult) {
+        if (blockResult->empty()) return std::nullopt;
+        return blockResult;
+    }
+    if (key == "kind") {
+        s.pemo.reset();
+        s.unit.reset();
+    }
     if (auto sensorResult = ApplySensorOption(key, args, s.sensor)) {
         if (sensorResult->empty()) return std::nullopt;
         return sensorResult;

@@ -6,6 +6,7 @@
 
 #include "tools/devsim/core/model.h"
 #include "tools/devsim/core/wire.h"
+#include "tools/devsim/kavo/blockmodels.h"
 #include "tools/devsim/kavo/sensor.h"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ struct Reply {
 struct DeviceScript {
     std::map<uint8_t, Reply> replies;  // by request command byte; they come before the sensor's
     std::optional<Sensor> sensor;      // answers what has no scripted reply, when set
+    std::optional<PemoBlock> pemo;     // the same for a Pemo-IP block (blockmodels.h)
+    std::optional<ProcessingUnit> unit;  // and for a processing unit
     bool ackOthers = true;             // commands without a scripted reply get an acknowledgement
                                        // (a sensor: are carried out and acknowledged)
     bool answersBroadcast = false;     // also answers requests to address 255
@@ -54,7 +57,8 @@ std::vector<Piece> Answer(DeviceScript& script, uint8_t addr, const wire::KavoRe
 
 // Applies one option of the devsim script to a device ("reply 22 31 12 80 01", "ack all",
 // "ack none", "broadcast", "silent", "late 300", "split 3 40", "noise 00 55", "badsum",
-// "wrongaddr 6", "sumform noaddr", and the sensor settings of sensor.h such as "kind gulen",
+// "wrongaddr 6", "sumform noaddr", "kind pemo" (also answers address 255), "kind brisa",
+// "kind ombra" with the settings of blockmodels.h, and the sensor settings of sensor.h such as "kind gulen",
 // "alarm on", "setting 1 35"; numbers of bytes in hex, times in decimal ms). "silent", "badsum"
 // and "broadcast" take "on" or "off" too, so a running device can be set back.
 // Returns an error text, or nothing on success.
