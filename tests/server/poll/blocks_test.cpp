@@ -6,6 +6,7 @@
 #include "common/eventcodes.h"
 #include "common/objecttypes.h"
 #include "server/poll/blockunits.h"
+#include "server/status/objectstate.h"
 
 #include <algorithm>
 
@@ -375,3 +376,24 @@ TEST_F(Blocks, PemoInputsAlarmAndOutputSwitchOff) {
     EXPECT_TRUE(switchedOff);
 }
 
+
+// The initial status of the integration server reports sections and units from what the engine
+// stored: a section's state, a unit's shown state.
+TEST_F(Blocks, InitialStatusReportsSectionsAndUnitsFromTheEngine) {
+    for (int kind : {+ObjectType::BodBrisa, +ObjectType::BodOmbra}) {
+        SCOPED_TRACE(kind);
+        reset();
+        processingUnit(kind, {0, 1});
+        unit(1).Controlled = false;
+        start();
+        next(BodReply(kind, 0, kReady, {{0, kind == ObjectType::BodOmbra ? 0x8 : 0x04}, {1, 0x1}}));
+        const auto state = [&](int node) {
+            return kavox::status::ObjectStateOf(tree.nodes[static_cast<std::size_t>(node)].obj, tables);
+        };
+        EXPECT_EQ(state(unit(0).NodeIndex).code, kind == ObjectType::BodOmbra ? EventCode::Fault : EventCode::RemoteTestFailed);
+        EXPECT_EQ(state(unit(1).NodeIndex).code, EventCode::AlarmTriggered);
+        EXPECT_FALSE(state(unit(1).NodeIndex).controlled);
+        EXPECT_EQ(state(sectionNode[1]).code, EventCode::AlarmTriggered);
+        EXPECT_EQ(state(sectionNode[3]).code, EventCode::Norm);
+    }
+}
