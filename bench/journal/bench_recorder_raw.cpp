@@ -62,18 +62,8 @@ int main() {
         // recorder's numbers.
         const std::string when = FormatDateTime(45000.5);
         auto rawInsert = [&](int n, const journal::EventArgs& a) {
-            const auto q = [&](const std::string& s) { return raw.quote(s); };
-            const std::string sql =
-                "INSERT INTO " + qdb +
-                ".events (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3,"
-                " dev_name, comment1, comment2, local_operator_fn, local_operator_n1, local_operator_n2,"
-                " client_operator_fn, client_operator_n1, client_operator_n2, out_dev_type) VALUES (" +
-                std::to_string(1000000 + n) + ", " + q(when) + ", " + std::to_string(a.code) + ", " +
-                q("Тревога - СРАБОТКА") + ", " + std::to_string(a.devType) + ", " + std::to_string(a.num1) + ", " +
-                std::to_string(a.num2) + ", " + std::to_string(a.num3) + ", " + q(a.name) + ", " + q("") + ", " +
-                q("") + ", " + q(a.opFn) + ", " + q(a.opN1) + ", " + q(a.opN2) + ", " + q("") + ", " + q("") +
-                ", " + q("") + ", 0)";
-            return raw.execute(sql);
+            return raw.execute(bench::rawEventsInsertHead(qdb) +
+                               bench::rawEventTuple(raw, 1000000 + n, when, "Тревога - СРАБОТКА", a));
         };
 
         // One round of each to warm both paths up, not timed.

@@ -10,6 +10,7 @@
 // acknowledgement is sent between passes). The two sides run in alternating rounds against the
 // same server; the ratio is the pass rate over the raw rate (goal: at least 0.8).
 #include "bench/journal/journalbench.h"
+#include "bench/poll/memoryport.h"
 #include "bench/support/benchsupport.h"
 #include "common/datetime.h"
 #include "common/objecttypes.h"
@@ -20,7 +21,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <string>
 
 using namespace kavox;
@@ -36,40 +36,20 @@ constexpr int kRounds = 10;
 constexpr int kPassesPerRound = 20;
 
 // The Ombra on the wire: B5 FE 05 66 31, section bits, device bits (ready), 100 unit bytes, sum.
-class OmbraPort : public serial::PortDevice {
+class OmbraPort : public bench::MemoryPort {
 public:
     bool faults = false;
-    bool open(int, int) override { return open_ = true; }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    int write(const uint8_t* buf, int count, int) override {
-        if (count == 6 && buf[0] == 0xB5 && buf[1] == kAddr && buf[2] == 0xFE && buf[4] == 0x2E) {
-            std::vector<uint8_t> f{0xB5, 0xFE, kAddr, 0x66, 0x31, 0x00, 0x01};
-            for (int b = 0; b < kUnits / 2; ++b) {
-                const bool changing = b < kChanging / 2;
-                f.push_back(faults && changing ? 0x88 : 0x00);  // fault (nibble bit 3) of both units
-            }
-            unsigned sum = 0;
-            for (std::size_t i = 1; i < f.size(); ++i) sum += f[i];
-            f.push_back(static_cast<uint8_t>(sum));
-            rx_.insert(rx_.end(), f.begin(), f.end());
-        }
-        return count;
-    }
-    int waiting() override { return static_cast<int>(rx_.size()); }
-    int read(uint8_t* buf, int max) override {
-        int n = 0;
-        for (; n < max && !rx_.empty(); ++n) {
-            buf[n] = rx_.front();
-            rx_.pop_front();
-        }
-        return n;
-    }
-    void dropInput() override {}
 
-private:
-    bool open_ = false;
-    std::deque<uint8_t> rx_;
+protected:
+    std::vector<uint8_t> answer(const uint8_t* buf, int count) override {
+        if (count != 6 || buf[0] != 0xB5 || buf[1] != kAddr || buf[2] != 0xFE || buf[4] != 0x2E) return {};
+        std::vector<uint8_t> f{0xB5, 0xFE, kAddr, 0x66, 0x31, 0x00, 0x01};
+        for (int b = 0; b < kUnits / 2; ++b) {
+            const bool changing = b < kChanging / 2;
+            f.push_back(faults && changing ? 0x88 : 0x00);  // fault (nibble bit 3) of both units
+        }
+        return withSum(std::move(f));
+    }
 };
 
 }  // namespace
@@ -162,17 +142,17 @@ int main() {
         const std::string when = FormatDateTime(45000.5);
         int rawNum = 1000000;
         auto rawInsert = [&](int code) {
-            std::string sql = "INSERT INTO " + qdb +
-                              ".events (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, "
-                              "dev_num3, dev_name, comment1, comment2, local_operator_fn, local_operator_n1, "
-                              "local_operator_n2, client_operator_fn, client_operator_n1, client_operator_n2, "
-                              "out_dev_type) VALUES ";
+            std::string sql = bench::rawEventsInsertHead(qdb);
             for (int u = 0; u < kChanging; ++u) {
-                const auto q = [&](const std::string& s) { return raw.quote(s); };
-                sql += (u ? ", (" : "(") + std::to_string(rawNum++) + ", " + q(when) + ", " + std::to_string(code) +
-                       ", " + q("Неисправность") + ", 31, 5, " + std::to_string(100 + u) + ", 1, " +
-                       q("ИП " + std::to_string(u)) + ", '', '', " + q(op) + ", " + q(op) + ", " + q(op) +
-                       ", '', '', '', 0)";
+                journal::EventArgs a;
+                a.code = code;
+                a.devType = ObjectType::UnitOmbra;
+                a.num1 = kAddr;
+                a.num2 = 100 + u;
+                a.num3 = 1;
+                a.name = "ИП " + std::to_string(u);
+                a.opFn = a.opN1 = a.opN2 = op;
+                sql += (u ? ", " : "") + bench::rawEventTuple(raw, rawNum++, when, "Неисправность", a);
             }
             return raw.execute(sql);
         };

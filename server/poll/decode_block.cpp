@@ -101,16 +101,14 @@ void LinePoll::decodeBlockDevice(TickData& t, Dev& d) {
         if (d.DkRequested) {
             t.blockAlarm = 0;
             if ((r[kDeviceBits] & kDkTakenBit) != 0 && (r[kSectionBits] & kSectionAlarmsLatched) == kSectionAlarmsLatched) {
-                d.State[0] = EventCode::RemoteTestDone;
-                d.DkRequested = false;
-                d.DkTries = 0;
+                remoteTestDone(d);
                 ack = true;
-            } else if (d.DkTries > 0) {
-                --d.DkTries;
             } else {
-                d.State[0] = EventCode::RemoteTestFailed;
-                d.DkRequested = false;
-                d.DkTries = 0;
+                // Counted down, or failed (11) once no tries are left; a failed test asks for no
+                // acknowledgement of its own here.
+                const int pending = d.Command;
+                remoteTestCountdown(d);
+                d.Command = pending;
             }
         } else if ((r[kSectionBits] & kSectionAlarmsLatched) != 0) {
             ack = true;
