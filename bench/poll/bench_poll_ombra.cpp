@@ -129,7 +129,8 @@ int main() {
         poll::DiagnosticsView diag;
         const std::string op = "Петров";
         bool alarm = false;
-        poll::LinePoll linePoll(poll::PollEnv{tables, settings, tree, *ports, nullptr, events, console, diag, op, op, op, alarm});
+        poll::LinePoll linePoll(
+            poll::PollEnv{tables, settings, tree, *ports, nullptr, events, console, diag, op, op, op, alarm});
         linePoll.StartLines(0);
         // One pass: the reply to the last poll is read, decoded and processed; the next poll goes
         // out with the other half of the toggle.
@@ -137,7 +138,8 @@ int main() {
             ombra->faults = !ombra->faults;
             linePoll.KavoPollTick(0);
         };
-        for (int i = 0; i < 4; ++i) pass();  // first states recorded
+        for (int i = 0; i < 4; ++i)
+            pass();  // first states recorded
 
         const std::string when = FormatDateTime(45000.5);
         int rawNum = 1000000;
@@ -161,7 +163,8 @@ int main() {
         const int before = rig.rec.NextEventNum;
         for (int r = 0; r < kRounds; ++r) {
             auto t0 = Clock::now();
-            for (int i = 0; i < kPassesPerRound; ++i) pass();
+            for (int i = 0; i < kPassesPerRound; ++i)
+                pass();
             passMs += msSince(t0);
             t0 = Clock::now();
             for (int i = 0; i < kPassesPerRound; ++i)
@@ -170,11 +173,12 @@ int main() {
         }
         const int passes = kRounds * kPassesPerRound;
         const int recorded = rig.rec.NextEventNum - before;
-        std::printf("poll/ombra: %d passes of a 200-unit Ombra, %d changes each (read, decode, engine, %d events "
-                    "recorded, one multi-row INSERT): %.1f ms (%.3f ms/pass)\n",
-                    passes, kChanging, recorded, passMs, passMs / passes);
-        std::printf("poll/ombra: %d raw multi-row INSERTs of %d rows: %.1f ms (%.3f ms/statement)\n", passes,
-                    kChanging, rawMs, rawMs / passes);
+        std::printf(
+            "poll/ombra: %d passes of a 200-unit Ombra, %d changes each (read, decode, engine, %d events "
+            "recorded, one multi-row INSERT): %.1f ms (%.3f ms/pass)\n",
+            passes, kChanging, recorded, passMs, passMs / passes);
+        std::printf("poll/ombra: %d raw multi-row INSERTs of %d rows: %.1f ms (%.3f ms/statement)\n", passes, kChanging,
+                    rawMs, rawMs / passes);
         std::printf("poll/ombra: pass rate / raw rate = %.2f (goal: at least 0.8)\n", rawMs / passMs);
         if (recorded != passes * kChanging || rig.settings.MySqlUse != 1) {
             std::printf("poll/ombra: expected %d events written, got %d\n", passes * kChanging, recorded);

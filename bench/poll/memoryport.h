@@ -37,7 +37,8 @@ protected:
     // A reply frame: the sum of its bytes from the second on appended.
     static std::vector<uint8_t> withSum(std::vector<uint8_t> frame) {
         unsigned sum = 0;
-        for (std::size_t i = 1; i < frame.size(); ++i) sum += frame[i];
+        for (std::size_t i = 1; i < frame.size(); ++i)
+            sum += frame[i];
         frame.push_back(static_cast<uint8_t>(sum));
         return frame;
     }

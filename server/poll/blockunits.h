@@ -23,14 +23,32 @@ enum Flag : int {
     kFlags
 };
 
-inline int& State(TDd& s) { return s.Values[0][0]; }
-inline int& LatchedState(TDd& s) { return s.Values[0][1]; }
-inline int& State1(TDd& u) { return u.Values[1][0]; }
-inline int& PrevState1(TDd& u) { return u.Values[1][1]; }
-inline int& State2(TDd& u) { return u.Values[2][0]; }
-inline int& PrevState2(TDd& u) { return u.Values[2][1]; }
-inline bool& Now(TDd& u, Flag f) { return u.Flags[static_cast<std::size_t>(f)][0]; }
-inline bool& Prev(TDd& u, Flag f) { return u.Flags[static_cast<std::size_t>(f)][1]; }
-inline int& ShownState(TDd& u) { return u.UnitState; }
+inline int& State(TDd& s) {
+    return s.Values[0][0];
+}
+inline int& LatchedState(TDd& s) {
+    return s.Values[0][1];
+}
+inline int& State1(TDd& u) {
+    return u.Values[1][0];
+}
+inline int& PrevState1(TDd& u) {
+    return u.Values[1][1];
+}
+inline int& State2(TDd& u) {
+    return u.Values[2][0];
+}
+inline int& PrevState2(TDd& u) {
+    return u.Values[2][1];
+}
+inline bool& Now(TDd& u, Flag f) {
+    return u.Flags[static_cast<std::size_t>(f)][0];
+}
+inline bool& Prev(TDd& u, Flag f) {
+    return u.Flags[static_cast<std::size_t>(f)][1];
+}
+inline int& ShownState(TDd& u) {
+    return u.UnitState;
+}
 
 }  // namespace kavox::poll::block

@@ -35,10 +35,14 @@ struct UnitBit {
 };
 
 constexpr UnitBit kBrisaBits[8] = {
-    {Triggered1, false, EventCode::AlarmTriggered, true}, {Triggered2, true, EventCode::AlarmTriggered, true},
-    {Fault1, false, EventCode::Fault, false},             {Fault2, true, EventCode::Fault, false},
-    {NoLink, false, EventCode::NoLink, false},            {LinkLost, false, EventCode::NoLink, true},
-    {Tamper, false, EventCode::AlarmTamper, false},       {TamperAlarm, false, EventCode::AlarmTamper, true},
+    {Triggered1, false, EventCode::AlarmTriggered, true},
+    {Triggered2, true, EventCode::AlarmTriggered, true},
+    {Fault1, false, EventCode::Fault, false},
+    {Fault2, true, EventCode::Fault, false},
+    {NoLink, false, EventCode::NoLink, false},
+    {LinkLost, false, EventCode::NoLink, true},
+    {Tamper, false, EventCode::AlarmTamper, false},
+    {TamperAlarm, false, EventCode::AlarmTamper, true},
 };
 constexpr UnitBit kOmbraBits[4] = {
     {Triggered1, false, EventCode::AlarmTriggered, true},
@@ -56,7 +60,8 @@ void LinePoll::decodeBlockDevice(TickData& t, Dev& d) {
     t.blockAlarm = (r[kDeviceBits] & kTamperBit) != 0 ? 1 : 0;
     for (auto& u : d.Units)
         if (u.Present)
-            for (int f = 0; f < kFlags; ++f) Now(u, static_cast<Flag>(f)) = false;
+            for (int f = 0; f < kFlags; ++f)
+                Now(u, static_cast<Flag>(f)) = false;
 
     if ((r[kDeviceBits] & kReadyBit) != 0) {
         std::array<int, kavox::tables::kBlockSections + 1> s{};
@@ -69,9 +74,8 @@ void LinePoll::decodeBlockDevice(TickData& t, Dev& d) {
             if (!ombra) State2(u) = EventCode::Norm;
             const int bits = ombra ? (r[kUnitBytes + static_cast<int>(i) / 2] >> (i % 2 == 0 ? 0 : 4)) & 0x0F
                                    : r[kUnitBytes + static_cast<int>(i)] & 0xFF;
-            const std::size_t sec = u.Section >= 1 && u.Section <= kavox::tables::kBlockSections
-                                        ? static_cast<std::size_t>(u.Section)
-                                        : 0;
+            const std::size_t sec =
+                u.Section >= 1 && u.Section <= kavox::tables::kBlockSections ? static_cast<std::size_t>(u.Section) : 0;
             const UnitBit* table = ombra ? kOmbraBits : kBrisaBits;
             const int count = ombra ? 4 : 8;
             for (int b = 0; b < count; ++b) {
@@ -100,7 +104,8 @@ void LinePoll::decodeBlockDevice(TickData& t, Dev& d) {
         }
         if (d.DkRequested) {
             t.blockAlarm = 0;
-            if ((r[kDeviceBits] & kDkTakenBit) != 0 && (r[kSectionBits] & kSectionAlarmsLatched) == kSectionAlarmsLatched) {
+            if ((r[kDeviceBits] & kDkTakenBit) != 0 &&
+                (r[kSectionBits] & kSectionAlarmsLatched) == kSectionAlarmsLatched) {
                 remoteTestDone(d);
                 ack = true;
             } else {

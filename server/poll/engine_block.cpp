@@ -26,7 +26,9 @@ constexpr int kReadyBit = 0x01;
 constexpr int kElement1Triggered = 22, kElement2Triggered = 23;
 constexpr int kElement2Fault = 13;
 
-int pick(bool controlled, int on, int off) { return controlled ? on : off; }
+int pick(bool controlled, int on, int off) {
+    return controlled ? on : off;
+}
 
 bool isShownAsAlarm(int state) {
     return state == EventCode::NoLink || state == EventCode::RemoteTestFailed || state == EventCode::Fault ||
@@ -50,7 +52,8 @@ void LinePoll::ResetBlockDevices() {
             if (!d.Present || (d.Kind != ObjectType::BodBrisa && d.Kind != ObjectType::BodOmbra)) continue;
             d.PrevState[0] = kAfterReset;
             d.DevPrevState = kNoValue;
-            for (auto& s : d.Sections) LatchedState(s) = kNoValue;
+            for (auto& s : d.Sections)
+                LatchedState(s) = kNoValue;
         }
     }
 }
@@ -105,27 +108,32 @@ void LinePoll::blockDeviceState(Dev& d, uint8_t alarmBit) {
     if (state >= d.DevState || state == EventCode::NoLink || prev == EventCode::NoLink) {
         int pic = picture::kOther;
         switch (state) {
-        case EventCode::Norm: case EventCode::RemoteTestDone:
-            pic = alarmBit != 0 ? pick(c, picture::kAlarm, picture::kAlarmOff) : pick(c, picture::kNorm, picture::kNormOff);
-            break;
-        case EventCode::NoLink: case EventCode::RemoteTestFailed:
-            pic = state == EventCode::NoLink ? pick(c, picture::kNoLink, picture::kNoLinkOff)
-                                             : pick(c, picture::kFault, picture::kFaultOff);
-            if (c) {
-                env_.alarmFlag = true;
-                if (!silent) SoundLevel = kSoundFault;
-                if (!silent || !ombra) newAlarmCondition();
-            }
-            break;
-        case EventCode::AlarmTriggered: case EventCode::AlarmTamper:
-            pic = pick(c, picture::kAlarm, picture::kAlarmOff);
-            if (c) {
-                env_.alarmFlag = true;
-                if (!silent) SoundLevel = kSoundAlarm;
-                if (!silent && ombra) newAlarmCondition();
-            }
-            break;
-        default: break;
+            case EventCode::Norm:
+            case EventCode::RemoteTestDone:
+                pic = alarmBit != 0 ? pick(c, picture::kAlarm, picture::kAlarmOff)
+                                    : pick(c, picture::kNorm, picture::kNormOff);
+                break;
+            case EventCode::NoLink:
+            case EventCode::RemoteTestFailed:
+                pic = state == EventCode::NoLink ? pick(c, picture::kNoLink, picture::kNoLinkOff)
+                                                 : pick(c, picture::kFault, picture::kFaultOff);
+                if (c) {
+                    env_.alarmFlag = true;
+                    if (!silent) SoundLevel = kSoundFault;
+                    if (!silent || !ombra) newAlarmCondition();
+                }
+                break;
+            case EventCode::AlarmTriggered:
+            case EventCode::AlarmTamper:
+                pic = pick(c, picture::kAlarm, picture::kAlarmOff);
+                if (c) {
+                    env_.alarmFlag = true;
+                    if (!silent) SoundLevel = kSoundAlarm;
+                    if (!silent && ombra) newAlarmCondition();
+                }
+                break;
+            default:
+                break;
         }
         setPicture(d.NodeIndex[0], pic);
     }
@@ -138,7 +146,8 @@ void LinePoll::blockDeviceState(Dev& d, uint8_t alarmBit) {
                 if (!u.Present) continue;
                 PrevState1(u) = kNoValue;
                 PrevState2(u) = kNoValue;
-                for (int f = 0; f < kFlags; ++f) Prev(u, static_cast<Flag>(f)) = !Now(u, static_cast<Flag>(f));
+                for (int f = 0; f < kFlags; ++f)
+                    Prev(u, static_cast<Flag>(f)) = !Now(u, static_cast<Flag>(f));
             }
         }
         passEvent(d.NodeIndex[0], state, popup);
@@ -156,7 +165,8 @@ void LinePoll::blockSections(Dev& d, int line, bool ready) {
         if (noLink) {
             State(s) = EventCode::NoLink;
             if (env_.image)
-                kavox::areas::storeSectionState(*env_.image, line, section, c ? EventCode::NoLink : kNotControlledImageValue);
+                kavox::areas::storeSectionState(*env_.image, line, section,
+                                                c ? EventCode::NoLink : kNotControlledImageValue);
             setPicture(s.NodeIndex, pick(c, picture::kNoLink, picture::kNoLinkOff));
             continue;
         }
@@ -170,7 +180,9 @@ void LinePoll::blockSections(Dev& d, int line, bool ready) {
         if (state <= LatchedState(s)) continue;
         setPicture(s.NodeIndex, sectionPicture(state, c, false));
         LatchedState(s) = state;
-        const int image = !c ? kNotControlledImageValue : state == EventCode::NoLink ? EventCode::AlarmTriggered : state;
+        const int image = !c                           ? kNotControlledImageValue
+                          : state == EventCode::NoLink ? EventCode::AlarmTriggered
+                                                       : state;
         if (env_.image) kavox::areas::storeSectionState(*env_.image, line, section, image);
         if (state >= EventCode::AlarmTriggered && c) {
             newAlarmCondition();
@@ -206,7 +218,8 @@ void LinePoll::blockUnit(Dev& d, TDd& u, bool ready) {
     int pic = picture::kOther;
     int shown = kNoValue;
     bool any = false;
-    for (int f = 0; f < kFlags; ++f) any = any || Now(u, static_cast<Flag>(f));
+    for (int f = 0; f < kFlags; ++f)
+        any = any || Now(u, static_cast<Flag>(f));
 
     const auto rises = [&](Flag f) { return Now(u, f) && !Prev(u, f); };
     const auto steadyFresh = [&](Flag f) { return Now(u, f) && Prev(u, f) && fresh; };
@@ -218,7 +231,8 @@ void LinePoll::blockUnit(Dev& d, TDd& u, bool ready) {
     };
     const auto repeat = [&](int code) { env_.events.QueueEventXml(eventArgs(node, code, false)); };
     const auto keep = [&](std::initializer_list<Flag> group) {
-        for (Flag f : group) Prev(u, f) = Now(u, f);
+        for (Flag f : group)
+            Prev(u, f) = Now(u, f);
     };
 
     if (!any) {
@@ -233,8 +247,10 @@ void LinePoll::blockUnit(Dev& d, TDd& u, bool ready) {
         if (!ombra && (Now(u, TamperAlarm) || Now(u, Tamper))) {
             pic = pick(c, picture::kAlarm, picture::kAlarmOff);
             shown = EventCode::AlarmTamper;
-            if (c && rises(TamperAlarm)) event(EventCode::AlarmTamper);
-            else if (c && steadyFresh(TamperAlarm)) repeat(EventCode::AlarmTamper);
+            if (c && rises(TamperAlarm))
+                event(EventCode::AlarmTamper);
+            else if (c && steadyFresh(TamperAlarm))
+                repeat(EventCode::AlarmTamper);
         }
         keep({Tamper, TamperAlarm});
         const int trig1 = ombra ? +EventCode::AlarmTriggered : kElement1Triggered;
@@ -245,8 +261,10 @@ void LinePoll::blockUnit(Dev& d, TDd& u, bool ready) {
                     pic = pick(c, picture::kAlarm, picture::kAlarmOff);
                     shown = EventCode::AlarmTriggered;
                 }
-                if (c && rises(flag)) event(code);
-                else if (c && !ombra && Now(u, flag) && Prev(u, flag) && fresh) repeat(code);
+                if (c && rises(flag))
+                    event(code);
+                else if (c && !ombra && Now(u, flag) && Prev(u, flag) && fresh)
+                    repeat(code);
             }
             keep({flag});
         }
@@ -261,8 +279,10 @@ void LinePoll::blockUnit(Dev& d, TDd& u, bool ready) {
                     pic = pick(c, picture::kFault, picture::kFaultOff);
                     shown = EventCode::RemoteTestFailed;
                 }
-                if (!linkFlag && c && rises(flag)) event(code);
-                else if (!linkFlag && c && !ombra && steadyFresh(flag)) repeat(code);
+                if (!linkFlag && c && rises(flag))
+                    event(code);
+                else if (!linkFlag && c && !ombra && steadyFresh(flag))
+                    repeat(code);
             }
             keep({flag});
         }
@@ -272,9 +292,12 @@ void LinePoll::blockUnit(Dev& d, TDd& u, bool ready) {
             Prev(u, Fault2) = false;
             shown = EventCode::NoLink;
             pic = pick(c, picture::kNoLink, picture::kNoLinkOff);
-            if (c && rises(LinkLost)) event(EventCode::NoLink);
-            else if (c && rises(NoLink) && fresh) event(EventCode::NoLink);
-            else if (c && !ombra && steadyFresh(NoLink)) repeat(EventCode::NoLink);
+            if (c && rises(LinkLost))
+                event(EventCode::NoLink);
+            else if (c && rises(NoLink) && fresh)
+                event(EventCode::NoLink);
+            else if (c && !ombra && steadyFresh(NoLink))
+                repeat(EventCode::NoLink);
         }
         keep({NoLink, LinkLost});
     }

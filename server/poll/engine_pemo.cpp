@@ -18,18 +18,24 @@ namespace kavox::poll {
 namespace {
 
 constexpr int kOut = kavox::tables::kPemoOutputElement;
-constexpr int kPemoNum1 = 255;          // Num1 of the block's output objects
-constexpr int kBarrierClosed = 37;      // pictures of a barrier's position input
+constexpr int kPemoNum1 = 255;      // Num1 of the block's output objects
+constexpr int kBarrierClosed = 37;  // pictures of a barrier's position input
 constexpr int kBarrierOpen = 38;
 constexpr int kOutputOnPicture = 23;
 constexpr int kOutputOffPicture = 24;
-constexpr int kCommandPasses = 3;       // polls an output command stays pending
-constexpr int kDkTakenBit = 0x40;       // reply p6: a remote test has taken place
+constexpr int kCommandPasses = 3;  // polls an output command stays pending
+constexpr int kDkTakenBit = 0x40;  // reply p6: a remote test has taken place
 constexpr int kFollowStarting = 2, kFollowUnderWay = 1;
 
-bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
-bool isAlarmOrFault(int state) { return inRange(state, EventCode::NoLink, EventCode::AlarmLast); }
-int pick(bool controlled, int on, int off) { return controlled ? on : off; }
+bool inRange(int v, int lo, int hi) {
+    return v >= lo && v <= hi;
+}
+bool isAlarmOrFault(int state) {
+    return inRange(state, EventCode::NoLink, EventCode::AlarmLast);
+}
+int pick(bool controlled, int on, int off) {
+    return controlled ? on : off;
+}
 
 }  // namespace
 
@@ -95,23 +101,35 @@ void LinePoll::pemoBlock(Dev& d, int line, int result, const char* flags, const 
         int pic = picture::kOther;
         bool recognised = true;
         switch (state) {
-        case EventCode::Norm: case EventCode::RemoteTestDone: case EventCode::On:
-            pic = !flag || dkTaken || state == EventCode::RemoteTestDone ? pick(c, picture::kNorm, picture::kNormOff)
-                                                                         : pick(c, picture::kAlarm, picture::kAlarmOff);
-            break;
-        case EventCode::NoLink: pic = pick(c, picture::kNoLink, picture::kNoLinkOff); break;
-        case EventCode::CommandFailed: pic = pick(c, picture::kFault, picture::kFaultOff); break;
-        case EventCode::AlarmTriggered:
-            pic = pick(c, picture::kAlarm, picture::kAlarmOff);
-            if (c) {
-                env_.alarmFlag = true;
-                newAlarmCondition();
-                // A barrier opened while its output is off is where it was sent: no sound.
-                SoundLevel = pair && d.State[static_cast<std::size_t>(kOut + i)] == EventCode::Off ? 0 : kSoundAlarm;
-            }
-            break;
-        case EventCode::Off: pic = picture::kSwitchedOff; break;
-        default: recognised = false; break;
+            case EventCode::Norm:
+            case EventCode::RemoteTestDone:
+            case EventCode::On:
+                pic = !flag || dkTaken || state == EventCode::RemoteTestDone
+                          ? pick(c, picture::kNorm, picture::kNormOff)
+                          : pick(c, picture::kAlarm, picture::kAlarmOff);
+                break;
+            case EventCode::NoLink:
+                pic = pick(c, picture::kNoLink, picture::kNoLinkOff);
+                break;
+            case EventCode::CommandFailed:
+                pic = pick(c, picture::kFault, picture::kFaultOff);
+                break;
+            case EventCode::AlarmTriggered:
+                pic = pick(c, picture::kAlarm, picture::kAlarmOff);
+                if (c) {
+                    env_.alarmFlag = true;
+                    newAlarmCondition();
+                    // A barrier opened while its output is off is where it was sent: no sound.
+                    SoundLevel =
+                        pair && d.State[static_cast<std::size_t>(kOut + i)] == EventCode::Off ? 0 : kSoundAlarm;
+                }
+                break;
+            case EventCode::Off:
+                pic = picture::kSwitchedOff;
+                break;
+            default:
+                recognised = false;
+                break;
         }
 
         if (pair) {
@@ -137,12 +155,15 @@ void LinePoll::pemoBlock(Dev& d, int line, int result, const char* flags, const 
                         d.PulsePhase[el] = kFollowStarting;
                     }
                     int event = 0;
-                    if (open && matches && (prev == 0 || prev == EventCode::NoLink || prev == EventCode::AlarmTriggered))
+                    if (open && matches &&
+                        (prev == 0 || prev == EventCode::NoLink || prev == EventCode::AlarmTriggered))
                         event = EventCode::Open;
                     if (open && !matches && prev == EventCode::CommandFailed) event = EventCode::Open;
-                    if (open && !matches && (prev == 0 || prev == EventCode::AlarmTriggered)) event = EventCode::OpenedByKey;
+                    if (open && !matches && (prev == 0 || prev == EventCode::AlarmTriggered))
+                        event = EventCode::OpenedByKey;
                     if (!open && matches) event = EventCode::Closed;
-                    if (!open && !matches) event = prev == EventCode::CommandFailed ? EventCode::Closed : EventCode::ClosedByKey;
+                    if (!open && !matches)
+                        event = prev == EventCode::CommandFailed ? EventCode::Closed : EventCode::ClosedByKey;
                     if (event != 0) passEvent(node, event);
                 }
             }

@@ -11,8 +11,8 @@
 #include "tests/common/db/testdb.h"
 #include "tests/support/testfakes.h"
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 namespace {
 
@@ -99,14 +99,16 @@ TEST_F(PollPassDb, OnePassWithThreeEventsIsOneStatementWithThreeRows) {
     poll::DiagnosticsView diag;
     const std::string op = "Петров";
     bool alarm = false;
-    poll::LinePoll poll(poll::PollEnv{*tables_, settings, tree, *ports, nullptr, events, console, diag, op, op, op, alarm});
+    poll::LinePoll poll(
+        poll::PollEnv{*tables_, settings, tree, *ports, nullptr, events, console, diag, op, op, op, alarm});
 
     const long before = insertsSoFar();
     const std::array<char, poll::kOutputFlags> flags{};
     poll.ProcessDeviceState(1, tables::kPemoAddressIndex, 0, 0, flags.data(), serial::TKavoReply{});
     EXPECT_EQ(insertsSoFar() - before, 1) << "one statement for the pass";
     db::MySqlResult rows;
-    ASSERT_TRUE(mysql_.query("SELECT event_code, dev_name, dev_num2 FROM " + scratchDb() + ".events ORDER BY event_num", rows))
+    ASSERT_TRUE(
+        mysql_.query("SELECT event_code, dev_name, dev_num2 FROM " + scratchDb() + ".events ORDER BY event_num", rows))
         << mysql_.errorText();
     ASSERT_EQ(rows.rows.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {

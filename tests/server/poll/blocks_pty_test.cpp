@@ -22,7 +22,9 @@ namespace {
 constexpr int kPemo = 101;
 constexpr int kBod = 5;
 
-int count(const std::vector<int>& v, int x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
+int count(const std::vector<int>& v, int x) {
+    return static_cast<int>(std::count(v.begin(), v.end(), x));
+}
 
 struct BlocksPty : PollPty {
     // Ticks until done() holds (at most kMaxTicks); false when it never did.
@@ -36,7 +38,8 @@ struct BlocksPty : PollPty {
     }
     std::vector<int> codesSince(std::size_t from) const {
         std::vector<int> c;
-        for (std::size_t i = from; i < events.events.size(); ++i) c.push_back(events.events[i].args.code);
+        for (std::size_t i = from; i < events.events.size(); ++i)
+            c.push_back(events.events[i].args.code);
         return c;
     }
     // A Pemo-IP block with input 1 paired with output 1 (a barrier).
@@ -113,7 +116,8 @@ TEST_F(BlocksPty, BarrierOpenedAndClosedWithConfirmationAndATimeOut) {
     // Open: output 1 off; the barrier opens, its alarm is acknowledged, event 111 confirms.
     std::size_t from = events.events.size();
     commandOutput(EventCode::Off);
-    ASSERT_TRUE(until([&] { return count(codesSince(from), EventCode::Open) > 0; })) << ::testing::PrintToString(codesSince(from));
+    ASSERT_TRUE(until([&] { return count(codesSince(from), EventCode::Open) > 0; }))
+        << ::testing::PrintToString(codesSince(from));
     EXPECT_EQ(dev(kPemo).ElemCountdown[0], 0);
     EXPECT_EQ(dev(kPemo).PulsePhase[0], 0);
     EXPECT_EQ(poll->SoundLevel, 0);  // opened where it was sent: no alarm sound
@@ -192,9 +196,13 @@ TEST_F(BlocksPty, LinkLostAndBackRerecordsEveryUnitOnce) {
 
     option(kBod, "silent off");
     ASSERT_TRUE(until([&] { return dev(kBod).State[0] == EventCode::Norm; }));
-    for (int i = 0; i < 6; ++i) tick();
+    for (int i = 0; i < 6; ++i)
+        tick();
     EXPECT_EQ(unitEvents(from, dev(kBod).NodeIndex[0]), (std::vector<int>{EventCode::NoLink, EventCode::Norm}));
-    for (int u : {0, 100}) EXPECT_EQ(unitEvents(from, dev(kBod).Units[static_cast<std::size_t>(u)].NodeIndex), std::vector<int>{EventCode::Norm}) << u;
+    for (int u : {0, 100})
+        EXPECT_EQ(unitEvents(from, dev(kBod).Units[static_cast<std::size_t>(u)].NodeIndex),
+                  std::vector<int>{EventCode::Norm})
+            << u;
     // Unit 1 still reports its link broken (the latch was read back): recorded once more.
     EXPECT_EQ(unitEvents(from, dev(kBod).Units[1].NodeIndex), std::vector<int>{EventCode::NoLink});
 }

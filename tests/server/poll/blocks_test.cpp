@@ -18,8 +18,8 @@ namespace picture = kavox::poll::picture;
 
 namespace {
 
-constexpr int kBod = 5;        // address of the processing unit
-constexpr int kPemo = 101;     // a Pemo-IP block always sits at address 101
+constexpr int kBod = 5;     // address of the processing unit
+constexpr int kPemo = 101;  // a Pemo-IP block always sits at address 101
 constexpr uint8_t kReady = 0x01;
 
 // A processing unit's state reply: p5 section bits, p6 device bits, then the unit bytes (kind 26:
@@ -107,7 +107,8 @@ struct Blocks : PollTestbed {
     }
     std::vector<int> codesSince(std::size_t from) const {
         std::vector<int> c;
-        for (std::size_t i = from; i < events.events.size(); ++i) c.push_back(events.events[i].args.code);
+        for (std::size_t i = from; i < events.events.size(); ++i)
+            c.push_back(events.events[i].args.code);
         return c;
     }
     int picture(int node) { return console.pictures.count(node) ? console.pictures[node] : -1; }
@@ -187,7 +188,8 @@ TEST_F(Blocks, UnitFlagSequences) {
         {"tamper and triggering rise together", B, {{0x81, {21, 22}, 21, picture::kAlarm}}},
         {"triggering with a fault", B, {{0x05, {22, 12}, 20, picture::kAlarm}}, 1},
         {"element 2 triggering and fault", B, {{0x0A, {23, 13}, 20, picture::kAlarm}}},
-        {"lost link hides the fault until it returns", B,
+        {"lost link hides the fault until it returns",
+         B,
          {{0x24, {10}, 10, picture::kNoLink}, {0x04, {12}, 11, picture::kFault}}},
         {"broken link rising on a compared unit records nothing", B, {{0x10, {}, 10, picture::kNoLink}}},
         {"unchanged unit records nothing", B, {{0x01, {22}, 20, picture::kAlarm}, {0x01, {}, 20, picture::kAlarm}}},
@@ -218,7 +220,8 @@ TEST_F(Blocks, UnitFlagSequences) {
                 // All events of the pass in one insert.
                 ASSERT_GT(events.inserts.size(), inserts);
                 std::string tuples;
-                for (int code : s.events) tuples += "(" + std::to_string(code) + "),";
+                for (int code : s.events)
+                    tuples += "(" + std::to_string(code) + "),";
                 EXPECT_EQ(events.inserts[inserts], tuples);
             }
         }
@@ -281,7 +284,8 @@ TEST_F(Blocks, LinkLossAndReturnRerecordEveryUnitOnce) {
     ASSERT_EQ(events.codes(), (std::vector<int>{1, 20, 1, 1}));
     std::size_t from = events.events.size();
     devices.silent.insert(kBod);
-    for (int i = 0; i < 8 && dev(kBod).State[0] != EventCode::NoLink; ++i) tick();
+    for (int i = 0; i < 8 && dev(kBod).State[0] != EventCode::NoLink; ++i)
+        tick();
     ASSERT_EQ(dev(kBod).State[0], EventCode::NoLink);
     tick();
     tick();
@@ -297,7 +301,8 @@ TEST_F(Blocks, LinkLossAndReturnRerecordEveryUnitOnce) {
 
     from = events.events.size();
     devices.silent.clear();
-    for (int i = 0; i < 6; ++i) tick();
+    for (int i = 0; i < 6; ++i)
+        tick();
     // The device's return, then every unit's condition once more.
     EXPECT_EQ(codesSince(from), (std::vector<int>{1, 1, 20, 1}));
     EXPECT_EQ(block::ShownState(unit(1)), EventCode::AlarmTriggered);
@@ -339,10 +344,25 @@ TEST_F(Blocks, PemoInputsAlarmAndOutputSwitchOff) {
     auto& d = dev(kPemo);
     addDevice(kPemo, 11, ObjectType::PemoInput);
     d.ElemPresent[1] = true;
-    d.NodeIndex[1] = addChild(0, [] { kavox::tables::SCfgObj o; o.Type = 11; o.Num1 = 255; o.Num2 = 2; o.Num3 = 1; o.Name = "Ворота 'Север'"; return o; }());
+    d.NodeIndex[1] = addChild(0, [] {
+        kavox::tables::SCfgObj o;
+        o.Type = 11;
+        o.Num1 = 255;
+        o.Num2 = 2;
+        o.Num3 = 1;
+        o.Name = "Ворота 'Север'";
+        return o;
+    }());
     d.ElemPresent[8] = true;
     d.AutoOff[8] = 1;  // 5 s
-    const int out = addChild(0, [] { kavox::tables::SCfgObj o; o.Type = 12; o.Num1 = 255; o.Num2 = 1; o.Num3 = 1; return o; }());
+    const int out = addChild(0, [] {
+        kavox::tables::SCfgObj o;
+        o.Type = 12;
+        o.Num1 = 255;
+        o.Num2 = 1;
+        o.Num3 = 1;
+        return o;
+    }());
     d.NodeIndex[8] = out;
     d.AlarmMsgOn[1] = true;
     devices.statePoll[0xFF] = 0x22;
@@ -350,7 +370,7 @@ TEST_F(Blocks, PemoInputsAlarmAndOutputSwitchOff) {
     start();
     pemoNext(PemoReply(0, 0, 0, 0x00));  // both inputs off
     EXPECT_EQ(d.State[0], EventCode::Off);
-    pemoNext(PemoReply(0, 0, 0x02));       // on again: 101 first, even with a latched alarm
+    pemoNext(PemoReply(0, 0, 0x02));  // on again: 101 first, even with a latched alarm
     EXPECT_EQ(d.State[1], EventCode::On);
     const std::size_t from = events.events.size();
     pemoNext(PemoReply(0x02, 0, 0x02));
@@ -372,10 +392,10 @@ TEST_F(Blocks, PemoInputsAlarmAndOutputSwitchOff) {
     EXPECT_EQ(d.SwitchRequest[8], EventCode::Off);  // StateTime 0: the delay is long past
     // ... and the output switch went to all devices with output 1 off: B5 FF 01 23 00 sum.
     bool switchedOff = false;
-    for (const auto& r : devices.seen) switchedOff = switchedOff || (r.addr == 0xFF && r.cmd == 0x23 && r.data == std::vector<uint8_t>{0});
+    for (const auto& r : devices.seen)
+        switchedOff = switchedOff || (r.addr == 0xFF && r.cmd == 0x23 && r.data == std::vector<uint8_t>{0});
     EXPECT_TRUE(switchedOff);
 }
-
 
 // The initial status of the integration server reports sections and units from what the engine
 // stored: a section's state, a unit's shown state.
@@ -390,7 +410,8 @@ TEST_F(Blocks, InitialStatusReportsSectionsAndUnitsFromTheEngine) {
         const auto state = [&](int node) {
             return kavox::status::ObjectStateOf(tree.nodes[static_cast<std::size_t>(node)].obj, tables);
         };
-        EXPECT_EQ(state(unit(0).NodeIndex).code, kind == ObjectType::BodOmbra ? EventCode::Fault : EventCode::RemoteTestFailed);
+        EXPECT_EQ(state(unit(0).NodeIndex).code,
+                  kind == ObjectType::BodOmbra ? EventCode::Fault : EventCode::RemoteTestFailed);
         EXPECT_EQ(state(unit(1).NodeIndex).code, EventCode::AlarmTriggered);
         EXPECT_FALSE(state(unit(1).NodeIndex).controlled);
         EXPECT_EQ(state(sectionNode[1]).code, EventCode::AlarmTriggered);

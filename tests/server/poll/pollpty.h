@@ -37,7 +37,8 @@ struct PollPty : PollTestbed {
     // A model at addr on the simulated line, made by its options ("kind pemo", "barrier 1").
     void model(int addr, std::initializer_list<std::string> options) {
         DeviceScript s;
-        for (const auto& o : options) EXPECT_FALSE(ApplyOption(o, s)) << o;
+        for (const auto& o : options)
+            EXPECT_FALSE(ApplyOption(o, s)) << o;
         line->setDevice(static_cast<uint8_t>(addr), s);
     }
     void option(int addr, const std::string& o) {

@@ -13,12 +13,15 @@ constexpr int kBrisaUnits = 52, kOmbraUnits = 200;
 uint8_t brisaLatch(uint8_t present) {
     return static_cast<uint8_t>((present & 0x03) | ((present & 0x10) << 1) | ((present & 0x40) << 1));
 }
-uint8_t ombraLatch(uint8_t present) { return static_cast<uint8_t>((present & 0x01) | ((present & 0x02) << 1)); }
+uint8_t ombraLatch(uint8_t present) {
+    return static_cast<uint8_t>((present & 0x01) | ((present & 0x02) << 1));
+}
 
 // What a unit reports: its present conditions that do not latch, and its latched bits.
 uint8_t unitBits(const ProcessingUnit& p, int u) {
     const auto i = static_cast<std::size_t>(u);
-    const uint8_t live = p.ombra ? static_cast<uint8_t>(p.present[i] & 0x0A) : static_cast<uint8_t>(p.present[i] & 0x5C);
+    const uint8_t live =
+        p.ombra ? static_cast<uint8_t>(p.present[i] & 0x0A) : static_cast<uint8_t>(p.present[i] & 0x5C);
     return static_cast<uint8_t>(live | p.latched[i]);
 }
 
@@ -34,37 +37,37 @@ std::optional<ModelReply> PemoAnswer(PemoBlock& b, const wire::KavoRequest& req)
     if (req.extended) return std::nullopt;
     const ModelReply ack{};
     switch (req.command) {
-    case kPoll: {
-        if (!req.data.empty()) return std::nullopt;
-        // Barriers move toward their outputs: open while the output is off.
-        for (int i = 0; i < 4; ++i) {
-            const uint8_t bit = static_cast<uint8_t>(1u << i);
-            if (!(b.barriers & bit) || (b.stuck & bit)) continue;
-            const bool open = (b.outputs & bit) == 0;
-            if (open && !(b.live & bit)) b.latched |= bit;  // an input latches when its alarm begins
-            b.live = open ? static_cast<uint8_t>(b.live | bit) : static_cast<uint8_t>(b.live & ~bit);
+        case kPoll: {
+            if (!req.data.empty()) return std::nullopt;
+            // Barriers move toward their outputs: open while the output is off.
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t bit = static_cast<uint8_t>(1u << i);
+                if (!(b.barriers & bit) || (b.stuck & bit)) continue;
+                const bool open = (b.outputs & bit) == 0;
+                if (open && !(b.live & bit)) b.latched |= bit;  // an input latches when its alarm begins
+                b.live = open ? static_cast<uint8_t>(b.live | bit) : static_cast<uint8_t>(b.live & ~bit);
+            }
+            const uint8_t p6 = static_cast<uint8_t>((b.outputs & 0x0F) | (b.dkTaken ? 0x40 : 0));
+            return ModelReply{0x41, {b.live, p6, b.latched, b.enabled}};
         }
-        const uint8_t p6 = static_cast<uint8_t>((b.outputs & 0x0F) | (b.dkTaken ? 0x40 : 0));
-        return ModelReply{0x41, {b.live, p6, b.latched, b.enabled}};
-    }
-    case kInputs:
-        if (req.data.size() != 1) return std::nullopt;
-        b.enabled = req.data[0];
-        return ack;
-    case kDk:
-        b.dkTaken = true;
-        b.latched |= b.enabled;
-        return ack;
-    case kOutputs:
-        if (req.data.size() != 1) return std::nullopt;
-        b.outputs = req.data[0] & 0x0F;
-        return ack;
-    case kAlarmRead:
-        b.latched = 0;
-        b.dkTaken = false;
-        return ack;
-    default:
-        return std::nullopt;
+        case kInputs:
+            if (req.data.size() != 1) return std::nullopt;
+            b.enabled = req.data[0];
+            return ack;
+        case kDk:
+            b.dkTaken = true;
+            b.latched |= b.enabled;
+            return ack;
+        case kOutputs:
+            if (req.data.size() != 1) return std::nullopt;
+            b.outputs = req.data[0] & 0x0F;
+            return ack;
+        case kAlarmRead:
+            b.latched = 0;
+            b.dkTaken = false;
+            return ack;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -73,52 +76,54 @@ std::optional<ModelReply> UnitAnswer(ProcessingUnit& p, const wire::KavoRequest&
     const ModelReply ack{};
     const int units = p.ombra ? kOmbraUnits : kBrisaUnits;
     switch (req.command) {
-    case kExtPoll: {
-        ModelReply r{0x31, {}};
-        uint8_t sectionsNow = 0;
-        for (int u = 0; u < units; ++u) {
-            const auto i = static_cast<std::size_t>(u);
-            const bool secondPair = u >= units / 2;
-            const uint8_t trig = p.ombra ? (p.present[i] & 0x01) : (p.present[i] & 0x03);
-            if (trig) sectionsNow |= secondPair ? 0x04 : 0x01;
+        case kExtPoll: {
+            ModelReply r{0x31, {}};
+            uint8_t sectionsNow = 0;
+            for (int u = 0; u < units; ++u) {
+                const auto i = static_cast<std::size_t>(u);
+                const bool secondPair = u >= units / 2;
+                const uint8_t trig = p.ombra ? (p.present[i] & 0x01) : (p.present[i] & 0x03);
+                if (trig) sectionsNow |= secondPair ? 0x04 : 0x01;
+            }
+            const uint8_t deviceBits = static_cast<uint8_t>((p.ready ? 0x01 : 0) | (p.dkTaken ? 0x20 : 0) |
+                                                            (p.tamper ? 0x40 : 0) | (p.tamperLatched ? 0x80 : 0));
+            r.payload = {static_cast<uint8_t>(sectionsNow | p.sectionsLatched), deviceBits};
+            if (p.ombra) {
+                for (int u = 0; u < units; u += 2)
+                    r.payload.push_back(static_cast<uint8_t>(unitBits(p, u) | (unitBits(p, u + 1) << 4)));
+            } else {
+                for (int u = 0; u < units; ++u)
+                    r.payload.push_back(unitBits(p, u));
+            }
+            if (p.paramUnit >= 0) {
+                // The long form: the unit's address and its parameters.
+                r.payload.push_back(static_cast<uint8_t>(p.paramUnit));
+                const std::size_t params = p.ombra ? 3 : 6;
+                for (std::size_t k = 0; k < params; ++k)
+                    r.payload.push_back(static_cast<uint8_t>(0x10 + k));
+                p.paramUnit = -1;
+            }
+            return r;
         }
-        const uint8_t deviceBits = static_cast<uint8_t>((p.ready ? 0x01 : 0) | (p.dkTaken ? 0x20 : 0) |
-                                                        (p.tamper ? 0x40 : 0) | (p.tamperLatched ? 0x80 : 0));
-        r.payload = {static_cast<uint8_t>(sectionsNow | p.sectionsLatched), deviceBits};
-        if (p.ombra) {
-            for (int u = 0; u < units; u += 2)
-                r.payload.push_back(static_cast<uint8_t>(unitBits(p, u) | (unitBits(p, u + 1) << 4)));
-        } else {
-            for (int u = 0; u < units; ++u) r.payload.push_back(unitBits(p, u));
-        }
-        if (p.paramUnit >= 0) {
-            // The long form: the unit's address and its parameters.
-            r.payload.push_back(static_cast<uint8_t>(p.paramUnit));
-            const std::size_t params = p.ombra ? 3 : 6;
-            for (std::size_t k = 0; k < params; ++k) r.payload.push_back(static_cast<uint8_t>(0x10 + k));
-            p.paramUnit = -1;
-        }
-        return r;
-    }
-    case kSetup:
-        ++p.setupFrames;
-        return ack;
-    case kDk:
-        p.dkTaken = true;
-        p.sectionsLatched = 0xF0;
-        return ack;
-    case kAlarmRead:
-        p.latched.fill(0);
-        p.sectionsLatched = 0;
-        p.tamperLatched = p.tamper;
-        p.dkTaken = false;
-        return ack;
-    case kParams:
-        if (req.data.size() != 1) return std::nullopt;
-        p.paramUnit = req.data[0];
-        return ack;
-    default:
-        return std::nullopt;
+        case kSetup:
+            ++p.setupFrames;
+            return ack;
+        case kDk:
+            p.dkTaken = true;
+            p.sectionsLatched = 0xF0;
+            return ack;
+        case kAlarmRead:
+            p.latched.fill(0);
+            p.sectionsLatched = 0;
+            p.tamperLatched = p.tamper;
+            p.dkTaken = false;
+            return ack;
+        case kParams:
+            if (req.data.size() != 1) return std::nullopt;
+            p.paramUnit = req.data[0];
+            return ack;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -42,13 +42,13 @@
 namespace kavox::devsim::kavo {
 
 struct PemoBlock {
-    uint8_t live = 0;        // inputs in alarm now (barrier inputs: open)
+    uint8_t live = 0;  // inputs in alarm now (barrier inputs: open)
     uint8_t latched = 0;
     uint8_t enabled = 0xFF;
     uint8_t outputs = 0;
     bool dkTaken = false;
-    uint8_t barriers = 0;    // inputs 1-4 that follow their output
-    uint8_t stuck = 0;       // barriers that do not move
+    uint8_t barriers = 0;  // inputs 1-4 that follow their output
+    uint8_t stuck = 0;     // barriers that do not move
 };
 
 struct ProcessingUnit {
