@@ -33,20 +33,12 @@ journal::EventArgs eventNo(int i) { return bench::benchEvent(i % 1000, 2); }
 }  // namespace
 
 int main() {
-    const auto p = bench::testMySqlParams();
-    if (!p) {
-        std::printf("recorder/raw: KAVOX_TEST_MYSQL_* not set; start the test server first\n");
-        return 1;
-    }
-    db::MySql mysql, raw;
-    if (mysql.connect(*p) != 0 || raw.connect(*p) != 0) {
-        std::printf("recorder/raw: cannot connect: %s\n", mysql.errorText().c_str());
-        return 1;
-    }
-    const std::string dbName = "kavox_bench_raw_" + std::to_string(::getpid());
-    const std::string qdb = *db::QuoteIdentifier(dbName);
-    mysql.execute("CREATE DATABASE " + qdb + " CHARACTER SET utf8mb4");
-    mysql.execute(*journal::createEventsTableSql(dbName));
+    bench::BenchDatabase base;
+    if (!base.open("raw", "recorder/raw")) return 1;
+    db::MySql& mysql = base.mysql;
+    db::MySql& raw = base.raw;
+    const std::string& dbName = base.name;
+    const std::string& qdb = base.quoted;
 
     int rc = 0;
     {
@@ -94,6 +86,5 @@ int main() {
             rc = 1;
         }
     }
-    mysql.execute("DROP DATABASE " + qdb);
     return rc;
 }

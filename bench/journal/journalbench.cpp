@@ -1,7 +1,10 @@
 #include "bench/journal/journalbench.h"
 
+#include "server/journal/eventsschema.h"
+
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kavox::bench {
@@ -49,6 +52,27 @@ std::optional<db::MySqlParams> testMySqlParams() {
     p.password = env("KAVOX_TEST_MYSQL_PASSWORD");
     if (p.user.empty()) return std::nullopt;
     return p;
+}
+
+bool BenchDatabase::open(const std::string& tag, const char* who) {
+    const auto p = testMySqlParams();
+    if (!p) {
+        std::printf("%s: KAVOX_TEST_MYSQL_* not set; start the test server first\n", who);
+        return false;
+    }
+    if (mysql.connect(*p) != 0 || raw.connect(*p) != 0) {
+        std::printf("%s: cannot connect: %s\n", who, mysql.errorText().c_str());
+        return false;
+    }
+    name = "kavox_bench_" + tag + "_" + std::to_string(::getpid());
+    quoted = *db::QuoteIdentifier(name);
+    mysql.execute("CREATE DATABASE " + quoted + " CHARACTER SET utf8mb4");
+    mysql.execute(*journal::createEventsTableSql(name));
+    return true;
+}
+
+BenchDatabase::~BenchDatabase() {
+    if (!quoted.empty()) mysql.execute("DROP DATABASE " + quoted);
 }
 
 RecorderRig::RecorderRig(const std::string& name, journal::RecorderOutputs& outputs, db::MySql* mySql)

@@ -24,6 +24,16 @@ std::string rawEventsInsertHead(const std::string& quotedDb);
 std::string rawEventTuple(db::MySql& raw, int eventNum, const std::string& when, const std::string& eventName,
                           const journal::EventArgs& a);
 
+// Two connections to the test MariaDB (the recorder's and the raw side's) and a fresh database
+// with the events table, named after tag and the process; dropped by the destructor. open()
+// prints why it failed, prefixed with who.
+struct BenchDatabase {
+    bool open(const std::string& tag, const char* who);
+    ~BenchDatabase();
+    db::MySql mysql, raw;
+    std::string name, quoted;
+};
+
 // The test MariaDB named by KAVOX_TEST_MYSQL_*; nullopt when the variables are not set.
 std::optional<db::MySqlParams> testMySqlParams();
 

@@ -55,20 +55,12 @@ protected:
 }  // namespace
 
 int main() {
-    const auto p = bench::testMySqlParams();
-    if (!p) {
-        std::printf("poll/ombra: KAVOX_TEST_MYSQL_* not set; start the test server first\n");
-        return 1;
-    }
-    db::MySql mysql, raw;
-    if (mysql.connect(*p) != 0 || raw.connect(*p) != 0) {
-        std::printf("poll/ombra: cannot connect: %s\n", mysql.errorText().c_str());
-        return 1;
-    }
-    const std::string dbName = "kavox_bench_ombra_" + std::to_string(::getpid());
-    const std::string qdb = *db::QuoteIdentifier(dbName);
-    mysql.execute("CREATE DATABASE " + qdb + " CHARACTER SET utf8mb4");
-    mysql.execute(*journal::createEventsTableSql(dbName));
+    bench::BenchDatabase base;
+    if (!base.open("ombra", "poll/ombra")) return 1;
+    db::MySql& mysql = base.mysql;
+    db::MySql& raw = base.raw;
+    const std::string& dbName = base.name;
+    const std::string& qdb = base.quoted;
 
     int rc = 0;
     {
@@ -129,8 +121,8 @@ int main() {
         poll::DiagnosticsView diag;
         const std::string op = "Петров";
         bool alarm = false;
-        poll::LinePoll linePoll(
-            poll::PollEnv{tables, settings, tree, *ports, nullptr, events, console, diag, op, op, op, alarm});
+        poll::LinePoll linePoll(poll::PollEnv{
+            tables, settings, tree, *ports, nullptr, events, console, diag, op, op, op, alarm, nullptr, {}});
         linePoll.StartLines(0);
         // One pass: the reply to the last poll is read, decoded and processed; the next poll goes
         // out with the other half of the toggle.
@@ -185,6 +177,5 @@ int main() {
             rc = 1;
         }
     }
-    mysql.execute("DROP DATABASE " + qdb);
     return rc;
 }

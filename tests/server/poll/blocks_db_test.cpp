@@ -99,8 +99,8 @@ TEST_F(PollPassDb, OnePassWithThreeEventsIsOneStatementWithThreeRows) {
     poll::DiagnosticsView diag;
     const std::string op = "Петров";
     bool alarm = false;
-    poll::LinePoll poll(
-        poll::PollEnv{*tables_, settings, tree, *ports, nullptr, events, console, diag, op, op, op, alarm});
+    poll::LinePoll poll(poll::PollEnv{
+        *tables_, settings, tree, *ports, nullptr, events, console, diag, op, op, op, alarm, nullptr, {}});
 
     const long before = insertsSoFar();
     const std::array<char, poll::kOutputFlags> flags{};
