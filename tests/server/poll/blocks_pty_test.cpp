@@ -65,36 +65,10 @@ struct BlocksPty : PollPty {
         d.CommandRepeat = 3;
         d.ElemCountdown[0] = settings.KavoLineQuota[kLine];
     }
-    // A processing unit of kind at kBod: section 1 with units 0 and 1, section 3 with unit first3.
+    // A processing unit of kind at kBod: section 1 with units 0 and 1, section 3 with its first
+    // unit; the simulator's model of modelKind answers for it.
     void processingUnit(int kind, const char* modelKind) {
-        const bool ombra = kind == ObjectType::BodOmbra;
-        const int dev = addDevice(kBod, kind, kind);
-        auto& d = this->dev(kBod);
-        d.Sections.assign(4, kavox::tables::TDd{});
-        d.Units.assign(200, kavox::tables::TDd{});
-        const int first3 = ombra ? 100 : 26;
-        for (int s : {1, 3}) {
-            kavox::tables::SCfgObj so;
-            so.Type = ombra ? ObjectType::SectionOmbra : ObjectType::SectionBrisa;
-            so.Num1 = kBod;
-            so.Num2 = s * 100;
-            so.Num3 = kLine + 1;
-            auto& sec = d.Sections[static_cast<std::size_t>(s - 1)];
-            sec.Present = true;
-            sec.NodeIndex = addChild(dev, so);
-            for (int u : s == 1 ? std::vector<int>{0, 1} : std::vector<int>{first3}) {
-                kavox::tables::SCfgObj uo;
-                uo.Type = ombra ? ObjectType::UnitOmbra : ObjectType::UnitBrisa;
-                uo.Num1 = kBod;
-                uo.Num2 = s * 100 + (u - (s == 1 ? 0 : first3));
-                uo.Num3 = kLine + 1;
-                uo.Name = "ИП " + std::to_string(u);
-                auto& unit = d.Units[static_cast<std::size_t>(u)];
-                unit.Present = true;
-                unit.Section = s;
-                unit.NodeIndex = addChild(sec.NodeIndex, uo);
-            }
-        }
+        addProcessingUnit(kBod, kind, {0, 1, kind == ObjectType::BodOmbra ? 100 : 26});
         model(kBod, {std::string("kind ") + modelKind});
     }
     int outputNode = 0;

@@ -44,43 +44,8 @@ Bytes PemoReply(uint8_t live, uint8_t outputs, uint8_t latched, uint8_t on = 0xF
 }
 
 struct Blocks : PollTestbed {
-    // A processing unit of kind at kBod with sections 1 and 3 and the units given (slot index:
-    // section 1 from 0, section 3 from 26 or 100).
     void processingUnit(int kind, std::vector<int> units, const kavox::tables::SCfgObj* section1Child = nullptr) {
-        const bool ombra = kind == ObjectType::BodOmbra;
-        const int dev = addDevice(kBod, kind, kind);
-        auto& d = this->dev(kBod);
-        d.Controlled[0] = true;
-        d.Sections.assign(4, kavox::tables::TDd{});
-        d.Units.assign(200, kavox::tables::TDd{});
-        devices.statePoll[kBod] = 0x2E;
-        for (int s : {1, 3}) {
-            kavox::tables::SCfgObj so;
-            so.Type = ombra ? ObjectType::SectionOmbra : ObjectType::SectionBrisa;
-            so.Num1 = kBod;
-            so.Num2 = s * 100;
-            so.Num3 = kLine + 1;
-            so.Name = "Участок " + std::to_string(s);
-            auto& sec = d.Sections[static_cast<std::size_t>(s - 1)];
-            sec.Present = true;
-            sec.NodeIndex = addChild(dev, so);
-            sectionNode[s] = sec.NodeIndex;
-            if (s == 1 && section1Child) addChild(sec.NodeIndex, *section1Child);
-        }
-        for (int u : units) {
-            const int pairStart = ombra ? 100 : 26;
-            const int s = u < pairStart ? 1 : 3;
-            kavox::tables::SCfgObj uo;
-            uo.Type = ombra ? ObjectType::UnitOmbra : ObjectType::UnitBrisa;
-            uo.Num1 = kBod;
-            uo.Num2 = s * 100 + (u < pairStart ? u : u - pairStart);
-            uo.Num3 = kLine + 1;
-            uo.Name = "ИП " + std::to_string(u);
-            auto& unit = d.Units[static_cast<std::size_t>(u)];
-            unit.Present = true;
-            unit.Section = s;
-            unit.NodeIndex = addChild(sectionNode[s], uo);
-        }
+        addProcessingUnit(kBod, kind, units, section1Child);
     }
     kavox::tables::TDd& unit(int u) { return dev(kBod).Units[static_cast<std::size_t>(u)]; }
     kavox::tables::TDd& section(int s) { return dev(kBod).Sections[static_cast<std::size_t>(s - 1)]; }
@@ -112,7 +77,6 @@ struct Blocks : PollTestbed {
         return c;
     }
     int picture(int node) { return console.pictures.count(node) ? console.pictures[node] : -1; }
-    std::map<int, int> sectionNode;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "common/areas/areas.h"
 #include "common/clock.h"
+#include "common/objecttypes.h"
 #include "server/poll/linepoll.h"
 #include "tests/support/scriptedline.h"
 #include "tests/support/testfakes.h"
@@ -210,6 +211,48 @@ struct PollTestbed : ::testing::Test {
         tree.nodes.push_back(node);
         return static_cast<int>(tree.nodes.size()) - 1;
     }
+
+    // A processing unit of kind (26 or 29) at addr with its object, sections 1 and 3 and the units given (slot index:
+    // section 1 from 0, section 3 from 26 or 100).
+    void addProcessingUnit(int addr, int kind, const std::vector<int>& units,
+                           const kavox::tables::SCfgObj* section1Child = nullptr) {
+        using kavox::ObjectType;
+        const bool ombra = kind == ObjectType::BodOmbra;
+        const int node = addDevice(addr, kind, kind);
+        auto& d = dev(addr);
+        d.Controlled[0] = true;
+        d.Sections.assign(4, kavox::tables::TDd{});
+        d.Units.assign(200, kavox::tables::TDd{});
+        devices.statePoll[addr] = 0x2E;
+        for (int s : {1, 3}) {
+            kavox::tables::SCfgObj so;
+            so.Type = ombra ? ObjectType::SectionOmbra : ObjectType::SectionBrisa;
+            so.Num1 = addr;
+            so.Num2 = s * 100;
+            so.Num3 = kLine + 1;
+            so.Name = "Участок " + std::to_string(s);
+            auto& sec = d.Sections[static_cast<std::size_t>(s - 1)];
+            sec.Present = true;
+            sec.NodeIndex = addChild(node, so);
+            sectionNode[s] = sec.NodeIndex;
+            if (s == 1 && section1Child) addChild(sec.NodeIndex, *section1Child);
+        }
+        for (int u : units) {
+            const int pairStart = ombra ? 100 : 26;
+            const int s = u < pairStart ? 1 : 3;
+            kavox::tables::SCfgObj uo;
+            uo.Type = ombra ? ObjectType::UnitOmbra : ObjectType::UnitBrisa;
+            uo.Num1 = addr;
+            uo.Num2 = s * 100 + (u < pairStart ? u : u - pairStart);
+            uo.Num3 = kLine + 1;
+            uo.Name = "ИП " + std::to_string(u);
+            auto& unit = d.Units[static_cast<std::size_t>(u)];
+            unit.Present = true;
+            unit.Section = s;
+            unit.NodeIndex = addChild(sectionNode[s], uo);
+        }
+    }
+    std::map<int, int> sectionNode;  // tree node of section 1 and 3 of the processing unit
 
     kavox::tables::TKavo_KoncentratorDev& dev(int addr) {
         return tables.KavoSys->Dev[kLine][static_cast<std::size_t>(addr - 1)];
