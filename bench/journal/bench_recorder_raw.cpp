@@ -33,20 +33,12 @@ journal::EventArgs eventNo(int i) { return bench::benchEvent(i % 1000, 2); }
 }  // namespace
 
 int main() {
-    const auto p = bench::testMySqlParams();
-    if (!p) {
-        std::printf("recorder/raw: KAVOX_TEST_MYSQL_* not set; start the test server first\n");
-        return 1;
-    }
-    db::MySql mysql, raw;
-    if (mysql.connect(*p) != 0 || raw.connect(*p) != 0) {
-        std::printf("recorder/raw: cannot connect: %s\n", mysql.errorText().c_str());
-        return 1;
-    }
-    const std::string dbName = "kavox_bench_raw_" + std::to_string(::getpid());
-    const std::string qdb = *db::QuoteIdentifier(dbName);
-    mysql.execute("CREATE DATABASE " + qdb + " CHARACTER SET utf8mb4");
-    mysql.execute(*journal::createEventsTableSql(dbName));
+    bench::BenchDatabase base;
+    if (!base.open("raw", "recorder/raw")) return 1;
+    db::MySql& mysql = base.mysql;
+    db::MySql& raw = base.raw;
+    const std::string& dbName = base.name;
+    const std::string& qdb = base.quoted;
 
     int rc = 0;
     {
@@ -62,18 +54,8 @@ int main() {
         // recorder's numbers.
         const std::string when = FormatDateTime(45000.5);
         auto rawInsert = [&](int n, const journal::EventArgs& a) {
-            const auto q = [&](const std::string& s) { return raw.quote(s); };
-            const std::string sql =
-                "INSERT INTO " + qdb +
-                ".events (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3,"
-                " dev_name, comment1, comment2, local_operator_fn, local_operator_n1, local_operator_n2,"
-                " client_operator_fn, client_operator_n1, client_operator_n2, out_dev_type) VALUES (" +
-                std::to_string(1000000 + n) + ", " + q(when) + ", " + std::to_string(a.code) + ", " +
-                q("Тревога - СРАБОТКА") + ", " + std::to_string(a.devType) + ", " + std::to_string(a.num1) + ", " +
-                std::to_string(a.num2) + ", " + std::to_string(a.num3) + ", " + q(a.name) + ", " + q("") + ", " +
-                q("") + ", " + q(a.opFn) + ", " + q(a.opN1) + ", " + q(a.opN2) + ", " + q("") + ", " + q("") +
-                ", " + q("") + ", 0)";
-            return raw.execute(sql);
+            return raw.execute(bench::rawEventsInsertHead(qdb) +
+                               bench::rawEventTuple(raw, 1000000 + n, when, "Тревога - СРАБОТКА", a));
         };
 
         // One round of each to warm both paths up, not timed.
@@ -104,6 +86,5 @@ int main() {
             rc = 1;
         }
     }
-    mysql.execute("DROP DATABASE " + qdb);
     return rc;
 }

@@ -1,7 +1,10 @@
 #include "bench/journal/journalbench.h"
 
+#include "server/journal/eventsschema.h"
+
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kavox::bench {
@@ -20,6 +23,22 @@ journal::EventArgs benchEvent(int i, int evenCode) {
     return a;
 }
 
+std::string rawEventsInsertHead(const std::string& quotedDb) {
+    return "INSERT INTO " + quotedDb +
+           ".events (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3,"
+           " dev_name, comment1, comment2, local_operator_fn, local_operator_n1, local_operator_n2,"
+           " client_operator_fn, client_operator_n1, client_operator_n2, out_dev_type) VALUES ";
+}
+
+std::string rawEventTuple(db::MySql& raw, int eventNum, const std::string& when, const std::string& eventName,
+                          const journal::EventArgs& a) {
+    const auto q = [&](const std::string& s) { return raw.quote(s); };
+    return "(" + std::to_string(eventNum) + ", " + q(when) + ", " + std::to_string(a.code) + ", " + q(eventName) +
+           ", " + std::to_string(a.devType) + ", " + std::to_string(a.num1) + ", " + std::to_string(a.num2) + ", " +
+           std::to_string(a.num3) + ", " + q(a.name) + ", " + q("") + ", " + q("") + ", " + q(a.opFn) + ", " +
+           q(a.opN1) + ", " + q(a.opN2) + ", " + q("") + ", " + q("") + ", " + q("") + ", 0)";
+}
+
 std::optional<db::MySqlParams> testMySqlParams() {
     auto env = [](const char* name) {
         const char* v = std::getenv(name);
@@ -33,6 +52,27 @@ std::optional<db::MySqlParams> testMySqlParams() {
     p.password = env("KAVOX_TEST_MYSQL_PASSWORD");
     if (p.user.empty()) return std::nullopt;
     return p;
+}
+
+bool BenchDatabase::open(const std::string& tag, const char* who) {
+    const auto p = testMySqlParams();
+    if (!p) {
+        std::printf("%s: KAVOX_TEST_MYSQL_* not set; start the test server first\n", who);
+        return false;
+    }
+    if (mysql.connect(*p) != 0 || raw.connect(*p) != 0) {
+        std::printf("%s: cannot connect: %s\n", who, mysql.errorText().c_str());
+        return false;
+    }
+    name = "kavox_bench_" + tag + "_" + std::to_string(::getpid());
+    quoted = *db::QuoteIdentifier(name);
+    mysql.execute("CREATE DATABASE " + quoted + " CHARACTER SET utf8mb4");
+    mysql.execute(*journal::createEventsTableSql(name));
+    return true;
+}
+
+BenchDatabase::~BenchDatabase() {
+    if (!quoted.empty()) mysql.execute("DROP DATABASE " + quoted);
 }
 
 RecorderRig::RecorderRig(const std::string& name, journal::RecorderOutputs& outputs, db::MySql* mySql)

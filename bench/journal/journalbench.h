@@ -17,6 +17,23 @@ namespace kavox::bench {
 // Event i of the mix: codes 20 and evenCode in turn, addresses and names varying.
 journal::EventArgs benchEvent(int i, int evenCode);
 
+// The raw side of a benchmark: the INSERT head naming the events table's columns (quotedDb is a
+// back-quoted database name), and one row's tuple as the recorder writes it (texts quoted for
+// raw's connection, no comments, no client operator, out type 0).
+std::string rawEventsInsertHead(const std::string& quotedDb);
+std::string rawEventTuple(db::MySql& raw, int eventNum, const std::string& when, const std::string& eventName,
+                          const journal::EventArgs& a);
+
+// Two connections to the test MariaDB (the recorder's and the raw side's) and a fresh database
+// with the events table, named after tag and the process; dropped by the destructor. open()
+// prints why it failed, prefixed with who.
+struct BenchDatabase {
+    bool open(const std::string& tag, const char* who);
+    ~BenchDatabase();
+    db::MySql mysql, raw;
+    std::string name, quoted;
+};
+
 // The test MariaDB named by KAVOX_TEST_MYSQL_*; nullopt when the variables are not set.
 std::optional<db::MySqlParams> testMySqlParams();
 

@@ -8,6 +8,7 @@
 // the poll's own work; and a pseudo-terminal with the simulator's sensor model, which adds the
 // system calls of a real port (the ticking thread's CPU only; the simulator's thread is not
 // counted).
+#include "bench/poll/memoryport.h"
 #include "common/areas/areas.h"
 #include "server/poll/linepoll.h"
 #include "tools/devsim/core/simulator.h"
@@ -18,7 +19,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -33,37 +33,18 @@ constexpr int kShortestIntervalMs = 50;
 constexpr int kTicks = 200000;
 
 // A quiet sensor at one address: every state poll to it is answered at once.
-class QuietSensor : public kavox::serial::PortDevice {
+class QuietSensor : public kavox::bench::MemoryPort {
 public:
     explicit QuietSensor(uint8_t addr) : addr_(addr) {}
-    bool open(int, int) override { return open_ = true; }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    int write(const uint8_t* buf, int count, int) override {
-        if (count == kRequestBytes && buf[0] == 0xB5 && buf[1] == addr_ && buf[3] == 0x22) {
-            const uint8_t frame[] = {0xB5, 0xFE, addr_, 0x03, 0x31, 0x12, 0x80, 0x01, 0};
-            unsigned sum = 0;
-            for (int i = 1; i < 8; ++i) sum += frame[i];
-            for (int i = 0; i < 8; ++i) rx_.push_back(frame[i]);
-            rx_.push_back(static_cast<uint8_t>(sum));
-        }
-        return count;
+
+protected:
+    std::vector<uint8_t> answer(const uint8_t* buf, int count) override {
+        if (count != kRequestBytes || buf[0] != 0xB5 || buf[1] != addr_ || buf[3] != 0x22) return {};
+        return withSum({0xB5, 0xFE, addr_, 0x03, 0x31, 0x12, 0x80, 0x01});
     }
-    int waiting() override { return static_cast<int>(rx_.size()); }
-    int read(uint8_t* buf, int max) override {
-        int n = 0;
-        for (; n < max && !rx_.empty(); ++n) {
-            buf[n] = rx_.front();
-            rx_.pop_front();
-        }
-        return n;
-    }
-    void dropInput() override {}
 
 private:
     uint8_t addr_;
-    bool open_ = false;
-    std::deque<uint8_t> rx_;
 };
 
 class NoEvents : public kavox::poll::PollEvents {

@@ -4,6 +4,7 @@
 // state image (at every call, changed or not).
 #include "common/areas/serverareas.h"
 #include "common/eventcodes.h"
+#include "common/objecttypes.h"
 #include "server/poll/linepoll.h"
 
 namespace kavox::poll {
@@ -100,6 +101,12 @@ void LinePoll::ProcessDeviceState(int result, int dev, int line, uint8_t blockAl
         break;
     case 1: case 6: case 7:
         multiInput(d, line, blockAlarm != 0, outputFlags);
+        break;
+    case 11:
+        pemoBlock(d, line, result, outputFlags, reply);
+        break;
+    case ObjectType::BodBrisa: case ObjectType::BodOmbra:
+        blockDevice(d, line, blockAlarm, reply);
         break;
     default:
         // Pemo-IP blocks and block devices have branches of their own, built with their

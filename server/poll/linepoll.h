@@ -83,6 +83,10 @@ inline constexpr int kOther = 6;
 // The tree picture of a single-state element in state, under control or not.
 int StatePicture(int state, bool controlled);
 
+// A Pemo-IP input that is the position input of a barrier driven by the output of the same
+// number (inputs 1-4 only: the block has four outputs).
+bool PemoPaired(const TKavo_KoncentratorDev& d, int input);
+
 // One started camera viewer per camera; the alarm reset ends them.
 struct ViewerSlots {
     std::array<bool, kViewerSlots> ViewerUsed{};  // a viewer for camera slot + 1 was started
@@ -148,6 +152,9 @@ public:
     void RunAlarmReactions(int node);
     // The alarm reset's part: every started camera viewer ended, its slot freed.
     void EndViewers();
+    // The alarm reset's part for the processing units: the next change of a unit's own state is
+    // shown without an event or a sound, and its sections and summary are shown again.
+    void ResetBlockDevices();
 
 private:
     using Dev = TKavo_KoncentratorDev;
@@ -197,6 +204,10 @@ private:
     // Command 0x24 written at once, without waiting for an acknowledgement.
     void alarmAckNow(int line, const Dev& d);
 
+    void decodePemo(TickData& t, Dev& d);         // kind 11
+    void decodeBlockDevice(TickData& t, Dev& d);  // kinds 26 and 29
+    void blockDeviceDiagnostics(int line, Dev& d, const TickData& t);
+
     // ---- state engine (engine.cpp) ----
     void singleState(Dev& d, int line, const char* outputFlags);
     void multiInput(Dev& d, int line, bool alarmBit, const char* outputFlags);  // kinds 1, 6, 7
@@ -206,6 +217,20 @@ private:
     void recordEvent(const Dev& d, int el, int code, bool popup = false, bool push = false);
     EventArgs eventArgs(int node, int code, bool popup) const;
     const kavox::tables::SCfgObj* object(int node) const;
+
+    // ---- Pemo-IP blocks and processing units (engine_pemo.cpp, engine_block.cpp) ----
+    void pemoBlock(Dev& d, int line, int result, const char* flags, const TKavoReply& reply);
+    void pemoOutputPictures(const Dev& d, int output, int picture);
+    void blockDevice(Dev& d, int line, uint8_t alarmBit, const TKavoReply& reply);
+    void blockUnit(Dev& d, kavox::tables::TDd& u, bool ready);
+    void blockSections(Dev& d, int line, bool ready);
+    void blockDeviceState(Dev& d, uint8_t alarmBit);
+    // The events of one pass go to the journal one by one and to MySQL together at its end.
+    void passEvent(int node, int code, bool popup = false);
+    void endPass();
+    void newAlarmCondition();  // ResetFlag of the state image back to 0
+    std::string passTuples_;
+    int passEvents_ = 0;
 
     // ---- reactions (reactions.cpp) ----
     void startViewer(const kavox::tables::SCfgObj& o);

@@ -106,8 +106,10 @@ bool LinePoll::dispatch(TickData& t, Dev& d) {
         decodeConcentrator(t, d);
     } else if (c == reply::kState41 && kind == 6) {
         decodeHodan(t, d);
+    } else if (c == reply::kState41 && n == 4 && kind == 11) {
+        decodePemo(t, d);
     } else if (c == reply::kState41 && kind == 11) {
-        d.MissCount = 0;  // decoded by the Pemo-IP decoder
+        d.MissCount = 0;  // a Pemo-IP reply of another length keeps the link and is not decoded
     } else if (c == reply::kState33 && n == 5 && kind == 3) {
         decodeGulen(t, d);
     } else if (c == reply::kState33 && n == 7 && kind == 5) {
@@ -117,7 +119,7 @@ bool LinePoll::dispatch(TickData& t, Dev& d) {
     } else if ((c == reply::kState31 || c == reply::kState32) &&
                ((kind == ObjectType::BodBrisa && (n == 0x36 || n == 0x3D)) ||
                 (kind == ObjectType::BodOmbra && (n == 0x66 || n == 0x6A)))) {
-        d.MissCount = 0;  // decoded by the processing-unit decoder
+        decodeBlockDevice(t, d);
     } else if (c == reply::kAck) {
         acknowledged(t.line, d);
     } else {

@@ -8,6 +8,7 @@
 #include "server/serial/frames.h"
 
 #include <array>
+#include <string>
 
 namespace kavox::poll {
 
@@ -20,6 +21,15 @@ public:
     virtual ~PollEvents() = default;
     virtual void AddEvent(const EventArgs& a) = 0;
     virtual void AddEventPush(const EventArgs& a) = 0;
+    // The batched form of one engine pass (Pemo-IP blocks, processing units): each event is
+    // recorded everywhere but in MySQL and gives its VALUES tuple (empty while MySQL writing is
+    // off); the pass ends with one insert of all its tuples.
+    virtual std::string AddEventValues(const EventArgs& a) { AddEvent(a); return {}; }
+    // The integration device block alone (no journal row).
+    virtual void QueueEventXml(const EventArgs& a) {}
+    // End of a pass that produced tuples: the shift table flushed and its counters shown, then
+    // one multi-row insert of the tuples (when MySQL writing is on).
+    virtual void InsertPass(const std::string& tuples) {}
 };
 
 // The server's recorder as the poll's journal.
@@ -28,6 +38,12 @@ public:
     explicit RecorderEvents(kavox::journal::Recorder& recorder) : recorder_(recorder) {}
     void AddEvent(const EventArgs& a) override { recorder_.AddEvent(a); }
     void AddEventPush(const EventArgs& a) override { recorder_.AddEventPush(a); }
+    std::string AddEventValues(const EventArgs& a) override { return recorder_.AddEventValues(a); }
+    void QueueEventXml(const EventArgs& a) override { recorder_.QueueEventXml(a); }
+    void InsertPass(const std::string& tuples) override {
+        recorder_.flushAndCount();
+        recorder_.insertValues(tuples);
+    }
 
 private:
     kavox::journal::Recorder& recorder_;
@@ -70,6 +86,11 @@ public:
     virtual void ShowCableDiag(const kavox::serial::TKavoReply& reply, const std::array<int, 12>& settingWords,
                                int num2) {}
     virtual void ShowDiagCounters(int num2) {}
+    // A processing unit's parameter table (device index = address - 1), and the parameters of
+    // one detection unit: true when this reply carried that unit's parameters and they are shown.
+    virtual void ShowParamTable(int line, int device, const kavox::serial::TKavoReply& reply) {}
+    virtual bool ShowParamValues(int type, int num2, int num3, const kavox::serial::TKavoReply& reply, int num1,
+                                 int unitAddress) { return false; }
 };
 
 }  // namespace kavox::poll

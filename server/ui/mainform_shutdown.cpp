@@ -203,6 +203,7 @@ void TMainForm::ResetAlarms(bool remote) {
     }
     // Camera viewers started by alarms are ended and their slots freed.
     if (LinePoll) LinePoll->EndViewers();
+    if (LinePoll) LinePoll->ResetBlockDevices();
     journal_.AlarmFlag = false;
 }
 

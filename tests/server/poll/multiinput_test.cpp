@@ -367,7 +367,9 @@ TEST_F(Units, BrisaReplies) {
         // Alarms, faults and reports leave command 0x24, which the poll sends with its tries.
         EXPECT_EQ(sent24() > 0, c.states[0] != 1 && c.states[0] != 18);
         // The device alarm bit shows every element as alarm.
-        if (c.deviceAlarm) EXPECT_EQ(console.pictures[node(2)], picture::kAlarm);
+        if (c.deviceAlarm) {
+            EXPECT_EQ(console.pictures[node(2)], picture::kAlarm);
+        }
         EXPECT_EQ(d.DkRequested, c.states[0] != 3);
     }
 }

@@ -57,6 +57,13 @@ struct PollPty : PollTestbed {
             d.NodeIndex[el] = idx;
         }
     }
+    // A model at addr on the simulated line, made by its options ("kind pemo", "barrier 1").
+    void model(int addr, std::initializer_list<std::string> options) {
+        DeviceScript s;
+        for (const auto& o : options)
+            EXPECT_FALSE(ApplyOption(o, s)) << o;
+        line->setDevice(static_cast<uint8_t>(addr), s);
+    }
     void option(int addr, const std::string& o) {
         line->editDevice(static_cast<uint8_t>(addr), [&](DeviceScript& s) { EXPECT_FALSE(ApplyOption(o, s)) << o; });
     }

@@ -9,6 +9,7 @@
 
 #include "common/areas/areas.h"
 #include "common/clock.h"
+#include "common/objecttypes.h"
 #include "server/poll/linepoll.h"
 #include "tests/support/scriptedline.h"
 #include "tests/support/testfakes.h"
@@ -97,6 +98,13 @@ public:
     };
     void AddEvent(const kavox::journal::EventArgs& a) override { events.push_back({a, false}); }
     void AddEventPush(const kavox::journal::EventArgs& a) override { events.push_back({a, true}); }
+    // The batched form: the event is kept with the others, its tuple names its code.
+    std::string AddEventValues(const kavox::journal::EventArgs& a) override {
+        events.push_back({a, false});
+        return "(" + std::to_string(a.code) + "),";
+    }
+    void QueueEventXml(const kavox::journal::EventArgs& a) override { xmlOnly.push_back(a.code); }
+    void InsertPass(const std::string& tuples) override { inserts.push_back(tuples); }
     std::vector<int> codes() const {
         std::vector<int> c;
         for (const auto& e : events)
@@ -104,6 +112,8 @@ public:
         return c;
     }
     std::vector<Event> events;
+    std::vector<int> xmlOnly;           // codes of XML-only repeats
+    std::vector<std::string> inserts;   // the tuples of each pass's insert
 };
 
 class RecordingConsole : public kavox::poll::PollConsole {
@@ -123,6 +133,12 @@ public:
     void ShowPeltaDiag(int kind, int state, int status, double, double, double, int, int, int) override {
         peltaCalls.push_back({kind, state, status});
     }
+    bool ShowParamValues(int type, int num2, int num3, const kavox::serial::TKavoReply&, int num1,
+                         int unitAddress) override {
+        paramUnitAddresses.push_back(unitAddress);
+        return paramsShown;
+    }
+    void ShowParamTable(int line, int device, const kavox::serial::TKavoReply&) override { ++paramTables; }
     std::vector<std::array<int, 3>> gridCalls, peltaCalls;
 
     // The views of the multi-input devices.
@@ -137,6 +153,9 @@ public:
     std::vector<std::array<int, 4>> unitCalls;   // kind, bytes 5, 6, 7
     std::vector<std::array<int, 4>> cableCalls;  // reply code, length, first setting word, num2
     std::vector<int> counterCalls;
+    bool paramsShown = false;              // what ShowParamValues answers
+    std::vector<int> paramUnitAddresses;   // unit addresses ShowParamValues was asked for
+    int paramTables = 0;
 };
 
 struct PollTestbed : ::testing::Test {
@@ -171,7 +190,7 @@ struct PollTestbed : ::testing::Test {
         tables.KavoSys->Clear();
         tree.nodes.resize(1);
         devices = Devices{};
-        events.events.clear();
+        events = RecordingEvents{};
         console.pictures.clear();
         std::memset(static_cast<void*>(image.get()), 0, sizeof(kavox::areas::TOprosImage));
         poll.reset();
@@ -207,6 +226,48 @@ struct PollTestbed : ::testing::Test {
         tree.nodes.push_back(node);
         return static_cast<int>(tree.nodes.size()) - 1;
     }
+
+    // A processing unit of kind (26 or 29) at addr with its object, sections 1 and 3 and the units given (slot index:
+    // section 1 from 0, section 3 from 26 or 100).
+    void addProcessingUnit(int addr, int kind, const std::vector<int>& units,
+                           const kavox::tables::SCfgObj* section1Child = nullptr) {
+        using kavox::ObjectType;
+        const bool ombra = kind == ObjectType::BodOmbra;
+        const int node = addDevice(addr, kind, kind);
+        auto& d = dev(addr);
+        d.Controlled[0] = true;
+        d.Sections.assign(4, kavox::tables::TDd{});
+        d.Units.assign(200, kavox::tables::TDd{});
+        devices.statePoll[addr] = 0x2E;
+        for (int s : {1, 3}) {
+            kavox::tables::SCfgObj so;
+            so.Type = ombra ? ObjectType::SectionOmbra : ObjectType::SectionBrisa;
+            so.Num1 = addr;
+            so.Num2 = s * 100;
+            so.Num3 = kLine + 1;
+            so.Name = "Участок " + std::to_string(s);
+            auto& sec = d.Sections[static_cast<std::size_t>(s - 1)];
+            sec.Present = true;
+            sec.NodeIndex = addChild(node, so);
+            sectionNode[s] = sec.NodeIndex;
+            if (s == 1 && section1Child) addChild(sec.NodeIndex, *section1Child);
+        }
+        for (int u : units) {
+            const int pairStart = ombra ? 100 : 26;
+            const int s = u < pairStart ? 1 : 3;
+            kavox::tables::SCfgObj uo;
+            uo.Type = ombra ? ObjectType::UnitOmbra : ObjectType::UnitBrisa;
+            uo.Num1 = addr;
+            uo.Num2 = s * 100 + (u < pairStart ? u : u - pairStart);
+            uo.Num3 = kLine + 1;
+            uo.Name = "ИП " + std::to_string(u);
+            auto& unit = d.Units[static_cast<std::size_t>(u)];
+            unit.Present = true;
+            unit.Section = s;
+            unit.NodeIndex = addChild(sectionNode[s], uo);
+        }
+    }
+    std::map<int, int> sectionNode;  // tree node of section 1 and 3 of the processing unit
 
     kavox::tables::TKavo_KoncentratorDev& dev(int addr) {
         return tables.KavoSys->Dev[kLine][static_cast<std::size_t>(addr - 1)];

@@ -37,6 +37,10 @@ std::vector<Piece> Answer(DeviceScript& s, uint8_t addr, const wire::KavoRequest
     Reply reply;
     if (auto it = s.replies.find(request.command); it != s.replies.end()) {
         reply = it->second;
+    } else if (s.pemo || s.procUnit) {
+        auto answer = s.pemo ? PemoAnswer(*s.pemo, request) : ProcessingUnitAnswer(*s.procUnit, request);
+        if (!answer || (!s.ackOthers && answer->code == kAckCode)) return {};
+        reply = Reply{answer->code, std::move(answer->payload)};
     } else if (s.sensor) {
         auto answer = SensorAnswer(*s.sensor, request, s.ackOthers);
         if (!answer) return {};
@@ -64,7 +68,23 @@ std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& s)
     if (w.empty()) return "empty option";
     const std::string_view key = w[0];
     const auto args = std::span<const std::string_view>(w).subspan(1);
+    if (key == "kind" && args.size() == 1 && (args[0] == "pemo" || args[0] == "brisam" || args[0] == "ombra")) {
+        s.sensor.reset();
+        s.unit.reset();
+        s.pemo.reset();
+        s.procUnit.reset();
+        if (args[0] == "pemo") {
+            s.pemo.emplace();
+            s.answersBroadcast = true;
+        } else {
+            s.procUnit.emplace();
+            s.procUnit->ombra = args[0] == "ombra";
+        }
+        return std::nullopt;
+    }
     if (key == "kind" && args.size() == 1) {
+        s.pemo.reset();
+        s.procUnit.reset();
         // A unit kind makes the device a multi-input unit; any other kind word is the sensor's.
         if (const auto kind = UnitKindNamed(args[0])) {
             s.sensor.reset();
@@ -73,10 +93,17 @@ std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& s)
             return std::nullopt;
         }
         s.unit.reset();
-    } else if (s.unit) {
-        if (auto unitResult = ApplyUnitOption(key, args, *s.unit)) {
-            if (unitResult->empty()) return std::nullopt;
-            return unitResult;
+    } else {
+        std::optional<std::string> modelResult;
+        if (s.pemo)
+            modelResult = ApplyPemoOption(key, args, *s.pemo);
+        else if (s.procUnit)
+            modelResult = ApplyProcessingUnitOption(key, args, *s.procUnit);
+        else if (s.unit)
+            modelResult = ApplyUnitOption(key, args, *s.unit);
+        if (modelResult) {
+            if (modelResult->empty()) return std::nullopt;
+            return modelResult;
         }
     }
     if (auto sensorResult = ApplySensorOption(key, args, s.sensor)) {

@@ -6,6 +6,7 @@
 
 #include "tools/devsim/core/model.h"
 #include "tools/devsim/core/wire.h"
+#include "tools/devsim/kavo/blockmodels.h"
 #include "tools/devsim/kavo/sensor.h"
 #include "tools/devsim/kavo/unit.h"
 
@@ -31,6 +32,8 @@ struct DeviceScript {
     std::map<uint8_t, Reply> replies;  // by request command byte; they come before the sensor's
     std::optional<Sensor> sensor;      // answers what has no scripted reply, when set
     std::optional<Unit> unit;          // the same for a multi-input unit (unit.h)
+    std::optional<PemoBlock> pemo;     // the same for a Pemo-IP block (blockmodels.h)
+    std::optional<ProcessingUnit> procUnit;  // and for a processing unit (blockmodels.h)
     bool ackOthers = true;             // commands without a scripted reply get an acknowledgement
                                        // (a sensor: are carried out and acknowledged)
     bool answersBroadcast = false;     // also answers requests to address 255
@@ -57,8 +60,9 @@ std::vector<Piece> Answer(DeviceScript& script, uint8_t addr, const wire::KavoRe
 // Applies one option of the devsim script to a device ("reply 22 31 12 80 01", "ack all",
 // "ack none", "broadcast", "silent", "late 300", "split 3 40", "noise 00 55", "badsum",
 // "wrongaddr 6", "sumform noaddr", the sensor settings of sensor.h such as "kind gulen",
-// "alarm on", "setting 1 35", and the unit settings of unit.h such as "kind concentrator",
-// "alarm 2"; numbers of bytes in hex, times in decimal ms). "silent", "badsum"
+// "alarm on", "setting 1 35", the unit settings of unit.h such as "kind concentrator",
+// "alarm 2", and "kind pemo" (also answers address 255), "kind brisam", "kind ombra" with the
+// settings of blockmodels.h; numbers of bytes in hex, times in decimal ms). "silent", "badsum"
 // and "broadcast" take "on" or "off" too, so a running device can be set back.
 // Returns an error text, or nothing on success.
 std::optional<std::string> ApplyOption(std::string_view option, DeviceScript& script);

@@ -282,7 +282,8 @@ namespace {
 // A reply of device 3: B5 FE 03 n code payload sum.
 Bytes FromUnit(uint8_t code, Bytes payload) {
     Bytes b{0xB5, 0xFE, 0x03, static_cast<uint8_t>(payload.size()), code};
-    b.insert(b.end(), payload.begin(), payload.end());
+    for (const uint8_t x : payload)
+        b.push_back(x);
     unsigned sum = 0;
     for (std::size_t i = 1; i < b.size(); ++i)
         sum += b[i];
