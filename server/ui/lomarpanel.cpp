@@ -58,7 +58,15 @@ LomarPanel::LomarPanel(kavox::aux::LomarMatrix& matrix, const kavox::config::Lom
     }
     layout->addLayout(grid);
     connect(LomarTree, &QTreeWidget::itemClicked, this, [this] { LomarTreeClick(); });
+    LomarTree->installEventFilter(this);
     rebuild();
+}
+
+bool LomarPanel::eventFilter(QObject* watched, QEvent* event) {
+    // LomarTreeKeyUp: a key released in the tree does what a click does.
+    if (watched == LomarTree && event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        LomarTreeClick();
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void LomarPanel::rebuild() {
@@ -101,13 +109,15 @@ bool LomarPanel::ptzOfKey(int key, Ptz& control) {
     }
 }
 
-void LomarPanel::keyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (!(modifiers & Qt::ControlModifier) || key == Qt::Key_Control) return;
+bool LomarPanel::keyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (!(modifiers & Qt::ControlModifier) || key == Qt::Key_Control) return false;
     Ptz control;
-    if (ptzOfKey(key, control))
+    if (ptzOfKey(key, control)) {
         matrix_.PtzPress(control);
-    else
-        matrix_.PtzOtherKey();
+        return true;
+    }
+    matrix_.PtzOtherKey();
+    return false;
 }
 
 void LomarPanel::keyUp() {

@@ -25,8 +25,10 @@ public:
 
     // The tree built anew from the model (the loader's monitors and cameras).
     void rebuild();
-    // A key of the window pressed / released (the window previews every key).
-    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    // A key of the window pressed / released (the window previews every key). keyDown is true for
+    // a movement key with Ctrl, which the other controls then do not see (the tree would move
+    // its selection).
+    bool keyDown(int key, Qt::KeyboardModifiers modifiers);
     void keyUp();
     // The movement control of a key with Ctrl held; false for a key outside the eight.
     static bool ptzOfKey(int key, kavox::aux::Ptz& control);
@@ -34,6 +36,9 @@ public:
     QTreeWidget* tree() const { return LomarTree; }
     QLabel* status() const { return StaticText15; }
     QToolButton* button(int i) const { return SpeedButtons[static_cast<std::size_t>(i)]; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LomarTreeClick();

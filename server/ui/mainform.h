@@ -176,8 +176,9 @@ public:
     // Tour timer (100 ms): one monitor of the matrix per tick.
     void TvTimerTimer();
     // The window's key preview: Ctrl with an arrow, Home, End, Page Up or Page Down moves the
-    // selected matrix camera; any key release selects it again after a movement.
-    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // selected matrix camera; any key release selects it again after a movement. FormKeyDown is
+    // true when the key moved the camera (the key goes no further).
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void FormKeyUp();
     // TV-output unit timer (250 ms): the whole output image.
     void VoskelTimerTimer();

@@ -23,8 +23,8 @@ namespace kavox::server {
 
 namespace {
 
-// Sees every key event of the application and passes those of the form's own window on; the
-// events go on to their receivers unchanged.
+// Sees every key event of the application and passes those of the form's own window on; they go
+// on to their receivers, except a key that moved the matrix camera.
 class FormKeyPreview : public QObject {
 public:
     explicit FormKeyPreview(TMainForm* form) : QObject(form), form_(form) {}
@@ -37,10 +37,8 @@ public:
         if (!first) first = form_;
         if (watched != first || first->window() != form_) return false;
         auto* k = static_cast<QKeyEvent*>(event);
-        if (event->type() == QEvent::KeyPress)
-            form_->FormKeyDown(k->key(), k->modifiers());
-        else if (!k->isAutoRepeat())
-            form_->FormKeyUp();
+        if (event->type() == QEvent::KeyPress) return form_->FormKeyDown(k->key(), k->modifiers());
+        if (!k->isAutoRepeat()) form_->FormKeyUp();
         return false;
     }
 
@@ -116,8 +114,8 @@ void TMainForm::TvTimerTimer() {
     if (Lomar) Lomar->TvTimerTimer();
 }
 
-void TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (GroupBox7) GroupBox7->keyDown(key, modifiers);
+bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    return GroupBox7 && GroupBox7->keyDown(key, modifiers);
 }
 
 void TMainForm::FormKeyUp() {

@@ -10,6 +10,7 @@
 #include "server/aux/lomarmatrix.h"
 #include "server/aux/tabloboards.h"
 #include "server/aux/voskel.h"
+#include "tests/support/boardframe.h"
 #include "tests/support/scriptedline.h"
 #include "tests/support/testfakes.h"
 
@@ -351,23 +352,7 @@ struct Boards : ScriptedPort {
             return reply;
         };
     }
-    // The frame as the board reads it: header, data, sum.
-    static Bytes boardFrame(uint8_t addr, const Bytes& data) {
-        Bytes f{0xE0, 0x00, addr, 0x00, 0x00, 0x1B};
-        unsigned s = 0;
-        for (uint8_t b : f)
-            s += b;
-        f.push_back(static_cast<uint8_t>((s >> 8) + (s & 0xFF)));
-        f.push_back(static_cast<uint8_t>(s & 0xFF));
-        unsigned d = 0;
-        for (uint8_t b : data) {
-            f.push_back(b);
-            d += b;
-        }
-        f.push_back(static_cast<uint8_t>(d));
-        f.push_back(0);
-        return f;
-    }
+    static Bytes boardFrame(uint8_t addr, const Bytes& data) { return kavox::testsupport::BoardFrameBytes(addr, data); }
     kavox::tables::TTabloSys sys;
     bool blinking = false;
     RecordingEvents events;

@@ -10,7 +10,7 @@
 #include "server/startup/login.h"
 #include "server/ui/lomarpanel.h"
 #include "server/ui/mainform.h"
-#include "tests/support/testfakes.h"
+#include "tests/server/startup/mainformfixture.h"
 #include "tools/devsim/auxdev/adamline.h"
 #include "tools/devsim/auxdev/boardline.h"
 #include "tools/devsim/auxdev/matrixline.h"
@@ -36,25 +36,10 @@ namespace {
 
 constexpr int kMatrixPort = 2, kAdamPort = 13, kBoardPort = 14;
 
-class MainFormAux : public ::testing::Test {
+class MainFormAux : public kavox::testsupport::MainFormFixture {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_mainform_aux";
-        static char* argv[] = {name, nullptr};
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "wardcore-mainform-aux-XXXXXX").string();
-        root_ = ::mkdtemp(t.data());
-        home_ = root_ + "/home/";
-        fs::create_directories(home_);
-        ::setenv("KAVOX_HOME", home_.c_str(), 1);
-        ::setenv("KAVOX_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-        kavox::SetPrompt(&prompt_);
-        kavox::SetClock(&clock_);
-        kavox::SetProcessLauncher(&launcher_);
+        MainFormFixture::SetUp();
         sim_ = std::make_unique<kavox::devsim::Simulator>(home_);
         matrix_ = &sim_->addLine(kMatrixPort, std::make_unique<dev::MatrixLine>());
         sim_->addLine(kAdamPort, std::make_unique<dev::AdamLine>());
@@ -69,15 +54,8 @@ protected:
             "[Obj_4]\r\nType=7\r\nNum1=2\r\nNum2=3\r\nLevel=1\r\nName=Прожектор\r\n");
     }
     void TearDown() override {
-        for (const auto& f : prompt_.failures())
-            ADD_FAILURE() << f;
         sim_.reset();
-        kavox::SetProcessLauncher(nullptr);
-        kavox::SetClock(nullptr);
-        kavox::SetPrompt(nullptr);
-        ::unsetenv("KAVOX_HOME");
-        ::unsetenv("KAVOX_RUNTIME_DIR");
-        fs::remove_all(root_);
+        MainFormFixture::TearDown();
     }
     // The bytes the matrix received after the first `from`, waiting up to 2 s for `count` of them.
     std::vector<uint8_t> matrixBytes(std::size_t from, std::size_t count) {
@@ -89,19 +67,6 @@ protected:
             out.push_back(c[i].byte);
         return out;
     }
-    std::vector<int> events() const {
-        std::vector<int> out;
-        kavox::journal::ShiftTable t;
-        if (!t.open(home_ + "AppData/")) return out;
-        for (int64_t cnt = 1; cnt <= t.rowCount() + 100; ++cnt)
-            if (auto r = t.row(cnt)) out.push_back(r->Type);
-        return out;
-    }
-
-    std::string root_, home_;
-    kavox::ScriptedPrompt prompt_{kavox::ScriptedPrompt::OnUnexpected::Record};
-    kavox::FakeClock clock_;
-    kavox::RecordingProcessLauncher launcher_;
     std::unique_ptr<kavox::devsim::Simulator> sim_;
     dev::MatrixLine* matrix_ = nullptr;
 };
@@ -131,8 +96,9 @@ TEST_F(MainFormAux, CameraTreeKeysButtonsAndBoardReset) {
     EXPECT_EQ(form.findChild<QLabel*>("StaticText15")->text().toStdString(), "Монитор:2 Камера:5");
     EXPECT_EQ(matrixBytes(seen, 1), std::vector<uint8_t>({0x45}));
 
-    // Ctrl + Left moves; every key release after it (the arrow's, then Ctrl's) selects the
-    // camera again, which stops the movement.
+    // Ctrl + Left moves (the tree does not see the key); every key release after it (the
+    // arrow's, then Ctrl's) selects the camera again, which stops the movement, and each release
+    // in the tree also does what a click does: the current camera is selected once more.
     tree->setFocus();
     struct KeyCase {
         Qt::Key key;
@@ -144,14 +110,17 @@ TEST_F(MainFormAux, CameraTreeKeysButtonsAndBoardReset) {
         seen = matrix_->commands().size();
         QTest::keyPress(tree, k.key, Qt::ControlModifier);
         QTest::keyRelease(tree, k.key, Qt::ControlModifier);
-        EXPECT_EQ(matrixBytes(seen, 3), std::vector<uint8_t>({k.move, 0x45, 0x45})) << k.key;
+        EXPECT_EQ(matrixBytes(seen, 5), std::vector<uint8_t>({k.move, 0x45, 0x45, 0x45, 0x45})) << k.key;
+        EXPECT_EQ(tree->currentItem(), cam5);
     }
-    // Ctrl with a key outside the table forgets the movement: releases select nothing more.
+    // Ctrl with a key outside the table forgets the movement: a later key release in the tree
+    // only does what a click does (one selection, none for a remembered movement).
     QTest::keyClick(tree, Qt::Key_A, Qt::ControlModifier);
+    QTest::qWait(100);
     seen = matrix_->commands().size();
     QTest::keyClick(tree, Qt::Key_Left);
     QTest::qWait(100);
-    EXPECT_EQ(matrix_->commands().size(), seen);
+    EXPECT_EQ(matrixBytes(seen, 1), std::vector<uint8_t>({0x45}));
 
     // The button "Вверх" (SpeedButton3): pressed moves, released selects again.
     auto* up = form.findChild<QToolButton*>("SpeedButton3");
