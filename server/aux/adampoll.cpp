@@ -27,10 +27,14 @@ int hexOr0(char c) {
 
 int relayPicture(int state) {
     switch (state) {
-    case EventCode::NoLink: return relaypicture::kNoLink;
-    case EventCode::Off: return relaypicture::kOff;
-    case EventCode::On: return relaypicture::kOn;
-    default: return relaypicture::kOther;
+        case EventCode::NoLink:
+            return relaypicture::kNoLink;
+        case EventCode::Off:
+            return relaypicture::kOff;
+        case EventCode::On:
+            return relaypicture::kOn;
+        default:
+            return relaypicture::kOther;
     }
 }
 

@@ -70,14 +70,30 @@ void LomarMatrix::PtzPress(Ptz control) {
     StopTour(m);
     LomarPtzMoving = true;
     switch (control) {
-    case Ptz::Left: port_.PtzLeft(m); break;
-    case Ptz::Right: port_.PtzRight(m); break;
-    case Ptz::Up: port_.PtzUp(m); break;
-    case Ptz::Down: port_.PtzDown(m); break;
-    case Ptz::ZoomIn: port_.ZoomIn(m); break;
-    case Ptz::ZoomOut: port_.ZoomOut(m); break;
-    case Ptz::FocusNear: port_.FocusNear(m); break;
-    case Ptz::FocusFar: port_.FocusFar(m); break;
+        case Ptz::Left:
+            port_.PtzLeft(m);
+            break;
+        case Ptz::Right:
+            port_.PtzRight(m);
+            break;
+        case Ptz::Up:
+            port_.PtzUp(m);
+            break;
+        case Ptz::Down:
+            port_.PtzDown(m);
+            break;
+        case Ptz::ZoomIn:
+            port_.ZoomIn(m);
+            break;
+        case Ptz::ZoomOut:
+            port_.ZoomOut(m);
+            break;
+        case Ptz::FocusNear:
+            port_.FocusNear(m);
+            break;
+        case Ptz::FocusFar:
+            port_.FocusFar(m);
+            break;
     }
 }
 

@@ -29,9 +29,9 @@ public:
     LomarMatrix(kavox::tables::TLomarSys& sys, kavox::serial::CSerial& port, const int& portNum,
                 int timerIntervalMs = kTvTimerMs);
 
-    int LomarTourTick = 0;     // monitor index 0..3 the next tour tick serves
-    int LomarSelMonitor = -1;  // tree selection: monitor 1..4, -1 none
-    int LomarSelCamera = -1;   // tree selection: camera as Num2 (1..32), 0 a monitor node, -1 none
+    int LomarTourTick = 0;        // monitor index 0..3 the next tour tick serves
+    int LomarSelMonitor = -1;     // tree selection: monitor 1..4, -1 none
+    int LomarSelCamera = -1;      // tree selection: camera as Num2 (1..32), 0 a monitor node, -1 none
     bool LomarPtzMoving = false;  // a movement was started; a key release selects the camera again
 
     // The tour tick: one monitor per tick, each every fourth tick.

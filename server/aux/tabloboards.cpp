@@ -37,7 +37,9 @@ BoardData BoardNumberData(int n) {
     BoardData d{};
     for (int r = 0; r < kRows; ++r) {
         for (int p = 0; p < kPositions; ++p) {
-            int v = digits[p] >= 0 && digits[p] <= 9 ? kFont[static_cast<std::size_t>(digits[p])][static_cast<std::size_t>(r)] : 0;
+            int v = digits[p] >= 0 && digits[p] <= 9
+                        ? kFont[static_cast<std::size_t>(digits[p])][static_cast<std::size_t>(r)]
+                        : 0;
             if (p < 2 && (r == 3 || r == 5)) v |= kDotBit;
             d[static_cast<std::size_t>(kPositions * r + p)] = v;
         }

@@ -21,9 +21,9 @@
 
 namespace kavox::aux {
 
-inline constexpr int kTabloFirstTickMs = 500;  // the board timer's first interval
-inline constexpr int kTabloTickMs = 1000;      // then every second
-inline constexpr int kTabloDarkMs = 250;       // the dark half of a blink
+inline constexpr int kTabloFirstTickMs = 500;      // the board timer's first interval
+inline constexpr int kTabloTickMs = 1000;          // then every second
+inline constexpr int kTabloDarkMs = 250;           // the dark half of a blink
 inline constexpr unsigned kTabloFrameWaitMs = 50;  // after each board frame, before the ack is read
 inline constexpr int kTabloAllBoards = 255;
 

@@ -97,15 +97,32 @@ void LomarPanel::LomarTreeClick() {
 
 bool LomarPanel::ptzOfKey(int key, Ptz& control) {
     switch (key) {
-    case Qt::Key_Left: control = Ptz::Left; return true;
-    case Qt::Key_Right: control = Ptz::Right; return true;
-    case Qt::Key_Up: control = Ptz::Up; return true;
-    case Qt::Key_Down: control = Ptz::Down; return true;
-    case Qt::Key_Home: control = Ptz::ZoomIn; return true;
-    case Qt::Key_End: control = Ptz::ZoomOut; return true;
-    case Qt::Key_PageUp: control = Ptz::FocusNear; return true;
-    case Qt::Key_PageDown: control = Ptz::FocusFar; return true;
-    default: return false;
+        case Qt::Key_Left:
+            control = Ptz::Left;
+            return true;
+        case Qt::Key_Right:
+            control = Ptz::Right;
+            return true;
+        case Qt::Key_Up:
+            control = Ptz::Up;
+            return true;
+        case Qt::Key_Down:
+            control = Ptz::Down;
+            return true;
+        case Qt::Key_Home:
+            control = Ptz::ZoomIn;
+            return true;
+        case Qt::Key_End:
+            control = Ptz::ZoomOut;
+            return true;
+        case Qt::Key_PageUp:
+            control = Ptz::FocusNear;
+            return true;
+        case Qt::Key_PageDown:
+            control = Ptz::FocusFar;
+            return true;
+        default:
+            return false;
     }
 }
 

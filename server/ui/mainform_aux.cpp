@@ -54,12 +54,12 @@ void TMainForm::CreateAuxDevices() {
     AuxEvents = std::make_unique<kavox::poll::RecorderEvents>(*journal_.Recorder);
     Lomar = std::make_unique<kavox::aux::LomarMatrix>(*Tables->LomarSys, ports_.LomarCom, s.LomarPortNum,
                                                       TvTimer->interval());
-    AdamPoller = std::make_unique<kavox::aux::AdamPoll>(kavox::aux::AdamEnv{
-        *Tables->Adam4068Sys, ports_.AdamCom, s.AdamPortNum, s.AdamObjCount, Tree, *AuxEvents, PollConsoleView,
-        startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2});
-    Tablo = std::make_unique<kavox::aux::TabloBoards>(kavox::aux::TabloEnv{
-        *Tables->TabloSys, ports_.TabloCom, s.TabloBlinking, *AuxEvents, LangTexts.SetSobStr02, startup_.OperatorFn,
-        startup_.OperatorN1, startup_.OperatorN2});
+    AdamPoller = std::make_unique<kavox::aux::AdamPoll>(
+        kavox::aux::AdamEnv{*Tables->Adam4068Sys, ports_.AdamCom, s.AdamPortNum, s.AdamObjCount, Tree, *AuxEvents,
+                            PollConsoleView, startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2});
+    Tablo = std::make_unique<kavox::aux::TabloBoards>(
+        kavox::aux::TabloEnv{*Tables->TabloSys, ports_.TabloCom, s.TabloBlinking, *AuxEvents, LangTexts.SetSobStr02,
+                             startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2});
 
     // The matrix group box, at the left of the window; hidden without a matrix.
     GroupBox7 = new LomarPanel(*Lomar, LomarTree, this);

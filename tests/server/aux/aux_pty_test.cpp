@@ -22,9 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
-#include <array>
 #include <memory>
 #include <thread>
 
@@ -169,8 +169,8 @@ struct RelayPty : AuxPty {
     RecordingConsole console;
     std::string fn = "Сидоров", n1 = "С", n2 = "С";
     int sensorNode = 0, relayNode = 0;
-    kavox::aux::AdamPoll poll{{*tables.Adam4068Sys, adamCom, settings.AdamPortNum, settings.AdamObjCount, tree,
-                               events, console, fn, n1, n2}};
+    kavox::aux::AdamPoll poll{
+        {*tables.Adam4068Sys, adamCom, settings.AdamPortNum, settings.AdamObjCount, tree, events, console, fn, n1, n2}};
 };
 
 TEST_F(RelayPty, ReactionSwitchesOnAndTheDelaySwitchesOffAboutTenSecondsLater) {

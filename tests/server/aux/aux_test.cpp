@@ -188,8 +188,8 @@ TEST_F(ScriptedPort, VoskelImageGoesOutWholeWhenThePortIsSet) {
     EXPECT_TRUE(script.writes.empty());
     kavox::aux::VoskelTimerTimer(sys, port, 3);
     Bytes want(128, 0);
-    want[2] = 0x81;          // point 1: block 0, byte 2, bit 0
-    want[96 + 31] = 0x88;    // point 480: block 3, byte 2 + 119 / 4 = 31, bit 3
+    want[2] = 0x81;        // point 1: block 0, byte 2, bit 0
+    want[96 + 31] = 0x88;  // point 480: block 3, byte 2 + 119 / 4 = 31, bit 3
     EXPECT_EQ(written(), want);
     EXPECT_EQ(script.writes.size(), 128u);  // byte by byte
 }
@@ -440,7 +440,7 @@ TEST_F(Boards, BlinkingAlternatesLitAndDark) {
     sys.Board[3].Number = 9;
     EXPECT_EQ(boards.TabloTimerTimer(), 1000);  // lit
     EXPECT_EQ(sys.Board[3].Sent, 9);
-    EXPECT_EQ(boards.TabloTimerTimer(), 250);   // dark: one all-zero frame to every board
+    EXPECT_EQ(boards.TabloTimerTimer(), 250);  // dark: one all-zero frame to every board
     EXPECT_EQ(frames.back(), boardFrame(255, Bytes(27, 0)));
     EXPECT_EQ(sys.Board[3].Sent, 0);
     EXPECT_EQ(boards.Labels[3], "");

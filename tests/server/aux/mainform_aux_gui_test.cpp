@@ -4,8 +4,8 @@
 // reset with its event 906.
 #include "common/clock.h"
 #include "common/cp1251.h"
-#include "common/prompt.h"
 #include "common/processlauncher.h"
+#include "common/prompt.h"
 #include "server/journal/shifttable.h"
 #include "server/startup/login.h"
 #include "server/ui/lomarpanel.h"

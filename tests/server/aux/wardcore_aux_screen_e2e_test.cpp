@@ -17,8 +17,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <set>
+#include <thread>
 
 namespace dev = kavox::devsim::auxdev;
 using kavox::testsupport::builtProgram;

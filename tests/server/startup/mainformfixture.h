@@ -13,10 +13,10 @@
 
 #include <QApplication>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace kavox::testsupport {

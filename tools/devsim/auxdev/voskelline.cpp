@@ -11,7 +11,8 @@ constexpr size_t kBlockBytes = 32;
 bool VoskelPoint(const VoskelImage& image, int n) {
     if (n < 1 || n > kPoints) return false;
     const int k = n - 1;
-    const size_t at = kBlockBytes * static_cast<size_t>(k / kPointsPerBlock) + 2 + static_cast<size_t>((k % kPointsPerBlock) / 4);
+    const size_t at =
+        kBlockBytes * static_cast<size_t>(k / kPointsPerBlock) + 2 + static_cast<size_t>((k % kPointsPerBlock) / 4);
     return (image[at] >> (k % 4)) & 1;
 }
 

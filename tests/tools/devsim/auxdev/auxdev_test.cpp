@@ -1,12 +1,12 @@
 // The auxiliary devices' models given bytes written by hand from the wire layouts: the relay
 // modules' answers, the boards' acknowledgement and sum checks, the TV-output unit's image
 // framing, the matrix's decoding; and their lines in the script language.
+#include "tests/support/boardframe.h"
 #include "tools/devsim/auxdev/adamline.h"
 #include "tools/devsim/auxdev/boardline.h"
 #include "tools/devsim/auxdev/matrixline.h"
 #include "tools/devsim/auxdev/voskelline.h"
 #include "tools/devsim/script/script.h"
-#include "tests/support/boardframe.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,9 @@ struct Collect : kavox::devsim::LineOutput {
     Bytes sent;
 };
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 TEST(AdamModel, ReadWriteSyncAndSilence) {
     dev::AdamLine line;
@@ -85,8 +87,8 @@ TEST(VoskelModel, TakesWholeImagesAndDropsPartOnesAfterAPause) {
     dev::VoskelLine line;
     Collect out;
     Bytes img(128, 0);
-    img[2] = 0x81;           // point 1
-    img[32 + 2] = 0x82;      // point 122
+    img[2] = 0x81;       // point 1
+    img[32 + 2] = 0x82;  // point 122
     line.onBytes(Bytes(img.begin(), img.begin() + 50), out);
     line.onBytes(Bytes(img.begin() + 50, img.end()), out);
     ASSERT_EQ(line.images().size(), 1u);
