@@ -16,6 +16,9 @@
 #include "server/journal/shifttable.h"
 #include "server/lang/langtexts.h"
 #include "server/poll/linepoll.h"
+#include "server/aux/adampoll.h"
+#include "server/aux/lomarmatrix.h"
+#include "server/aux/tabloboards.h"
 #include "common/operators/operatorlist.h"
 #include "server/tables/tables.h"
 #include "server/lifefiles/windowlayout.h"
@@ -29,6 +32,7 @@
 #include <vector>
 
 class QCloseEvent;
+class QAction;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
@@ -46,9 +50,11 @@ namespace kavox::ui {
 class TReadForm;
 }
 
+
 namespace kavox::server {
 
 class TJournalView;
+class LomarPanel;
 
 // ==== start-up: mainform_startup.cpp ==========================================================
 
@@ -165,6 +171,25 @@ public:
     void KavoPollTimerTimer(int line);
     // The line poll of this run (null before the third start-up phase and after the close).
     kavox::poll::LinePoll* linePoll() { return LinePoll.get(); }
+
+    // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
+    // Tour timer (100 ms): one monitor of the matrix per tick.
+    void TvTimerTimer();
+    // The window's key preview: Ctrl with an arrow, Home, End, Page Up or Page Down moves the
+    // selected matrix camera; any key release selects it again after a movement. FormKeyDown is
+    // true when the key moved the camera (the key goes no further).
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormKeyUp();
+    // TV-output unit timer (250 ms): the whole output image.
+    void VoskelTimerTimer();
+    // Relay timer (AdamInterval): one module per tick, then the relay objects' pictures and events.
+    void Adam4068TimerTimer();
+    void UpdateAdamRelayStates();
+    // Display-board timer: the boards' frames and labels; re-armed with the interval it returns.
+    void TabloTimerTimer();
+    // Menu item TabloResetItem and tool button ToolButton4 "Сброс табло".
+    void TabloResetItemClick();
+    LomarPanel* lomarPanel() const { return GroupBox7; }
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     // Start-up step: writes lang1.ini of the program folder when there is none, then reads it.
@@ -296,6 +321,20 @@ private:
     kavox::poll::DiagnosticsView PollDiagView;      // the diagnostics views (nothing shown yet)
     std::unique_ptr<kavox::poll::RecorderEvents> PollEvents;  // the recorder as the poll's journal
     std::unique_ptr<kavox::poll::LinePoll> LinePoll;  // after the tables and ports: freed before them
+
+    // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
+    // After the ports are open: the matrix, relay and board logic over this run's tables and
+    // ports, their controls (matrix group box, board labels, board reset) and timer handlers.
+    void CreateAuxDevices();
+    std::unique_ptr<kavox::aux::LomarMatrix> Lomar;
+    std::unique_ptr<kavox::aux::AdamPoll> AdamPoller;
+    std::unique_ptr<kavox::aux::TabloBoards> Tablo;
+    std::unique_ptr<kavox::poll::PollEvents> AuxEvents;  // the recorder as the relays' and boards' journal
+    LomarPanel* GroupBox7 = nullptr;                     // video-matrix group box (in a dock at the left)
+    std::array<QLabel*, 4> TabloLabels{};                // StaticText16, 32, 34, 36: boards 1..4
+    QAction* TabloResetItem = nullptr;
+    QAction* ToolButton4 = nullptr;
+    QObject* KeyPreview = nullptr;                       // passes the window's keys to FormKeyDown/Up
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     void ApplyControlText(const lang::ControlText& c);

@@ -832,6 +832,7 @@ void TMainForm::InitStatusBar() {
 bool TMainForm::StartPhaseThree() {
     CreateLinePoll();
     if (!OpenSerialPorts()) return false;
+    CreateAuxDevices();
     InitStatusBar();
     StartPlanProgram();
     StartTimers();

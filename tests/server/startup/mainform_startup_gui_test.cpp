@@ -2,6 +2,7 @@
 // log-in, a recording process launcher and a clock whose waits pass at once; its journal view and
 // video link with a real client on 127.0.0.1.
 #include "tests/server/integration/tcptestutil.h"
+#include "tests/server/startup/mainformfixture.h"
 #include "tests/support/testfakes.h"
 #include "common/areas/planareas.h"
 #include "common/clock.h"
@@ -91,50 +92,19 @@ public:
     std::string caption;
 };
 
-class MainFormStartup : public ::testing::Test {
+class MainFormStartup : public kavox::testsupport::MainFormFixture {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_mainform_startup";
-        static char* argv[] = {name, nullptr};
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "wardcore-mainform-startup-XXXXXX").string();
-        root_ = ::mkdtemp(t.data());
-        home_ = root_ + "/home/";
-        fs::create_directories(home_);
-        ::setenv("KAVOX_HOME", home_.c_str(), 1);
-        ::setenv("KAVOX_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-        kavox::SetPrompt(&prompt_);
-        kavox::SetClock(&clock_);
-        kavox::SetProcessLauncher(&launcher_);
+        MainFormFixture::SetUp();
         kavox::startup::SetOperatorLogin(&login_);
     }
     void TearDown() override {
-        for (const auto& f : prompt_.failures())
-            ADD_FAILURE() << f;
-        EXPECT_EQ(prompt_.pending(), 0u);
         kavox::startup::SetOperatorLogin(nullptr);
-        kavox::SetProcessLauncher(nullptr);
-        kavox::SetClock(nullptr);
-        kavox::SetPrompt(nullptr);
-        ::unsetenv("KAVOX_HOME");
-        ::unsetenv("KAVOX_RUNTIME_DIR");
-        fs::remove_all(root_);
+        MainFormFixture::TearDown();
     }
     void writeIni(const std::string& utf8) const { writeFile("kavox.ini", utf8); }
     void writeFile(const std::string& name, const std::string& utf8) const {
         std::ofstream(home_ + name, std::ios::binary) << kavox::text::toCp1251(utf8);
-    }
-    std::vector<int> events() const {
-        std::vector<int> out;
-        kavox::journal::ShiftTable t;
-        if (!t.open(home_ + "AppData/")) return out;
-        for (int64_t cnt = 1; cnt <= t.rowCount() + 100; ++cnt)
-            if (auto r = t.row(cnt)) out.push_back(r->Type);
-        return out;
     }
     std::vector<std::string> askedTexts() const {
         std::vector<std::string> t;
@@ -143,10 +113,6 @@ protected:
         return t;
     }
 
-    std::string root_, home_;
-    kavox::ScriptedPrompt prompt_{kavox::ScriptedPrompt::OnUnexpected::Record};
-    kavox::FakeClock clock_;
-    kavox::RecordingProcessLauncher launcher_;
     ScriptedLogin login_;
 };
 

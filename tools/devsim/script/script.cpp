@@ -1,6 +1,10 @@
 // The devsim script language; its grammar is at the top of script.h and in tools/devsim/README.md.
 #include "tools/devsim/script/script.h"
 
+#include "tools/devsim/auxdev/adamline.h"
+#include "tools/devsim/auxdev/boardline.h"
+#include "tools/devsim/auxdev/matrixline.h"
+#include "tools/devsim/auxdev/voskelline.h"
 #include "tools/devsim/kavo/kavoline.h"
 #include "tools/devsim/pemoip/pemoipline.h"
 #include "tools/devsim/ulmen1/ulmen1line.h"
@@ -14,8 +18,13 @@ bool isPort(std::string_view w, int& port) {
 
 }  // namespace
 
+// The auxiliary output devices, each on a port of its own, without line settings.
+static bool isAuxFamily(std::string_view name) {
+    return name == "matrix" || name == "voskel" || name == "adam" || name == "tablo";
+}
+
 bool IsFamily(std::string_view name) {
-    return name == "kavo" || name == "pemoip" || name == "ulmen1";
+    return name == "kavo" || name == "pemoip" || name == "ulmen1" || isAuxFamily(name);
 }
 
 std::unique_ptr<LineModel> MakeLineModel(std::string_view family, const std::vector<std::string_view>& settings,
@@ -30,6 +39,10 @@ std::unique_ptr<LineModel> MakeLineModel(std::string_view family, const std::vec
         return nullptr;
     }
     if (family == "kavo") return std::make_unique<kavo::KavoLine>();
+    if (family == "matrix") return std::make_unique<auxdev::MatrixLine>();
+    if (family == "voskel") return std::make_unique<auxdev::VoskelLine>();
+    if (family == "adam") return std::make_unique<auxdev::AdamLine>();
+    if (family == "tablo") return std::make_unique<auxdev::BoardLine>();
     return std::make_unique<pemoip::PemoIpLine>();
 }
 
@@ -59,6 +72,7 @@ std::optional<std::string> Script::apply(std::string_view text) {
     if (verb == "kavo" && !pty && !udp) return "kavo <port | 127.0.0.x:port>";
     if (verb == "pemoip" && !udp) return "pemoip <127.0.0.x:port>";
     if (verb == "ulmen1" && !pty) return "ulmen1 <port> [period <ms>]";
+    if (isAuxFamily(verb) && !pty) return std::string(verb) + " <port>";
     std::string error;
     std::unique_ptr<LineModel> made = MakeLineModel(verb, settings, error);
     if (!made) return error;
