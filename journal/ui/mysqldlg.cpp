@@ -92,6 +92,7 @@ TMySQLDlg::TMySQLDlg(ViewerSettings& settings, bool& accepted, const ViewerTexts
 }
 
 void TMySQLDlg::Button1Click() {
+    CSpinEdit1->interpretText();  // a number still being typed counts, as when the field is left
     settings_.MySqlHost = Edit1->text().toStdString();
     settings_.MySqlPort = CSpinEdit1->value();
     settings_.MySqlDbName = Edit2->text().toStdString();
