@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kavox::wardlog {
 
 namespace {
@@ -47,7 +49,9 @@ TMySQLDlg::TMySQLDlg(ViewerSettings& settings, bool& accepted, const ViewerTexts
     label(Label2, "Label2", "InfoStr26");
     CSpinEdit1 = new QSpinBox(frame);
     CSpinEdit1->setObjectName(QStringLiteral("CSpinEdit1"));
-    CSpinEdit1->setRange(kPortMin, kPortMax);
+    // A configured port above the field's top is shown and kept as it is (the top is raised to
+    // it), so that Ok with unchanged values never moves the connection to another port.
+    CSpinEdit1->setRange(kPortMin, std::clamp(settings.MySqlPort, kPortMax, kPortHighest));
     CSpinEdit1->setValue(settings.MySqlPort);
     label(Label3, "Label3", "InfoStr27");
     edit(Edit2, "Edit2", settings.MySqlDbName);

@@ -1,4 +1,5 @@
-// wardlog's database connection dialog TMySQLDlg: host, port (1 to 9999), database name, login
+// wardlog's database connection dialog TMySQLDlg: host, port (1 to 9999, or up to a configured
+// port above that), database name, login
 // and password (shown as "*"), filled from the main window's settings when made; Ok writes the
 // values back as typed and marks the dialog accepted, Cancel and Escape change nothing. The
 // values live only in the running program; the password is never written anywhere.
@@ -23,6 +24,7 @@ public:
     static constexpr int kClientHeightPx = 198;
     static constexpr int kPortMin = 1;
     static constexpr int kPortMax = 9999;
+    static constexpr int kPortHighest = 65535;  // the top of a TCP port
 
     // FormCreate: caption (the menu command's), labels InfoStr25 to InfoStr29 and the fields from
     // settings. Ok writes into settings and sets accepted.

@@ -1,6 +1,7 @@
 // wardlog's database connection dialog offscreen: filled from the settings with the texts of
 // lang1.ini, the password masked with "*", Escape and Cancel change nothing, Ok writes back every
-// field as typed, the port stays within 1 to 9999 however it is entered.
+// field as typed, the port stays within 1 to 9999 however it is entered (a configured port above
+// that is kept).
 #include "common/cp1251.h"
 #include "common/inifile.h"
 #include "common/lang/langfile.h"
@@ -124,7 +125,7 @@ TEST(MySqlDialog, OkWritesEveryFieldBackAsTyped) {
     EXPECT_EQ(settings.MySqlPassword, "p@ss \"w\" ё");
 }
 
-TEST(MySqlDialog, PortStaysWithinOneAndNineThousandNineHundredNinetyNine) {
+TEST(MySqlDialog, PortStaysWithinOneAndNineThousandNineHundredNinetyNineOrTheConfiguredPort) {
     journalviewtest::app();
     struct Case {
         int settings;     // the value the dialog is filled with
@@ -134,7 +135,10 @@ TEST(MySqlDialog, PortStaysWithinOneAndNineThousandNineHundredNinetyNine) {
     } cases[] = {
         {3306, {}, 0, 3306},
         {0, {}, 0, 1},          // no port read yet
-        {70000, {}, 0, 9999},
+        {70000, {}, 0, 65535},  // beyond any TCP port
+        {54657, {}, 0, 54657},  // a configured port above 9999 is kept
+        {54657, {}, +1, 54657},
+        {54657, QStringLiteral("60000"), 0, 6000},
         {9999, {}, +3, 9999},   // the up button stops at the top
         {1, {}, -3, 1},         // the down button at the bottom
         {3306, QStringLiteral("12345"), 0, 1234},  // a fifth digit is refused
