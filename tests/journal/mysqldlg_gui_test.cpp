@@ -10,6 +10,7 @@
 #include "tests/support/tempfolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,9 @@ TEST(MySqlDialog, FilledFromTheSettingsPasswordMaskedAndCancelChangesNothing) {
         // What the field shows: a row of "*", one a character; the text cannot be copied out.
         EXPECT_EQ(dlg.Edit4->echoMode(), QLineEdit::Password);
         EXPECT_EQ(dlg.Edit4->displayText(), QStringLiteral("*******"));
+        const QString shots = QStringLiteral(KAVOX_TEST_BIN_DIR "/../journal-report");
+        QDir().mkpath(shots);
+        EXPECT_TRUE(dlg.grab().save(shots + QStringLiteral("/mysqldlg.png")));  // for looking at
 
         dlg.Edit1->setText(QStringLiteral("other"));
         dlg.CSpinEdit1->setValue(1);
