@@ -9,7 +9,9 @@ namespace {
 
 // Band arithmetic is done in hundredths of a millimetre, so that a band that fits exactly is
 // never lost to rounding.
-int64_t hundredths(double mm) { return static_cast<int64_t>(std::llround(mm * 100.0)); }
+int64_t hundredths(double mm) {
+    return static_cast<int64_t>(std::llround(mm * 100.0));
+}
 
 constexpr double kBodyMm = kUsableHeightMm - kFooterBandMm;  // rows and bands end above the footer
 
@@ -19,8 +21,7 @@ int capacity(double aboveRowsMm) {
 }
 
 bool summaryFits(double aboveRowsMm, int rows) {
-    return hundredths(aboveRowsMm) + rows * hundredths(kRowBandMm) + hundredths(kSummaryBandMm) <=
-           hundredths(kBodyMm);
+    return hundredths(aboveRowsMm) + rows * hundredths(kRowBandMm) + hundredths(kSummaryBandMm) <= hundredths(kBodyMm);
 }
 
 }  // namespace
@@ -34,11 +35,16 @@ double HeaderBandFor(double tallestHeadingMm) {
 
 FontSpec FontOf(FontRole role) {
     switch (role) {
-        case FontRole::Title: return {14, true, false};
-        case FontRole::Heading: return {10, true, false};
-        case FontRole::Cell: return {10, false, false};
-        case FontRole::Caption: return {8, false, true};
-        case FontRole::PageNumber: return {8, false, true};
+        case FontRole::Title:
+            return {14, true, false};
+        case FontRole::Heading:
+            return {10, true, false};
+        case FontRole::Cell:
+            return {10, false, false};
+        case FontRole::Caption:
+            return {8, false, true};
+        case FontRole::PageNumber:
+            return {8, false, true};
     }
     return {10, false, false};
 }
@@ -106,16 +112,20 @@ PageItems ComposePage(const ReportPagination& pagination, const ReportPage& page
     const double left = kMarginLeftMm;
     const double top = kMarginTopMm;
     if (page.title)
-        out.texts.push_back({{left, top, kUsableWidthMm, kTitleTextMm}, texts.title, FontRole::Title, true, false,
-                             kFrameNone});
+        out.texts.push_back(
+            {{left, top, kUsableWidthMm, kTitleTextMm}, texts.title, FontRole::Title, true, false, kFrameNone});
 
     // Headings: framed left, top and bottom; the last two on all sides, closing the row.
     const double cellMm = pagination.headerBandMm() - (kHeaderBandMm - kHeadingCellMm);
     const double headingTop = top + page.headerTopMm + (pagination.headerBandMm() - cellMm);
     for (std::size_t c = 0; c < kColumns.size(); ++c) {
         const unsigned frame = c + 2 >= kColumns.size() ? unsigned(kFrameAll) : kFrameLeft | kFrameTop | kFrameBottom;
-        out.texts.push_back({{left + kColumns[c].xMm, headingTop, kColumns[c].widthMm, cellMm}, texts.headings[c],
-                             FontRole::Heading, true, false, frame});
+        out.texts.push_back({{left + kColumns[c].xMm, headingTop, kColumns[c].widthMm, cellMm},
+                             texts.headings[c],
+                             FontRole::Heading,
+                             true,
+                             false,
+                             frame});
     }
 
     const int count = std::min<int>(page.rowCount, static_cast<int>(rows.size()));
@@ -123,8 +133,12 @@ PageItems ComposePage(const ReportPagination& pagination, const ReportPage& page
         const auto cells = CellsOf(rows[static_cast<std::size_t>(r)]);
         const double y = top + page.rowsTopMm + r * kRowBandMm;
         for (std::size_t c = 0; c < kColumns.size(); ++c)
-            out.texts.push_back({{left + kColumns[c].xMm, y, kColumns[c].widthMm, kRowBandMm}, cells[c],
-                                 FontRole::Cell, kColumns[c].centred, false, kFrameAll});
+            out.texts.push_back({{left + kColumns[c].xMm, y, kColumns[c].widthMm, kRowBandMm},
+                                 cells[c],
+                                 FontRole::Cell,
+                                 kColumns[c].centred,
+                                 false,
+                                 kFrameAll});
     }
 
     if (page.summary) {
@@ -136,15 +150,23 @@ PageItems ComposePage(const ReportPagination& pagination, const ReportPage& page
         };
         for (const Sign& g : {Sign{9.4, 130, 49, 0}, Sign{9.4, 180, 70, 1}, Sign{24, 130, 50, 2}}) {
             out.lines.push_back({left + g.x, s + g.y, left + g.x + g.len, s + g.y, kSignLineWidthMm});
-            out.texts.push_back({{left + g.x, s + g.y + kSignLineWidthMm, g.len, kCaptionMm}, texts.captions[g.caption],
-                                 FontRole::Caption, true, false, kFrameNone});
+            out.texts.push_back({{left + g.x, s + g.y + kSignLineWidthMm, g.len, kCaptionMm},
+                                 texts.captions[g.caption],
+                                 FontRole::Caption,
+                                 true,
+                                 false,
+                                 kFrameNone});
         }
         out.texts.push_back({{left + 130, s + 18, 25, 5}, texts.date, FontRole::Cell, true, false, kFrameNone});
         out.texts.push_back({{left + 155, s + 18, 25, 5}, texts.time, FontRole::Cell, true, false, kFrameNone});
     }
 
-    out.texts.push_back({{left + 231, top + page.footerTopMm + 1.2, 21, 5}, std::to_string(page.index + 1),
-                         FontRole::PageNumber, true, true, kFrameNone});
+    out.texts.push_back({{left + 231, top + page.footerTopMm + 1.2, 21, 5},
+                         std::to_string(page.index + 1),
+                         FontRole::PageNumber,
+                         true,
+                         true,
+                         kFrameNone});
     return out;
 }
 

@@ -28,8 +28,8 @@ inline constexpr double kMarginLeftMm = 30.0;
 inline constexpr double kMarginRightMm = 15.0;
 inline constexpr double kMarginTopMm = 15.0;
 inline constexpr double kMarginBottomMm = 15.0;
-inline constexpr double kUsableWidthMm = kPageWidthMm - kMarginLeftMm - kMarginRightMm;     // 252
-inline constexpr double kUsableHeightMm = kPageHeightMm - kMarginTopMm - kMarginBottomMm;    // 180
+inline constexpr double kUsableWidthMm = kPageWidthMm - kMarginLeftMm - kMarginRightMm;    // 252
+inline constexpr double kUsableHeightMm = kPageHeightMm - kMarginTopMm - kMarginBottomMm;  // 180
 
 // Band heights.
 inline constexpr double kTitleBandMm = 7.4;
@@ -71,13 +71,13 @@ struct Column {
     bool centred;
 };
 inline constexpr std::array<Column, 7> kColumns{{
-    {"Memo3", 0, 13, true},     // event number
-    {"Memo5", 13, 33, false},   // date and time
-    {"Memo7", 46, 52, false},   // event
-    {"Memo9", 98, 41, false},   // object
-    {"Memo11", 139, 42, false}, // reason
-    {"Memo13", 181, 42, false}, // measures taken
-    {"Memo1", 223, 29, false},  // operator
+    {"Memo3", 0, 13, true},      // event number
+    {"Memo5", 13, 33, false},    // date and time
+    {"Memo7", 46, 52, false},    // event
+    {"Memo9", 98, 41, false},    // object
+    {"Memo11", 139, 42, false},  // reason
+    {"Memo13", 181, 42, false},  // measures taken
+    {"Memo1", 223, 29, false},   // operator
 }};
 
 // Texts of the report: title, the seven headings, the three signature captions, and the date
@@ -104,7 +104,7 @@ struct ReportPage {
     double rowsTopMm = 0;    // the first row
     int64_t firstRow = 0;    // position in the working table
     int rowCount = 0;
-    bool summary = false;    // the signature block is on this page
+    bool summary = false;  // the signature block is on this page
     double summaryTopMm = 0;
     double footerTopMm = 0;
 };
@@ -127,14 +127,21 @@ private:
     int64_t rows_;
     double headerMm_;
     int firstCap_, laterCap_;
-    int64_t dataPages_;       // pages that hold rows (at least one, also for no rows)
-    int lastRows_;            // rows on the last of them
-    bool summaryOwnPage_;     // the signature block did not fit below the last row
+    int64_t dataPages_;    // pages that hold rows (at least one, also for no rows)
+    int lastRows_;         // rows on the last of them
+    bool summaryOwnPage_;  // the signature block did not fit below the last row
     int64_t pageCount_;
 };
 
 // Text box edges that carry a frame.
-enum Frame : unsigned { kFrameNone = 0, kFrameLeft = 1, kFrameTop = 2, kFrameRight = 4, kFrameBottom = 8, kFrameAll = 15 };
+enum Frame : unsigned {
+    kFrameNone = 0,
+    kFrameLeft = 1,
+    kFrameTop = 2,
+    kFrameRight = 4,
+    kFrameBottom = 8,
+    kFrameAll = 15
+};
 
 // A box in mm from the paper's top-left corner.
 struct BoxMm {
@@ -157,7 +164,8 @@ struct PageItems {
     std::vector<LineItem> lines;
 };
 
-// The items of a page (the block's last element, an empty note line, draws nothing and is left out). rows: the page's rows (page.rowCount of them, from page.firstRow).
+// The items of a page (the block's last element, an empty note line, draws nothing and is left out). rows: the page's
+// rows (page.rowCount of them, from page.firstRow).
 PageItems ComposePage(const ReportPagination& pagination, const ReportPage& page, const ReportTexts& texts,
                       const std::vector<WorkRow>& rows);
 

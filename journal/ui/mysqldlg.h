@@ -33,11 +33,11 @@ public:
 
     void Button1Click();
 
-    QLineEdit* Edit1 = nullptr;     // host
-    QSpinBox* CSpinEdit1 = nullptr; // port
-    QLineEdit* Edit2 = nullptr;     // database
-    QLineEdit* Edit3 = nullptr;     // login
-    QLineEdit* Edit4 = nullptr;     // password
+    QLineEdit* Edit1 = nullptr;      // host
+    QSpinBox* CSpinEdit1 = nullptr;  // port
+    QLineEdit* Edit2 = nullptr;      // database
+    QLineEdit* Edit3 = nullptr;      // login
+    QLineEdit* Edit4 = nullptr;      // password
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;

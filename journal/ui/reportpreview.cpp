@@ -79,9 +79,15 @@ ReportPageView::ReportPageView(const ReportRenderer& renderer, QWidget* parent)
     updateScrollBars();
 }
 
-double ReportPageView::pxPerMm() const { return logicalDpiX() / 25.4 * zoom_; }
-int ReportPageView::pageWidthPx() const { return static_cast<int>(std::lround(report::kPageWidthMm * pxPerMm())); }
-int ReportPageView::pageHeightPx() const { return static_cast<int>(std::lround(report::kPageHeightMm * pxPerMm())); }
+double ReportPageView::pxPerMm() const {
+    return logicalDpiX() / 25.4 * zoom_;
+}
+int ReportPageView::pageWidthPx() const {
+    return static_cast<int>(std::lround(report::kPageWidthMm * pxPerMm()));
+}
+int ReportPageView::pageHeightPx() const {
+    return static_cast<int>(std::lround(report::kPageHeightMm * pxPerMm()));
+}
 
 void ReportPageView::setZoom(double factor) {
     factor = std::clamp(factor, ReportPreview::kMinZoom, ReportPreview::kMaxZoom);
@@ -176,7 +182,8 @@ ReportPreview::ReportPreview(const ReportRenderer& renderer, JobFactory makeJob,
     act(QStringLiteral("−"), "ZoomOutAction", &ReportPreview::zoomOut);
     zoomBox_ = new QComboBox(bar);
     zoomBox_->setObjectName(QStringLiteral("ZoomBox"));
-    for (double z : kZoomSteps) zoomBox_->addItem(QString::number(std::lround(z * 100)) + QStringLiteral(" %"), z);
+    for (double z : kZoomSteps)
+        zoomBox_->addItem(QString::number(std::lround(z * 100)) + QStringLiteral(" %"), z);
     bar->addWidget(zoomBox_);
     act(QStringLiteral("+"), "ZoomInAction", &ReportPreview::zoomIn);
     bar->addSeparator();
@@ -211,8 +218,7 @@ ReportPreview::ReportPreview(const ReportRenderer& renderer, JobFactory makeJob,
     // A page at 100 % and the toolbar, within the screen.
     QSize want(view_->logicalDpiX() / 25.4 * report::kPageWidthMm + 2 * ReportPageView::kGapPx + 24,
                view_->logicalDpiY() / 25.4 * report::kPageHeightMm + 2 * ReportPageView::kGapPx + 60);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        want = want.boundedTo(screen->availableSize() * 0.95);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) want = want.boundedTo(screen->availableSize() * 0.95);
     resize(want);
 }
 
@@ -225,8 +231,10 @@ void ReportPreview::setZoom(double factor) {
 
 void ReportPreview::showZoom() {
     const int at = zoomBox_->findData(view_->zoom());
-    if (at >= 0) zoomBox_->setCurrentIndex(at);
-    else zoomBox_->setEditText(QString::number(std::lround(view_->zoom() * 100)) + QStringLiteral(" %"));
+    if (at >= 0)
+        zoomBox_->setCurrentIndex(at);
+    else
+        zoomBox_->setEditText(QString::number(std::lround(view_->zoom() * 100)) + QStringLiteral(" %"));
 }
 
 void ReportPreview::zoomIn() {
@@ -239,17 +247,27 @@ void ReportPreview::zoomOut() {
         if (*it < view_->zoom() - 1e-9) return setZoom(*it);
 }
 
-void ReportPreview::firstPage() { view_->showPage(0); }
-void ReportPreview::previousPage() { view_->showPage(view_->currentPage() - 1); }
-void ReportPreview::nextPage() { view_->showPage(view_->currentPage() + 1); }
-void ReportPreview::lastPage() { view_->showPage(renderer_.pageCount() - 1); }
+void ReportPreview::firstPage() {
+    view_->showPage(0);
+}
+void ReportPreview::previousPage() {
+    view_->showPage(view_->currentPage() - 1);
+}
+void ReportPreview::nextPage() {
+    view_->showPage(view_->currentPage() + 1);
+}
+void ReportPreview::lastPage() {
+    view_->showPage(renderer_.pageCount() - 1);
+}
 
 PrintJob& ReportPreview::job() {
     if (!job_.printer && makeJob_) job_ = makeJob_();
     return job_;
 }
 
-void ReportPreview::print() { RunPrintJob(job(), renderer_); }
+void ReportPreview::print() {
+    RunPrintJob(job(), renderer_);
+}
 
 void ReportPreview::pageSetup() {
     PrintJob& j = job();

@@ -103,8 +103,8 @@ void ReportRenderer::paintPage(QPainter& painter, int64_t index, QPointF origin,
             painter.setFont(font);
             metrics = QFontMetricsF(font, painter.device());
         }
-        const QRectF inner = box.adjusted(kTextPadXMm * pxPerMm, kTextPadYMm * pxPerMm, -kTextPadXMm * pxPerMm,
-                                          -kTextPadYMm * pxPerMm);
+        const QRectF inner =
+            box.adjusted(kTextPadXMm * pxPerMm, kTextPadYMm * pxPerMm, -kTextPadXMm * pxPerMm, -kTextPadYMm * pxPerMm);
         const QString text = QString::fromStdString(t.text);
         const int flags = textFlags(t);
         painter.setPen(Qt::black);

@@ -32,7 +32,8 @@ void key(QWidget* w, int k, const QString& text = {}) {
 }
 
 void type(QWidget* w, const QString& text) {
-    for (const QChar c : text) key(w, c.unicode(), QString(c));
+    for (const QChar c : text)
+        key(w, c.unicode(), QString(c));
 }
 
 ViewerSettings someSettings() {
@@ -91,8 +92,10 @@ TEST(MySqlDialog, FilledFromTheSettingsPasswordMaskedAndCancelChangesNothing) {
         dlg.Edit4->selectAll();
         type(dlg.Edit4, QStringLiteral("zz"));
         EXPECT_EQ(dlg.Edit4->displayText(), QStringLiteral("**"));
-        if (std::string(how) == "Escape") key(&dlg, Qt::Key_Escape);
-        else dlg.CancelBtn->click();
+        if (std::string(how) == "Escape")
+            key(&dlg, Qt::Key_Escape);
+        else
+            dlg.CancelBtn->click();
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_FALSE(accepted);
@@ -132,9 +135,9 @@ TEST(MySqlDialog, OkWritesEveryFieldBackAsTyped) {
 TEST(MySqlDialog, PortStaysWithinOneAndNineThousandNineHundredNinetyNineOrTheConfiguredPort) {
     journalviewtest::app();
     struct Case {
-        int settings;     // the value the dialog is filled with
-        QString typed;    // typed over the whole field ("" for none)
-        int steps;        // up (+) or down (-) arrow presses afterwards
+        int settings;   // the value the dialog is filled with
+        QString typed;  // typed over the whole field ("" for none)
+        int steps;      // up (+) or down (-) arrow presses afterwards
         int expected;
     } cases[] = {
         {3306, {}, 0, 3306},
@@ -143,8 +146,8 @@ TEST(MySqlDialog, PortStaysWithinOneAndNineThousandNineHundredNinetyNineOrTheCon
         {54657, {}, 0, 54657},  // a configured port above 9999 is kept
         {54657, {}, +1, 54657},
         {54657, QStringLiteral("60000"), 0, 6000},
-        {9999, {}, +3, 9999},   // the up button stops at the top
-        {1, {}, -3, 1},         // the down button at the bottom
+        {9999, {}, +3, 9999},                      // the up button stops at the top
+        {1, {}, -3, 1},                            // the down button at the bottom
         {3306, QStringLiteral("12345"), 0, 1234},  // a fifth digit is refused
         {3306, QStringLiteral("0"), 0, 3306},      // 0 is never taken
         {3306, QStringLiteral("80"), 0, 80},
@@ -162,7 +165,8 @@ TEST(MySqlDialog, PortStaysWithinOneAndNineThousandNineHundredNinetyNineOrTheCon
             dlg.CSpinEdit1->selectAll();
             type(dlg.CSpinEdit1, c.typed);
         }
-        for (int i = 0; i < std::abs(c.steps); ++i) key(dlg.CSpinEdit1, c.steps > 0 ? Qt::Key_Up : Qt::Key_Down);
+        for (int i = 0; i < std::abs(c.steps); ++i)
+            key(dlg.CSpinEdit1, c.steps > 0 ? Qt::Key_Up : Qt::Key_Down);
         dlg.Button1->click();  // taking the value ends the editing as leaving the field does
         EXPECT_TRUE(accepted);
         EXPECT_EQ(settings.MySqlPort, c.expected);

@@ -89,9 +89,8 @@ struct Word {
 
 // Words of each page as pdftotext -bbox places them.
 std::vector<std::vector<Word>> wordsOf(const std::string& pdf) {
-    const QString html = QString::fromStdString(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"),
-                                                                                  QString::fromStdString(pdf),
-                                                                                  QStringLiteral("-")}));
+    const QString html = QString::fromStdString(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QString::fromStdString(pdf), QStringLiteral("-")}));
     std::vector<std::vector<Word>> pages;
     static const QRegularExpression tag(QStringLiteral(
         R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
@@ -171,15 +170,16 @@ TEST_F(ReportPdf, TwentyNineRowsMakeThreePagesWithTheirTextsInPlace) {
     EXPECT_NEAR(info.heightPt, 210 / 25.4 * 72, 1.0);
 
     // The text of each page (pages end with a form feed).
-    const QStringList pages = QString::fromStdString(run(QStringLiteral("pdftotext"),
-                                                         {QStringLiteral("-layout"), QString::fromStdString(pdf),
-                                                          QStringLiteral("-")}))
-                                  .split(QChar('\f'));
+    const QStringList pages =
+        QString::fromStdString(run(QStringLiteral("pdftotext"),
+                                   {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")}))
+            .split(QChar('\f'));
     ASSERT_GE(pages.size(), 3);
     auto has = [&](int page, const char* text) { return pages[page].contains(QString::fromUtf8(text)); };
     EXPECT_TRUE(has(0, "Отчет"));
     for (const char* heading : {"Дата, время", "Что случилось", "Объект", "Причина", "Принятые меры", "Оператор"})
-        for (int p = 0; p < 3; ++p) EXPECT_TRUE(has(p, heading)) << heading << " on page " << p + 1;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_TRUE(has(p, heading)) << heading << " on page " << p + 1;
     EXPECT_FALSE(has(0, "Событие"));  // the heading follows lang1.ini
     EXPECT_FALSE(has(1, "Отчет"));    // the title only on the first page
     EXPECT_TRUE(has(0, "Ворота № 1 ") || has(0, "Ворота № 1\n"));
@@ -247,8 +247,10 @@ TEST_F(ReportPdf, TwentyNineRowsMakeThreePagesWithTheirTextsInPlace) {
             for (int x = 0; x < img.width(); ++x) {
                 if (qGray(img.pixel(x, y)) > 128) continue;
                 const double xm = x / pxPerMm, ym = y / pxPerMm;
-                if (xm < 29 || xm > 283 || ym < 14 || ym > 196) ++marginInk;
-                else ++tableInk;
+                if (xm < 29 || xm > 283 || ym < 14 || ym > 196)
+                    ++marginInk;
+                else
+                    ++tableInk;
             }
         EXPECT_EQ(marginInk, 0) << "page " << p;
         EXPECT_GT(tableInk, 500) << "page " << p;
@@ -259,8 +261,8 @@ TEST_F(ReportPdf, AnEmptyTableGivesOnePageWithTitleHeadingsAndSignatureBlock) {
     const std::string pdf = print(ViewerTexts(), "empty");
     ASSERT_EQ(expectedPages, 1);
     EXPECT_EQ(infoOf(pdf).pages, 1);
-    const QString text = QString::fromStdString(
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")}));
+    const QString text = QString::fromStdString(run(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")}));
     for (const char* s : {"Отчет", "N", "Дата, время", "Событие", "Объект", "Причина", "Принятые меры", "Оператор",
                           "подпись", "Ф.И.О.", "дата, время создания", "17.12.2026", "06:30:00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
@@ -274,7 +276,8 @@ TEST_F(ReportPdf, AHeadingOfTwoLinesMakesItsBandTallerAndAllHeadingsFollow) {
     EXPECT_DOUBLE_EQ(plain.pagination().headerBandMm(), report::kHeaderBandMm);
     report::ReportTexts texts = report::TextsFrom(ViewerTexts(), "17.12.2026", "06:30:00");
     texts.headings[6] = "Оператор смены";  // does not fit 29 mm on one line
-    const ReportRenderer tall(3, [&](int64_t first, int count) { return table.rowsAt(first, count); }, texts);
+    const ReportRenderer tall(
+        3, [&](int64_t first, int count) { return table.rowsAt(first, count); }, texts);
     EXPECT_GT(tall.pagination().headerBandMm(), report::kHeaderBandMm + 3.0);  // one more line of 10 pt
     EXPECT_LT(tall.pagination().headerBandMm(), report::kHeaderBandMm + 5.0);
 

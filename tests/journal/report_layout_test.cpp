@@ -20,15 +20,14 @@ struct PaginationCase {
 
 TEST(ReportPaginationTest, RowsToPagesAndTheSignatureBlock) {
     const PaginationCase cases[] = {
-        {0, {0}, 13.15},               // title and headings, no rows, the block below them
-        {12, {12}, 133.15},            // the most rows that leave room for the block on page 1
-        {13, {13, 0}, 5.75},           // the block moves to page 2, under the headings
-        {15, {15, 0}, 5.75},           // a full first page
-        {16, {15, 1}, 15.75},          // one row on page 2, the block below it
-        {28, {15, 13}, 135.75},        // the most rows that leave room on page 2
-        {29, {15, 14, 0}, 5.75},       // the block moves to page 3
-        {31, {15, 16, 0}, 5.75},
-        {32, {15, 16, 1}, 15.75},
+        {0, {0}, 13.15},          // title and headings, no rows, the block below them
+        {12, {12}, 133.15},       // the most rows that leave room for the block on page 1
+        {13, {13, 0}, 5.75},      // the block moves to page 2, under the headings
+        {15, {15, 0}, 5.75},      // a full first page
+        {16, {15, 1}, 15.75},     // one row on page 2, the block below it
+        {28, {15, 13}, 135.75},   // the most rows that leave room on page 2
+        {29, {15, 14, 0}, 5.75},  // the block moves to page 3
+        {31, {15, 16, 0}, 5.75}, {32, {15, 16, 1}, 15.75},
     };
     for (const PaginationCase& c : cases) {
         SCOPED_TRACE("rows " + std::to_string(c.rows));
@@ -172,7 +171,8 @@ TEST(ReportPageItems, HeadingsRowsSignatureAndPageNumberAtTheirPlaces) {
     // A later page: no title, no block when it is not the last.
     const ReportPagination three(29);
     const PageItems second = ComposePage(three, three.page(1), texts, std::vector<WorkRow>(14, a));
-    for (const TextItem& t : second.texts) EXPECT_NE(t.text, "Отчет");
+    for (const TextItem& t : second.texts)
+        EXPECT_NE(t.text, "Отчет");
     EXPECT_TRUE(second.lines.empty());
 }
 
