@@ -15,6 +15,7 @@ PACKAGES=(
   p7zip-full librsvg2-bin
   python3 procps
   xvfb xdotool imagemagick
+  poppler-utils fonts-dejavu-core
 )
 
 missing=()

@@ -10,6 +10,8 @@
 #include "common/prompt.h"
 #include "common/ui/readform.h"
 #include "journal/logic/eventbook.h"
+#include "journal/ui/mysqldlg.h"
+#include "journal/ui/reportpreview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QDateTime>
 #include <set>
 
 namespace kavox::wardlog {
@@ -111,6 +114,10 @@ void TMainForm::buildWindow() {
     label(Label7, "Label7");
     combo(ComboBox5, "ComboBox5");
     Button1 = new QPushButton(GroupBox1);
+    Button2 = new QPushButton(GroupBox1);
+    Button3 = new QPushButton(GroupBox1);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button3->setObjectName(QStringLiteral("Button3"));
     label(Label2, "Label2");
     combo(ComboBox2, "ComboBox2");
     label(Label3, "Label3");
@@ -141,6 +148,7 @@ void TMainForm::buildWindow() {
     g->addWidget(ComboBox6, row, 3);
     g->addWidget(Label9, row, 4);
     g->addWidget(ComboBox7, row, 5);
+    g->addWidget(Button2, row, 6);
     ++row;
     g->addWidget(Label7, row, 0);
     g->addWidget(ComboBox5, row, 1);
@@ -148,6 +156,7 @@ void TMainForm::buildWindow() {
     g->addWidget(ComboBox8, row, 3);
     g->addWidget(Label11, row, 4);
     g->addWidget(ComboBox9, row, 5);
+    g->addWidget(Button3, row, 6);
     ++row;
     g->addWidget(Label2, row, 0);
     auto* reason = new QHBoxLayout;
@@ -185,6 +194,9 @@ void TMainForm::buildWindow() {
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this](int) { ComboBox1Change(); });
     connect(ComboBox4, qOverload<int>(&QComboBox::activated), this, [this](int) { UpdateFilterControls(); });
     connect(Button1, &QPushButton::clicked, this, &TMainForm::SelectEvents);
+    connect(Button2, &QPushButton::clicked, this, &TMainForm::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TMainForm::Button3Click);
+    connect(MySQLConnectItem, &QAction::triggered, this, &TMainForm::MySQLConnectItemClick);
     connect(DBGridEh1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { DBGridEh1DblClick(); });
     connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TMainForm::SpeedButton3Click);
@@ -217,6 +229,8 @@ void TMainForm::applyTexts() {
     Label7->setText(q(t["Label7Caption"]));
     fill(ComboBox5, EventClassItems(t, ClassList::Other));
     Button1->setText(q(t["Button1Caption"]));
+    Button2->setText(q(t["Button2Caption"]));
+    Button3->setText(q(t["Button3Caption"]));
     Label2->setText(q(t["Label2Caption"]));
     Label3->setText(q(t["Label3Caption"]));
     QStringList titles;
@@ -273,7 +287,7 @@ bool TMainForm::FormCreate() {
     }
     if (Settings.IntegrationUse) startPushServer();
 
-    eventsTable_ = EventsTable(Settings.MySqlDbName).value_or("``.`events`");
+    eventsTable_ = eventsTableName();
     if (!db_.connectDb(ConnectionParams(Settings))) ending = true;
     else if (table_.isOpen()) SelectEvents();
 
@@ -293,6 +307,8 @@ bool TMainForm::FormCreate() {
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + QString::fromLatin1(kVersionText));
     return !ending;
 }
+
+std::string TMainForm::eventsTableName() const { return EventsTable(Settings.MySqlDbName).value_or("``.`events`"); }
 
 void TMainForm::startPushServer() {
     std::string host;
@@ -443,6 +459,39 @@ void TMainForm::N2Click() {
 void TMainForm::N3Click() {
     MeasureList.clear();
     ComboBox3->clear();
+}
+
+std::unique_ptr<ReportRenderer> TMainForm::prepareReport() {
+    const QDateTime now = QDateTime::currentDateTime();
+    report::ReportTexts texts = report::TextsFrom(Texts, now.toString(QStringLiteral("dd.MM.yyyy")).toStdString(),
+                                                  now.toString(QStringLiteral("hh:mm:ss")).toStdString());
+    const int64_t rows = table_.isOpen() ? table_.rowCount() : 0;
+    return std::make_unique<ReportRenderer>(
+        rows, [this](int64_t first, int count) { return table_.rowsAt(first, count); }, std::move(texts));
+}
+
+void TMainForm::Button2Click() {
+    const auto report = prepareReport();
+    ReportPreview preview(*report, [this] { return MakePrintJob(programFolder_); }, this);
+    preview.exec();
+}
+
+void TMainForm::Button3Click() {
+    const auto report = prepareReport();
+    PrintJob job = MakePrintJob(programFolder_);
+    RunPrintJob(job, *report);
+}
+
+void TMainForm::MySQLConnectItemClick() {
+    MySqlDialogAccepted = false;
+    {
+        TMySQLDlg dialog(Settings, MySqlDialogAccepted, Texts, MySQLConnectItem->text(), this);
+        dialog.exec();
+    }
+    if (!MySqlDialogAccepted) return;
+    db_.close();
+    eventsTable_ = eventsTableName();
+    if (db_.connectDb(ConnectionParams(Settings)) && table_.isOpen()) SelectEvents();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

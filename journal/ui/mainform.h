@@ -11,6 +11,7 @@
 #include "journal/logic/viewertexts.h"
 #include "journal/logic/worktable.h"
 #include "journal/ui/journalmodel.h"
+#include "journal/ui/reportrenderer.h"
 
 #include <QMainWindow>
 
@@ -58,6 +59,15 @@ public:
     void N2Click();            // clear the reason list
     void N3Click();            // clear the measure list
     void KeepAliveTimerTimer();
+    void Button2Click();  // the report's preview
+    void Button3Click();  // the report printed
+    // The connection dialog, then a new connection with its values and the table reloaded. The
+    // menu command that runs it stays hidden.
+    void MySQLConnectItemClick();
+    bool MySqlDialogAccepted = false;
+
+    // A report over the working table's rows as they are now, dated now.
+    std::unique_ptr<ReportRenderer> prepareReport();
 
     Selection currentSelection() const;
     QTableView* grid() const { return DBGridEh1; }
@@ -77,6 +87,8 @@ private:
     void applyComment(CommentColumn column, QComboBox* box, std::vector<std::string>& list, const char* emptyKey);
     std::vector<int64_t> selectedEcnts() const;
     void setStatus0(const QString& text);
+    // The `events` table of the configured database, quoted.
+    std::string eventsTableName() const;
 
     std::string programFolder_;
     ViewerLayout layout_;
@@ -115,6 +127,8 @@ private:
     QLabel* Label10 = nullptr;
     QLabel* Label11 = nullptr;
     QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* SpeedButton3 = nullptr;
     QTableView* DBGridEh1 = nullptr;

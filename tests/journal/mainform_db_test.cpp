@@ -1,17 +1,26 @@
 // wardlog's window in-process and offscreen against the test MariaDB: start-up lists the
 // shifts, a double click on a row pushes its EventBook to a TCP client of the viewer's port and
-// a double click on a new-shift row loads that shift, and a reason goes to the selected rows.
+// a double click on a new-shift row loads that shift, and a reason goes to the selected rows; the
+// connection dialog's Ok reconnects with its values and reloads the table.
 #include "common/db/mysqlconn.h"
 #include "common/cp1251.h"
 #include "common/inifile.h"
 #include "common/prompt.h"
 #include "journal/ui/mainform.h"
+#include "journal/ui/mysqldlg.h"
 #include "server/journal/eventsschema.h"
 #include "tests/server/integration/tcptestutil.h"
 #include "tests/server/journalview/guitestutil.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/testfakes.h"
 #include "testdb.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -72,6 +81,19 @@ protected:
         for (int r : rows)
             form.grid()->selectionModel()->select(form.model()->index(r, 0),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // Runs the hidden menu command; act fills the dialog once it is shown and closes it.
+    void connectCommand(TMainForm& form, const std::function<void(TMySQLDlg&)>& act) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TMySQLDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = true;
+            act(*dialog);
+        });
+        form.MySQLConnectItemClick();
+        EXPECT_TRUE(shown);
     }
 
     testsupport::HomeFolder home_;
@@ -141,6 +163,98 @@ TEST_F(MainFormDb, DoubleClicksPushTheRowAndLoadTheShiftAndAReasonReachesTheSele
     db::MySqlResult res;
     ASSERT_TRUE(check.query("SELECT COUNT(*) FROM " + *EventsTable(scratchDb()) + " WHERE comment1 = 'Ветер'", res));
     EXPECT_EQ(*res.rows[0][0], "3");
+}
+
+TEST_F(MainFormDb, ConnectionDialogReconnectsWithItsValuesAndReloadsTheTable) {
+    ScriptedPrompt prompt(ScriptedPrompt::OnUnexpected::Record);
+    SetPrompt(&prompt);
+    struct Restore {
+        ~Restore() { SetPrompt(nullptr); }
+    } restore;
+    const ViewerTexts texts;
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    ASSERT_EQ(prompt.asked().size(), 1u);
+    EXPECT_EQ(prompt.asked()[0].text, texts["InfoStr1"]);
+    ASSERT_EQ(form.model()->rowCount(), 2);
+    db::MySql admin;
+    ASSERT_EQ(admin.connect(params()), 0u);
+    ASSERT_TRUE(admin.execute("INSERT INTO " + *EventsTable(scratchDb()) +
+                              " (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3,"
+                              " dev_name) VALUES (6,'2019-11-05 08:00:00',902,'Новая смена',0,0,0,0,'')"));
+
+    // Cancel after changing every field: no connect, no box, the settings and the table stay.
+    const ViewerSettings before = form.Settings;
+    connectCommand(form, [](TMySQLDlg& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), ViewerTexts()["MySQLConnectItemCaption"]);
+        d.Edit1->setText(QStringLiteral("192.0.2.1"));
+        d.CSpinEdit1->setValue(1);
+        d.Edit2->setText(QStringLiteral("x"));
+        d.Edit3->setText(QStringLiteral("y"));
+        d.Edit4->setText(QStringLiteral("z"));
+        d.CancelBtn->click();
+    });
+    EXPECT_FALSE(form.MySqlDialogAccepted);
+    EXPECT_EQ(prompt.asked().size(), 1u);
+    EXPECT_EQ(form.Settings.MySqlHost, before.MySqlHost);
+    EXPECT_EQ(form.Settings.MySqlPort, before.MySqlPort);
+    EXPECT_EQ(form.Settings.MySqlDbName, before.MySqlDbName);
+    EXPECT_EQ(form.Settings.MySqlLogin, before.MySqlLogin);
+    EXPECT_EQ(form.Settings.MySqlPassword, before.MySqlPassword);
+    EXPECT_EQ(form.model()->rowCount(), 2);
+
+    // Ok with the values unchanged: connected again (its box) and the shift list reloaded.
+    connectCommand(form, [&](TMySQLDlg& d) {
+        EXPECT_EQ(d.Edit3->text().toStdString(), user_);
+        EXPECT_EQ(d.CSpinEdit1->value(), server().port);
+        d.Button1->click();
+    });
+    EXPECT_TRUE(form.MySqlDialogAccepted);
+    ASSERT_EQ(prompt.asked().size(), 2u);
+    EXPECT_EQ(prompt.asked()[1].text, texts["InfoStr1"]);
+    EXPECT_EQ(form.model()->rowCount(), 3);
+
+    // A password the server refuses: the failure box, which never shows the password; the rows
+    // stay and the typed values are kept for the next statement's reconnect.
+    const std::string wrong = "Wr0ng-pass-" + std::to_string(::getpid());
+    connectCommand(form, [&](TMySQLDlg& d) {
+        d.Edit4->setText(QString::fromStdString(wrong));
+        d.Button1->click();
+    });
+    ASSERT_EQ(prompt.asked().size(), 3u);
+    EXPECT_EQ(prompt.asked()[2].text.rfind(texts["InfoStr2"], 0), 0u) << prompt.asked()[2].text;
+    for (const PromptRequest& r : prompt.asked()) {
+        EXPECT_EQ(r.text.find(wrong), std::string::npos);
+        EXPECT_EQ(r.caption.find(wrong), std::string::npos);
+    }
+    EXPECT_EQ(form.Settings.MySqlPassword, wrong);
+    EXPECT_EQ(form.model()->rowCount(), 3);
+
+    // Another database: its own `events` table is the one read.
+    const std::string other = "kavox_t_wardlog_other_" + std::to_string(::getpid());
+    const std::string otherQuoted = *db::QuoteIdentifier(other);
+    ASSERT_TRUE(admin.execute("CREATE DATABASE " + otherQuoted + " CHARACTER SET utf8mb4")) << admin.errorText();
+    struct Drop {
+        db::MySql& admin;
+        std::string name;
+        ~Drop() { admin.execute("DROP DATABASE IF EXISTS " + name); }
+    } drop{admin, otherQuoted};
+    ASSERT_TRUE(admin.execute(*journal::createEventsTableSql(other)));
+    ASSERT_TRUE(admin.execute("INSERT INTO " + *EventsTable(other) +
+                              " (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3,"
+                              " dev_name) VALUES (1,'2020-01-01 08:00:00',902,'Новая смена',0,0,0,0,'')"));
+    ASSERT_TRUE(admin.execute("GRANT ALL ON " + otherQuoted + ".* TO '" + user_ + "'@'127.0.0.1'"));
+    connectCommand(form, [&](TMySQLDlg& d) {
+        EXPECT_EQ(d.Edit4->text().toStdString(), wrong);  // the dialog shows the values in use
+        d.Edit4->clear();
+        d.Edit2->setText(QString::fromStdString(other));
+        d.Button1->click();
+    });
+    ASSERT_EQ(prompt.asked().size(), 4u);
+    EXPECT_EQ(prompt.asked()[3].text, texts["InfoStr1"]);
+    ASSERT_EQ(form.model()->rowCount(), 1);
+    EXPECT_EQ(form.model()->data(form.model()->index(0, 1), Qt::DisplayRole).toString(),
+              QStringLiteral("2020-01-01 08:00:00"));
 }
 
 }  // namespace
