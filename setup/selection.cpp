@@ -1,6 +1,5 @@
 #include "setup/selection.h"
 
-
 #include <cstdarg>
 #include <cstdio>
 
@@ -17,7 +16,9 @@ std::string fmt(const char* f, ...) {
     return buf;
 }
 
-const char* s(const std::string& v) { return v.c_str(); }
+const char* s(const std::string& v) {
+    return v.c_str();
+}
 
 // "Кан:%d" or "Кан:%s::%d" of a line object, spliced into a format at the position of "Кан:%d".
 std::string withChannel(const ini::ObjectRecord& r, const std::string& before, const std::string& after) {
@@ -26,8 +27,8 @@ std::string withChannel(const ini::ObjectRecord& r, const std::string& before, c
 }
 
 const char* kindText(int outType) {
-    static const char* kKinds[] = {" ", "Kavo-Mirta", "Kavo-Soren", "Kavo-Sorena", "Kavo-Mirta-С", "Vilna",
-                                   "Brisa/Tavel", "Sterk"};
+    static const char* kKinds[] = {" ",     "Kavo-Mirta",  "Kavo-Soren", "Kavo-Sorena", "Kavo-Mirta-С",
+                                   "Vilna", "Brisa/Tavel", "Sterk"};
     return outType >= 1 && outType <= 7 ? kKinds[outType] : " ";
 }
 
@@ -37,96 +38,150 @@ ObjectDescription DescribeObject(const ini::ObjectRecord& r, int edition, const 
     ObjectDescription d;
     const bool e2 = edition == kEditionLomarUlmen;
     switch (r.Type) {
-    case 0: d.text = fmt("%s: \"%s\"", s(t.MsgStr26), s(r.Name)); break;
-    case 1: {
-        static const char* kAdam[] = {"Kavo-Mirta", "Kavo-Mirta24", "Kavo-Mirta(Б)", "Kavo-Soren", "Hodan", "Vilna-1л"};
-        const char* k = r.AdamOff >= 0 && r.AdamOff <= 5 ? kAdam[r.AdamOff] : kAdam[0];
-        d.text = withChannel(r, fmt("%s:%d ", k, r.Num1), "");
-        d.integration = true;
-        break;
-    }
-    case 111: d.text = withChannel(r, fmt("Kavo-Mirta-С:%d ", r.Num1), ""); d.integration = true; break;
-    case 2: d.text = withChannel(r, fmt("Концентратор:%d СД:%d ", r.Num1, r.Num2), ""); d.integration = true; break;
-    case 21: d.text = withChannel(r, fmt("Hodan БО:%d СД:%d ", r.Num1, r.Num2), ""); d.integration = true; break;
-    case 8: d.text = withChannel(r, fmt("Fjorn, Vilna-2л:%d ", r.Num1), ""); d.integration = true; break;
-    case 9: d.text = withChannel(r, fmt("Gulen:%d ", r.Num1), ""); d.integration = true; break;
-    case 91: d.text = withChannel(r, fmt("Pelta:%d ", r.Num1), ""); d.integration = true; break;
-    case 10: d.text = withChannel(r, fmt("Brisa/Tavel:%d ЧЭ:%d ", r.Num1, r.Num2), ""); d.integration = true; break;
-    case 3:
-        d.integration = true;
-        if (e2) {
-            d.text = r.Num3 == 5 ? fmt("Кан:%d БЛ:%d Вскрытие", r.Num1, r.Num2)
-                                 : fmt("Кан:%d БЛ:%d СД:%d", r.Num1, r.Num2, r.Num3);
-        } else if (r.Num3 >= 9) {
-            d.text = fmt("%s:%d %s:%d %s", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.InfoStr27));
-        } else if (r.Tordal || r.ConnectBlock) {
-            d.text = fmt("%s:%d %s:%d %s:%d + %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr29),
-                         r.Num3, s(t.MsgStr30), r.Tordal ? r.Num3 : r.Num3 - 3);
-        } else {
-            d.text = fmt("%s:%d %s:%d %s:%d %s", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr29), r.Num3,
-                         kindText(r.OutType));
+        case 0:
+            d.text = fmt("%s: \"%s\"", s(t.MsgStr26), s(r.Name));
+            break;
+        case 1: {
+            static const char* kAdam[] = {"Kavo-Mirta", "Kavo-Mirta24", "Kavo-Mirta(Б)",
+                                          "Kavo-Soren", "Hodan",        "Vilna-1л"};
+            const char* k = r.AdamOff >= 0 && r.AdamOff <= 5 ? kAdam[r.AdamOff] : kAdam[0];
+            d.text = withChannel(r, fmt("%s:%d ", k, r.Num1), "");
+            d.integration = true;
+            break;
         }
-        break;
-    case 4:
-        if (e2)
-            d.text = fmt("Кан:%d БЛ:%d ИУ:%d", r.Num1, r.Num2, r.Num3);
-        else if (r.Num3 <= 3)
-            d.text = fmt("%s:%d %s:%d %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr30), r.Num3);
-        else
-            d.text = fmt("%s:%d %s:%d %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr31), r.Num3 - 3);
-        break;
-    case 41: d.text = fmt("%s:%d-%02d-%d", s(t.MsgStr33), r.Num1, r.Num2, r.Num3); break;
-    case 42: d.text = fmt("%s:\n%s -(%s)-%02d", s(t.MsgStr33), s(r.IconPath[1]), s(r.IconPath[0]), r.Num3); break;
-    case 5: d.text = fmt("%s:%d %s:%d", s(t.MsgStr34), r.Num1, s(t.MsgStr33), r.Num2 - 1); break;
-    case 51: d.text = fmt("%s:%d %s:%d", s(t.MsgStr34), r.Num1, s(t.MsgStr33), r.Num2); break;
-    case 52: d.text = fmt("%s:%d", s(t.MsgStr33), r.Num1); break;
-    case 6: d.text = fmt("ТВC-камера:%03d", r.Num1); break;
-    case 7: d.text = fmt("Адам-406x/4168:%03d-%d", r.Num1, r.Num2); break;
-    case 71: d.text = fmt("Инф.табло: Кан:%d %s", tabloPort, s(r.Name)); break;
-    case 11: {
-        d.integration = true;
-        const bool pair = r.Tordal || r.ConnectBlock;
-        const int out = r.Tordal ? r.Num2 : r.Num2 - 3;
-        if (r.UdpUse)
-            d.text = pair ? fmt("Pemo-IP Кан:%s::%d СД:%d - ИУ:%d", s(r.UdpAddress), r.UdpPort, r.Num2, out)
-                          : fmt("Pemo-IP Кан:%s::%d СД:%d", s(r.UdpAddress), r.UdpPort, r.Num2);
-        else
-            d.text = pair ? fmt("Pemo-IP Кан:%d СД:%d - ИУ:%d", r.Num3, r.Num2, out)
-                          : fmt("Pemo-IP Кан:%d СД:%d", r.Num3, r.Num2);
-        break;
-    }
-    case 12:
-        d.text = r.UdpUse ? fmt("Pemo-IP Кан:%s::%d ИУ:%d", s(r.UdpAddress), r.UdpPort, r.Num2)
-                          : fmt("Pemo-IP Кан:%d ИУ:%d ", r.Num3, r.Num2);
-        break;
-    case 100: d.text = fmt("%s\n PID=%s", s(r.IconPath[1]), s(r.IconPath[0])); break;
-    case 24: d.text = fmt("Nelka-IP: %s; %s", s(r.IconPath[0]), s(r.IconPath[3])); break;
-    case 25: d.text = fmt("ONVIF-камера:%s", s(r.IconPath[0])); break;
-    case 26:
-    case 29: {
-        const char* unit = r.Type == 26 ? "Brisa-М/Tavel-М " : "Ombra/Ombra-М ";
-        d.text = withChannel(r, unit, fmt(" БОД:%d", r.Num1));
-        d.integration = true;
-        break;
-    }
-    case 27:
-        d.text = r.UdpUse ? withChannel(r, "Brisa-М/Tavel-М ", fmt(" БОД:%d Участок:%d ", r.Num1, r.Num2 / 100))
-                          : withChannel(r, "Brisa-М/Tavel-М ", fmt(" БОД:%d Участок:%d", r.Num1, r.Num2 / 100));
-        break;
-    case 30: d.text = withChannel(r, "Ombra/Ombra-М ", fmt(" БОД:%d Участок:%d", r.Num1, r.Num2 / 100)); break;
-    case 28:
-    case 31: {
-        const std::string tail = fmt(" БОД:%d Участок:%d ДД:%d", r.Num1, r.Num2 / 100, r.Num2 % 100 + 1);
-        if (r.Type == 28)
-            d.text = withChannel(r, r.UdpUse ? "Brisa-М/Tavel-М " : "Brisa-М/Tavel-М  ", tail);
-        else
-            d.text = withChannel(r, "Ombra/Ombra-М ", r.UdpUse ? tail : tail + " ");
-        d.integration = true;
-        break;
-    }
-    case 32: d.text = fmt("DevLine-камера:%d Поток:%d", r.Num1, r.OutType); break;
-    case 200: d.text = fmt("Сетевое устр-во:%s", s(r.IconPath[0])); break;
-    default: break;
+        case 111:
+            d.text = withChannel(r, fmt("Kavo-Mirta-С:%d ", r.Num1), "");
+            d.integration = true;
+            break;
+        case 2:
+            d.text = withChannel(r, fmt("Концентратор:%d СД:%d ", r.Num1, r.Num2), "");
+            d.integration = true;
+            break;
+        case 21:
+            d.text = withChannel(r, fmt("Hodan БО:%d СД:%d ", r.Num1, r.Num2), "");
+            d.integration = true;
+            break;
+        case 8:
+            d.text = withChannel(r, fmt("Fjorn, Vilna-2л:%d ", r.Num1), "");
+            d.integration = true;
+            break;
+        case 9:
+            d.text = withChannel(r, fmt("Gulen:%d ", r.Num1), "");
+            d.integration = true;
+            break;
+        case 91:
+            d.text = withChannel(r, fmt("Pelta:%d ", r.Num1), "");
+            d.integration = true;
+            break;
+        case 10:
+            d.text = withChannel(r, fmt("Brisa/Tavel:%d ЧЭ:%d ", r.Num1, r.Num2), "");
+            d.integration = true;
+            break;
+        case 3:
+            d.integration = true;
+            if (e2) {
+                d.text = r.Num3 == 5 ? fmt("Кан:%d БЛ:%d Вскрытие", r.Num1, r.Num2)
+                                     : fmt("Кан:%d БЛ:%d СД:%d", r.Num1, r.Num2, r.Num3);
+            } else if (r.Num3 >= 9) {
+                d.text = fmt("%s:%d %s:%d %s", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.InfoStr27));
+            } else if (r.Tordal || r.ConnectBlock) {
+                d.text = fmt("%s:%d %s:%d %s:%d + %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr29),
+                             r.Num3, s(t.MsgStr30), r.Tordal ? r.Num3 : r.Num3 - 3);
+            } else {
+                d.text = fmt("%s:%d %s:%d %s:%d %s", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr29),
+                             r.Num3, kindText(r.OutType));
+            }
+            break;
+        case 4:
+            if (e2)
+                d.text = fmt("Кан:%d БЛ:%d ИУ:%d", r.Num1, r.Num2, r.Num3);
+            else if (r.Num3 <= 3)
+                d.text = fmt("%s:%d %s:%d %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr30), r.Num3);
+            else
+                d.text =
+                    fmt("%s:%d %s:%d %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr31), r.Num3 - 3);
+            break;
+        case 41:
+            d.text = fmt("%s:%d-%02d-%d", s(t.MsgStr33), r.Num1, r.Num2, r.Num3);
+            break;
+        case 42:
+            d.text = fmt("%s:\n%s -(%s)-%02d", s(t.MsgStr33), s(r.IconPath[1]), s(r.IconPath[0]), r.Num3);
+            break;
+        case 5:
+            d.text = fmt("%s:%d %s:%d", s(t.MsgStr34), r.Num1, s(t.MsgStr33), r.Num2 - 1);
+            break;
+        case 51:
+            d.text = fmt("%s:%d %s:%d", s(t.MsgStr34), r.Num1, s(t.MsgStr33), r.Num2);
+            break;
+        case 52:
+            d.text = fmt("%s:%d", s(t.MsgStr33), r.Num1);
+            break;
+        case 6:
+            d.text = fmt("ТВC-камера:%03d", r.Num1);
+            break;
+        case 7:
+            d.text = fmt("Адам-406x/4168:%03d-%d", r.Num1, r.Num2);
+            break;
+        case 71:
+            d.text = fmt("Инф.табло: Кан:%d %s", tabloPort, s(r.Name));
+            break;
+        case 11: {
+            d.integration = true;
+            const bool pair = r.Tordal || r.ConnectBlock;
+            const int out = r.Tordal ? r.Num2 : r.Num2 - 3;
+            if (r.UdpUse)
+                d.text = pair ? fmt("Pemo-IP Кан:%s::%d СД:%d - ИУ:%d", s(r.UdpAddress), r.UdpPort, r.Num2, out)
+                              : fmt("Pemo-IP Кан:%s::%d СД:%d", s(r.UdpAddress), r.UdpPort, r.Num2);
+            else
+                d.text = pair ? fmt("Pemo-IP Кан:%d СД:%d - ИУ:%d", r.Num3, r.Num2, out)
+                              : fmt("Pemo-IP Кан:%d СД:%d", r.Num3, r.Num2);
+            break;
+        }
+        case 12:
+            d.text = r.UdpUse ? fmt("Pemo-IP Кан:%s::%d ИУ:%d", s(r.UdpAddress), r.UdpPort, r.Num2)
+                              : fmt("Pemo-IP Кан:%d ИУ:%d ", r.Num3, r.Num2);
+            break;
+        case 100:
+            d.text = fmt("%s\n PID=%s", s(r.IconPath[1]), s(r.IconPath[0]));
+            break;
+        case 24:
+            d.text = fmt("Nelka-IP: %s; %s", s(r.IconPath[0]), s(r.IconPath[3]));
+            break;
+        case 25:
+            d.text = fmt("ONVIF-камера:%s", s(r.IconPath[0]));
+            break;
+        case 26:
+        case 29: {
+            const char* unit = r.Type == 26 ? "Brisa-М/Tavel-М " : "Ombra/Ombra-М ";
+            d.text = withChannel(r, unit, fmt(" БОД:%d", r.Num1));
+            d.integration = true;
+            break;
+        }
+        case 27:
+            d.text = r.UdpUse ? withChannel(r, "Brisa-М/Tavel-М ", fmt(" БОД:%d Участок:%d ", r.Num1, r.Num2 / 100))
+                              : withChannel(r, "Brisa-М/Tavel-М ", fmt(" БОД:%d Участок:%d", r.Num1, r.Num2 / 100));
+            break;
+        case 30:
+            d.text = withChannel(r, "Ombra/Ombra-М ", fmt(" БОД:%d Участок:%d", r.Num1, r.Num2 / 100));
+            break;
+        case 28:
+        case 31: {
+            const std::string tail = fmt(" БОД:%d Участок:%d ДД:%d", r.Num1, r.Num2 / 100, r.Num2 % 100 + 1);
+            if (r.Type == 28)
+                d.text = withChannel(r, r.UdpUse ? "Brisa-М/Tavel-М " : "Brisa-М/Tavel-М  ", tail);
+            else
+                d.text = withChannel(r, "Ombra/Ombra-М ", r.UdpUse ? tail : tail + " ");
+            d.integration = true;
+            break;
+        }
+        case 32:
+            d.text = fmt("DevLine-камера:%d Поток:%d", r.Num1, r.OutType);
+            break;
+        case 200:
+            d.text = fmt("Сетевое устр-во:%s", s(r.IconPath[0]));
+            break;
+        default:
+            break;
     }
     return d;
 }
@@ -153,8 +208,8 @@ areas::IconAddress ReportedObject(std::string_view iconNameText, bool ulmenM) {
     return a;
 }
 
-ObjectDescription ReportSelection(areas::TOutObj* cfg, SetupObject& obj, int edition, const PanelTexts& t, int tabloPort,
-                                  bool ulmenM) {
+ObjectDescription ReportSelection(areas::TOutObj* cfg, SetupObject& obj, int edition, const PanelTexts& t,
+                                  int tabloPort, bool ulmenM) {
     ObjectDescription d = DescribeObject(obj.rec, edition, t, tabloPort);
     if (obj.rec.Type == 28 || obj.rec.Type == 31) obj.rec.IconVisible = false;
     if (!cfg || obj.rec.Type == 200) return d;

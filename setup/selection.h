@@ -28,8 +28,8 @@ areas::IconAddress ReportedObject(std::string_view iconNameText, bool ulmenM);
 
 // The selection report (command 1). For types 28 and 31 the record's IconVisible is cleared
 // first. Type 200 reports nothing. Returns the description.
-ObjectDescription ReportSelection(areas::TOutObj* cfg, SetupObject& obj, int edition, const PanelTexts& t, int tabloPort,
-                                  bool ulmenM);
+ObjectDescription ReportSelection(areas::TOutObj* cfg, SetupObject& obj, int edition, const PanelTexts& t,
+                                  int tabloPort, bool ulmenM);
 // The icon report of an addition (2), a removal (3) or the removal of a descendant (7): the texts
 // under the write generation, then the code.
 void WriteIconReport(areas::TOutObj& cfg, int command, const SetupObject& obj, bool ulmenM);

@@ -1,7 +1,7 @@
 #include "setup/setupfile.h"
 
-#include "common/installkey.h"
 #include "common/inifile.h"
+#include "common/installkey.h"
 #include "setup/typecatalog.h"
 
 namespace kavox::setup {
@@ -9,7 +9,8 @@ namespace kavox::setup {
 SubsystemPorts PortsOf(const ini::KavoxIni& cfg) {
     SubsystemPorts p;
     p.ulmenVersion = cfg.integer("ULMEN", "Version") == 2 ? 2 : 1;
-    for (int c = 0; c < 4; ++c) p.ulmenPort[c] = cfg.integer("ULMEN", "UlmenM_PortNum" + std::to_string(c + 1));
+    for (int c = 0; c < 4; ++c)
+        p.ulmenPort[c] = cfg.integer("ULMEN", "UlmenM_PortNum" + std::to_string(c + 1));
     p.lomarPort = cfg.integer("LOMAR", "Port");
     p.voskelPort = cfg.integer("VOSKEL", "Port");
     p.adamPort = cfg.integer("ADAM4068", "Port");
@@ -20,27 +21,36 @@ SubsystemPorts PortsOf(const ini::KavoxIni& cfg) {
 
 int TreePictureOf(const ini::ObjectRecord& r, const SubsystemPorts& ports) {
     switch (r.Type) {
-    case 0: return 4;
-    case 3:
-    case 4: {
-        const int ch = ports.ulmenVersion == 2 ? r.Num1 : 1;
-        return ch >= 1 && ch <= 4 && ports.ulmenPort[ch - 1] > 0 ? 7 : 6;
-    }
-    case 41: return ports.ulmenPort[1] > 0 ? 9 : 8;
-    case 5: return ports.lomarPort > 0 ? 9 : 8;
-    case 51: return ports.videoMode > 0 ? 9 : 8;
-    case 6: return ports.voskelPort > 0 ? 9 : 8;
-    case 7: return ports.adamPort > 0 ? 7 : 6;
-    case 71: return ports.tabloPort > 0 ? 15 : 6;
-    case 24:
-    case 25:
-    case 32:
-    case 42: return 11;
-    case 200: return 16;
-    default:
-        if (HasLinePort(r.Type) || r.Type == 14 || r.Type == 15 || r.Type == 16 || r.Type == 17 || r.Type == 100)
-            return 7;
-        return 4;
+        case 0:
+            return 4;
+        case 3:
+        case 4: {
+            const int ch = ports.ulmenVersion == 2 ? r.Num1 : 1;
+            return ch >= 1 && ch <= 4 && ports.ulmenPort[ch - 1] > 0 ? 7 : 6;
+        }
+        case 41:
+            return ports.ulmenPort[1] > 0 ? 9 : 8;
+        case 5:
+            return ports.lomarPort > 0 ? 9 : 8;
+        case 51:
+            return ports.videoMode > 0 ? 9 : 8;
+        case 6:
+            return ports.voskelPort > 0 ? 9 : 8;
+        case 7:
+            return ports.adamPort > 0 ? 7 : 6;
+        case 71:
+            return ports.tabloPort > 0 ? 15 : 6;
+        case 24:
+        case 25:
+        case 32:
+        case 42:
+            return 11;
+        case 200:
+            return 16;
+        default:
+            if (HasLinePort(r.Type) || r.Type == 14 || r.Type == 15 || r.Type == 16 || r.Type == 17 || r.Type == 100)
+                return 7;
+            return 4;
     }
 }
 
@@ -76,7 +86,8 @@ void BuildTreeByLevels(SetupTree& tree, const std::vector<ini::ObjectRecord>& ob
             parent = last;
         } else {
             TreeNode* a = last;
-            while (a->depth() > level) a = a->parent;
+            while (a->depth() > level)
+                a = a->parent;
             parent = a->parent;
         }
         SetupObject o;
@@ -94,7 +105,8 @@ void FillPortOwners(SetupDocument& doc) {
     auto mark = [&](int port, int owner) {
         if (port >= 1 && port < kPortCount) doc.portOwner[static_cast<std::size_t>(port)] = owner;
     };
-    for (int c = 0; c < 4; ++c) mark(p.ulmenPort[c], kPortUlmen);
+    for (int c = 0; c < 4; ++c)
+        mark(p.ulmenPort[c], kPortUlmen);
     mark(p.lomarPort, kPortLomar);
     mark(p.voskelPort, kPortVoskel);
     mark(p.adamPort, kPortAdam);

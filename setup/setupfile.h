@@ -13,9 +13,9 @@
 namespace kavox::setup {
 
 struct SetupDocument {
-    ini::KavoxIni cfg;             // settings and operators; cfg.objects is unused (the tree holds them)
+    ini::KavoxIni cfg;  // settings and operators; cfg.objects is unused (the tree holds them)
     SetupTree tree;
-    PortOwnerTable portOwner{};    // by COM port number
+    PortOwnerTable portOwner{};  // by COM port number
 };
 
 // Ports of the subsystems whose object pictures follow them, as the document holds them.

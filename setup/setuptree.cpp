@@ -6,7 +6,8 @@ namespace kavox::setup {
 
 int TreeNode::depth() const {
     int d = 0;
-    for (const TreeNode* p = parent; p; p = p->parent) ++d;
+    for (const TreeNode* p = parent; p; p = p->parent)
+        ++d;
     return d;
 }
 
@@ -28,7 +29,9 @@ TreeNode* TreeNode::nextSibling() const {
     return parent->children[static_cast<std::size_t>(i + 1)].get();
 }
 
-SetupTree::SetupTree() { reset(""); }
+SetupTree::SetupTree() {
+    reset("");
+}
 
 void SetupTree::reset(const std::string& rootName) {
     root_ = std::make_unique<TreeNode>();
@@ -40,7 +43,8 @@ void SetupTree::reset(const std::string& rootName) {
 namespace {
 void walk(TreeNode* n, std::vector<TreeNode*>& out) {
     out.push_back(n);
-    for (auto& c : n->children) walk(c.get(), out);
+    for (auto& c : n->children)
+        walk(c.get(), out);
 }
 }  // namespace
 

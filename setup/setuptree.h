@@ -23,7 +23,7 @@ struct TreeNode {
     TreeNode* parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
 
-    int depth() const;                 // 0 for the root
+    int depth() const;  // 0 for the root
     TreeNode* prevSibling() const;
     TreeNode* nextSibling() const;
     int indexInParent() const;

@@ -20,7 +20,9 @@ bool sameLine(const ini::ObjectRecord& a, const ini::ObjectRecord& b) {
     return a.UdpUse ? a.UdpAddress == b.UdpAddress : a.Num3 == b.Num3;
 }
 
-bool sameSectionPair(int s, int t) { return (s <= 2 && t <= 2) || (s >= 3 && t >= 3); }
+bool sameSectionPair(int s, int t) {
+    return (s <= 2 && t <= 2) || (s >= 3 && t >= 3);
+}
 
 std::string ddOrderText(const ini::ObjectRecord& a, const ini::ObjectRecord& b) {
     if (a.Type != b.Type || a.Num1 != b.Num1) return {};
@@ -46,39 +48,46 @@ std::string format(const char* f, const std::string& a, int x, int y, int z = -1
 bool Conflicts(const ini::ObjectRecord& a, const ini::ObjectRecord& b) {
     const int t = b.Type;
     switch (a.Type) {
-    case 0: return false;
-    case 1:
-    case 111: return in(t, {1, 2, 8, 9, 10, 11, 12, 21, 26, 29, 91, 111}) && b.Num1 == a.Num1 && sameLine(a, b);
-    case 2:
-        return (in(t, {1, 8, 9, 10, 11, 12, 21, 26, 29, 91, 111}) && b.Num1 == a.Num1 && sameLine(a, b)) ||
-               (t == 2 && b.Num1 == a.Num1 && b.Num2 == a.Num2 && sameLine(a, b));
-    case 8:
-    case 9:
-    case 91: return in(t, {1, 2, 8, 9, 10, 11, 12, 21, 91, 111}) && b.Num1 == a.Num1 && b.Num3 == a.Num3;
-    case 21:
-        return (in(t, {1, 8, 9, 11, 12, 91, 111}) && b.Num1 == a.Num1 && b.Num3 == a.Num3) ||
-               (in(t, {2, 10, 21}) && b.Num1 == a.Num1 && b.Num2 == a.Num2 && b.Num3 == a.Num3);
-    case 10:
-        return (in(t, {1, 2, 8, 9, 11, 12, 21, 26, 29, 91, 111}) && b.Num1 == a.Num1 && sameLine(a, b)) ||
-               (t == 10 && b.Num1 == a.Num1 && b.Num2 == a.Num2 && sameLine(a, b));
-    case 11:
-        return (in(t, {1, 2, 8, 9, 10, 21, 26, 29, 91, 111}) && b.Num1 == a.Num1 && sameLine(a, b)) ||
-               (t == 11 && b.Num1 == a.Num1 && b.Num2 == a.Num2 && sameLine(a, b));
-    case 26:
-    case 29:
-        if (in(t, {1, 2, 8, 9, 10, 11, 21, 29, 91, 111}) && t != a.Type && b.Num1 == a.Num1 && sameLine(a, b))
-            return true;
-        if (t != a.Type) return false;
-        return a.UdpUse ? (b.Num1 == a.Num1 && b.UdpAddress == a.UdpAddress) : b.Num3 == a.Num3;
-    case 27:
-    case 30: return t == a.Type && b.Num2 == a.Num2 && sameLine(a, b);
-    case 28:
-    case 31:
-        return t == a.Type && b.Num1 == a.Num1 && sameLine(a, b) && b.Num2 % 100 == a.Num2 % 100 &&
-               sameSectionPair(a.Num2 / 100, b.Num2 / 100);
-    case 200: return t == 200 && b.IconPath[0] == a.IconPath[0];
-    case 3: return t == 3 && b.Num1 == a.Num1 && b.Num2 == a.Num2 && b.Num3 == a.Num3;
-    default: return false;
+        case 0:
+            return false;
+        case 1:
+        case 111:
+            return in(t, {1, 2, 8, 9, 10, 11, 12, 21, 26, 29, 91, 111}) && b.Num1 == a.Num1 && sameLine(a, b);
+        case 2:
+            return (in(t, {1, 8, 9, 10, 11, 12, 21, 26, 29, 91, 111}) && b.Num1 == a.Num1 && sameLine(a, b)) ||
+                   (t == 2 && b.Num1 == a.Num1 && b.Num2 == a.Num2 && sameLine(a, b));
+        case 8:
+        case 9:
+        case 91:
+            return in(t, {1, 2, 8, 9, 10, 11, 12, 21, 91, 111}) && b.Num1 == a.Num1 && b.Num3 == a.Num3;
+        case 21:
+            return (in(t, {1, 8, 9, 11, 12, 91, 111}) && b.Num1 == a.Num1 && b.Num3 == a.Num3) ||
+                   (in(t, {2, 10, 21}) && b.Num1 == a.Num1 && b.Num2 == a.Num2 && b.Num3 == a.Num3);
+        case 10:
+            return (in(t, {1, 2, 8, 9, 11, 12, 21, 26, 29, 91, 111}) && b.Num1 == a.Num1 && sameLine(a, b)) ||
+                   (t == 10 && b.Num1 == a.Num1 && b.Num2 == a.Num2 && sameLine(a, b));
+        case 11:
+            return (in(t, {1, 2, 8, 9, 10, 21, 26, 29, 91, 111}) && b.Num1 == a.Num1 && sameLine(a, b)) ||
+                   (t == 11 && b.Num1 == a.Num1 && b.Num2 == a.Num2 && sameLine(a, b));
+        case 26:
+        case 29:
+            if (in(t, {1, 2, 8, 9, 10, 11, 21, 29, 91, 111}) && t != a.Type && b.Num1 == a.Num1 && sameLine(a, b))
+                return true;
+            if (t != a.Type) return false;
+            return a.UdpUse ? (b.Num1 == a.Num1 && b.UdpAddress == a.UdpAddress) : b.Num3 == a.Num3;
+        case 27:
+        case 30:
+            return t == a.Type && b.Num2 == a.Num2 && sameLine(a, b);
+        case 28:
+        case 31:
+            return t == a.Type && b.Num1 == a.Num1 && sameLine(a, b) && b.Num2 % 100 == a.Num2 % 100 &&
+                   sameSectionPair(a.Num2 / 100, b.Num2 / 100);
+        case 200:
+            return t == 200 && b.IconPath[0] == a.IconPath[0];
+        case 3:
+            return t == 3 && b.Num1 == a.Num1 && b.Num2 == a.Num2 && b.Num3 == a.Num3;
+        default:
+            return false;
     }
 }
 
@@ -103,16 +112,20 @@ void TreeEditor::refuse(const std::string& text, const std::string& caption, boo
 
 TreeNode* TreeEditor::add(const PanelValues& v) {
     switch (ctx_.edition) {
-    case kEditionLomarTv: return addLomarTv(v);
-    case kEditionLomarUlmen: return addLomarUlmen(v);
-    default: return addBase(v);
+        case kEditionLomarTv:
+            return addLomarTv(v);
+        case kEditionLomarUlmen:
+            return addLomarUlmen(v);
+        default:
+            return addBase(v);
     }
 }
 
 TreeNode* TreeEditor::addLomarTv(const PanelValues& v) {
     SetupTree& tree = *ctx_.tree;
     const int dev = v.first;
-    if (dev < 0 || dev >= static_cast<int>(ctx_.devices.size()) || ctx_.devices[static_cast<std::size_t>(dev)].SerNum.empty()) {
+    if (dev < 0 || dev >= static_cast<int>(ctx_.devices.size()) ||
+        ctx_.devices[static_cast<std::size_t>(dev)].SerNum.empty()) {
         refuse(ctx_.texts.InfoStr92, ctx_.texts.ErrorMsg);
         return nullptr;
     }
@@ -197,13 +210,14 @@ TreeNode* TreeEditor::addBase(const PanelValues& v) {
         refuse(text, tx.ErrorMsg);
         return true;
     };
-    if (pos == 20 && (needs(v.address, "Не задан IP-адрес для Nelka-IP!") || needs(v.login, "Не задан логин для Nelka-IP!") ||
-                      needs(v.password, "Не задан пароль для Nelka-IP!") ||
-                      needs(v.secondAddress, "Не задан IP-адрес поворотной платформы!")))
+    if (pos == 20 &&
+        (needs(v.address, "Не задан IP-адрес для Nelka-IP!") || needs(v.login, "Не задан логин для Nelka-IP!") ||
+         needs(v.password, "Не задан пароль для Nelka-IP!") ||
+         needs(v.secondAddress, "Не задан IP-адрес поворотной платформы!")))
         return nullptr;
-    if (pos == 21 && (needs(v.address, "Не задан IP-адрес для ONVIF-камеры!") ||
-                      needs(v.login, "Не задан логин для ONVIF-камеры!") ||
-                      needs(v.password, "Не задан пароль для ONVIF-камеры!")))
+    if (pos == 21 &&
+        (needs(v.address, "Не задан IP-адрес для ONVIF-камеры!") ||
+         needs(v.login, "Не задан логин для ONVIF-камеры!") || needs(v.password, "Не задан пароль для ONVIF-камеры!")))
         return nullptr;
     TreeNode* sel = tree.selected();
     const ini::ObjectRecord& parent = sel->obj.rec;
@@ -239,66 +253,114 @@ TreeNode* TreeEditor::addBase(const PanelValues& v) {
     r.Lon = v.lon;
     const int a = v.first + 1, b = v.second + 1, c = v.third + 1;
     switch (pos) {
-    case 0: break;
-    case 1: case 2: case 16: r.Num1 = a; r.Num2 = b; r.Num3 = c; break;
-    case 3: r.Num1 = a; r.Num2 = v.second; break;
-    case 4: {
-        const int dev = v.first;
-        if (dev < 0 || dev >= static_cast<int>(ctx_.devices.size()) ||
-            ctx_.devices[static_cast<std::size_t>(dev)].SerNum.empty()) {
-            refuse(tx.InfoStr92, tx.ErrorMsg);
-            return nullptr;
+        case 0:
+            break;
+        case 1:
+        case 2:
+        case 16:
+            r.Num1 = a;
+            r.Num2 = b;
+            r.Num3 = c;
+            break;
+        case 3:
+            r.Num1 = a;
+            r.Num2 = v.second;
+            break;
+        case 4: {
+            const int dev = v.first;
+            if (dev < 0 || dev >= static_cast<int>(ctx_.devices.size()) ||
+                ctx_.devices[static_cast<std::size_t>(dev)].SerNum.empty()) {
+                refuse(tx.InfoStr92, tx.ErrorMsg);
+                return nullptr;
+            }
+            r.Num1 = a;
+            r.Num3 = c;
+            r.IconPath[0] = ctx_.devices[static_cast<std::size_t>(dev)].SerNum;
+            r.IconPath[1] = ctx_.devices[static_cast<std::size_t>(dev)].Name;
+            break;
         }
-        r.Num1 = a;
-        r.Num3 = c;
-        r.IconPath[0] = ctx_.devices[static_cast<std::size_t>(dev)].SerNum;
-        r.IconPath[1] = ctx_.devices[static_cast<std::size_t>(dev)].Name;
-        break;
-    }
-    case 5: r.Num1 = a; r.Num2 = b; break;
-    case 6: r.Num2 = b; break;
-    case 7: r.Num1 = a; r.Num3 = c; r.AdamOff = v.second < 0 ? 0 : v.second; break;
-    case 9: case 10: case 11: case 19: case 22: case 25: r.Num1 = a; r.Num3 = c; break;
-    case 8: case 12: case 13: r.Num1 = a; r.Num2 = b; r.Num3 = c; break;
-    case 14: r.Num1 = a; r.Num2 = v.second; break;
-    case 15: r.Num1 = a; break;
-    case 17: case 18: r.Num1 = 255; r.Num2 = b; r.Num3 = c; break;
-    case 20:
-        r.IconPath = {v.address, v.login, v.password, v.secondAddress, "", "", "", ""};
-        break;
-    case 21: r.IconPath = {v.address, v.login, v.password, "", "", "", "", ""}; break;
-    case 23:
-    case 26:
-    case 24:
-    case 27: {
-        const bool section = pos == 23 || pos == 26;
-        const int need = pos == 23 ? 26 : pos == 26 ? 29 : pos == 24 ? 27 : 30;
-        if (parent.Type != need) {
-            static const char* kWhere[] = {"Участок может быть добавлен только к \"БОД Brisa-М/Tavel-М\"!",
-                                           "Участок может быть добавлен только к \"БОД Ombra/Ombra-М\"!",
-                                           "ДД может быть добавлен только к \"Участок Brisa-М/Tavel-М\"!",
-                                           "ДД может быть добавлен только к \"Участок Ombra/Ombra-М\"!"};
-            refuse(kWhere[pos == 23 ? 0 : pos == 26 ? 1 : pos == 24 ? 2 : 3], "Ошибка");
-            return nullptr;
+        case 5:
+            r.Num1 = a;
+            r.Num2 = b;
+            break;
+        case 6:
+            r.Num2 = b;
+            break;
+        case 7:
+            r.Num1 = a;
+            r.Num3 = c;
+            r.AdamOff = v.second < 0 ? 0 : v.second;
+            break;
+        case 9:
+        case 10:
+        case 11:
+        case 19:
+        case 22:
+        case 25:
+            r.Num1 = a;
+            r.Num3 = c;
+            break;
+        case 8:
+        case 12:
+        case 13:
+            r.Num1 = a;
+            r.Num2 = b;
+            r.Num3 = c;
+            break;
+        case 14:
+            r.Num1 = a;
+            r.Num2 = v.second;
+            break;
+        case 15:
+            r.Num1 = a;
+            break;
+        case 17:
+        case 18:
+            r.Num1 = 255;
+            r.Num2 = b;
+            r.Num3 = c;
+            break;
+        case 20:
+            r.IconPath = {v.address, v.login, v.password, v.secondAddress, "", "", "", ""};
+            break;
+        case 21:
+            r.IconPath = {v.address, v.login, v.password, "", "", "", "", ""};
+            break;
+        case 23:
+        case 26:
+        case 24:
+        case 27: {
+            const bool section = pos == 23 || pos == 26;
+            const int need = pos == 23 ? 26 : pos == 26 ? 29 : pos == 24 ? 27 : 30;
+            if (parent.Type != need) {
+                static const char* kWhere[] = {"Участок может быть добавлен только к \"БОД Brisa-М/Tavel-М\"!",
+                                               "Участок может быть добавлен только к \"БОД Ombra/Ombra-М\"!",
+                                               "ДД может быть добавлен только к \"Участок Brisa-М/Tavel-М\"!",
+                                               "ДД может быть добавлен только к \"Участок Ombra/Ombra-М\"!"};
+                refuse(kWhere[pos == 23 ? 0 : pos == 26 ? 1 : pos == 24 ? 2 : 3], "Ошибка");
+                return nullptr;
+            }
+            r.Num1 = parent.Num1;
+            r.Num3 = parent.Num3;
+            r.UdpUse = parent.UdpUse;
+            r.UdpAddress = parent.UdpAddress;
+            r.UdpPort = parent.UdpPort;
+            r.Num2 = section ? 100 * a : parent.Num2 + v.first;
+            break;
         }
-        r.Num1 = parent.Num1;
-        r.Num3 = parent.Num3;
-        r.UdpUse = parent.UdpUse;
-        r.UdpAddress = parent.UdpAddress;
-        r.UdpPort = parent.UdpPort;
-        r.Num2 = section ? 100 * a : parent.Num2 + v.first;
-        break;
-    }
-    case 28:
-        r.Num1 = v.cameraNumber;
-        r.Num2 = v.winLeft;
-        r.Num3 = v.winTop;
-        r.X = v.winRight;
-        r.Y = v.winBottom;
-        r.OutType = v.second < 0 ? 0 : v.second;
-        break;
-    case 29: r.IconPath[0] = v.address; break;
-    default: break;
+        case 28:
+            r.Num1 = v.cameraNumber;
+            r.Num2 = v.winLeft;
+            r.Num3 = v.winTop;
+            r.X = v.winRight;
+            r.Y = v.winBottom;
+            r.OutType = v.second < 0 ? 0 : v.second;
+            break;
+        case 29:
+            r.IconPath[0] = v.address;
+            break;
+        default:
+            break;
     }
     if (pos == 3 || pos == 5)
         r.Name = format("%s:%d-%02d", ctx_.panelTexts.InfoStr98, a, pos == 3 ? v.second : v.second);
@@ -344,11 +406,16 @@ TreeNode* TreeEditor::addBase(const PanelValues& v) {
     // 10.-11. The node.
     const int type = r.Type;
     int picture = 6;
-    if (type == 0) picture = 4;
-    else if (type == 200) picture = 16;
-    else if (in(type, {24, 25, 32, 42})) picture = 11;
-    else if (lineKind || in(pos, {23, 24, 26, 27})) picture = 7;
-    else if (ctx_.treePicture) picture = ctx_.treePicture(r);
+    if (type == 0)
+        picture = 4;
+    else if (type == 200)
+        picture = 16;
+    else if (in(type, {24, 25, 32, 42}))
+        picture = 11;
+    else if (lineKind || in(pos, {23, 24, 26, 27}))
+        picture = 7;
+    else if (ctx_.treePicture)
+        picture = ctx_.treePicture(r);
     if (parent.Type == 0) sel->picture = 5;
     TreeNode* node = tree.addChild(sel, std::move(o), picture);
     // 12. The plan window.
@@ -380,8 +447,7 @@ void TreeEditor::remove() {
     if (IsLineDevice(r.Type) && r.Num3 > 0 && r.Num3 < kPortCount) {
         const bool shared = tree.find([&](const TreeNode& n) {
             const auto& b = n.obj.rec;
-            return &n != node && IsLineDevice(b.Type) && b.Num3 == r.Num3 &&
-                   (b.Num1 != r.Num1 || b.Num2 != r.Num2);
+            return &n != node && IsLineDevice(b.Type) && b.Num3 == r.Num3 && (b.Num1 != r.Num1 || b.Num2 != r.Num2);
         }) != nullptr;
         if (!shared) (*ctx_.portOwner)[static_cast<std::size_t>(r.Num3)] = kPortFree;
     }
@@ -413,33 +479,57 @@ TreeNode* TreeEditor::find(const PanelValues& v) {
         match = [&](const ini::ObjectRecord& r) { return r.Name == v.name || (r.Type == 42 && abc(r)); };
     } else {
         switch (v.position) {
-        case 0: match = [&](const ini::ObjectRecord& r) { return r.Name == v.name; }; break;
-        case 7: case 9: case 10: case 11: case 19:
-            match = [&](const ini::ObjectRecord& r) { return in(r.Type, {1, 2, 8, 9, 10, 21, 91}) && ac(r); };
-            break;
-        case 8:
-            match = [&](const ini::ObjectRecord& r) {
-                return (in(r.Type, {1, 8, 9, 10, 21, 91}) && ac(r)) || (r.Type == 2 && abc(r));
-            };
-            break;
-        case 12:
-            match = [&](const ini::ObjectRecord& r) {
-                return (in(r.Type, {1, 2, 8, 9, 10, 91}) && ac(r)) || (r.Type == 21 && abc(r));
-            };
-            break;
-        case 13:
-            match = [&](const ini::ObjectRecord& r) {
-                return (in(r.Type, {1, 2, 8, 9, 21, 91}) && ac(r)) || (r.Type == 10 && abc(r));
-            };
-            break;
-        case 1: match = [&](const ini::ObjectRecord& r) { return r.Type == 3 && abc(r); }; break;
-        case 2: match = [&](const ini::ObjectRecord& r) { return r.Type == 4 && abc(r); }; break;
-        case 4: match = [&](const ini::ObjectRecord& r) { return r.Type == 42 && abc(r); }; break;
-        case 3: match = [&](const ini::ObjectRecord& r) { return r.Type == 51 && r.Num1 == A && r.Num2 == v.second; }; break;
-        case 5: match = [&](const ini::ObjectRecord& r) { return r.Type == 5 && r.Num1 == A && r.Num2 == v.second + 1; }; break;
-        case 14: match = [&](const ini::ObjectRecord& r) { return r.Type == 7 && r.Num1 == A && r.Num2 == B; }; break;
-        case 15: match = [&](const ini::ObjectRecord& r) { return r.Type == 6 && r.Num1 == A; }; break;
-        default: match = [](const ini::ObjectRecord&) { return false; }; break;
+            case 0:
+                match = [&](const ini::ObjectRecord& r) { return r.Name == v.name; };
+                break;
+            case 7:
+            case 9:
+            case 10:
+            case 11:
+            case 19:
+                match = [&](const ini::ObjectRecord& r) { return in(r.Type, {1, 2, 8, 9, 10, 21, 91}) && ac(r); };
+                break;
+            case 8:
+                match = [&](const ini::ObjectRecord& r) {
+                    return (in(r.Type, {1, 8, 9, 10, 21, 91}) && ac(r)) || (r.Type == 2 && abc(r));
+                };
+                break;
+            case 12:
+                match = [&](const ini::ObjectRecord& r) {
+                    return (in(r.Type, {1, 2, 8, 9, 10, 91}) && ac(r)) || (r.Type == 21 && abc(r));
+                };
+                break;
+            case 13:
+                match = [&](const ini::ObjectRecord& r) {
+                    return (in(r.Type, {1, 2, 8, 9, 21, 91}) && ac(r)) || (r.Type == 10 && abc(r));
+                };
+                break;
+            case 1:
+                match = [&](const ini::ObjectRecord& r) { return r.Type == 3 && abc(r); };
+                break;
+            case 2:
+                match = [&](const ini::ObjectRecord& r) { return r.Type == 4 && abc(r); };
+                break;
+            case 4:
+                match = [&](const ini::ObjectRecord& r) { return r.Type == 42 && abc(r); };
+                break;
+            case 3:
+                match = [&](const ini::ObjectRecord& r) { return r.Type == 51 && r.Num1 == A && r.Num2 == v.second; };
+                break;
+            case 5:
+                match = [&](const ini::ObjectRecord& r) {
+                    return r.Type == 5 && r.Num1 == A && r.Num2 == v.second + 1;
+                };
+                break;
+            case 14:
+                match = [&](const ini::ObjectRecord& r) { return r.Type == 7 && r.Num1 == A && r.Num2 == B; };
+                break;
+            case 15:
+                match = [&](const ini::ObjectRecord& r) { return r.Type == 6 && r.Num1 == A; };
+                break;
+            default:
+                match = [](const ini::ObjectRecord&) { return false; };
+                break;
         }
     }
     TreeNode* found = ctx_.tree->find([&](const TreeNode& n) { return match(n.obj.rec); });
@@ -457,7 +547,8 @@ void TreeEditor::rename(const PanelValues& v) {
         refuse(ctx_.texts.InfoStr94, ctx_.texts.ErrorMsg);
         return;
     }
-    if (TreeNode* g = ctx_.tree->find([&](const TreeNode& n) { return n.obj.rec.Type == 0 && n.obj.rec.Name == v.name; })) {
+    if (TreeNode* g =
+            ctx_.tree->find([&](const TreeNode& n) { return n.obj.rec.Type == 0 && n.obj.rec.Name == v.name; })) {
         ctx_.tree->select(g);
         refuse(ctx_.texts.InfoStr91, ctx_.texts.ErrorMsg);
         return;

@@ -16,21 +16,28 @@ namespace kavox::setup {
 
 // Owner of a COM port (index: port number 1..255; 0 stands for no port).
 inline constexpr int kPortCount = 256;
-enum PortOwnerCode { kPortFree = 0, kPortKavo = 1, kPortUlmen = 2, kPortLomar = 3, kPortVoskel = 4, kPortAdam = 5,
-                     kPortTablo = 6 };
+enum PortOwnerCode {
+    kPortFree = 0,
+    kPortKavo = 1,
+    kPortUlmen = 2,
+    kPortLomar = 3,
+    kPortVoskel = 4,
+    kPortAdam = 5,
+    kPortTablo = 6
+};
 using PortOwnerTable = std::array<int, kPortCount>;
 
 // The panel's values as Add and Find read them once. List positions count from 0; -1 for a list
 // that holds nothing.
 struct PanelValues {
-    int position = 0;         // object type list
+    int position = 0;  // object type list
     std::string name;
     int first = -1, second = -1, third = -1;
-    int connected = 0;        // connected-object list (OutType)
+    int connected = 0;  // connected-object list (OutType)
     std::string address, login, password, secondAddress;
-    bool udp = false;         // transport list on "UDP"
-    int port = 0;             // complex-number field used as the UDP port (truncated)
-    int pindarCode = 0;       // code field (truncated)
+    bool udp = false;    // transport list on "UDP"
+    int port = 0;        // complex-number field used as the UDP port (truncated)
+    int pindarCode = 0;  // code field (truncated)
     std::string description;
     double lat = 0.0, lon = 0.0;
     int cameraNumber = 1;
@@ -53,16 +60,16 @@ struct EditorContext {
     SetupTree* tree = nullptr;
     PortOwnerTable* portOwner = nullptr;
     int edition = kEditionBase;
-    bool ulmenM = true;                       // Ulmen version list on Ulmen-M
-    std::vector<LomarMtvDevice> devices;      // lomarmtv_cfg.ini
+    bool ulmenM = true;                   // Ulmen version list on Ulmen-M
+    std::vector<LomarMtvDevice> devices;  // lomarmtv_cfg.ini
     PanelTexts panelTexts;
     EditorTexts texts;
-    areas::TOutObj* cfg = nullptr;                   // mailbox towards the plan window (may be absent)
-    bool planInUse = false;                   // plan-mode list on "План"
-    Waiter wait;                              // 500 ms between the removals of a series
+    areas::TOutObj* cfg = nullptr;              // mailbox towards the plan window (may be absent)
+    bool planInUse = false;                     // plan-mode list on "План"
+    Waiter wait;                                // 500 ms between the removals of a series
     std::function<void(TreeNode*)> selectNode;  // select, focus and run the selection handler
-    std::function<void(bool)> holdTimer;      // true: stop the mailbox timer; false: start it
-    std::function<void(bool)> showWaitWindow; // the "Удаление группы объектов..." window
+    std::function<void(bool)> holdTimer;        // true: stop the mailbox timer; false: start it
+    std::function<void(bool)> showWaitWindow;   // the "Удаление группы объектов..." window
     std::function<void()> beep;
     // Tree picture of a new object whose picture follows the subsystem's port (types 3, 4, 5, 6,
     // 7, 41, 51, 71); 6 when not given.

@@ -85,38 +85,58 @@ std::optional<CatalogEntry> CatalogAt(int pos) {
 std::vector<std::string> TypeListTexts(int edition, const PanelTexts& t) {
     std::vector<std::string> out;
     switch (edition) {
-    case kEditionUlmen:
-        return {t.MsgStr26, t.MsgStr29, t.MsgStr30, t.MsgStr33 + " " + t.MsgStr35,
-                t.MsgStr33 + " " + t.MsgStr36, t.MsgStr33 + " " + t.MsgStr37, t.MsgStr38};
-    case kEditionLomarUlmen:
-        return {"Группа", "СД", "ИУ", kCatalog[4].text};
-    case kEditionLomarTv:
-        return {kCatalog[4].text};
-    default:
-        for (const auto& e : kCatalog) out.emplace_back(e.text);
-        return out;
+        case kEditionUlmen:
+            return {t.MsgStr26,
+                    t.MsgStr29,
+                    t.MsgStr30,
+                    t.MsgStr33 + " " + t.MsgStr35,
+                    t.MsgStr33 + " " + t.MsgStr36,
+                    t.MsgStr33 + " " + t.MsgStr37,
+                    t.MsgStr38};
+        case kEditionLomarUlmen:
+            return {"Группа", "СД", "ИУ", kCatalog[4].text};
+        case kEditionLomarTv:
+            return {kCatalog[4].text};
+        default:
+            for (const auto& e : kCatalog)
+                out.emplace_back(e.text);
+            return out;
     }
 }
 
-bool IsLineDevice(int type) { return oneOf(type, {1, 2, 8, 9, 10, 11, 12, 21, 91, 111}); }
+bool IsLineDevice(int type) {
+    return oneOf(type, {1, 2, 8, 9, 10, 11, 12, 21, 91, 111});
+}
 
-bool HasLinePort(int type) { return IsLineDevice(type) || oneOf(type, {26, 27, 28, 29, 30, 31}); }
+bool HasLinePort(int type) {
+    return IsLineDevice(type) || oneOf(type, {26, 27, 28, 29, 30, 31});
+}
 
 bool MayHold(int parentType, int childType) {
     if (parentType == 0) return true;
     const bool reaction = oneOf(childType, {5, 6, 7, 12, 24, 25, 32, 41, 42, 51, 71});
     if (oneOf(parentType, {1, 2, 8, 9, 10, 11, 17, 21, 91, 111})) return reaction;
     switch (parentType) {
-    case 3: return reaction || childType == 4;
-    case 33: return reaction || childType == 43;
-    case 14: return reaction || childType == 15;
-    case 15: return reaction || childType == 16;
-    case 16: return reaction || childType == 17;
-    case 26: return reaction || childType == 27;
-    case 29: return reaction || childType == 30;
-    case 27: return reaction || childType == 28;
-    case 30: return reaction || childType == 31;
-    default: return false;
+        case 3:
+            return reaction || childType == 4;
+        case 33:
+            return reaction || childType == 43;
+        case 14:
+            return reaction || childType == 15;
+        case 15:
+            return reaction || childType == 16;
+        case 16:
+            return reaction || childType == 17;
+        case 26:
+            return reaction || childType == 27;
+        case 29:
+            return reaction || childType == 30;
+        case 27:
+            return reaction || childType == 28;
+        case 30:
+            return reaction || childType == 31;
+        default:
+            return false;
     }
 }
 
@@ -143,146 +163,160 @@ PanelSpec DescribePanel(int edition, int pos, int ulmenVersion, const PanelTexts
     }
     if (edition == kEditionLomarUlmen) {
         switch (pos) {
-        case 1:
-            p.first = list("Канал", numbers(1, 4, "%d"));
-            p.second = list("БЛ", numbers(1, 127, "%02d"));
-            p.third = list("СД", numbers(1, 4, "%d"));
-            p.third.items.push_back("Вскрытие");
-            p.extraInfo = true;
-            break;
-        case 2:
-            p.first = list("Канал", numbers(1, 4, "%d"));
-            p.second = list("БЛ", numbers(1, 127, "%02d"));
-            p.third = list("ИУ", {"1"});
-            break;
-        case 3:
-            p.first = list(t.InfoStr100, deviceItems(devices, t));
-            p.second = list("Канал", numbers(1, 4, "%2d"));
-            p.third = list("ТВ-камера", numbers(1, 128, "%02d"));
-            break;
-        default: break;
+            case 1:
+                p.first = list("Канал", numbers(1, 4, "%d"));
+                p.second = list("БЛ", numbers(1, 127, "%02d"));
+                p.third = list("СД", numbers(1, 4, "%d"));
+                p.third.items.push_back("Вскрытие");
+                p.extraInfo = true;
+                break;
+            case 2:
+                p.first = list("Канал", numbers(1, 4, "%d"));
+                p.second = list("БЛ", numbers(1, 127, "%02d"));
+                p.third = list("ИУ", {"1"});
+                break;
+            case 3:
+                p.first = list(t.InfoStr100, deviceItems(devices, t));
+                p.second = list("Канал", numbers(1, 4, "%2d"));
+                p.third = list("ТВ-камера", numbers(1, 128, "%02d"));
+                break;
+            default:
+                break;
         }
         return p;
     }
     const auto blocks = numbers(1, ulmenVersion == 2 ? 99 : 15, "%02d");
     switch (pos) {
-    case 1:
-        p.first = list(t.MsgStr27, numbers(1, 4, "%d"));
-        p.second = list(t.MsgStr28, blocks);
-        p.third = list(t.MsgStr29, numbers(1, 8, "%d"));
-        if (ulmenVersion == 1 || ulmenVersion == 2) p.third.items.push_back(t.InfoStr27);
-        p.connectedObject = true;
-        p.extraInfo = true;
-        p.pindarFields = pindarOn;
-        p.picture = 1;
-        break;
-    case 2: {
-        p.first = list(t.MsgStr27, numbers(1, 4, "%d"));
-        p.second = list(t.MsgStr28, blocks);
-        std::vector<std::string> outs;
-        for (int i = 1; i <= 3; ++i) outs.push_back(t.MsgStr30 + std::to_string(i));
-        if (ulmenVersion == 2)
-            for (int i = 1; i <= 3; ++i) outs.push_back(t.MsgStr31 + std::to_string(i));
-        p.third = list(t.MsgStr30, outs);
-        p.picture = 29;
-        break;
-    }
-    case 16:
-        p.first = list(t.MsgStr27, numbers(1, 4, "%d"));
-        p.second = list(t.MsgStr28, blocks);
-        p.third = list(t.MsgStr33, numbers(1, 3, "%d"));
-        p.nameShown = p.nameEnabled = false;
-        p.picture = 37;
-        break;
-    case 3:
-    case 5:
-        p.first = list(t.MsgStr34, numbers(1, pos == 3 ? 2 : 4, "%d"));
-        p.second = list(t.MsgStr33, numbers(0, 55, "%02d"));
-        p.nameShown = p.nameEnabled = false;
-        p.picture = 37;
-        break;
-    case 15:
-        p.first = list("ТВC-камера", numbers(1, 480, "%d"));
-        p.nameShown = p.nameEnabled = false;
-        p.picture = 37;
-        break;
-    case 14:
-        p.first = list("Адрес", numbers(1, 255, "%03d"));
-        p.second = list("ИУ", numbers(0, 7, "%d"));
-        p.picture = 29;
-        break;
-    case 6:
-        p.second = list("№ участка", numbers(1, 999, "%03d"));
-        p.nameShown = false;
-        break;
-    case 4:
-        p.first = list(t.InfoStr100, deviceItems(devices, t));
-        p.first.wide = true;
-        p.third = list(t.MsgStr33, numbers(1, 128, "%02d"));
-        p.picture = 37;
-        break;
-    case 22:
-    case 25:
-        p.first = list("Адрес", numbers(1, 99, "%03d"));
-        p.third = list("COM-порт", numbers(1, 256, "%03d"));
-        p.portField = p.transport = p.extraInfo = true;
-        p.picture = 51;
-        break;
-    case 23:
-    case 26:
-        p.first = list("Участок", numbers(1, 4, "%d"));
-        p.picture = pos == 23 ? 44 : 39;
-        break;
-    case 24:
-    case 27:
-        p.first = list("ДД", numbers(1, pos == 24 ? 26 : 100, "%d"));
-        p.extraInfo = true;
-        p.picture = pos == 24 ? 44 : -1;
-        break;
-    case 20:
-        p.addressCaption = "IP-адрес камеры";
-        p.loginPassword = true;
-        p.secondAddressCaption = "IP-адрес поворотной платформы";
-        break;
-    case 21:
-        p.addressCaption = "IP-адрес";
-        p.loginPassword = true;
-        break;
-    case 28:
-        p.first.shown = true;
-        p.first.caption = "Номер";
-        p.cameraNumberField = true;
-        p.second = list("Поток", {"0", "1"});
-        p.nameShown = false;
-        p.cameraWindow = true;
-        break;
-    case 29:
-        p.addressCaption = "IP-адрес или сетевое имя";
-        p.picture = 55;
-        break;
-    case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 17: case 18: case 19:
-        p.first = list("Адрес", numbers(1, pos == 12 ? 4 : 99, "%03d"));
-        if (pos == 7)
-            p.second = list("Тип", {"Kavo-Mirta", "Kavo-Mirta24", "Kavo-Mirta(Б)", "Kavo-Soren", "Hodan", "Vilna-1л"});
-        else if (pos == 8 || pos == 12)
-            p.second = list("СД", numbers(1, 4, "%d"));
-        else if (pos == 13)
-            p.second = list("Участок/ЧЭ", numbers(1, 4, "%d"));
-        else if (pos == 17)
-            p.second = list("СД", numbers(1, 8, "%d"));
-        else if (pos == 18)
-            p.second = list("ИУ", numbers(1, 4, "%d"));
-        if (pos == 17 || pos == 18) {
-            p.first = PanelList{};
-            p.first.caption = "БЛ";
-            p.first.items = {"255"};
+        case 1:
+            p.first = list(t.MsgStr27, numbers(1, 4, "%d"));
+            p.second = list(t.MsgStr28, blocks);
+            p.third = list(t.MsgStr29, numbers(1, 8, "%d"));
+            if (ulmenVersion == 1 || ulmenVersion == 2) p.third.items.push_back(t.InfoStr27);
+            p.connectedObject = true;
+            p.extraInfo = true;
+            p.pindarFields = pindarOn;
+            p.picture = 1;
+            break;
+        case 2: {
+            p.first = list(t.MsgStr27, numbers(1, 4, "%d"));
+            p.second = list(t.MsgStr28, blocks);
+            std::vector<std::string> outs;
+            for (int i = 1; i <= 3; ++i)
+                outs.push_back(t.MsgStr30 + std::to_string(i));
+            if (ulmenVersion == 2)
+                for (int i = 1; i <= 3; ++i)
+                    outs.push_back(t.MsgStr31 + std::to_string(i));
+            p.third = list(t.MsgStr30, outs);
+            p.picture = 29;
+            break;
         }
-        p.third = list("COM-порт", numbers(1, 256, "%03d"));
-        p.portField = p.transport = true;
-        p.extraInfo = pos != 18;
-        p.picture = (pos == 8 || pos == 17) ? 11 : pos == 13 ? 16 : pos == 18 ? 29 : 6;
-        break;
-    default: break;
+        case 16:
+            p.first = list(t.MsgStr27, numbers(1, 4, "%d"));
+            p.second = list(t.MsgStr28, blocks);
+            p.third = list(t.MsgStr33, numbers(1, 3, "%d"));
+            p.nameShown = p.nameEnabled = false;
+            p.picture = 37;
+            break;
+        case 3:
+        case 5:
+            p.first = list(t.MsgStr34, numbers(1, pos == 3 ? 2 : 4, "%d"));
+            p.second = list(t.MsgStr33, numbers(0, 55, "%02d"));
+            p.nameShown = p.nameEnabled = false;
+            p.picture = 37;
+            break;
+        case 15:
+            p.first = list("ТВC-камера", numbers(1, 480, "%d"));
+            p.nameShown = p.nameEnabled = false;
+            p.picture = 37;
+            break;
+        case 14:
+            p.first = list("Адрес", numbers(1, 255, "%03d"));
+            p.second = list("ИУ", numbers(0, 7, "%d"));
+            p.picture = 29;
+            break;
+        case 6:
+            p.second = list("№ участка", numbers(1, 999, "%03d"));
+            p.nameShown = false;
+            break;
+        case 4:
+            p.first = list(t.InfoStr100, deviceItems(devices, t));
+            p.first.wide = true;
+            p.third = list(t.MsgStr33, numbers(1, 128, "%02d"));
+            p.picture = 37;
+            break;
+        case 22:
+        case 25:
+            p.first = list("Адрес", numbers(1, 99, "%03d"));
+            p.third = list("COM-порт", numbers(1, 256, "%03d"));
+            p.portField = p.transport = p.extraInfo = true;
+            p.picture = 51;
+            break;
+        case 23:
+        case 26:
+            p.first = list("Участок", numbers(1, 4, "%d"));
+            p.picture = pos == 23 ? 44 : 39;
+            break;
+        case 24:
+        case 27:
+            p.first = list("ДД", numbers(1, pos == 24 ? 26 : 100, "%d"));
+            p.extraInfo = true;
+            p.picture = pos == 24 ? 44 : -1;
+            break;
+        case 20:
+            p.addressCaption = "IP-адрес камеры";
+            p.loginPassword = true;
+            p.secondAddressCaption = "IP-адрес поворотной платформы";
+            break;
+        case 21:
+            p.addressCaption = "IP-адрес";
+            p.loginPassword = true;
+            break;
+        case 28:
+            p.first.shown = true;
+            p.first.caption = "Номер";
+            p.cameraNumberField = true;
+            p.second = list("Поток", {"0", "1"});
+            p.nameShown = false;
+            p.cameraWindow = true;
+            break;
+        case 29:
+            p.addressCaption = "IP-адрес или сетевое имя";
+            p.picture = 55;
+            break;
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 17:
+        case 18:
+        case 19:
+            p.first = list("Адрес", numbers(1, pos == 12 ? 4 : 99, "%03d"));
+            if (pos == 7)
+                p.second =
+                    list("Тип", {"Kavo-Mirta", "Kavo-Mirta24", "Kavo-Mirta(Б)", "Kavo-Soren", "Hodan", "Vilna-1л"});
+            else if (pos == 8 || pos == 12)
+                p.second = list("СД", numbers(1, 4, "%d"));
+            else if (pos == 13)
+                p.second = list("Участок/ЧЭ", numbers(1, 4, "%d"));
+            else if (pos == 17)
+                p.second = list("СД", numbers(1, 8, "%d"));
+            else if (pos == 18)
+                p.second = list("ИУ", numbers(1, 4, "%d"));
+            if (pos == 17 || pos == 18) {
+                p.first = PanelList{};
+                p.first.caption = "БЛ";
+                p.first.items = {"255"};
+            }
+            p.third = list("COM-порт", numbers(1, 256, "%03d"));
+            p.portField = p.transport = true;
+            p.extraInfo = pos != 18;
+            p.picture = (pos == 8 || pos == 17) ? 11 : pos == 13 ? 16 : pos == 18 ? 29 : 6;
+            break;
+        default:
+            break;
     }
     return p;
 }

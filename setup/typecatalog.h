@@ -17,11 +17,11 @@ inline constexpr int kEditionLomarTv = 3;
 
 // One position of the base edition's object type list.
 struct CatalogEntry {
-    const char* text;   // list text
-    int type;           // type code stored
-    int planPicture;    // ImageIndex of a new object
-    bool iconShown;     // IconVisible of a new object
-    bool builtName;     // the name is built by Add, the name field may stay empty
+    const char* text;  // list text
+    int type;          // type code stored
+    int planPicture;   // ImageIndex of a new object
+    bool iconShown;    // IconVisible of a new object
+    bool builtName;    // the name is built by Add, the name field may stay empty
 };
 
 inline constexpr int kCatalogSize = 30;
@@ -83,7 +83,7 @@ struct PanelSpec {
     std::string secondAddressCaption;  // second address field (empty: hidden)
     bool cameraNumberField = false;
     bool cameraWindow = false;
-    int picture = -1;              // type picture; -1 none
+    int picture = -1;  // type picture; -1 none
 };
 
 // The panel for position pos of the type list in an edition. ulmenVersion: 2 Ulmen-M, 1 Ulmen.

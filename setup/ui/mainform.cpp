@@ -37,8 +37,12 @@ namespace kavox::setup {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string u(const QString& s) { return s.toStdString(); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string u(const QString& s) {
+    return s.toStdString();
+}
 
 constexpr int kCfgTimerMs = 100;
 constexpr unsigned kOpenPauseMs = 500;
@@ -71,7 +75,8 @@ void waitServingPaint(unsigned ms) {
 
 void fill(QComboBox* box, const PanelList& l) {
     box->clear();
-    for (const auto& s : l.items) box->addItem(q(s));
+    for (const auto& s : l.items)
+        box->addItem(q(s));
     box->setEnabled(l.shown && !l.items.empty());
     box->setVisible(l.shown && !l.items.empty());
     box->setFixedWidth(l.wide ? 194 : 97);
@@ -111,7 +116,8 @@ TMainForm::TMainForm() : editor_(ctx_) {
     ComboBox2 = new QComboBox(objBox);
     ComboBox3 = new QComboBox(objBox);
     ComboBox28 = new QComboBox(objBox);
-    for (const char* s : {"не указан", "Kavo-Mirta", "Kavo-Soren", "Kavo-Sorena", "Kavo-Mirta-С", "Vilna", "Brisa/Tavel", "Sterk"})
+    for (const char* s :
+         {"не указан", "Kavo-Mirta", "Kavo-Soren", "Kavo-Sorena", "Kavo-Mirta-С", "Vilna", "Brisa/Tavel", "Sterk"})
         ComboBox28->addItem(QString::fromUtf8(s));
     ComboBox35 = new QComboBox(objBox);
     ComboBox35->addItems({QStringLiteral("RS485"), QStringLiteral("UDP")});
@@ -251,9 +257,9 @@ TMainForm::TMainForm() : editor_(ctx_) {
         });
 
     chooseFile = [this](bool forSave, const std::string& proposed) {
-        const QString f = forSave ? QFileDialog::getSaveFileName(this, QString(), q(proposed), QStringLiteral("*.ini"))
-                                  : QFileDialog::getOpenFileName(this, QString(), q(proposed),
-                                                                 QStringLiteral("kavox.ini (*.ini)"));
+        const QString f =
+            forSave ? QFileDialog::getSaveFileName(this, QString(), q(proposed), QStringLiteral("*.ini"))
+                    : QFileDialog::getOpenFileName(this, QString(), q(proposed), QStringLiteral("kavox.ini (*.ini)"));
         std::string path = u(f);
         if (forSave && !path.empty() && std::filesystem::path(path).extension().empty()) path += ".ini";
         return path;
@@ -295,11 +301,15 @@ QLabel* TMainForm::buddy(const QString& text, QWidget* field) {
 }
 
 void TMainForm::syncLabels() {
-    for (QLabel* l : buddies_) l->setVisible(!l->buddy()->isHidden());
-    for (QWidget* b : planFileButtons_) b->setVisible(!Edit3->isHidden());
+    for (QLabel* l : buddies_)
+        l->setVisible(!l->buddy()->isHidden());
+    for (QWidget* b : planFileButtons_)
+        b->setVisible(!Edit3->isHidden());
 }
 
-bool TMainForm::ulmenM() const { return ComboBox20->currentIndex() == 0; }
+bool TMainForm::ulmenM() const {
+    return ComboBox20->currentIndex() == 0;
+}
 
 void TMainForm::readLangFile(const std::string& path) {
     lang::LangFile f;
@@ -333,7 +343,8 @@ void TMainForm::readLangFile(const std::string& path) {
     MsgStr6_ = t("MSGSTRING", "MsgStr6");
     setWindowTitle(q(t("WARDSETUP", "Caption")));
     ComboBox16->clear();
-    for (const auto& s : TypeListTexts(Edition, panelTexts_)) ComboBox16->addItem(q(s));
+    for (const auto& s : TypeListTexts(Edition, panelTexts_))
+        ComboBox16->addItem(q(s));
 }
 
 bool TMainForm::FormCreate() {
@@ -385,8 +396,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::ShowTypeParams() {
     const int pos = ComboBox16->currentIndex();
-    const PanelSpec p =
-        DescribePanel(Edition, pos < 0 ? 0 : pos, ulmenM() ? 2 : 1, panelTexts_, ctx_.devices, false);
+    const PanelSpec p = DescribePanel(Edition, pos < 0 ? 0 : pos, ulmenM() ? 2 : 1, panelTexts_, ctx_.devices, false);
     Edit1->clear();
     Edit1->setVisible(p.nameShown);
     Edit1->setEnabled(p.nameEnabled);
@@ -424,7 +434,9 @@ void TMainForm::ShowTypeParams() {
     syncLabels();
 }
 
-void TMainForm::ComboBox16Click() { ShowTypeParams(); }
+void TMainForm::ComboBox16Click() {
+    ShowTypeParams();
+}
 
 void TMainForm::ComboBox35Change() {
     const bool udp = ComboBox35->currentIndex() > 0;
@@ -473,7 +485,8 @@ void TMainForm::rebuildTree() {
         item->setIcon(0, treeIcon(n->picture));
         item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(n)));
         if (n == doc_.tree.selected()) current = item;
-        for (auto& c : n->children) add(c.get(), item);
+        for (auto& c : n->children)
+            add(c.get(), item);
     };
     add(doc_.tree.root(), nullptr);
     ObjTree->expandAll();
@@ -532,9 +545,10 @@ void TMainForm::ComboBox29Change() {
     ctx_.planInUse = mode == kPlanModePlan;
     doc_.cfg.setInteger("PARAMS", "PlanType", mode);
     if (mode == kPlanModeView)
-        ShowPrompt("Для работы в этом режиме необходимо включить и настроить параметры группы \"Интеграция с "
-                   "внешним ПО\"!",
-                   "Предупреждение", PromptIcon::Information);
+        ShowPrompt(
+            "Для работы в этом режиме необходимо включить и настроить параметры группы \"Интеграция с "
+            "внешним ПО\"!",
+            "Предупреждение", PromptIcon::Information);
     if (mode != kPlanModePlan) {
         if (CfgMap) areas::storeFlag(CfgMap->Mode, 0);
         return;
@@ -643,7 +657,9 @@ void TMainForm::BitBtn2Click() {
     rebuildTree();
 }
 
-void TMainForm::BitBtn3Click() { editor_.find(readPanel()); }
+void TMainForm::BitBtn3Click() {
+    editor_.find(readPanel());
+}
 
 void TMainForm::BitBtn4Click() {
     editor_.up();

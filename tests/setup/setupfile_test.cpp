@@ -96,7 +96,8 @@ struct Shape {
 std::vector<Shape> shape(const SetupTree& tree) {
     std::vector<Shape> out;
     for (TreeNode* n : tree.nodes())
-        out.push_back({n->obj.rec.Name, n->depth(), n->obj.rec.Type, n->obj.rec.Num1, n->obj.rec.Num2, n->obj.rec.Num3});
+        out.push_back(
+            {n->obj.rec.Name, n->depth(), n->obj.rec.Type, n->obj.rec.Num1, n->obj.rec.Num2, n->obj.rec.Num3});
     return out;
 }
 
@@ -109,7 +110,8 @@ TEST(SetupFile, NewThenSaveIsTheGoldenFile) {
     doc.tree.root()->obj.rec.Name = "Система";
     std::string error;
     ASSERT_TRUE(SaveDocument(doc, dir.path + "kavox.ini", dir.path, &error)) << error;
-    EXPECT_EQ(readAll(dir.path + "kavox.ini"), readAll(KAVOX_TEST_SOURCE_DIR "/tests/common/kavoxini/fixtures/new_golden.ini"));
+    EXPECT_EQ(readAll(dir.path + "kavox.ini"),
+              readAll(KAVOX_TEST_SOURCE_DIR "/tests/common/kavoxini/fixtures/new_golden.ini"));
     EXPECT_EQ(doc.tree.count(), 1);
     EXPECT_EQ(std::count(doc.portOwner.begin(), doc.portOwner.end(), kPortFree), kPortCount);
 }
@@ -176,8 +178,9 @@ TEST(SetupFile, TheServersLoaderReadsWhatTheConfiguratorWrote) {
     config::LoadEnv env;
     env.ProgramFolder = dir.path;
     std::string problem;
-    ASSERT_EQ(config::LoadConfig(dir.path + "kavox.ini", env, {settings, tables, tree, lomarTree, ops, udpLines}, &problem),
-              1)
+    ASSERT_EQ(
+        config::LoadConfig(dir.path + "kavox.ini", env, {settings, tables, tree, lomarTree, ops, udpLines}, &problem),
+        1)
         << problem;
     SetClock(nullptr);
 

@@ -294,11 +294,24 @@ TEST(SetupNesting, WhatMayStandUnderWhat) {
         int parent, child;
         bool allowed;
     };
-    for (const Case& c : std::vector<Case>{{0, 200, true}, {0, 28, true}, {1, 7, true}, {1, 1, false},
-                                           {3, 4, true}, {3, 3, false}, {33, 43, true}, {14, 15, true},
-                                           {15, 16, true}, {16, 17, true}, {26, 27, true}, {26, 30, false},
-                                           {29, 30, true}, {27, 28, true}, {30, 31, true}, {4, 7, false},
-                                           {51, 5, false}, {200, 1, false}}) {
+    for (const Case& c : std::vector<Case>{{0, 200, true},
+                                           {0, 28, true},
+                                           {1, 7, true},
+                                           {1, 1, false},
+                                           {3, 4, true},
+                                           {3, 3, false},
+                                           {33, 43, true},
+                                           {14, 15, true},
+                                           {15, 16, true},
+                                           {16, 17, true},
+                                           {26, 27, true},
+                                           {26, 30, false},
+                                           {29, 30, true},
+                                           {27, 28, true},
+                                           {30, 31, true},
+                                           {4, 7, false},
+                                           {51, 5, false},
+                                           {200, 1, false}}) {
         SCOPED_TRACE(std::to_string(c.parent) + " holds " + std::to_string(c.child));
         EXPECT_EQ(MayHold(c.parent, c.child), c.allowed);
     }
@@ -408,8 +421,9 @@ TEST(SetupEditor, DeleteFreesPortsAndSendsTheSeriesForAGroup) {
     box.events.clear();
     box.doc.tree.select(group);
     box.editor.remove();
-    EXPECT_EQ(box.events, (std::vector<std::string>{"hold", "wait 500 img_44_1_2_2 cmd 7", "wait 500 img_33_1_2_1 cmd 7",
-                                                   "wait 500 img_33_1_2_2 cmd 7", "release"}));
+    EXPECT_EQ(box.events,
+              (std::vector<std::string>{"hold", "wait 500 img_44_1_2_2 cmd 7", "wait 500 img_33_1_2_1 cmd 7",
+                                        "wait 500 img_33_1_2_2 cmd 7", "release"}));
     EXPECT_EQ(box.cfg.Command, areas::kCmdDeleteIcon);
     EXPECT_EQ(areas::readText(box.cfg.IconName), "img_0_0_0_0");
     EXPECT_TRUE(box.doc.tree.root()->children.empty());

@@ -41,7 +41,8 @@ TEST(WardsetupScreen, ConfiguratorWithAnOpenedComplex) {
     std::ofstream(box.home + "/kavox.ini", std::ios::binary)
         << "[ULMEN]\r\nVersion=2\r\n[TREE]\r\nCount=7\r\n"
            "[Obj_1]\r\nType=0\r\nLevel=1\r\nName=\xCF\xE5\xF0\xE8\xEC\xE5\xF2\xF0\r\n"
-           "[Obj_2]\r\nType=3\r\nNum1=1\r\nNum2=2\r\nNum3=3\r\nLevel=2\r\nName=\xC2\xEE\xF0\xEE\xF2\xE0\r\nIconVisible=1\r\n"
+           "[Obj_2]\r\nType=3\r\nNum1=1\r\nNum2=2\r\nNum3=3\r\nLevel=2\r\nName=\xC2\xEE\xF0\xEE\xF2\xE0\r\nIconVisible="
+           "1\r\n"
            "[Obj_3]\r\nType=4\r\nNum1=1\r\nNum2=2\r\nNum3=5\r\nLevel=3\r\nName=\xD1\xE8\xF0\xE5\xED\xE0\r\n"
            "[Obj_4]\r\nType=1\r\nNum1=5\r\nNum3=3\r\nLevel=2\r\nName=Kavo 5\r\n"
            "[Obj_5]\r\nType=26\r\nNum1=2\r\nNum3=4\r\nLevel=2\r\nName=\xC1\xCE\xC4 2\r\n"

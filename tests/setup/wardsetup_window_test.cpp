@@ -1,7 +1,7 @@
 // The configurator's window in this process (offscreen): start-up and close, a small complex
 // built through the window's own handlers and saved, then loaded by the built wardcore, which
-// answers InitialStatus with those objects (and, while it runs, makes wardsetup refuse); and the
-// built wardmap in edit mode beside it on a private Xvfb display, driven by real pointer input.
+// answers InitialStatus with those objects (and, while it runs, makes wardsetup refuse); the
+// refusals of a second configurator and of a running client console.
 #include "common/areas/areas.h"
 #include "common/inifile.h"
 #include "common/instancenames.h"
@@ -9,8 +9,6 @@
 #include "common/processlauncher.h"
 #include "common/prompt.h"
 #include "setup/ui/mainform.h"
-#include "tests/plan/planscreen.h"
-#include "tests/plan/xdisplay.h"
 #include "tests/server/status/statusfixture.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/testfakes.h"
@@ -37,20 +35,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace kavox;
-using kavox::testsupport::ProgramSandbox;
 using kavox::setup::TMainForm;
 using kavox::setup::TreeNode;
+using kavox::testsupport::ProgramSandbox;
 
 namespace {
 
 const std::string kPacketEnd = "</KavoPlusPacket>\r\n";
-constexpr auto kWait = 15s;
-const QColor kPlanColor(235, 240, 225);
 
 int connectTo(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -75,17 +70,6 @@ std::string readPacket(int fd) {
         got.append(buf, static_cast<std::size_t>(n));
     }
     return got;
-}
-
-// Serves the window's events until done holds or the wait ends.
-bool serveUntil(const std::function<bool()>& done, std::chrono::milliseconds wait = kWait) {
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 // A list choice as the user makes it: the position, then the list's activation handler.
@@ -243,7 +227,9 @@ TEST_F(WardsetupWindow, AComplexBuiltInTheWindowIsLoadedByWardcoreWhichAnswersIn
     const pid_t wardcore = box_.start(testsupport::builtProgram("wardcore"));
     ASSERT_GT(wardcore, 0);
     int fd = -1;
-    ASSERT_TRUE(box_.waitFor(wardcore, [&] { return (fd = connectTo(port)) >= 0; }, 50ms)) << box_.output();
+    ASSERT_TRUE(box_.waitFor(
+        wardcore, [&] { return (fd = connectTo(port)) >= 0; }, 50ms))
+        << box_.output();
     const std::string request =
         "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"0\"/></Commands></KavoPlusPacket>";
     ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
@@ -255,9 +241,8 @@ TEST_F(WardsetupWindow, AComplexBuiltInTheWindowIsLoadedByWardcoreWhichAnswersIn
         const char* name;
         int type, num1, num2, num3;
     };
-    const std::vector<Expected> expected = {{"Система", 0, 0, 0, 0},  {"Периметр", 0, 0, 0, 0},
-                                            {"Ворота", 33, 1, 2, 3}, {"Сирена", 43, 1, 2, 5},
-                                            {"Реле", 7, 12, 3, 0},   {"Камера", 25, 0, 0, 0}};
+    const std::vector<Expected> expected = {{"Система", 0, 0, 0, 0}, {"Периметр", 0, 0, 0, 0}, {"Ворота", 33, 1, 2, 3},
+                                            {"Сирена", 43, 1, 2, 5}, {"Реле", 7, 12, 3, 0},    {"Камера", 25, 0, 0, 0}};
     ASSERT_EQ(p.devices.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
