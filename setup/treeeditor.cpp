@@ -121,28 +121,33 @@ TreeNode* TreeEditor::add(const PanelValues& v) {
     }
 }
 
+bool TreeEditor::takeDevice(int index, ini::ObjectRecord& r) {
+    const bool known = index >= 0 && index < static_cast<int>(ctx_.devices.size()) &&
+                       !ctx_.devices[static_cast<std::size_t>(index)].SerNum.empty();
+    if (!known) {
+        refuse(ctx_.texts.InfoStr92, ctx_.texts.ErrorMsg);
+        return false;
+    }
+    r.IconPath[0] = ctx_.devices[static_cast<std::size_t>(index)].SerNum;
+    r.IconPath[1] = ctx_.devices[static_cast<std::size_t>(index)].Name;
+    return true;
+}
+
 TreeNode* TreeEditor::addLomarTv(const PanelValues& v) {
     SetupTree& tree = *ctx_.tree;
-    const int dev = v.first;
-    if (dev < 0 || dev >= static_cast<int>(ctx_.devices.size()) ||
-        ctx_.devices[static_cast<std::size_t>(dev)].SerNum.empty()) {
-        refuse(ctx_.texts.InfoStr92, ctx_.texts.ErrorMsg);
-        return nullptr;
-    }
+    SetupObject o;
+    if (!takeDevice(v.first, o.rec)) return nullptr;
     if (v.name.empty()) {
         refuse(ctx_.texts.InfoStr90, ctx_.texts.ErrorMsg);
         return nullptr;
     }
     TreeNode* sel = tree.selected();
     if (sel->obj.rec.Type != 0 && sel->obj.rec.Type != 100) return nullptr;
-    SetupObject o;
     o.rec.Type = 42;
     o.rec.Num1 = v.first + 1;
     o.rec.Num2 = v.second + 1;
     o.rec.Num3 = v.third + 1;
     o.rec.Name = v.name;
-    o.rec.IconPath[0] = ctx_.devices[static_cast<std::size_t>(dev)].SerNum;
-    o.rec.IconPath[1] = ctx_.devices[static_cast<std::size_t>(dev)].Name;
     if (sel->obj.rec.Type == 0) sel->picture = 5;
     return tree.addChild(sel, std::move(o), 11);
 }
@@ -162,16 +167,7 @@ TreeNode* TreeEditor::addLomarUlmen(const PanelValues& v) {
     o.rec.Num3 = v.third + 1;
     o.rec.Name = v.name;
     o.rec.IconVisible = o.rec.Type == 3;
-    if (o.rec.Type == 42) {
-        const int dev = v.first;
-        if (dev < 0 || dev >= static_cast<int>(ctx_.devices.size()) ||
-            ctx_.devices[static_cast<std::size_t>(dev)].SerNum.empty()) {
-            refuse(ctx_.texts.InfoStr92, ctx_.texts.ErrorMsg);
-            return nullptr;
-        }
-        o.rec.IconPath[0] = ctx_.devices[static_cast<std::size_t>(dev)].SerNum;
-        o.rec.IconPath[1] = ctx_.devices[static_cast<std::size_t>(dev)].Name;
-    }
+    if (o.rec.Type == 42 && !takeDevice(v.first, o.rec)) return nullptr;
     TreeNode* dup = tree.find([&](const TreeNode& n) {
         const auto& b = n.obj.rec;
         if (o.rec.Type == 0) return b.Name == o.rec.Name;
@@ -266,19 +262,11 @@ TreeNode* TreeEditor::addBase(const PanelValues& v) {
             r.Num1 = a;
             r.Num2 = v.second;
             break;
-        case 4: {
-            const int dev = v.first;
-            if (dev < 0 || dev >= static_cast<int>(ctx_.devices.size()) ||
-                ctx_.devices[static_cast<std::size_t>(dev)].SerNum.empty()) {
-                refuse(tx.InfoStr92, tx.ErrorMsg);
-                return nullptr;
-            }
+        case 4:
+            if (!takeDevice(v.first, r)) return nullptr;
             r.Num1 = a;
             r.Num3 = c;
-            r.IconPath[0] = ctx_.devices[static_cast<std::size_t>(dev)].SerNum;
-            r.IconPath[1] = ctx_.devices[static_cast<std::size_t>(dev)].Name;
             break;
-        }
         case 5:
             r.Num1 = a;
             r.Num2 = b;

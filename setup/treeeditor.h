@@ -111,6 +111,9 @@ private:
     TreeNode* addBase(const PanelValues& v);
     TreeNode* addLomarUlmen(const PanelValues& v);
     TreeNode* addLomarTv(const PanelValues& v);
+    // The Lomar-M-TV device at list position index into Icon1Path (SerNum) and Icon2Path (Name);
+    // false after the box when no device stands there.
+    bool takeDevice(int index, ini::ObjectRecord& r);
 
     EditorContext& ctx_;
 };

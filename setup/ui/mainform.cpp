@@ -10,6 +10,7 @@
 #include "common/prompt.h"
 #include "common/ui/readform.h"
 #include "setup/selection.h"
+#include "setup/ui/operatordlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -215,10 +218,35 @@ TMainForm::TMainForm() : editor_(ctx_) {
     pg->addWidget(new QLabel(QStringLiteral("Версия Ulmen"), planBox), 2, 0);
     pg->addWidget(ComboBox20, 2, 1, 1, 3);
     right->addWidget(planBox);
+
+    auto* opBox = new QGroupBox(QStringLiteral("Список операторов"), central);
+    auto* og = new QGridLayout(opBox);
+    ComboBox26 = new QComboBox(opBox);
+    ComboBox26->addItems({QStringLiteral("С операторами"), QStringLiteral("Без операторов")});
+    AdvStringGrid1 = new QTableWidget(2, 5, opBox);
+    AdvStringGrid1->setHorizontalHeaderLabels({QStringLiteral("N"), QStringLiteral("Фамилия"), QStringLiteral("Имя"),
+                                               QStringLiteral("Отчество"), QStringLiteral("Пароль")});
+    AdvStringGrid1->verticalHeader()->hide();
+    AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    AdvStringGrid1->setMinimumHeight(110);
+    Button4 = new QPushButton(QStringLiteral("Добавить"), opBox);
+    Button5 = new QPushButton(QStringLiteral("Изменить"), opBox);
+    Button6 = new QPushButton(QStringLiteral("Удалить"), opBox);
+    og->addWidget(ComboBox26, 0, 0, 1, 3);
+    og->addWidget(AdvStringGrid1, 1, 0, 1, 3);
+    og->addWidget(Button4, 2, 0);
+    og->addWidget(Button5, 2, 1);
+    og->addWidget(Button6, 2, 2);
+    right->addWidget(opBox);
     right->addStretch(1);
+    connect(ComboBox26, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox26Change(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Add); });
+    connect(Button5, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Edit); });
+    connect(Button6, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Delete); });
     top->addLayout(right, 1);
     setCentralWidget(central);
-    resize(900, 560);
+    resize(900, 700);
 
     auto* file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->addAction(QStringLiteral("Создать"), QKeySequence::New, this, [this] { FileNewItemClick(); });
@@ -340,6 +368,11 @@ void TMainForm::readLangFile(const std::string& path) {
     texts_.InfoStr94 = t("WARDSETUP", "WARDSETUPInfoStr94");
     texts_.InfoStr95 = t("WARDSETUP", "WARDSETUPInfoStr95");
     rootCaption_ = t("MSGSTRING", "MsgStr25");
+    MsgStr7_ = t("MSGSTRING", "MsgStr7");
+    operatorTexts_.ErrorMsg = texts_.ErrorMsg;
+    operatorTexts_.InfoStr79 = t("WARDSETUP", "WARDSETUPInfoStr79");
+    operatorTexts_.InfoStr80 = t("WARDSETUP", "WARDSETUPInfoStr80");
+    operatorTexts_.InfoStr81 = t("WARDSETUP", "WARDSETUPInfoStr81");
     MsgStr6_ = t("MSGSTRING", "MsgStr6");
     setWindowTitle(q(t("WARDSETUP", "Caption")));
     ComboBox16->clear();
@@ -591,6 +624,9 @@ void TMainForm::FileNewItemClick() {
     }
     ComboBox20->setCurrentIndex(0);
     ComboBox20Change();
+    ComboBox26->setCurrentIndex(1);
+    ComboBox26Change();
+    fillOperatorGrid();
     ShowTypeParams();
 }
 
@@ -637,12 +673,55 @@ bool TMainForm::FileOpenItemClick() {
         if (CfgMap) areas::storeFlag(CfgMap->Mode, 1);
         GetProcessLauncher().startDetached(u(QCoreApplication::applicationDirPath()) + "/wardmap", {}, ProgramFolder());
     }
+    ComboBox26->setCurrentIndex(doc_.cfg.integer("OPERATORS", "Use") == 1 ? 0 : 1);
+    fillOperatorGrid();
+    ComboBox26Change();
     ShowTypeParams();
     rebuildTree();
     ObjTreeClick();
     ctx_.wait(kOpenPauseMs);
     if (CfgMap) areas::storeCode(CfgMap->ReloadCounter, 2);
     return true;
+}
+
+void TMainForm::ComboBox26Change() {
+    const bool with = ComboBox26->currentIndex() == 0;
+    doc_.cfg.setInteger("OPERATORS", "Use", with ? 1 : 0);
+    doc_.cfg.operators.Enabled = with;
+}
+
+void TMainForm::fillOperatorGrid() {
+    const auto& list = doc_.cfg.operators;
+    AdvStringGrid1->clearContents();
+    AdvStringGrid1->setRowCount(std::max(1, list.Count));
+    auto cell = [&](int row, int col, const std::string& text) {
+        AdvStringGrid1->setItem(row, col, new QTableWidgetItem(text == operators::kNullText ? QString() : q(text)));
+    };
+    for (int k = 0; k < list.Count; ++k) {
+        const auto& e = list.Operators[static_cast<std::size_t>(k)];
+        cell(k, 0, std::to_string(k + 1));
+        cell(k, 1, e.FN);
+        cell(k, 2, e.N1);
+        cell(k, 3, e.N2);
+        cell(k, 4, e.PW.empty() ? "-" : "+");
+    }
+}
+
+void TMainForm::OperatorButtonClick(OperatorDlgMode mode) {
+    const int current = AdvStringGrid1->currentRow();
+    if (mode != OperatorDlgMode::Add && doc_.cfg.operators.Count == 0) {
+        ShowPrompt(MsgStr7_, texts_.ErrorMsg, PromptIcon::Error);
+        return;
+    }
+    const QString caption = mode == OperatorDlgMode::Add    ? Button4->text()
+                            : mode == OperatorDlgMode::Edit ? Button5->text()
+                                                            : Button6->text();
+    TOperatorDlg dlg(this, caption, mode, doc_.cfg.operators, current < 0 ? 0 : current, operatorTexts_);
+    if (operatorDialog)
+        operatorDialog(dlg);
+    else
+        dlg.exec();
+    fillOperatorGrid();
 }
 
 void TMainForm::BitBtn1Click() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/sharedarea.h"
+#include "setup/operatoredit.h"
 #include "setup/setupfile.h"
 #include "setup/treeeditor.h"
 #include "setup/typecatalog.h"
@@ -22,11 +23,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTableWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace kavox::setup {
+
+class TOperatorDlg;
 
 class TMainForm : public QMainWindow {
 public:
@@ -60,6 +64,13 @@ public:
     void BitBtn4Click();
     void BitBtn5Click();
     void BitBtn10Click();
+
+    // Operators: the list choice, the grid and its three buttons (the dialog opens modal; tests
+    // reach it through operatorDialog before it runs).
+    void ComboBox26Change();
+    void OperatorButtonClick(OperatorDlgMode mode);
+    void fillOperatorGrid();
+    std::function<void(TOperatorDlg&)> operatorDialog;
 
     SetupDocument& document() { return doc_; }
     areas::TOutObj* cfgMap() const { return CfgMap; }
@@ -95,9 +106,14 @@ public:
     QPushButton* BitBtn4 = nullptr;
     QPushButton* BitBtn5 = nullptr;
     QPushButton* BitBtn10 = nullptr;
-    QComboBox* ComboBox29 = nullptr;  // plan mode
-    QComboBox* ComboBox20 = nullptr;  // Ulmen version
-    QLineEdit* Edit3 = nullptr;       // plan picture path
+    QComboBox* ComboBox29 = nullptr;         // plan mode
+    QComboBox* ComboBox20 = nullptr;         // Ulmen version
+    QLineEdit* Edit3 = nullptr;              // plan picture path
+    QComboBox* ComboBox26 = nullptr;         // with or without operators
+    QTableWidget* AdvStringGrid1 = nullptr;  // operators
+    QPushButton* Button4 = nullptr;          // add
+    QPushButton* Button5 = nullptr;          // change
+    QPushButton* Button6 = nullptr;          // delete
     QTimer* CfgTimer = nullptr;
     QLabel* StatusPanel0 = nullptr;
 
@@ -120,6 +136,8 @@ private:
     TreeEditor editor_;
     PanelTexts panelTexts_;
     EditorTexts texts_;
+    OperatorTexts operatorTexts_;
+    std::string MsgStr7_ = "В файле конфигурации отсутствует информация об операторах комплекса!";
     std::string rootCaption_ = "Система";
     std::string MsgStr6_ = "Ошибка выделения памяти для данных обмена!";
     SharedArea CfgMapHandle, PlanMapHandle;

@@ -2,6 +2,7 @@
 // names, the address-conflict table, the tree editor's operations with their prompts and plan
 // reports, and the mailbox timer step.
 #include "common/areas/planareas.h"
+#include "setup/operatoredit.h"
 #include "setup/selection.h"
 #include "setup/setupfile.h"
 #include "setup/treeeditor.h"
@@ -506,4 +507,78 @@ TEST(SetupMailbox, TimerStepAnswersClicksAndDragsAndFreesTheSlot) {
     CfgTimerStep(cfg, plan, true, handler);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(cfg.Command, areas::kCmdAcknowledge);
+}
+
+TEST(SetupEditor, LomarMtvCamerasNeedAKnownDeviceInEveryEdition) {
+    for (int edition : {kEditionBase, kEditionLomarUlmen, kEditionLomarTv}) {
+        SCOPED_TRACE(edition);
+        EditorBox box;
+        box.ctx.edition = edition;
+        PanelValues cam;
+        cam.position = edition == kEditionBase ? 4 : edition == kEditionLomarUlmen ? 3 : 0;
+        cam.name = "Камера";
+        cam.first = 1;
+        cam.second = edition == kEditionLomarUlmen ? 2 : -1;
+        cam.third = 6;
+        box.prompt.expect("Не определено устройство!", PromptButton::Ok, "Ошибка");
+        EXPECT_EQ(box.editor.add(cam), nullptr);
+        box.ctx.devices = {{"Пост 1", "S1"}, {"Пост 2", "S2"}};
+        TreeNode* n = box.editor.add(cam);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->obj.rec.Type, 42);
+        EXPECT_EQ(n->obj.rec.Num1, 2);
+        EXPECT_EQ(n->obj.rec.Num2, edition == kEditionLomarUlmen ? 3 : 0);
+        EXPECT_EQ(n->obj.rec.Num3, 7);
+        EXPECT_EQ(n->obj.rec.IconPath[0], "S2");
+        EXPECT_EQ(n->obj.rec.IconPath[1], "Пост 2");
+        EXPECT_EQ(n->picture, 11);
+        EXPECT_TRUE(box.prompt.failures().empty());
+    }
+}
+
+TEST(SetupOperators, DialogAcceptsAddsEditsAndDeletesWithItsRefusals) {
+    operators::TSysOperatorList list;
+    const OperatorTexts t;
+    // An empty name and patronymic are stored as "(null)" and shown empty again.
+    EXPECT_EQ(ApplyOperatorDialog(list, OperatorDlgMode::Add, 0, {"Иванов", "", "", "1"}, t), "");
+    EXPECT_EQ(list.Operators[0].N1, "(null)");
+    EXPECT_EQ(FieldsOf(list, 0).N2, "");
+    // Sorted by surname after each change.
+    EXPECT_EQ(ApplyOperatorDialog(list, OperatorDlgMode::Add, 0, {"Петров", "Пётр", "", "2"}, t), "");
+    EXPECT_EQ(ApplyOperatorDialog(list, OperatorDlgMode::Add, 0, {"Алексеев", "", "", "3"}, t), "");
+    ASSERT_EQ(list.Count, 3);
+    EXPECT_EQ(list.Operators[0].FN, "Алексеев");
+    EXPECT_EQ(list.Operators[2].FN, "Петров");
+    // Refusals leave the list as it was.
+    struct Refusal {
+        OperatorDlgMode mode;
+        OperatorFields f;
+        std::string text;
+    };
+    for (const Refusal& r :
+         std::vector<Refusal>{{OperatorDlgMode::Add, {"", "a", "b", "1"}, "Не задана фамилия оператора!"},
+                              {OperatorDlgMode::Add, {"Сидоров", "", "", ""}, "Не задан пароль оператора!"},
+                              {OperatorDlgMode::Add, {"Иванов", "", "", "other"}, "Такой оператор уже существует!"},
+                              {OperatorDlgMode::Delete, {"Иванов", "", "", ""}, "Не задан пароль оператора!"}}) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(ApplyOperatorDialog(list, r.mode, 1, r.f, t), r.text);
+        EXPECT_EQ(list.Count, 3);
+    }
+    // Other letter case is another operator.
+    EXPECT_EQ(ApplyOperatorDialog(list, OperatorDlgMode::Add, 0, {"иванов", "", "", "4"}, t), "");
+    EXPECT_EQ(list.Count, 4);
+    // Edit the current entry; delete one.
+    EXPECT_EQ(ApplyOperatorDialog(list, OperatorDlgMode::Edit, 0, {"Борисов", "", "", "5"}, t), "");
+    EXPECT_EQ(list.Operators[0].FN, "Борисов");
+    EXPECT_EQ(ApplyOperatorDialog(list, OperatorDlgMode::Delete, 0, FieldsOf(list, 0), t), "");
+    EXPECT_EQ(list.Count, 3);
+    EXPECT_NE(list.Operators[0].FN, "Борисов");
+    // The list holds at most 1000 operators.
+    operators::TSysOperatorList full;
+    for (int k = 0; k < operators::kMaxOperators; ++k)
+        full.Operators[static_cast<std::size_t>(k)] = {"op" + std::to_string(k), "(null)", "(null)", "p"};
+    full.Count = operators::kMaxOperators;
+    EXPECT_EQ(ApplyOperatorDialog(full, OperatorDlgMode::Add, 0, {"new", "", "", "p"}, t),
+              "Список операторов переполнен!");
+    EXPECT_EQ(WithoutSpaces("a b  c"), "abc");
 }

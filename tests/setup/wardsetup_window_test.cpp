@@ -9,6 +9,7 @@
 #include "common/processlauncher.h"
 #include "common/prompt.h"
 #include "setup/ui/mainform.h"
+#include "setup/ui/operatordlg.h"
 #include "tests/server/status/statusfixture.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/testfakes.h"
@@ -21,12 +22,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,33 +43,6 @@ using kavox::setup::TreeNode;
 using kavox::testsupport::ProgramSandbox;
 
 namespace {
-
-const std::string kPacketEnd = "</KavoPlusPacket>\r\n";
-
-int connectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    ::close(fd);
-    return -1;
-}
-
-std::string readPacket(int fd) {
-    std::string got;
-    const auto until = std::chrono::steady_clock::now() + ProgramSandbox::kWait;
-    pollfd p{fd, POLLIN, 0};
-    while (got.find(kPacketEnd) == std::string::npos && std::chrono::steady_clock::now() < until) {
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-}
 
 // A list choice as the user makes it: the position, then the list's activation handler.
 void choose(QComboBox* box, int index) {
@@ -228,12 +200,12 @@ TEST_F(WardsetupWindow, AComplexBuiltInTheWindowIsLoadedByWardcoreWhichAnswersIn
     ASSERT_GT(wardcore, 0);
     int fd = -1;
     ASSERT_TRUE(box_.waitFor(
-        wardcore, [&] { return (fd = connectTo(port)) >= 0; }, 50ms))
+        wardcore, [&] { return (fd = statustest::ConnectLoopback(port)) >= 0; }, 50ms))
         << box_.output();
     const std::string request =
         "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"0\"/></Commands></KavoPlusPacket>";
     ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    const statustest::ParsedPacket p = statustest::ParseWire(readPacket(fd));
+    const statustest::ParsedPacket p = statustest::ParseWire(statustest::ReadPacket(fd, ProgramSandbox::kWait));
     ::close(fd);
     EXPECT_EQ(p.error, "");
     EXPECT_EQ(p.type, "InitialStatus");
@@ -284,4 +256,44 @@ TEST_F(WardsetupWindow, SecondInstanceAndTheConsoleAreRefusedWithTheirTexts) {
     EXPECT_EQ(box_.waitExit(third), 1);
     line = lastPromptLine(box_);
     EXPECT_NE(line.find("завершить работу модуля \\\"Клиент\\\"!"), std::string::npos) << line;
+}
+
+TEST_F(WardsetupWindow, OperatorDialogMasksThePasswordKeepsItselfOpenOnARefusalAndFillsTheGrid) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    // Change and delete need operators.
+    prompt_.expect("В файле конфигурации отсутствует информация об операторах комплекса!", PromptButton::Ok, "Ошибка");
+    form.Button5->click();
+    // Add: a refusal keeps the dialog open; typed spaces are dropped; OK closes it.
+    bool accepted = false;
+    form.operatorDialog = [&](setup::TOperatorDlg& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Добавить"));
+        EXPECT_EQ(dlg.Password->echoMode(), QLineEdit::Password);
+        dlg.Edit1->setText(QStringLiteral("Иванов"));
+        prompt_.expect("Не задан пароль оператора!", PromptButton::Ok, "Ошибка");
+        dlg.OKBtn->click();
+        EXPECT_FALSE(dlg.result() == QDialog::Accepted);
+        dlg.Password->setText(QStringLiteral("se cret"));
+        emit dlg.Password->textEdited(dlg.Password->text());
+        EXPECT_EQ(dlg.Password->text(), QStringLiteral("secret"));
+        dlg.OKBtn->click();
+        accepted = dlg.result() == QDialog::Accepted;
+    };
+    form.Button4->click();
+    EXPECT_TRUE(accepted);
+    ASSERT_EQ(form.document().cfg.operators.Count, 1);
+    EXPECT_EQ(form.document().cfg.operators.Operators[0].PW, "secret");
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 1)->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 2)->text(), QString()) << "(null) shows blank";
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 4)->text(), QStringLiteral("+"));
+    // Edit shows the stored fields; "(null)" as an empty field.
+    form.AdvStringGrid1->setCurrentCell(0, 1);
+    form.operatorDialog = [&](setup::TOperatorDlg& dlg) {
+        EXPECT_EQ(dlg.Edit1->text(), QStringLiteral("Иванов"));
+        EXPECT_EQ(dlg.Edit2->text(), QString());
+        dlg.CancelBtn->click();
+    };
+    form.Button5->click();
+    EXPECT_EQ(prompt_.pending(), 0u);
+    EXPECT_TRUE(prompt_.failures().empty());
 }
