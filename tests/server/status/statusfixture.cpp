@@ -104,8 +104,7 @@ ParsedPacket ParseWire(const std::string& cp1251) {
     QXmlStreamReader x(QByteArray::fromStdString(utf8));
     auto attrs = [&] {
         std::map<std::string, std::string> m;
-        for (const auto& a : x.attributes())
-            m[a.name().toString().toStdString()] = a.value().toString().toStdString();
+        for (const auto& a : x.attributes()) m[a.name().toString().toStdString()] = a.value().toString().toStdString();
         return m;
     };
     int depth = 0;
@@ -123,10 +122,8 @@ ParsedPacket ParseWire(const std::string& cp1251) {
                 p.devices.push_back({attrs(), {}});
                 statesInDevice = 0;
             } else if (name == "state") {
-                if (p.devices.empty())
-                    p.error = "state outside a device";
-                else
-                    p.devices.back().state = attrs();
+                if (p.devices.empty()) p.error = "state outside a device";
+                else p.devices.back().state = attrs();
                 ++statesInDevice;
             }
             ++depth;

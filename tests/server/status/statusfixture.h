@@ -14,8 +14,8 @@ namespace statustest {
 // One object of the fixture: its record and the state the tables hold for it.
 struct FixtureObject {
     kavox::tables::SCfgObj obj;
-    int code = 0;           // state expected in the packet
-    std::string stateName;  // name expected in the packet
+    int code = 0;            // state expected in the packet
+    std::string stateName;   // name expected in the packet
 };
 
 struct Complex {
@@ -29,7 +29,7 @@ struct Complex {
 
 struct ParsedDevice {
     std::map<std::string, std::string> attrs;  // attributes of <device>
-    std::map<std::string, std::string> state;  // attributes of its one <state>
+    std::map<std::string, std::string> state;   // attributes of its one <state>
 };
 
 struct ParsedPacket {
