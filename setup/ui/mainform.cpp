@@ -227,6 +227,8 @@ TMainForm::TMainForm() : editor_(ctx_) {
     AdvStringGrid1->setHorizontalHeaderLabels({QStringLiteral("N"), QStringLiteral("Фамилия"), QStringLiteral("Имя"),
                                                QStringLiteral("Отчество"), QStringLiteral("Пароль")});
     AdvStringGrid1->verticalHeader()->hide();
+    AdvStringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    AdvStringGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     AdvStringGrid1->setMinimumHeight(110);
