@@ -106,6 +106,23 @@ TreeNode* FindConflict(const SetupTree& tree, const ini::ObjectRecord& rec, std:
     return nullptr;
 }
 
+int ApplyCameraWindow(SetupTree& tree, int left, int top, int right, int bottom) {
+    const TreeNode* sel = tree.selected();
+    if (!sel || sel->obj.rec.Type != 32) return 0;
+    const int camera = sel->obj.rec.Num1;
+    int changed = 0;
+    for (TreeNode* n : tree.nodes()) {
+        ini::ObjectRecord& r = n->obj.rec;
+        if (r.Type != 32 || r.Num1 != camera) continue;
+        r.Num2 = left;
+        r.Num3 = top;
+        r.X = right;
+        r.Y = bottom;
+        ++changed;
+    }
+    return changed;
+}
+
 void TreeEditor::refuse(const std::string& text, const std::string& caption, bool information) {
     ShowPrompt(text, caption, information ? PromptIcon::Information : PromptIcon::Error);
 }

@@ -86,6 +86,11 @@ TreeNode* FindConflict(const SetupTree& tree, const ini::ObjectRecord& rec, std:
 // Whether a record with address fields a conflicts with node record b (one row of the table).
 bool Conflicts(const ini::ObjectRecord& a, const ini::ObjectRecord& b);
 
+// "Изменить" of the camera-window group: when the selected object is a DevLine camera, every
+// DevLine camera of the tree with the same number gets the window's left, top, right and bottom
+// (Num2, Num3, X, Y); otherwise nothing changes. Returns the number of records changed.
+int ApplyCameraWindow(SetupTree& tree, int left, int top, int right, int bottom);
+
 class TreeEditor {
 public:
     explicit TreeEditor(EditorContext& ctx) : ctx_(ctx) {}

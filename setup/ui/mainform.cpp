@@ -176,10 +176,26 @@ TMainForm::TMainForm() : editor_(ctx_) {
         s->setDecimals(6);
         s->setRange(-180.0, 180.0);
     }
-    ig->addWidget(Edit17, 0, 0, 1, 2);
+    Button7 = new QPushButton(QStringLiteral("Изменить"), GroupBox25);
+    ig->addWidget(Edit17, 0, 0, 1, 3);
     ig->addWidget(RxSpinEdit6, 1, 0);
     ig->addWidget(RxSpinEdit7, 1, 1);
+    ig->addWidget(Button7, 1, 2);
     g->addWidget(GroupBox25, row++, 0, 1, 4);
+    GroupBox27 = new QGroupBox(QStringLiteral("Координаты окна камеры"), objBox);
+    auto* wg = new QGridLayout(GroupBox27);
+    int col = 0;
+    for (auto [box, label] : {std::pair{&WinLeft, "Xлев.верх."}, std::pair{&WinTop, "Yлев.верх."},
+                              std::pair{&WinRight, "Хправ.низ"}, std::pair{&WinBottom, "Yправ.низ"}}) {
+        *box = new QSpinBox(GroupBox27);
+        (*box)->setRange(-10000, 10000);
+        wg->addWidget(new QLabel(QString::fromUtf8(label), GroupBox27), 0, col);
+        wg->addWidget(*box, 1, col++);
+    }
+    Button9 = new QPushButton(QStringLiteral("Изменить"), GroupBox27);
+    wg->addWidget(Button9, 1, col);
+    GroupBox27->hide();
+    g->addWidget(GroupBox27, row++, 0, 1, 4);
     auto* buttons = new QGridLayout;
     BitBtn1 = new QPushButton(QStringLiteral("Добавить"), objBox);
     BitBtn2 = new QPushButton(QStringLiteral("Удалить"), objBox);
@@ -271,6 +287,8 @@ TMainForm::TMainForm() : editor_(ctx_) {
     connect(ComboBox29, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox29Change(); });
     connect(ComboBox20, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox20Change(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
@@ -461,6 +479,7 @@ void TMainForm::ShowTypeParams() {
     }
     RxSpinEdit5->setVisible(p.pindarFields);
     CSpinEdit4->setVisible(p.cameraNumberField);
+    GroupBox27->setVisible(p.cameraWindow);
     GroupBox25->setVisible(p.extraInfo);
     Edit17->clear();
     RxSpinEdit6->setValue(0);
@@ -507,6 +526,10 @@ PanelValues TMainForm::readPanel() const {
     v.lat = RxSpinEdit6->value();
     v.lon = RxSpinEdit7->value();
     v.cameraNumber = CSpinEdit4->value();
+    v.winLeft = WinLeft->value();
+    v.winTop = WinTop->value();
+    v.winRight = WinRight->value();
+    v.winBottom = WinBottom->value();
     return v;
 }
 
@@ -549,6 +572,13 @@ void TMainForm::ObjTreeClick() {
     const ObjectDescription d =
         ReportSelection(CfgMap, n->obj, Edition, panelTexts_, doc_.cfg.integer("TABLO", "Port"), ulmenM());
     StaticText1->setText(q(d.text));
+    if (n->obj.rec.Type == 32) {
+        GroupBox27->show();
+        WinLeft->setValue(n->obj.rec.Num2);
+        WinTop->setValue(n->obj.rec.Num3);
+        WinRight->setValue(n->obj.rec.X);
+        WinBottom->setValue(n->obj.rec.Y);
+    }
     if (d.integration) {
         Edit17->setText(q(n->obj.rec.Description));
         RxSpinEdit6->setValue(n->obj.rec.Lat);
@@ -724,6 +754,18 @@ void TMainForm::OperatorButtonClick(OperatorDlgMode mode) {
     else
         dlg.exec();
     fillOperatorGrid();
+}
+
+void TMainForm::Button7Click() {
+    TreeNode* n = doc_.tree.selected();
+    if (!n) return;
+    n->obj.rec.Lat = RxSpinEdit6->value();
+    n->obj.rec.Lon = RxSpinEdit7->value();
+    n->obj.rec.Description = u(Edit17->text());
+}
+
+void TMainForm::Button9Click() {
+    ApplyCameraWindow(doc_.tree, WinLeft->value(), WinTop->value(), WinRight->value(), WinBottom->value());
 }
 
 void TMainForm::BitBtn1Click() {

@@ -54,6 +54,8 @@ public:
     void ComboBox20Change();
     void CfgTimerTimer();
     PanelValues readPanel() const;
+    void Button7Click();  // integration data into the selected record
+    void Button9Click();  // camera window into every DevLine record of that camera
     // Selects a node in the tree view and runs the selection handler.
     void selectNode(TreeNode* node);
 
@@ -100,6 +102,13 @@ public:
     QLineEdit* Edit17 = nullptr;
     QDoubleSpinBox* RxSpinEdit6 = nullptr;
     QDoubleSpinBox* RxSpinEdit7 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QGroupBox* GroupBox27 = nullptr;  // DevLine camera window
+    QSpinBox* WinLeft = nullptr;
+    QSpinBox* WinTop = nullptr;
+    QSpinBox* WinRight = nullptr;
+    QSpinBox* WinBottom = nullptr;
+    QPushButton* Button9 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;

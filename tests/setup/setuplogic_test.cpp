@@ -582,3 +582,22 @@ TEST(SetupOperators, DialogAcceptsAddsEditsAndDeletesWithItsRefusals) {
               "Список операторов переполнен!");
     EXPECT_EQ(WithoutSpaces("a b  c"), "abc");
 }
+
+TEST(SetupEditor, CameraWindowGoesToEveryRecordOfTheSameDevLineCamera) {
+    EditorBox box;
+    TreeNode* a = box.put(box.doc.tree.root(), rec(32, 3, 0, 0, "a"));
+    TreeNode* g = box.put(box.doc.tree.root(), rec(0, 0, 0, 0, "g"));
+    TreeNode* b = box.put(g, rec(32, 3, 5, 5, "b"));
+    TreeNode* other = box.put(g, rec(32, 4, 5, 5, "other"));
+    box.doc.tree.select(g);
+    EXPECT_EQ(ApplyCameraWindow(box.doc.tree, 1, 2, 3, 4), 0);
+    box.doc.tree.select(b);
+    EXPECT_EQ(ApplyCameraWindow(box.doc.tree, -10, 20, 640, 480), 2);
+    for (TreeNode* n : {a, b}) {
+        EXPECT_EQ(n->obj.rec.Num2, -10);
+        EXPECT_EQ(n->obj.rec.Num3, 20);
+        EXPECT_EQ(n->obj.rec.X, 640);
+        EXPECT_EQ(n->obj.rec.Y, 480);
+    }
+    EXPECT_EQ(other->obj.rec.Num2, 5);
+}

@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -295,5 +297,48 @@ TEST_F(WardsetupWindow, OperatorDialogMasksThePasswordKeepsItselfOpenOnARefusalA
     };
     form.Button5->click();
     EXPECT_EQ(prompt_.pending(), 0u);
+    EXPECT_TRUE(prompt_.failures().empty());
+}
+
+TEST_F(WardsetupWindow, IntegrationDataAndTheDevLineCameraWindowAreWrittenIntoTheRecords) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    // A DevLine camera added with its window; its name is built.
+    choose(form.ComboBox16, 28);
+    EXPECT_TRUE(form.GroupBox27->isVisibleTo(&form));
+    form.CSpinEdit4->setValue(7);
+    choose(form.ComboBox2, 1);
+    form.WinLeft->setValue(10);
+    form.WinTop->setValue(20);
+    form.WinRight->setValue(330);
+    form.WinBottom->setValue(260);
+    form.BitBtn1->click();
+    TreeNode* cam = form.document().tree.nodes().back();
+    EXPECT_EQ(cam->obj.rec.Name, "ТВ-камера 7 (Поток 1)");
+    EXPECT_EQ(cam->obj.rec.Num2, 10);
+    EXPECT_EQ(cam->obj.rec.Y, 260);
+    form.selectNode(cam);
+    EXPECT_EQ(form.StaticText1->text(), QStringLiteral("DevLine-камера:7 Поток:1"));
+    form.WinRight->setValue(400);
+    form.Button9->click();
+    EXPECT_EQ(cam->obj.rec.X, 400);
+
+    // A line device's integration data: shown on selection, changed by "Изменить".
+    form.selectNode(form.document().tree.root());
+    choose(form.ComboBox16, 9);
+    form.Edit1->setText(QStringLiteral("Fjorn"));
+    form.BitBtn1->click();
+    TreeNode* dev = form.document().tree.nodes().back();
+    form.selectNode(dev);
+    EXPECT_TRUE(form.GroupBox25->isVisibleTo(&form));
+    form.Edit17->setText(QStringLiteral("у ворот"));
+    form.RxSpinEdit6->setValue(55.5);
+    form.Button7->click();
+    EXPECT_EQ(dev->obj.rec.Description, "у ворот");
+    EXPECT_DOUBLE_EQ(dev->obj.rec.Lat, 55.5);
+    // A quote typed into the name field is dropped.
+    form.Edit1->setText(QStringLiteral("a\"b'"));
+    emit form.Edit1->textEdited(form.Edit1->text());
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("ab"));
     EXPECT_TRUE(prompt_.failures().empty());
 }
