@@ -270,12 +270,16 @@ TreeNode* TreeEditor::addBase(const PanelValues& v) {
             break;
         case 1:
         case 2:
+        case 8:
+        case 12:
+        case 13:
         case 16:
             r.Num1 = a;
             r.Num2 = b;
             r.Num3 = c;
             break;
         case 3:
+        case 14:  // camera and relay output as shown (from 0)
             r.Num1 = a;
             r.Num2 = v.second;
             break;
@@ -304,17 +308,6 @@ TreeNode* TreeEditor::addBase(const PanelValues& v) {
         case 25:
             r.Num1 = a;
             r.Num3 = c;
-            break;
-        case 8:
-        case 12:
-        case 13:
-            r.Num1 = a;
-            r.Num2 = b;
-            r.Num3 = c;
-            break;
-        case 14:
-            r.Num1 = a;
-            r.Num2 = v.second;
             break;
         case 15:
             r.Num1 = a;
