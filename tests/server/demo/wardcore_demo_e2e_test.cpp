@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,34 +22,6 @@ using kavox::testsupport::ProgramSandbox;
 using namespace std::chrono_literals;
 
 namespace {
-
-const std::string kPacketEnd = "</KavoPlusPacket>\r\n";
-
-int connectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    ::close(fd);
-    return -1;
-}
-
-// Bytes from fd until they hold the end of a packet, the peer closes or the wait ends.
-std::string readPacket(int fd) {
-    std::string got;
-    const auto until = std::chrono::steady_clock::now() + ProgramSandbox::kWait;
-    pollfd p{fd, POLLIN, 0};
-    while (got.find(kPacketEnd) == std::string::npos && std::chrono::steady_clock::now() < until) {
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-}
 
 TEST(WardcoreDemo, DemoComplexStartsWithoutAPromptAndListsItsObjects) {
     ProgramSandbox box("kavox-demo-e2e");
@@ -76,11 +45,11 @@ TEST(WardcoreDemo, DemoComplexStartsWithoutAPromptAndListsItsObjects) {
     const pid_t wardcore = box.start(kavox::testsupport::builtProgram("wardcore"));
     ASSERT_GT(wardcore, 0);
     int fd = -1;
-    ASSERT_TRUE(box.waitFor(wardcore, [&] { return (fd = connectTo(port)) >= 0; }, 50ms)) << box.output();
+    ASSERT_TRUE(box.waitFor(wardcore, [&] { return (fd = statustest::ConnectLoopback(port)) >= 0; }, 50ms)) << box.output();
 
     const std::string request = "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"0\"/></Commands></KavoPlusPacket>";
     ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    const statustest::ParsedPacket p = statustest::ParseWire(readPacket(fd));
+    const statustest::ParsedPacket p = statustest::ParseWire(statustest::ReadPacket(fd, ProgramSandbox::kWait));
     ::close(fd);
     EXPECT_EQ(p.error, "");
     EXPECT_EQ(p.type, "InitialStatus");

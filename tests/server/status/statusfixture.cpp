@@ -4,6 +4,12 @@
 
 #include <QXmlStreamReader>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace statustest {
 
 using kavox::tables::SCfgObj;
@@ -129,6 +135,32 @@ ParsedPacket ParseWire(const std::string& cp1251) {
     if (x.hasError()) p.error = x.errorString().toStdString();
     if (roots != 1 && p.error.empty()) p.error = "roots: " + std::to_string(roots);
     return p;
+}
+
+int ConnectLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+std::string ReadPacket(int fd, std::chrono::milliseconds wait) {
+    static const std::string kPacketEnd = "</KavoPlusPacket>\r\n";
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    pollfd p{fd, POLLIN, 0};
+    while (got.find(kPacketEnd) == std::string::npos && std::chrono::steady_clock::now() < until) {
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
 }
 
 }  // namespace statustest

@@ -4,6 +4,7 @@
 
 #include "server/status/initialstatus.h"
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,5 +41,10 @@ struct ParsedPacket {
 // Parses the Windows-1251 wire bytes with QXmlStreamReader (UTF-8 after conversion); any XML
 // error, a second root, a missing closing tag or a device without exactly one state is an error.
 ParsedPacket ParseWire(const std::string& cp1251);
+
+// A TCP client of 127.0.0.1:port (blocking connect); -1 when nobody listens.
+int ConnectLoopback(int port);
+// Bytes from fd until they hold the end of a packet, the peer closes or wait passes.
+std::string ReadPacket(int fd, std::chrono::milliseconds wait);
 
 }  // namespace statustest

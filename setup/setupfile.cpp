@@ -1,0 +1,137 @@
+#include "setup/setupfile.h"
+
+#include "common/inifile.h"
+#include "common/installkey.h"
+#include "setup/typecatalog.h"
+
+namespace kavox::setup {
+
+SubsystemPorts PortsOf(const ini::KavoxIni& cfg) {
+    SubsystemPorts p;
+    p.ulmenVersion = cfg.integer("ULMEN", "Version") == 2 ? 2 : 1;
+    for (int c = 0; c < 4; ++c)
+        p.ulmenPort[c] = cfg.integer("ULMEN", "UlmenM_PortNum" + std::to_string(c + 1));
+    p.lomarPort = cfg.integer("LOMAR", "Port");
+    p.voskelPort = cfg.integer("VOSKEL", "Port");
+    p.adamPort = cfg.integer("ADAM4068", "Port");
+    p.tabloPort = cfg.integer("TABLO", "Port");
+    p.videoMode = cfg.integer("LOMARMTV", "Use");
+    return p;
+}
+
+int TreePictureOf(const ini::ObjectRecord& r, const SubsystemPorts& ports) {
+    switch (r.Type) {
+        case 0:
+            return 4;
+        case 3:
+        case 4: {
+            const int ch = ports.ulmenVersion == 2 ? r.Num1 : 1;
+            return ch >= 1 && ch <= 4 && ports.ulmenPort[ch - 1] > 0 ? 7 : 6;
+        }
+        case 41:
+            return ports.ulmenPort[1] > 0 ? 9 : 8;
+        case 5:
+            return ports.lomarPort > 0 ? 9 : 8;
+        case 51:
+            return ports.videoMode > 0 ? 9 : 8;
+        case 6:
+            return ports.voskelPort > 0 ? 9 : 8;
+        case 7:
+            return ports.adamPort > 0 ? 7 : 6;
+        case 71:
+            return ports.tabloPort > 0 ? 15 : 6;
+        case 24:
+        case 25:
+        case 32:
+        case 42:
+            return 11;
+        case 200:
+            return 16;
+        default:
+            if (HasLinePort(r.Type) || r.Type == 14 || r.Type == 15 || r.Type == 16 || r.Type == 17 || r.Type == 100)
+                return 7;
+            return 4;
+    }
+}
+
+void NewDocument(SetupDocument& doc, const std::string& folder, const std::string& rootName) {
+    doc.cfg = ini::NewConfig(folder);
+    doc.tree.reset(rootName);
+    doc.portOwner.fill(kPortFree);
+}
+
+ini::KavoxIni ToConfig(const SetupDocument& doc) {
+    ini::KavoxIni cfg = doc.cfg;
+    cfg.objects.clear();
+    for (TreeNode* n : doc.tree.nodes()) {
+        if (n == doc.tree.root()) continue;
+        ini::ObjectRecord r = n->obj.rec;
+        r.Level = n->depth();
+        cfg.objects.push_back(std::move(r));
+    }
+    cfg.setInteger("TREE", "Count", static_cast<long long>(cfg.objects.size()));
+    return cfg;
+}
+
+bool SaveDocument(const SetupDocument& doc, const std::string& path, const std::string& keyFolder, std::string* error) {
+    return ini::SaveConfig(ToConfig(doc), path, keyFolder, error);
+}
+
+void BuildTreeByLevels(SetupTree& tree, const std::vector<ini::ObjectRecord>& objects, const SubsystemPorts& ports) {
+    TreeNode* last = tree.root();
+    for (const ini::ObjectRecord& rec : objects) {
+        const int level = rec.Level < 1 ? 1 : rec.Level;
+        TreeNode* parent;
+        if (level > last->depth()) {
+            parent = last;
+        } else {
+            TreeNode* a = last;
+            while (a->depth() > level)
+                a = a->parent;
+            parent = a->parent;
+        }
+        SetupObject o;
+        o.rec = rec;
+        o.ImageIndex = PlanPictureOfType(rec.Type);
+        last = tree.addChild(parent, std::move(o), TreePictureOf(rec, ports));
+        if (parent->obj.rec.Type == 0) parent->picture = parent == tree.root() ? 4 : 5;
+    }
+    tree.select(tree.root());
+}
+
+void FillPortOwners(SetupDocument& doc) {
+    doc.portOwner.fill(kPortFree);
+    const SubsystemPorts p = PortsOf(doc.cfg);
+    auto mark = [&](int port, int owner) {
+        if (port >= 1 && port < kPortCount) doc.portOwner[static_cast<std::size_t>(port)] = owner;
+    };
+    for (int c = 0; c < 4; ++c)
+        mark(p.ulmenPort[c], kPortUlmen);
+    mark(p.lomarPort, kPortLomar);
+    mark(p.voskelPort, kPortVoskel);
+    mark(p.adamPort, kPortAdam);
+    mark(p.tabloPort, kPortTablo);
+    for (TreeNode* n : doc.tree.nodes())
+        if (IsLineDevice(n->obj.rec.Type) && n->obj.rec.Num3 > 0) mark(n->obj.rec.Num3, kPortKavo);
+}
+
+bool OpenDocument(SetupDocument& doc, const std::string& path, const std::string& folder, const std::string& rootName,
+                  const std::string& keyFolder, std::string* error) {
+    IniFile ini;
+    if (!ini::ReadConfigurationFile(path, ini, error)) return false;
+    std::string key;
+    LoadScrambleKey(keyFolder, key);
+    SetupDocument fresh;
+    NewDocument(fresh, folder, rootName);
+    fresh.cfg = ini::ReadConfig(ini, folder, key, error);
+    ini::ApplySetupAdjustments(fresh.cfg, folder);
+    BuildTreeByLevels(fresh.tree, fresh.cfg.objects, PortsOf(fresh.cfg));
+    fresh.cfg.objects.clear();
+    FillPortOwners(fresh);
+    doc.cfg = std::move(fresh.cfg);
+    doc.tree = std::move(fresh.tree);
+    doc.portOwner = fresh.portOwner;
+    return true;
+}
+
+}  // namespace kavox::setup

@@ -1,0 +1,59 @@
+// The configurator's editing state as a whole and the three file commands on it: New (every
+// setting to its new-configuration value, a tree of only the root), Save (the whole kavox.ini,
+// written atomically, the file's mode kept) and Open (the file read back: settings, the tree by
+// levels, the operators, the port owners and the objects' plan pictures).
+#pragma once
+
+#include "common/kavoxini/kavoxini.h"
+#include "setup/setuptree.h"
+#include "setup/treeeditor.h"
+
+#include <string>
+
+namespace kavox::setup {
+
+struct SetupDocument {
+    ini::KavoxIni cfg;  // settings and operators; cfg.objects is unused (the tree holds them)
+    SetupTree tree;
+    PortOwnerTable portOwner{};  // by COM port number
+};
+
+// Ports of the subsystems whose object pictures follow them, as the document holds them.
+struct SubsystemPorts {
+    int ulmenVersion = 2;
+    int ulmenPort[4] = {0, 0, 0, 0};
+    int lomarPort = 0, voskelPort = 0, adamPort = 0, tabloPort = 0, videoMode = 0;
+};
+SubsystemPorts PortsOf(const ini::KavoxIni& cfg);
+
+// Tree picture of an object: groups 4, line devices 7, block-line objects 7 when their channel
+// has a port else 6, cameras 9 / 8 by their system's port, relay outputs 7 / 6, display-board
+// sections 15 / 6, IP cameras 11, network devices 16.
+int TreePictureOf(const ini::ObjectRecord& r, const SubsystemPorts& ports);
+
+// New: settings of a new configuration in program folder folder (with '/'), a tree of only the
+// root group named rootName, every port free.
+void NewDocument(SetupDocument& doc, const std::string& folder, const std::string& rootName);
+
+// The settings and objects as written (Level from the node's depth, tree order).
+ini::KavoxIni ToConfig(const SetupDocument& doc);
+
+// Save: the whole file at path; the installation key is taken from (or created in) keyFolder.
+bool SaveDocument(const SetupDocument& doc, const std::string& path, const std::string& keyFolder,
+                  std::string* error = nullptr);
+
+// Open: New, then the file at path. False (doc unchanged) when the file cannot be read or is not a
+// configuration. *warning receives a note when a stored password could not be read.
+bool OpenDocument(SetupDocument& doc, const std::string& path, const std::string& folder, const std::string& rootName,
+                  const std::string& keyFolder, std::string* error = nullptr);
+
+// Places objects in the tree by their Level, each relative to the node placed before it: the same
+// level makes a sibling, a deeper level a child (one level down at most), a shallower level a
+// sibling of the ancestor at that level. Levels below 1 are placed at level 1.
+void BuildTreeByLevels(SetupTree& tree, const std::vector<ini::ObjectRecord>& objects, const SubsystemPorts& ports);
+
+// Port owners of a document's settings and tree: 2 for the Ulmen channel ports, 3..6 for the
+// Lomar, Voskel, relay and display-board ports, 1 for the ports of line devices.
+void FillPortOwners(SetupDocument& doc);
+
+}  // namespace kavox::setup

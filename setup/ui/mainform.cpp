@@ -1,0 +1,802 @@
+#include "setup/ui/mainform.h"
+
+#include "common/areas/areas.h"
+#include "common/instancenames.h"
+#include "common/lang/langdefaults.h"
+#include "common/lang/langfile.h"
+#include "common/myapi.h"
+#include "common/paths.h"
+#include "common/processlauncher.h"
+#include "common/prompt.h"
+#include "common/ui/readform.h"
+#include "setup/selection.h"
+#include "setup/ui/operatordlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace kavox::setup {
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string u(const QString& s) {
+    return s.toStdString();
+}
+
+constexpr int kCfgTimerMs = 100;
+constexpr unsigned kOpenPauseMs = 500;
+constexpr int kPlanModePlan = 0, kPlanModeView = 1, kPlanModeOff = 2;
+
+// Tree pictures: numbered squares, one colour per index.
+QIcon treeIcon(int index) {
+    static QHash<int, QIcon> cache;
+    if (cache.contains(index)) return cache.value(index);
+    QPixmap pm(16, 16);
+    pm.fill(QColor::fromHsv((index * 37) % 360, 160, 220));
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 15, 15);
+    QFont f = p.font();
+    f.setPixelSize(9);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QString::number(index));
+    p.end();
+    cache.insert(index, QIcon(pm));
+    return cache.value(index);
+}
+
+// The window's wait between the reports of a deletion series: paints, takes no input.
+void waitServingPaint(unsigned ms) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void fill(QComboBox* box, const PanelList& l) {
+    box->clear();
+    for (const auto& s : l.items)
+        box->addItem(q(s));
+    box->setEnabled(l.shown && !l.items.empty());
+    box->setVisible(l.shown && !l.items.empty());
+    box->setFixedWidth(l.wide ? 194 : 97);
+    if (box->count() > 0) box->setCurrentIndex(0);
+}
+
+}  // namespace
+
+TMainForm::TMainForm() : editor_(ctx_) {
+    setObjectName(QStringLiteral("MainForm"));
+    auto* central = new QWidget(this);
+    auto* top = new QHBoxLayout(central);
+
+    auto* treeBox = new QGroupBox(QStringLiteral("Объекты"), central);
+    auto* treeLay = new QVBoxLayout(treeBox);
+    ObjTree = new QTreeWidget(treeBox);
+    ObjTree->setHeaderHidden(true);
+    ObjTree->setMinimumWidth(260);
+    StaticText1 = new QLabel(treeBox);
+    StaticText1->setWordWrap(true);
+    StaticText1->setMinimumHeight(34);
+    treeLay->addWidget(ObjTree, 1);
+    treeLay->addWidget(StaticText1);
+    top->addWidget(treeBox, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* objBox = new QGroupBox(QStringLiteral("Объект"), central);
+    auto* g = new QGridLayout(objBox);
+    ComboBox16 = new QComboBox(objBox);
+    ComboBox16->setMaxVisibleItems(30);
+    Edit1 = new QLineEdit(objBox);
+    Edit1->setMaxLength(25);
+    Label2 = new QLabel(QStringLiteral("Номер"), objBox);
+    Label3 = new QLabel(QStringLiteral("БЛ"), objBox);
+    Label4 = new QLabel(QStringLiteral("Канал"), objBox);
+    ComboBox1 = new QComboBox(objBox);
+    ComboBox2 = new QComboBox(objBox);
+    ComboBox3 = new QComboBox(objBox);
+    ComboBox28 = new QComboBox(objBox);
+    for (const char* s :
+         {"не указан", "Kavo-Mirta", "Kavo-Soren", "Kavo-Sorena", "Kavo-Mirta-С", "Vilna", "Brisa/Tavel", "Sterk"})
+        ComboBox28->addItem(QString::fromUtf8(s));
+    ComboBox35 = new QComboBox(objBox);
+    ComboBox35->addItems({QStringLiteral("RS485"), QStringLiteral("UDP")});
+    ComboBox35->setEnabled(false);
+    Edit14 = new QLineEdit(objBox);
+    Edit12 = new QLineEdit(objBox);
+    Edit12->setMaxLength(15);
+    Edit13 = new QLineEdit(objBox);
+    Edit13->setMaxLength(15);
+    Edit13->setEchoMode(QLineEdit::Password);
+    Edit16 = new QLineEdit(objBox);
+    RxSpinEdit4 = new QSpinBox(objBox);
+    RxSpinEdit4->setRange(0, 65535);
+    RxSpinEdit5 = new QSpinBox(objBox);
+    RxSpinEdit5->setRange(0, 65535);
+    CSpinEdit4 = new QSpinBox(objBox);
+    CSpinEdit4->setRange(1, 100);
+    int row = 0;
+    g->addWidget(buddy(QStringLiteral("Тип"), ComboBox16), row, 0);
+    g->addWidget(ComboBox16, row++, 1, 1, 3);
+    g->addWidget(buddy(QStringLiteral("Имя"), Edit1), row, 0);
+    g->addWidget(Edit1, row++, 1, 1, 3);
+    g->addWidget(Label2, row, 0);
+    g->addWidget(Label3, row, 1);
+    g->addWidget(Label4, row++, 2);
+    g->addWidget(ComboBox1, row, 0);
+    g->addWidget(ComboBox2, row, 1);
+    g->addWidget(ComboBox3, row++, 2);
+    g->addWidget(buddy(QStringLiteral("Тип бъекта, подключаемого к СД"), ComboBox28), row, 0, 1, 2);
+    g->addWidget(ComboBox28, row++, 2, 1, 2);
+    g->addWidget(buddy(QStringLiteral("Тип"), ComboBox35), row, 0);
+    g->addWidget(ComboBox35, row, 1);
+    g->addWidget(CSpinEdit4, row++, 2);
+    g->addWidget(buddy(QStringLiteral("IP-адрес"), Edit14), row, 0);
+    g->addWidget(Edit14, row, 1);
+    g->addWidget(buddy(QStringLiteral("IP-адрес"), Edit16), row, 2);
+    g->addWidget(Edit16, row++, 3);
+    g->addWidget(buddy(QStringLiteral("Логин"), Edit12), row, 0);
+    g->addWidget(Edit12, row, 1);
+    g->addWidget(buddy(QStringLiteral("Пароль"), Edit13), row, 2);
+    g->addWidget(Edit13, row++, 3);
+    g->addWidget(buddy(QStringLiteral("Код Torvim"), RxSpinEdit4), row, 0);
+    g->addWidget(RxSpinEdit4, row, 1);
+    g->addWidget(buddy(QStringLiteral("Порт"), RxSpinEdit5), row, 2);
+    g->addWidget(RxSpinEdit5, row++, 3);
+    GroupBox25 = new QGroupBox(QStringLiteral("Доп. информация (только для режима интеграции с внешним ПО)"), objBox);
+    auto* ig = new QGridLayout(GroupBox25);
+    Edit17 = new QLineEdit(GroupBox25);
+    Edit17->setMaxLength(50);
+    RxSpinEdit6 = new QDoubleSpinBox(GroupBox25);
+    RxSpinEdit7 = new QDoubleSpinBox(GroupBox25);
+    for (auto* s : {RxSpinEdit6, RxSpinEdit7}) {
+        s->setDecimals(6);
+        s->setRange(-180.0, 180.0);
+    }
+    Button7 = new QPushButton(QStringLiteral("Изменить"), GroupBox25);
+    ig->addWidget(Edit17, 0, 0, 1, 3);
+    ig->addWidget(RxSpinEdit6, 1, 0);
+    ig->addWidget(RxSpinEdit7, 1, 1);
+    ig->addWidget(Button7, 1, 2);
+    g->addWidget(GroupBox25, row++, 0, 1, 4);
+    GroupBox27 = new QGroupBox(QStringLiteral("Координаты окна камеры"), objBox);
+    auto* wg = new QGridLayout(GroupBox27);
+    int col = 0;
+    for (auto [box, label] : {std::pair{&WinLeft, "Xлев.верх."}, std::pair{&WinTop, "Yлев.верх."},
+                              std::pair{&WinRight, "Хправ.низ"}, std::pair{&WinBottom, "Yправ.низ"}}) {
+        *box = new QSpinBox(GroupBox27);
+        (*box)->setRange(-10000, 10000);
+        wg->addWidget(new QLabel(QString::fromUtf8(label), GroupBox27), 0, col);
+        wg->addWidget(*box, 1, col++);
+    }
+    Button9 = new QPushButton(QStringLiteral("Изменить"), GroupBox27);
+    wg->addWidget(Button9, 1, col);
+    GroupBox27->hide();
+    g->addWidget(GroupBox27, row++, 0, 1, 4);
+    auto* buttons = new QGridLayout;
+    BitBtn1 = new QPushButton(QStringLiteral("Добавить"), objBox);
+    BitBtn2 = new QPushButton(QStringLiteral("Удалить"), objBox);
+    BitBtn3 = new QPushButton(QStringLiteral("Найти"), objBox);
+    BitBtn4 = new QPushButton(QStringLiteral("Вверх"), objBox);
+    BitBtn5 = new QPushButton(QStringLiteral("Вниз"), objBox);
+    BitBtn10 = new QPushButton(QStringLiteral("Переименовать"), objBox);
+    buttons->addWidget(BitBtn1, 0, 0);
+    buttons->addWidget(BitBtn2, 0, 1);
+    buttons->addWidget(BitBtn3, 0, 2);
+    buttons->addWidget(BitBtn4, 1, 0);
+    buttons->addWidget(BitBtn5, 1, 1);
+    buttons->addWidget(BitBtn10, 1, 2);
+    g->addLayout(buttons, row++, 0, 1, 4);
+    right->addWidget(objBox);
+
+    auto* planBox = new QGroupBox(QStringLiteral("План и звук"), central);
+    auto* pg = new QGridLayout(planBox);
+    ComboBox29 = new QComboBox(planBox);
+    ComboBox29->addItems({QStringLiteral("План"), QStringLiteral("Граф. модуль"), QStringLiteral("Не использовать")});
+    Edit3 = new QLineEdit(planBox);
+    Edit3->setReadOnly(true);
+    auto* openPlan = new QPushButton(QStringLiteral("…"), planBox);
+    openPlan->setToolTip(QStringLiteral("Открыть файл плана"));
+    auto* closePlan = new QPushButton(QStringLiteral("×"), planBox);
+    closePlan->setToolTip(QStringLiteral("Закрыть файл плана"));
+    planFileButtons_ = {openPlan, closePlan};
+    ComboBox20 = new QComboBox(planBox);
+    ComboBox20->addItems({QStringLiteral("Ulmen-М"), QStringLiteral("Ulmen")});
+    pg->addWidget(new QLabel(QStringLiteral("Режим"), planBox), 0, 0);
+    pg->addWidget(ComboBox29, 0, 1, 1, 3);
+    pg->addWidget(buddy(QStringLiteral("Файл"), Edit3), 1, 0);
+    pg->addWidget(Edit3, 1, 1);
+    pg->addWidget(openPlan, 1, 2);
+    pg->addWidget(closePlan, 1, 3);
+    pg->addWidget(new QLabel(QStringLiteral("Версия Ulmen"), planBox), 2, 0);
+    pg->addWidget(ComboBox20, 2, 1, 1, 3);
+    right->addWidget(planBox);
+
+    auto* opBox = new QGroupBox(QStringLiteral("Список операторов"), central);
+    auto* og = new QGridLayout(opBox);
+    ComboBox26 = new QComboBox(opBox);
+    ComboBox26->addItems({QStringLiteral("С операторами"), QStringLiteral("Без операторов")});
+    AdvStringGrid1 = new QTableWidget(2, 5, opBox);
+    AdvStringGrid1->setHorizontalHeaderLabels({QStringLiteral("N"), QStringLiteral("Фамилия"), QStringLiteral("Имя"),
+                                               QStringLiteral("Отчество"), QStringLiteral("Пароль")});
+    AdvStringGrid1->verticalHeader()->hide();
+    AdvStringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    AdvStringGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    AdvStringGrid1->setMinimumHeight(110);
+    Button4 = new QPushButton(QStringLiteral("Добавить"), opBox);
+    Button5 = new QPushButton(QStringLiteral("Изменить"), opBox);
+    Button6 = new QPushButton(QStringLiteral("Удалить"), opBox);
+    og->addWidget(ComboBox26, 0, 0, 1, 3);
+    og->addWidget(AdvStringGrid1, 1, 0, 1, 3);
+    og->addWidget(Button4, 2, 0);
+    og->addWidget(Button5, 2, 1);
+    og->addWidget(Button6, 2, 2);
+    right->addWidget(opBox);
+    right->addStretch(1);
+    connect(ComboBox26, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox26Change(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Add); });
+    connect(Button5, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Edit); });
+    connect(Button6, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Delete); });
+    top->addLayout(right, 1);
+    setCentralWidget(central);
+    resize(900, 700);
+
+    auto* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->addAction(QStringLiteral("Создать"), QKeySequence::New, this, [this] { FileNewItemClick(); });
+    file->addAction(QStringLiteral("Открыть"), QKeySequence::Open, this, [this] { FileOpenItemClick(); });
+    file->addAction(QStringLiteral("Сохранить"), QKeySequence::Save, this, [this] { FileSaveItemClick(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("Выход"), this, [this] { close(); });
+    StatusPanel0 = new QLabel(this);
+    statusBar()->addWidget(StatusPanel0, 1);
+
+    CfgTimer = new QTimer(this);
+    CfgTimer->setInterval(kCfgTimerMs);
+    connect(CfgTimer, &QTimer::timeout, this, [this] { CfgTimerTimer(); });
+    connect(ObjTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { ObjTreeClick(); });
+    connect(ObjTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
+        if (!filling_ && cur) ObjTreeClick();
+    });
+    connect(ComboBox16, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox16Click(); });
+    connect(ComboBox35, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox35Change(); });
+    connect(ComboBox29, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox29Change(); });
+    connect(ComboBox20, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox20Change(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(); });
+    connect(openPlan, &QPushButton::clicked, this, [this] { planPicture(true); });
+    connect(closePlan, &QPushButton::clicked, this, [this] { planPicture(false); });
+    // Quotes and apostrophes are dropped from the name and the description as they are typed.
+    for (QLineEdit* e : {Edit1, Edit17})
+        connect(e, &QLineEdit::textEdited, this, [e](const QString& t) {
+            QString c = t;
+            c.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+            if (c != t) e->setText(c);
+        });
+
+    chooseFile = [this](bool forSave, const std::string& proposed) {
+        const QString f =
+            forSave ? QFileDialog::getSaveFileName(this, QString(), q(proposed), QStringLiteral("*.ini"))
+                    : QFileDialog::getOpenFileName(this, QString(), q(proposed), QStringLiteral("kavox.ini (*.ini)"));
+        std::string path = u(f);
+        if (forSave && !path.empty() && std::filesystem::path(path).extension().empty()) path += ".ini";
+        return path;
+    };
+
+    ctx_.tree = &doc_.tree;
+    ctx_.portOwner = &doc_.portOwner;
+    ctx_.wait = waitServingPaint;
+    ctx_.selectNode = [this](TreeNode* n) { selectNode(n); };
+    ctx_.holdTimer = [this](bool hold) {
+        if (hold)
+            CfgTimer->stop();
+        else
+            CfgTimer->start();
+    };
+    ctx_.beep = [] { QApplication::beep(); };
+    ctx_.treePicture = [this](const ini::ObjectRecord& r) { return TreePictureOf(r, PortsOf(doc_.cfg)); };
+    ctx_.showWaitWindow = [this](bool show) {
+        static ui::TReadForm* form = nullptr;
+        if (show) {
+            form = new ui::TReadForm(this);
+            form->setTexts(QStringLiteral("Подождите..."), QStringLiteral("Удаление группы объектов..."));
+            form->showNow();
+        } else if (form) {
+            form->hide();
+            delete form;
+            form = nullptr;
+        }
+    };
+}
+
+TMainForm::~TMainForm() = default;
+
+QLabel* TMainForm::buddy(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text, field->parentWidget());
+    label->setBuddy(field);
+    buddies_.push_back(label);
+    return label;
+}
+
+void TMainForm::syncLabels() {
+    for (QLabel* l : buddies_)
+        l->setVisible(!l->buddy()->isHidden());
+    for (QWidget* b : planFileButtons_)
+        b->setVisible(!Edit3->isHidden());
+}
+
+bool TMainForm::ulmenM() const {
+    return ComboBox20->currentIndex() == 0;
+}
+
+void TMainForm::readLangFile(const std::string& path) {
+    lang::LangFile f;
+    f.open(path);
+    auto t = [&](const char* section, const char* key) { return f.programText(lang::kProgramSetup, section, key); };
+    panelTexts_.MsgStr26 = t("MSGSTRING", "MsgStr26");
+    panelTexts_.MsgStr27 = t("MSGSTRING", "MsgStr27");
+    panelTexts_.MsgStr28 = t("MSGSTRING", "MsgStr28");
+    panelTexts_.MsgStr29 = t("MSGSTRING", "MsgStr29");
+    panelTexts_.MsgStr30 = t("MSGSTRING", "MsgStr30");
+    panelTexts_.MsgStr31 = t("MSGSTRING", "MsgStr31");
+    panelTexts_.MsgStr33 = t("MSGSTRING", "MsgStr33");
+    panelTexts_.MsgStr34 = t("MSGSTRING", "MsgStr34");
+    panelTexts_.MsgStr35 = t("MSGSTRING", "MsgStr35");
+    panelTexts_.MsgStr36 = t("MSGSTRING", "MsgStr36");
+    panelTexts_.MsgStr37 = t("MSGSTRING", "MsgStr37");
+    panelTexts_.MsgStr38 = t("MSGSTRING", "MsgStr38");
+    panelTexts_.InfoStr27 = t("WARDSETUP", "WARDSETUPInfoStr27");
+    panelTexts_.InfoStr98 = t("WARDSETUP", "WARDSETUPInfoStr98");
+    panelTexts_.InfoStr100 = t("WARDSETUP", "WARDSETUPInfoStr100");
+    panelTexts_.InfoStr101 = t("WARDSETUP", "WARDSETUPInfoStr101");
+    texts_.ErrorMsg = t("MSGSTRING", "ErrorMsg");
+    texts_.WarningMsg = t("MSGSTRING", "WarningMsg");
+    texts_.InfoStr90 = t("WARDSETUP", "WARDSETUPInfoStr90");
+    texts_.InfoStr91 = t("WARDSETUP", "WARDSETUPInfoStr91");
+    texts_.InfoStr92 = t("WARDSETUP", "WARDSETUPInfoStr92");
+    texts_.InfoStr93 = t("WARDSETUP", "WARDSETUPInfoStr93");
+    texts_.InfoStr94 = t("WARDSETUP", "WARDSETUPInfoStr94");
+    texts_.InfoStr95 = t("WARDSETUP", "WARDSETUPInfoStr95");
+    rootCaption_ = t("MSGSTRING", "MsgStr25");
+    MsgStr7_ = t("MSGSTRING", "MsgStr7");
+    operatorTexts_.ErrorMsg = texts_.ErrorMsg;
+    operatorTexts_.InfoStr79 = t("WARDSETUP", "WARDSETUPInfoStr79");
+    operatorTexts_.InfoStr80 = t("WARDSETUP", "WARDSETUPInfoStr80");
+    operatorTexts_.InfoStr81 = t("WARDSETUP", "WARDSETUPInfoStr81");
+    MsgStr6_ = t("MSGSTRING", "MsgStr6");
+    setWindowTitle(q(t("WARDSETUP", "Caption")));
+    ComboBox16->clear();
+    for (const auto& s : TypeListTexts(Edition, panelTexts_))
+        ComboBox16->addItem(q(s));
+}
+
+bool TMainForm::FormCreate() {
+    // Edition: later tests win; the name test is case-sensitive.
+    const std::string name = ProgramName();
+    const std::string folder = ProgramFolder();
+    auto has = [&](const char* f) { return std::filesystem::exists(folder + f); };
+    Edition = kEditionBase;
+    if (name.find("ulmen") != std::string::npos) Edition = kEditionUlmen;
+    if (has("ulmen.ver")) Edition = kEditionUlmen;
+    if (name.find("lomarmulmen") != std::string::npos) Edition = kEditionLomarUlmen;
+    if (has("lomarmulmen.ver")) Edition = kEditionLomarUlmen;
+    if (name.find("lomarmtv") != std::string::npos) Edition = kEditionLomarTv;
+    if (has("lomarmtv.ver")) Edition = kEditionLomarTv;
+    ctx_.edition = Edition;
+
+    readLangFile(lang::LangFilePath());
+    ctx_.panelTexts = panelTexts_;
+    ctx_.texts = texts_;
+
+    std::string error;
+    if (!CfgMapHandle.open(areas::kCfgAreaName, areas::kMailboxAreaBytes, &error) ||
+        !PlanMapHandle.open(areas::kPlanAreaName, areas::kMailboxAreaBytes, &error)) {
+        ShowPrompt(MsgStr6_, texts_.ErrorMsg, PromptIcon::Error);
+        return false;
+    }
+    CfgMap = static_cast<areas::TOutObj*>(CfgMapHandle.data());
+    PlanMap = static_cast<const areas::TOutObj*>(PlanMapHandle.data());
+    ctx_.cfg = CfgMap;
+    areas::storeFlag(CfgMap->Mode, 1);
+
+    ShowTypeParams();
+    FileNewItemClick();
+    CfgTimer->start();
+    setWindowTitle(windowTitle() + " - " + q(VersionText));
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (CfgMap) areas::storeFlag(CfgMap->Mode, 0);
+    CfgTimer->stop();
+    CfgMap = nullptr;
+    PlanMap = nullptr;
+    ctx_.cfg = nullptr;
+    CfgMapHandle.close();
+    PlanMapHandle.close();
+    event->accept();
+}
+
+void TMainForm::ShowTypeParams() {
+    const int pos = ComboBox16->currentIndex();
+    const PanelSpec p = DescribePanel(Edition, pos < 0 ? 0 : pos, ulmenM() ? 2 : 1, panelTexts_, ctx_.devices, false);
+    Edit1->clear();
+    Edit1->setVisible(p.nameShown);
+    Edit1->setEnabled(p.nameEnabled);
+    fill(ComboBox1, p.first);
+    fill(ComboBox2, p.second);
+    fill(ComboBox3, p.third);
+    Label2->setText(q(p.first.caption));
+    Label3->setText(q(p.second.caption));
+    Label4->setText(q(p.third.caption));
+    Label2->setVisible(ComboBox1->isVisible() || p.cameraNumberField);
+    Label3->setVisible(ComboBox2->isVisible());
+    Label4->setVisible(ComboBox3->isVisible());
+    ComboBox28->setVisible(p.connectedObject);
+    ComboBox35->setVisible(p.transport);
+    ComboBox35->setEnabled(p.transport);
+    Edit14->clear();
+    Edit14->setVisible(!p.addressCaption.empty());
+    Edit12->clear();
+    Edit13->clear();
+    Edit12->setVisible(p.loginPassword);
+    Edit13->setVisible(p.loginPassword);
+    Edit16->setVisible(!p.secondAddressCaption.empty());
+    RxSpinEdit4->setVisible(p.pindarFields);
+    if (pos == 1) {
+        RxSpinEdit4->setValue(0);
+        RxSpinEdit5->setValue(0);
+    }
+    RxSpinEdit5->setVisible(p.pindarFields);
+    CSpinEdit4->setVisible(p.cameraNumberField);
+    GroupBox27->setVisible(p.cameraWindow);
+    GroupBox25->setVisible(p.extraInfo);
+    Edit17->clear();
+    RxSpinEdit6->setValue(0);
+    RxSpinEdit7->setValue(0);
+    if (p.transport) ComboBox35Change();
+    syncLabels();
+}
+
+void TMainForm::ComboBox16Click() {
+    ShowTypeParams();
+}
+
+void TMainForm::ComboBox35Change() {
+    const bool udp = ComboBox35->currentIndex() > 0;
+    Edit16->setVisible(udp);
+    RxSpinEdit5->setVisible(udp);
+    ComboBox3->setVisible(!udp);
+    Label4->setVisible(!udp);
+    if (udp && RxSpinEdit5->value() == 0) RxSpinEdit5->setValue(4001);
+    syncLabels();
+}
+
+void TMainForm::ComboBox20Change() {
+    doc_.cfg.setInteger("ULMEN", "Version", ulmenM() ? 2 : 1);
+    ctx_.ulmenM = ulmenM();
+}
+
+PanelValues TMainForm::readPanel() const {
+    PanelValues v;
+    v.position = ComboBox16->currentIndex();
+    v.name = u(Edit1->text());
+    v.first = ComboBox1->count() ? ComboBox1->currentIndex() : -1;
+    v.second = ComboBox2->count() ? ComboBox2->currentIndex() : -1;
+    v.third = ComboBox3->count() ? ComboBox3->currentIndex() : -1;
+    v.connected = ComboBox28->currentIndex();
+    v.address = u(Edit14->text());
+    v.login = u(Edit12->text());
+    v.password = u(Edit13->text());
+    v.secondAddress = u(Edit16->text());
+    v.udp = ComboBox35->currentIndex() > 0;
+    v.port = RxSpinEdit5->value();
+    v.pindarCode = RxSpinEdit4->value();
+    v.description = u(Edit17->text());
+    v.lat = RxSpinEdit6->value();
+    v.lon = RxSpinEdit7->value();
+    v.cameraNumber = CSpinEdit4->value();
+    v.winLeft = WinLeft->value();
+    v.winTop = WinTop->value();
+    v.winRight = WinRight->value();
+    v.winBottom = WinBottom->value();
+    return v;
+}
+
+void TMainForm::rebuildTree() {
+    filling_ = true;
+    ObjTree->clear();
+    QTreeWidgetItem* current = nullptr;
+    std::function<void(TreeNode*, QTreeWidgetItem*)> add = [&](TreeNode* n, QTreeWidgetItem* parent) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ObjTree);
+        item->setText(0, q(n->obj.rec.Name));
+        item->setIcon(0, treeIcon(n->picture));
+        item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(n)));
+        if (n == doc_.tree.selected()) current = item;
+        for (auto& c : n->children)
+            add(c.get(), item);
+    };
+    add(doc_.tree.root(), nullptr);
+    ObjTree->expandAll();
+    if (current) {
+        ObjTree->setCurrentItem(current);
+        ObjTree->scrollToItem(current);
+    }
+    filling_ = false;
+}
+
+void TMainForm::selectNode(TreeNode* node) {
+    doc_.tree.select(node);
+    rebuildTree();
+    activateWindow();
+    ObjTree->setFocus();
+    ObjTreeClick();
+}
+
+void TMainForm::ObjTreeClick() {
+    if (QTreeWidgetItem* item = ObjTree->currentItem())
+        doc_.tree.select(reinterpret_cast<TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>()));
+    TreeNode* n = doc_.tree.selected();
+    if (!n) return;
+    GroupBox25->hide();
+    const ObjectDescription d =
+        ReportSelection(CfgMap, n->obj, Edition, panelTexts_, doc_.cfg.integer("TABLO", "Port"), ulmenM());
+    StaticText1->setText(q(d.text));
+    if (n->obj.rec.Type == 32) {
+        GroupBox27->show();
+        WinLeft->setValue(n->obj.rec.Num2);
+        WinTop->setValue(n->obj.rec.Num3);
+        WinRight->setValue(n->obj.rec.X);
+        WinBottom->setValue(n->obj.rec.Y);
+    }
+    if (d.integration) {
+        Edit17->setText(q(n->obj.rec.Description));
+        RxSpinEdit6->setValue(n->obj.rec.Lat);
+        RxSpinEdit7->setValue(n->obj.rec.Lon);
+        GroupBox25->show();
+    }
+}
+
+void TMainForm::CfgTimerTimer() {
+    if (!CfgMap || !PlanMap) return;
+    CfgTimerStep(*CfgMap, *PlanMap, ulmenM(), [this](const areas::IconAddress& a, bool moved, int x, int y) {
+        TreeNode* n = doc_.tree.find([&](const TreeNode& t) {
+            const auto& r = t.obj.rec;
+            return r.Type == a.type && r.Num1 == a.num1 && r.Num2 == a.num2 && r.Num3 == a.num3;
+        });
+        if (!n) return;
+        selectNode(n);
+        if (moved) {
+            n->obj.rec.X = x;
+            n->obj.rec.Y = y;
+        }
+    });
+}
+
+void TMainForm::ComboBox29Change() {
+    const int mode = ComboBox29->currentIndex();
+    Edit3->setVisible(mode == kPlanModePlan);
+    syncLabels();
+    ctx_.planInUse = mode == kPlanModePlan;
+    doc_.cfg.setInteger("PARAMS", "PlanType", mode);
+    if (mode == kPlanModeView)
+        ShowPrompt(
+            "Для работы в этом режиме необходимо включить и настроить параметры группы \"Интеграция с "
+            "внешним ПО\"!",
+            "Предупреждение", PromptIcon::Information);
+    if (mode != kPlanModePlan) {
+        if (CfgMap) areas::storeFlag(CfgMap->Mode, 0);
+        return;
+    }
+    // The plan window exists while its instance lock is held.
+    if (!MutexFree(kWardmapInstance)) return;
+    if (CfgMap) areas::storeFlag(CfgMap->Mode, 1);
+    const std::string exe = u(QCoreApplication::applicationDirPath()) + "/wardmap";
+    GetProcessLauncher().startDetached(exe, {}, ProgramFolder());
+}
+
+void TMainForm::planPicture(bool open) {
+    std::string path;
+    if (open) {
+        path = u(QFileDialog::getOpenFileName(this, QString(), q(ProgramFolder()), QStringLiteral("*.jpg")));
+        if (path.empty() || !std::filesystem::exists(path)) return;
+    }
+    Edit3->setText(q(path));
+    doc_.cfg.value("PARAMS", "PlanPath") = path;
+    if (CfgMap) {
+        areas::beginTextWrite(*CfgMap);
+        areas::writeText(CfgMap->PlanPath, path);
+        areas::endTextWrite(*CfgMap);
+    }
+}
+
+void TMainForm::FileNewItemClick() {
+    StatusPanel0->clear();
+    NewDocument(doc_, ProgramFolder(), rootCaption_);
+    rebuildTree();
+    ObjTreeClick();
+    ComboBox29->setCurrentIndex(kPlanModeOff);
+    ComboBox29Change();
+    Edit3->clear();
+    if (CfgMap) {
+        areas::beginTextWrite(*CfgMap);
+        areas::writeText(CfgMap->PlanPath, "");
+        areas::endTextWrite(*CfgMap);
+        areas::storeCode(CfgMap->ReloadCounter, 1);
+    }
+    ComboBox20->setCurrentIndex(0);
+    ComboBox20Change();
+    ComboBox26->setCurrentIndex(1);
+    ComboBox26Change();
+    fillOperatorGrid();
+    ShowTypeParams();
+}
+
+bool TMainForm::FileSaveItemClick() {
+    const std::string path = chooseFile ? chooseFile(true, ProgramFolder() + "kavox.ini") : std::string();
+    if (path.empty()) return false;
+    std::string error;
+    if (!SaveDocument(doc_, path, ProgramFolder(), &error)) {
+        ShowPrompt(error, texts_.ErrorMsg, PromptIcon::Error);
+        return false;
+    }
+    StatusPanel0->setText(q(path));
+    return true;
+}
+
+bool TMainForm::FileOpenItemClick() {
+    const std::string path = chooseFile ? chooseFile(false, ProgramFolder() + "kavox.ini") : std::string();
+    if (path.empty() || !std::filesystem::exists(path)) return false;
+    FileNewItemClick();
+    ctx_.wait(kOpenPauseMs);
+    std::string error;
+    if (!OpenDocument(doc_, path, ProgramFolder(), rootCaption_, ProgramFolder(), &error)) {
+        ShowPrompt(error, texts_.ErrorMsg, PromptIcon::Error);
+        return false;
+    }
+    StatusPanel0->setText(q(path));
+    const std::string planPath = doc_.cfg.value("PARAMS", "PlanPath");
+    Edit3->setText(q(planPath));
+    const int mode = doc_.cfg.integer("PARAMS", "PlanType");
+    ComboBox20->setCurrentIndex(doc_.cfg.integer("ULMEN", "Version") == 2 ? 0 : 1);
+    ComboBox20Change();
+    if (CfgMap) {
+        areas::beginTextWrite(*CfgMap);
+        areas::writeText(CfgMap->PlanPath, planPath);
+        areas::endTextWrite(*CfgMap);
+    }
+    ComboBox29->setCurrentIndex(mode);
+    ctx_.planInUse = mode == kPlanModePlan;
+    Edit3->setVisible(mode == kPlanModePlan);
+    syncLabels();
+    if (mode != kPlanModePlan) {
+        if (CfgMap) areas::storeFlag(CfgMap->Mode, 0);
+    } else if (MutexFree(kWardmapInstance)) {
+        if (CfgMap) areas::storeFlag(CfgMap->Mode, 1);
+        GetProcessLauncher().startDetached(u(QCoreApplication::applicationDirPath()) + "/wardmap", {}, ProgramFolder());
+    }
+    ComboBox26->setCurrentIndex(doc_.cfg.integer("OPERATORS", "Use") == 1 ? 0 : 1);
+    fillOperatorGrid();
+    ComboBox26Change();
+    ShowTypeParams();
+    rebuildTree();
+    ObjTreeClick();
+    ctx_.wait(kOpenPauseMs);
+    if (CfgMap) areas::storeCode(CfgMap->ReloadCounter, 2);
+    return true;
+}
+
+void TMainForm::ComboBox26Change() {
+    const bool with = ComboBox26->currentIndex() == 0;
+    doc_.cfg.setInteger("OPERATORS", "Use", with ? 1 : 0);
+    doc_.cfg.operators.Enabled = with;
+}
+
+void TMainForm::fillOperatorGrid() {
+    const auto& list = doc_.cfg.operators;
+    AdvStringGrid1->clearContents();
+    AdvStringGrid1->setRowCount(std::max(1, list.Count));
+    auto cell = [&](int row, int col, const std::string& text) {
+        AdvStringGrid1->setItem(row, col, new QTableWidgetItem(text == operators::kNullText ? QString() : q(text)));
+    };
+    for (int k = 0; k < list.Count; ++k) {
+        const auto& e = list.Operators[static_cast<std::size_t>(k)];
+        cell(k, 0, std::to_string(k + 1));
+        cell(k, 1, e.FN);
+        cell(k, 2, e.N1);
+        cell(k, 3, e.N2);
+        cell(k, 4, e.PW.empty() ? "-" : "+");
+    }
+}
+
+void TMainForm::OperatorButtonClick(OperatorDlgMode mode) {
+    const int current = AdvStringGrid1->currentRow();
+    if (mode != OperatorDlgMode::Add && doc_.cfg.operators.Count == 0) {
+        ShowPrompt(MsgStr7_, texts_.ErrorMsg, PromptIcon::Error);
+        return;
+    }
+    const QString caption = mode == OperatorDlgMode::Add    ? Button4->text()
+                            : mode == OperatorDlgMode::Edit ? Button5->text()
+                                                            : Button6->text();
+    TOperatorDlg dlg(this, caption, mode, doc_.cfg.operators, current < 0 ? 0 : current, operatorTexts_);
+    if (operatorDialog)
+        operatorDialog(dlg);
+    else
+        dlg.exec();
+    fillOperatorGrid();
+}
+
+void TMainForm::Button7Click() {
+    TreeNode* n = doc_.tree.selected();
+    if (!n) return;
+    n->obj.rec.Lat = RxSpinEdit6->value();
+    n->obj.rec.Lon = RxSpinEdit7->value();
+    n->obj.rec.Description = u(Edit17->text());
+}
+
+void TMainForm::Button9Click() {
+    ApplyCameraWindow(doc_.tree, WinLeft->value(), WinTop->value(), WinRight->value(), WinBottom->value());
+}
+
+void TMainForm::BitBtn1Click() {
+    ctx_.ulmenM = ulmenM();
+    if (editor_.add(readPanel())) rebuildTree();
+}
+
+void TMainForm::BitBtn2Click() {
+    ObjTree->setUpdatesEnabled(false);
+    editor_.remove();
+    ObjTree->setUpdatesEnabled(true);
+    rebuildTree();
+}
+
+void TMainForm::BitBtn3Click() {
+    editor_.find(readPanel());
+}
+
+void TMainForm::BitBtn4Click() {
+    editor_.up();
+    rebuildTree();
+}
+
+void TMainForm::BitBtn5Click() {
+    editor_.down();
+    rebuildTree();
+}
+
+void TMainForm::BitBtn10Click() {
+    editor_.rename(readPanel());
+    rebuildTree();
+}
+
+}  // namespace kavox::setup

@@ -1,0 +1,160 @@
+// wardsetup's main window: the object tree on the left, the parameter panel with the six editing
+// buttons, the plan link (plan mode, plan picture, the 100-ms mailbox timer) and the File menu.
+// The logic lives in the widget-free library (setup/); the handlers here read the controls, call
+// it, and show the result.
+#pragma once
+
+#include "common/sharedarea.h"
+#include "setup/operatoredit.h"
+#include "setup/setupfile.h"
+#include "setup/treeeditor.h"
+#include "setup/typecatalog.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kavox::setup {
+
+class TOperatorDlg;
+
+class TMainForm : public QMainWindow {
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    // Window creation; false (after the box) when a plan mailbox cannot be had.
+    bool FormCreate();
+
+    // File commands. The chooser returns the chosen path, empty when cancelled.
+    std::function<std::string(bool forSave, const std::string& proposed)> chooseFile;
+    void FileNewItemClick();
+    bool FileSaveItemClick();
+    bool FileOpenItemClick();
+
+    // Selection and panel.
+    void ObjTreeClick();
+    void ComboBox16Click();  // ShowTypeParams for the chosen type
+    void ComboBox35Change();
+    void ComboBox29Change();
+    void ComboBox20Change();
+    void CfgTimerTimer();
+    PanelValues readPanel() const;
+    void Button7Click();  // integration data into the selected record
+    void Button9Click();  // camera window into every DevLine record of that camera
+    // Selects a node in the tree view and runs the selection handler.
+    void selectNode(TreeNode* node);
+
+    // The six buttons.
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void BitBtn10Click();
+
+    // Operators: the list choice, the grid and its three buttons (the dialog opens modal; tests
+    // reach it through operatorDialog before it runs).
+    void ComboBox26Change();
+    void OperatorButtonClick(OperatorDlgMode mode);
+    void fillOperatorGrid();
+    std::function<void(TOperatorDlg&)> operatorDialog;
+
+    SetupDocument& document() { return doc_; }
+    areas::TOutObj* cfgMap() const { return CfgMap; }
+    bool ulmenM() const;
+
+    // Controls (named as in the form).
+    QTreeWidget* ObjTree = nullptr;
+    QLabel* StaticText1 = nullptr;
+    QComboBox* ComboBox16 = nullptr;  // object type
+    QLineEdit* Edit1 = nullptr;       // name
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QComboBox* ComboBox3 = nullptr;
+    QComboBox* ComboBox28 = nullptr;  // connected object
+    QComboBox* ComboBox35 = nullptr;  // RS485 / UDP
+    QLineEdit* Edit14 = nullptr;      // address
+    QLineEdit* Edit12 = nullptr;      // login
+    QLineEdit* Edit13 = nullptr;      // password (masked)
+    QLineEdit* Edit16 = nullptr;      // second address
+    QSpinBox* RxSpinEdit4 = nullptr;  // Torvim code
+    QSpinBox* RxSpinEdit5 = nullptr;  // complex number / UDP port
+    QSpinBox* CSpinEdit4 = nullptr;   // DevLine camera number
+    QGroupBox* GroupBox25 = nullptr;  // integration data
+    QLineEdit* Edit17 = nullptr;
+    QDoubleSpinBox* RxSpinEdit6 = nullptr;
+    QDoubleSpinBox* RxSpinEdit7 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QGroupBox* GroupBox27 = nullptr;  // DevLine camera window
+    QSpinBox* WinLeft = nullptr;
+    QSpinBox* WinTop = nullptr;
+    QSpinBox* WinRight = nullptr;
+    QSpinBox* WinBottom = nullptr;
+    QPushButton* Button9 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QPushButton* BitBtn10 = nullptr;
+    QComboBox* ComboBox29 = nullptr;         // plan mode
+    QComboBox* ComboBox20 = nullptr;         // Ulmen version
+    QLineEdit* Edit3 = nullptr;              // plan picture path
+    QComboBox* ComboBox26 = nullptr;         // with or without operators
+    QTableWidget* AdvStringGrid1 = nullptr;  // operators
+    QPushButton* Button4 = nullptr;          // add
+    QPushButton* Button5 = nullptr;          // change
+    QPushButton* Button6 = nullptr;          // delete
+    QTimer* CfgTimer = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+
+    int Edition = kEditionBase;
+    const std::string VersionText = "r.12.11.2019";
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void readLangFile(const std::string& path);
+    void ShowTypeParams();
+    void rebuildTree();
+    void planPicture(bool open);
+    QLabel* buddy(const QString& text, QWidget* field);
+    void syncLabels();  // labels follow their fields' visibility
+
+    SetupDocument doc_;
+    EditorContext ctx_;
+    TreeEditor editor_;
+    PanelTexts panelTexts_;
+    EditorTexts texts_;
+    OperatorTexts operatorTexts_;
+    std::string MsgStr7_ = "В файле конфигурации отсутствует информация об операторах комплекса!";
+    std::string rootCaption_ = "Система";
+    std::string MsgStr6_ = "Ошибка выделения памяти для данных обмена!";
+    SharedArea CfgMapHandle, PlanMapHandle;
+    areas::TOutObj* CfgMap = nullptr;
+    const areas::TOutObj* PlanMap = nullptr;
+    bool filling_ = false;
+    std::vector<QLabel*> buddies_;
+    std::vector<QWidget*> planFileButtons_;
+};
+
+}  // namespace kavox::setup

@@ -1,0 +1,76 @@
+// The configurator's window on a private Xvfb display with a complex opened: the screenshot is
+// kept in the build folder (screenshots/wardsetup_complex.png), and what it shows is checked on
+// the widgets (tree, description line, panel of the selected kind).
+#include "common/prompt.h"
+#include "setup/ui/mainform.h"
+#include "tests/plan/planscreen.h"
+#include "tests/plan/xdisplay.h"
+#include "tests/support/programsandbox.h"
+#include "tests/support/testfakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace kavox;
+using kavox::setup::TMainForm;
+using kavox::setup::TreeNode;
+
+TEST(WardsetupScreen, ConfiguratorWithAnOpenedComplex) {
+    testsupport::ProgramSandbox box("kavox-setup-screen");
+    testsupport::XDisplay x;
+    ASSERT_FALSE(x.name().empty()) << "no Xvfb";
+    ::setenv("KAVOX_HOME", box.home.c_str(), 1);
+    ::setenv("KAVOX_RUNTIME_DIR", box.run.c_str(), 1);
+    ::setenv("DISPLAY", x.name().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "test_wardsetup_screen";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    std::ofstream(box.home + "/kavox.ini", std::ios::binary)
+        << "[ULMEN]\r\nVersion=2\r\n[TREE]\r\nCount=7\r\n"
+           "[Obj_1]\r\nType=0\r\nLevel=1\r\nName=\xCF\xE5\xF0\xE8\xEC\xE5\xF2\xF0\r\n"
+           "[Obj_2]\r\nType=3\r\nNum1=1\r\nNum2=2\r\nNum3=3\r\nLevel=2\r\nName=\xC2\xEE\xF0\xEE\xF2\xE0\r\nIconVisible="
+           "1\r\n"
+           "[Obj_3]\r\nType=4\r\nNum1=1\r\nNum2=2\r\nNum3=5\r\nLevel=3\r\nName=\xD1\xE8\xF0\xE5\xED\xE0\r\n"
+           "[Obj_4]\r\nType=1\r\nNum1=5\r\nNum3=3\r\nLevel=2\r\nName=Kavo 5\r\n"
+           "[Obj_5]\r\nType=26\r\nNum1=2\r\nNum3=4\r\nLevel=2\r\nName=\xC1\xCE\xC4 2\r\n"
+           "[Obj_6]\r\nType=27\r\nNum1=2\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=\xD3\xF7\xE0\xF1\xF2\xEE\xEA 1\r\n"
+           "[Obj_7]\r\nType=25\r\nLevel=1\r\nName=\xCA\xE0\xEC\xE5\xF0\xE0\r\nIcon1Path=10.0.0.7\r\n";
+    {
+        TMainForm form;
+        ASSERT_TRUE(form.FormCreate());
+        form.move(0, 0);
+        form.show();
+        form.chooseFile = [&](bool, const std::string&) { return box.home + "/kavox.ini"; };
+        ASSERT_TRUE(form.FileOpenItemClick());
+        TreeNode* kavo = form.document().tree.find([](const TreeNode& n) { return n.obj.rec.Type == 1; });
+        ASSERT_NE(kavo, nullptr);
+        form.selectNode(kavo);
+        form.ComboBox16->setCurrentIndex(7);
+        emit form.ComboBox16->activated(7);
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (std::chrono::steady_clock::now() < until) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(form.StaticText1->text(), QStringLiteral("Kavo-Mirta:5 Кан:3"));
+        EXPECT_EQ(form.ObjTree->topLevelItem(0)->childCount(), 2);
+        EXPECT_EQ(form.document().portOwner[3], setup::kPortKavo);
+        testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, "wardsetup_complex.png");
+        form.close();
+    }
+    EXPECT_TRUE(prompt.failures().empty());
+    SetPrompt(nullptr);
+}
