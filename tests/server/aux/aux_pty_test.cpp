@@ -93,7 +93,9 @@ TEST_F(AuxPty, ThreeCameraTourReachesTheMatrixInTime) {
     for (int t = 0; t < 110; ++t) {
         const uint32_t at = clock.tickMs();
         lomar.TvTimerTimer();
-        if (t % 4 == 1 && t < 4 * 23) ASSERT_TRUE(waitFor([&] { return matrix->commands().size() > seen.size(); }));
+        if (t % 4 == 1 && t < 4 * 23) {
+            ASSERT_TRUE(waitFor([&] { return matrix->commands().size() > seen.size(); }));
+        }
         const auto cmds = matrix->commands();
         for (std::size_t i = seen.size(); i < cmds.size(); ++i) {
             EXPECT_EQ(cmds[i].monitor, 1);
