@@ -28,7 +28,6 @@ constexpr int kFaultBit = 7;             // byte 5
 
 constexpr int kFaultState = EventCode::AlarmTamper;  // 21: the unit reports a fault
 
-bool bit(int byte, int n) { return ((byte >> n) & 1) != 0; }
 
 }  // namespace
 

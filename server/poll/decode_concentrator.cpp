@@ -24,7 +24,6 @@ constexpr int kReportAlarm = 4;    // byte 7
 constexpr int kReportAnswer = 6;   // byte 7; also the unit's own remote test
 constexpr int kReportFault = 7;    // byte 7
 
-bool bit(int byte, int n) { return ((byte >> n) & 1) != 0; }
 
 constexpr int kFaultState = EventCode::AlarmTamper;  // 21: the unit reports a fault
 

@@ -26,7 +26,6 @@ constexpr int kModeUnknown = -1;
 
 constexpr int kFaultState = EventCode::AlarmTamper;  // 21: the unit reports a fault
 
-bool bit(int byte, int n) { return ((byte >> n) & 1) != 0; }
 
 }  // namespace
 

@@ -9,12 +9,6 @@
 
 namespace kavox::poll {
 
-namespace {
-
-bool isAlarmOrFault(int state) { return state >= EventCode::NoLink && state <= EventCode::AlarmLast; }
-
-}  // namespace
-
 int StatePicture(int state, bool controlled) {
     switch (state) {
     case EventCode::Norm: case EventCode::ConfigChangedAtPanel: case EventCode::RemoteTestDone: case EventCode::CommandDone:

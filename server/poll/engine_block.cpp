@@ -138,7 +138,7 @@ void LinePoll::blockDeviceState(Dev& d, uint8_t alarmBit) {
         setPicture(d.NodeIndex[0], pic);
     }
     if (!silent && c) {
-        const bool popup = state >= EventCode::NoLink && state <= EventCode::AlarmLast && d.AlarmMsgOn[0];
+        const bool popup = isAlarmOrFault(state) && d.AlarmMsgOn[0];
         if (prev == EventCode::NoLink) {
             // The link is back: every unit is compared afresh, so each condition still present is
             // recorded again and each unit in norm records its norm.

@@ -12,7 +12,6 @@ namespace kavox::poll {
 
 namespace {
 
-bool isAlarmOrFault(int state) { return state >= EventCode::NoLink && state <= EventCode::AlarmLast; }
 bool isAlarm(int state) { return state >= EventCode::AlarmTriggered && state <= EventCode::AlarmLast; }
 
 // The picture of an element's state; with alarmShown, norm shows as alarm.

@@ -27,12 +27,6 @@ constexpr int kCommandPasses = 3;  // polls an output command stays pending
 constexpr int kDkTakenBit = 0x40;  // reply p6: a remote test has taken place
 constexpr int kFollowStarting = 2, kFollowUnderWay = 1;
 
-bool inRange(int v, int lo, int hi) {
-    return v >= lo && v <= hi;
-}
-bool isAlarmOrFault(int state) {
-    return inRange(state, EventCode::NoLink, EventCode::AlarmLast);
-}
 int pick(bool controlled, int on, int off) {
     return controlled ? on : off;
 }

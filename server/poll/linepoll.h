@@ -83,6 +83,11 @@ inline constexpr int kOther = 6;
 // The tree picture of a single-state element in state, under control or not.
 int StatePicture(int state, bool controlled);
 
+// A link loss, a fault or an alarm: the states that raise the alarm flag and its sound.
+inline bool isAlarmOrFault(int state) { return state >= EventCode::NoLink && state <= EventCode::AlarmLast; }
+// Bit n of a reply byte.
+inline bool bit(int byte, int n) { return ((byte >> n) & 1) != 0; }
+
 // A Pemo-IP input that is the position input of a barrier driven by the output of the same
 // number (inputs 1-4 only: the block has four outputs).
 bool PemoPaired(const TKavo_KoncentratorDev& d, int input);
