@@ -123,7 +123,7 @@ void LinePoll::singleState(Dev& d, int line, const char* outputFlags) {
                 if (isAlarmOrFault(state)) {
                     env_.alarmFlag = true;
                     SoundLevel = state < EventCode::AlarmTriggered ? kSoundFault : kSoundAlarm;
-                    if (env_.image) kavox::areas::setResetFlag(*env_.image, false);
+                    newAlarmCondition();
                     recordEvent(d, 0, state, d.AlarmMsgOn[0], true);
                 } else {
                     recordEvent(d, 0, state, false, true);

@@ -59,7 +59,7 @@ void LinePoll::multiInput(Dev& d, int line, bool alarmBit, const char* outputFla
         if (state != d.PrevState[el]) {
             setPicture(node, elementPicture(state, controlled, alarmBit || flag));
             if (controlled) {
-                if (clearsResetFlag(state) && env_.image) kavox::areas::setResetFlag(*env_.image, false);
+                if (clearsResetFlag(state)) newAlarmCondition();
                 if (silentPass) {
                     // A periodic remote test that passes stays out of the journal.
                 } else {
