@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -36,11 +37,21 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds wait =
     return true;
 }
 
-// Answers per address as the test sets them; counts the pings each address got.
+// Answers per address as the test sets them; counts the pings each address got. While held,
+// a ping waits for the release before it answers.
 struct Script {
     std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
     std::map<uint32_t, bool> answers;
     std::map<uint32_t, int> pings;
+    void hold(bool on) {
+        {
+            std::lock_guard lock(mutex);
+            held = on;
+        }
+        released.notify_all();
+    }
     void set(const char* ip, bool up) {
         std::lock_guard lock(mutex);
         answers[ip2uint(ip)] = up;
@@ -62,7 +73,8 @@ class ScriptedProber : public Prober {
 public:
     explicit ScriptedProber(Script& s) : s_(s) {}
     bool ping(uint32_t address, unsigned) override {
-        std::lock_guard lock(s_.mutex);
+        std::unique_lock lock(s_.mutex);
+        s_.released.wait(lock, [this] { return !s_.held; });
         ++s_.pings[address];
         return s_.answers[address];
     }
@@ -208,13 +220,21 @@ TEST(Ipmon, StatisticsPauseResumeAndASecondStart) {
     h.clock += 100;
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(h.script.total(), pings);
+    // Resumed with fresh records, whose last check is long past: the pings start at once, so
+    // they are held until the reset has been looked at.
+    h.script.hold(true);
     h.mon->Resume();
     for (const auto& d : stats(*h.mon)) {
         EXPECT_EQ(d.toObject()["ok"].toInt() + d.toObject()["fail"].toInt() + d.toObject()["seq"].toInt(), 0);
-        EXPECT_EQ(d.toObject()["lastCheck"].toInteger(), 0);
+        // Not handed out yet, or handed out now and held.
+        const int64_t last = d.toObject()["lastCheck"].toInteger();
+        EXPECT_TRUE(last == 0 || last == h.clock.load()) << last;
     }
+    h.script.hold(false);
     // The next results are reported as first results.
-    h.round(2);
+    ASSERT_TRUE(waitFor([&] { return h.counted() == 2; })) << h.mon->JSON();
+    ASSERT_TRUE(waitFor([&] { return h.reports.get().size() >= 4; }));
+    std::this_thread::sleep_for(20ms);
     EXPECT_EQ(h.reports.get().size(), 4u);
 }
 
