@@ -4,6 +4,7 @@
 // test's thread plays the main thread: it serves the threads' calls and touches the records only
 // under the line's lock.
 #include "server/udp/kavooprosthread.h"
+#include "server/udp/syncstates.h"
 #include "tests/support/tempfolder.h"
 #include "tools/devsim/core/simulator.h"
 #include "tools/devsim/script/script.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -307,6 +309,89 @@ TEST_F(UdpPollThread, TheCloseEndsEveryThreadWithinASecondWhileTheBlocksChangeAl
     flood.join();
     EXPECT_TRUE(threads.empty());
     EXPECT_LT(took, 1s);
+}
+
+// The main-thread step with a window that records its events and reactions (main thread only).
+class EventLog : public UdpStatesHost {
+public:
+    struct Event {
+        int code, type, unit;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<Event> events;
+    int reactions = 0;
+    void recordUdpEvent(const kavox::journal::EventArgs& a, int) override { events.push_back({a.code, a.devType, a.num2}); }
+    void setIcon(int, int) override {}
+    void setSoundLevel(int) override {}
+    void alarmReactions(int, int, int) override { ++reactions; }
+    std::vector<int> outputNodes(const std::string&, int) override { return {}; }
+    std::optional<Selection> selection() override { return std::nullopt; }
+    std::string lineAddress(int) override { return {}; }
+    int gaugeMaximum() override { return 100; }
+    void showGauge(const std::string&, int) override {}
+    void setGaugeProgress(int) override {}
+    void hideGauge() override {}
+    bool diagnosticsShown() override { return false; }
+    void hideDiagnostics() override {}
+    void showKavo2Diag(int, int, int) override {}
+    int count(int code, int type) const {
+        return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                              [&](const Event& e) { return e.code == code && e.type == type; }));
+    }
+};
+
+TEST_F(UdpPollThread, AlarmLatchResetSilenceAndReturnOfTheBlockAsTheJournalSeesThem) {
+    const int port = freeUdpPort("127.0.0.16");
+    startSimulator("127.0.0.16", port);
+    auto& line = sys->Line[5];
+    loadLine(line, "127.0.0.16", port, false);
+    for (int i = 0; i < 8; ++i) line.Dev[kPemoDevice].Inputs[i].NodeIndex = 10 + i;
+    for (int j = 0; j < 4; ++j) {
+        line.Dev[kPemoDevice].Outputs[j].Present = true;
+        line.Dev[kPemoDevice].Outputs[j].NodeIndex = 20 + j;
+    }
+    EventLog log;
+    int syncs = 0;  // main thread only
+    std::vector<std::unique_ptr<TKavoOprosThread>> threads;
+    threads.push_back(std::make_unique<TKavoOprosThread>(
+        line, 5, main.caller,
+        [&](int l, int d, double t) {
+            ++syncs;
+            SyncStates(sys->Line[l], l, d, t, log);
+        },
+        clock));
+    threads[0]->Start();
+    ASSERT_TRUE(main.serveUntil([&] { return log.count(1, 11) == 8 && log.count(100, 12) == 4; }));
+    log.events.clear();
+    script->model(address)->clearHeard();
+
+    control("dev " + address + " 255 inputs 08");
+    ASSERT_TRUE(main.serveUntil([&] {
+        for (const auto& f : heard())
+            if (f == Bytes{0xB5, 0xFF, 0x00, 0x24, 0x23}) return true;
+        return false;
+    }));
+    control("dev " + address + " 255 inputs 00");
+    // The reset that follows the end of the alarm clears the latch; the alarm stays recorded once.
+    ASSERT_TRUE(main.serveUntil([&] {
+        return locked(line, [](auto& b) { return Cur(b.Inputs[3], kWas) == 0 && b.Command == 0; });
+    }));
+    EXPECT_EQ(log.count(20, 11), 1);
+    EXPECT_EQ(log.reactions, 1);
+    log.events.clear();
+
+    control("dev " + address + " 255 silent");
+    clock.jumpSeconds(21);
+    ASSERT_TRUE(main.serveUntil([&] { return log.count(10, 11) == 8 && log.count(10, 12) == 4; }));
+    const int lost = syncs;
+    ASSERT_TRUE(main.serveUntil([&] { return syncs >= lost + 4; }));
+    EXPECT_EQ(log.count(10, 11), 8);  // once
+    log.events.clear();
+
+    control("dev " + address + " 255 latched 02");
+    control("dev " + address + " 255 silent off");
+    ASSERT_TRUE(main.serveUntil([&] { return log.count(1, 11) == 7 && log.count(20, 11) == 1 && log.count(100, 12) == 4; }));
+    StopPollThreads(threads, main.caller);
 }
 
 TEST(SyncCallerClose, AThreadWaitingForTheMainThreadEndsWhenAskedToStopWithoutBeingServed) {
