@@ -66,6 +66,15 @@ private:
         later_.push_back([this, a] { host_.recordUdpEvent(a, line_); });
     }
 
+    // A report of input i: a controlled input gets its picture, the event and the sound; an
+    // uncontrolled one only its own picture. The picture is returned, not set.
+    int report(int i, TAlarmUnit& u, int code, int controlledIcon, int uncontrolledIcon, int sound) {
+        if (!u.Controlled) return uncontrolledIcon;
+        event(code, kInputType, i, u);
+        host_.setSoundLevel(sound);
+        return controlledIcon;
+    }
+
     bool selectedBlock() const {
         return selection_ && selection_->udpAddress == rec_.Host && selection_->udpPort == rec_.Port &&
                (selection_->type == kInputType || selection_->type == kOutputType);
@@ -96,19 +105,9 @@ private:
     void input(int i) {
         auto& u = dev_.Inputs[static_cast<size_t>(i)];
         if (!u.Present || u.NodeIndex <= 0) return;
-        int icon = 6;
         Cur(u, kNoLink) = dev_.NoAnswer ? 1 : 0;
         if (Cur(u, kNoLink) == 1) {
-            if (Cur(u, kNoLink) != Prev(u, kNoLink)) {
-                if (u.Controlled) {
-                    icon = 8;
-                    event(10, kInputType, i, u);
-                    host_.setSoundLevel(3);
-                } else {
-                    icon = 13;
-                }
-                host_.setIcon(u.NodeIndex, icon);
-            }
+            if (Cur(u, kNoLink) != Prev(u, kNoLink)) host_.setIcon(u.NodeIndex, report(i, u, 10, 8, 13, 3));
             Cur(u, kWas) = Cur(u, kState) = Cur(u, kEnabled) = -1;
         } else if (u.Tordal) {
             tordal(i);
@@ -122,29 +121,17 @@ private:
             remoteTest(i, u);
         } else if (Cur(u, kWas) == 1) {
             if (Cur(u, kWas) != Prev(u, kWas)) {
-                if (u.Controlled) {
-                    icon = 9;
-                    event(20, kInputType, i, u);
-                    host_.setSoundLevel(1);
-                    later_.push_back([this, i] { host_.alarmReactions(line_, device_, i); });
-                } else {
-                    icon = 14;
-                }
-                host_.setIcon(u.NodeIndex, icon);
+                host_.setIcon(u.NodeIndex, report(i, u, 20, 9, 14, 1));
+                if (u.Controlled) later_.push_back([this, i] { host_.alarmReactions(line_, device_, i); });
             } else {
                 setCommand(2);  // reported at an earlier step: reset the latch
             }
         } else if (Cur(u, kWas) == 0) {
-            if (Cur(u, kState) != Prev(u, kState)) {
-                if (Cur(u, kState) == 1) {
-                    icon = u.Controlled ? 9 : 14;
-                } else if (u.Controlled) {
-                    icon = 7;
-                    event(1, kInputType, i, u);
-                } else {
-                    icon = 12;
-                }
-                host_.setIcon(u.NodeIndex, icon);
+            if (Cur(u, kState) == 1 && Cur(u, kState) != Prev(u, kState)) {
+                host_.setIcon(u.NodeIndex, u.Controlled ? 9 : 14);  // alarm now, not latched: no event
+            } else if (Cur(u, kState) != Prev(u, kState)) {
+                if (u.Controlled) event(1, kInputType, i, u);
+                host_.setIcon(u.NodeIndex, u.Controlled ? 7 : 12);
             }
         }
         Prev(u, kNoLink) = Cur(u, kNoLink);
@@ -158,17 +145,7 @@ private:
         }
         if (dev_.CommandTime + kRemoteTestDays < now_) {
             host_.hideGauge();
-            int icon = 6;
-            if (Cur(u, kDkDone) < 1) {
-                if (u.Controlled) {
-                    icon = 10;
-                    event(11, kInputType, i, u);
-                    host_.setSoundLevel(3);
-                } else {
-                    icon = 32;
-                }
-            }
-            host_.setIcon(u.NodeIndex, icon);
+            host_.setIcon(u.NodeIndex, Cur(u, kDkDone) < 1 ? report(i, u, 11, 10, 32, 3) : 6);
             Cur(u, kDkDone) = 1;
             Cur(u, kWas) = Cur(u, kState) = -1;
             setCommand(2);

@@ -46,16 +46,16 @@ public:
     // The UDP address of line L (UdpAddressList).
     virtual std::string lineAddress(int line) = 0;
 
-    // The command progress gauge.
-    virtual int gaugeMaximum() = 0;
-    virtual void showGauge(const std::string& caption, int progress) = 0;
-    virtual void setGaugeProgress(int progress) = 0;
-    virtual void hideGauge() = 0;
+    // The command progress gauge; a window without one shows nothing.
+    virtual int gaugeMaximum() { return 100; }
+    virtual void showGauge(const std::string& caption, int progress) {}
+    virtual void setGaugeProgress(int progress) {}
+    virtual void hideGauge() {}
 
-    // The diagnostics panel.
-    virtual bool diagnosticsShown() = 0;
-    virtual void hideDiagnostics() = 0;
-    virtual void showKavo2Diag(int kind, int line, int device) = 0;
+    // The diagnostics panel; a window without one never shows it.
+    virtual bool diagnosticsShown() { return false; }
+    virtual void hideDiagnostics() {}
+    virtual void showKavo2Diag(int kind, int line, int device) {}
 };
 
 inline constexpr double kRemoteTestDays = 10.0 / 86400.0;

@@ -49,7 +49,7 @@ public:
     size_t ThreadCount() const { return threads_.size(); }
 
     // UdpStatesHost over the tree, the poll and the journal. The gauge and the diagnostics panel
-    // are the window's; without them nothing is shown.
+    // are left to the window.
     void recordUdpEvent(const journal::EventArgs& a, int line) override;
     void setIcon(int nodeIndex, int icon) override;
     void setSoundLevel(int level) override;
@@ -57,13 +57,6 @@ public:
     std::vector<int> outputNodes(const std::string& host, int output) override;
     std::optional<Selection> selection() override;
     std::string lineAddress(int line) override;
-    int gaugeMaximum() override { return 100; }
-    void showGauge(const std::string&, int) override {}
-    void setGaugeProgress(int) override {}
-    void hideGauge() override {}
-    bool diagnosticsShown() override { return false; }
-    void hideDiagnostics() override {}
-    void showKavo2Diag(int, int, int) override {}
 
 private:
     UdpLinesEnv env_;

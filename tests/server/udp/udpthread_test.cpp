@@ -6,6 +6,7 @@
 #include "server/udp/kavooprosthread.h"
 #include "server/udp/syncstates.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/udpport.h"
 #include "tools/devsim/core/simulator.h"
 #include "tools/devsim/script/script.h"
 
@@ -47,20 +48,7 @@ private:
     std::atomic<double> now_{46000.5};
 };
 
-// A UDP port of the loopback address that was free a moment ago.
-int freeUdpPort(const std::string& address) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
+using kavox::testsupport::FreeUdpPort;
 
 // One UDP line record as the loader leaves it: the Pemo-IP block, and optionally a Brisa unit
 // at index 4 ahead of it in the poll order.
@@ -159,7 +147,7 @@ protected:
 };
 
 TEST_F(UdpPollThread, StepsGoThroughThePollOrderWithAWrapStepAndDecodeTheBlock) {
-    const int port = freeUdpPort("127.0.0.11");
+    const int port = FreeUdpPort("127.0.0.11");
     ASSERT_GT(port, 0);
     startSimulator("127.0.0.11", port);
     control("dev " + address + " 255 enabled 7F");
@@ -194,7 +182,7 @@ TEST_F(UdpPollThread, StepsGoThroughThePollOrderWithAWrapStepAndDecodeTheBlock) 
 }
 
 TEST_F(UdpPollThread, AnAlarmIsDecodedAndTheLatchResetIsAcknowledgedAndFollowedByAStatePoll) {
-    const int port = freeUdpPort("127.0.0.12");
+    const int port = FreeUdpPort("127.0.0.12");
     startSimulator("127.0.0.12", port);
     loadLine(sys->Line[0], "127.0.0.12", port, false);
     // What the main thread does with a latched alarm reported twice: it asks for the latch reset.
@@ -230,7 +218,7 @@ TEST_F(UdpPollThread, AnAlarmIsDecodedAndTheLatchResetIsAcknowledgedAndFollowedB
 }
 
 TEST_F(UdpPollThread, TwentySecondsOfSilenceLoseTheBlockAndItsNextAnswerBringsItBack) {
-    const int port = freeUdpPort("127.0.0.13");
+    const int port = FreeUdpPort("127.0.0.13");
     startSimulator("127.0.0.13", port);
     loadLine(sys->Line[1], "127.0.0.13", port, false);
     std::vector<std::unique_ptr<TKavoOprosThread>> threads;
@@ -254,7 +242,7 @@ TEST_F(UdpPollThread, TwentySecondsOfSilenceLoseTheBlockAndItsNextAnswerBringsIt
 }
 
 TEST_F(UdpPollThread, RefusedDatagramsNeverEndTheThreadAndTheBlockIsFoundOnceItListens) {
-    const int port = freeUdpPort("127.0.0.14");
+    const int port = FreeUdpPort("127.0.0.14");
     ASSERT_GT(port, 0);
     sys->Line[2].Host = "127.0.0.14";
     loadLine(sys->Line[2], "127.0.0.14", port, false);
@@ -274,7 +262,7 @@ TEST_F(UdpPollThread, RefusedDatagramsNeverEndTheThreadAndTheBlockIsFoundOnceItL
 }
 
 TEST_F(UdpPollThread, TheCloseEndsEveryThreadWithinASecondWhileTheBlocksChangeAllTheTime) {
-    const int port = freeUdpPort("127.0.0.15");
+    const int port = FreeUdpPort("127.0.0.15");
     startSimulator("127.0.0.15", port);
     std::vector<std::unique_ptr<TKavoOprosThread>> threads;
     for (int l = 0; l < 3; ++l) {
@@ -327,13 +315,6 @@ public:
     std::vector<int> outputNodes(const std::string&, int) override { return {}; }
     std::optional<Selection> selection() override { return std::nullopt; }
     std::string lineAddress(int) override { return {}; }
-    int gaugeMaximum() override { return 100; }
-    void showGauge(const std::string&, int) override {}
-    void setGaugeProgress(int) override {}
-    void hideGauge() override {}
-    bool diagnosticsShown() override { return false; }
-    void hideDiagnostics() override {}
-    void showKavo2Diag(int, int, int) override {}
     int count(int code, int type) const {
         return static_cast<int>(std::count_if(events.begin(), events.end(),
                                               [&](const Event& e) { return e.code == code && e.type == type; }));
@@ -341,7 +322,7 @@ public:
 };
 
 TEST_F(UdpPollThread, AlarmLatchResetSilenceAndReturnOfTheBlockAsTheJournalSeesThem) {
-    const int port = freeUdpPort("127.0.0.16");
+    const int port = FreeUdpPort("127.0.0.16");
     startSimulator("127.0.0.16", port);
     auto& line = sys->Line[5];
     loadLine(line, "127.0.0.16", port, false);
