@@ -1,5 +1,8 @@
 #include "server/udp/kavooprosthread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -10,6 +13,7 @@ namespace {
 
 constexpr unsigned kStepPauseMs = 50;
 constexpr int kReceiveWaitMs = 5;
+constexpr int kThreadNiceness = 5;
 
 unsigned replyWaitMs(int kind) {
     switch (kind) {
@@ -45,6 +49,8 @@ void TKavoOprosThread::Join() {
 }
 
 void TKavoOprosThread::Execute() {
+    // Below normal priority: the main thread's window and timers keep precedence.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kThreadNiceness);
     std::string host;
     int port = 0;
     std::vector<int> order;
