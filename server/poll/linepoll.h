@@ -155,6 +155,9 @@ public:
 
     // The alarm reactions over the children of tree node.
     void RunAlarmReactions(int node);
+    // The reactions of an alarm of a UDP Pemo-IP input (node): outputs of UDP blocks (line
+    // Num3 - 1) are switched on through their line, cameras, video-link slots and relays as above.
+    void RunUdpAlarmReactions(int node);
     // The alarm reset's part: every started camera viewer ended, its slot freed.
     void EndViewers();
     // The alarm reset's part for the processing units: the next change of a unit's own state is
@@ -239,6 +242,8 @@ private:
 
     // ---- reactions (reactions.cpp) ----
     void startViewer(const kavox::tables::SCfgObj& o);
+    // Reactions the serial and UDP alarms share: viewer, video-link slot, relay.
+    void sharedReaction(const kavox::tables::SCfgObj& o, double now);
 
     PollEnv env_;
 };

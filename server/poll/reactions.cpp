@@ -8,8 +8,10 @@
 #include "common/processlauncher.h"
 #include "server/poll/linepoll.h"
 #include "server/tables/locate.h"
+#include "server/udp/udpframes.h"
 
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 
 namespace kavox::poll {
@@ -77,18 +79,12 @@ void LinePoll::RunAlarmReactions(int node) {
             block->CommandRepeat = kReactionCommandPasses;
             break;
         }
-        case ObjectType::DevLineCamera:
-            startViewer(o);
-            break;
         case ObjectType::LomarQueueCamera:
             if (env_.lomarQueue && o.Num1 >= 1 && o.Num1 <= kLomarQueues)
                 pushQueue(*env_.lomarQueue, (o.Num1 - 1) * kLomarQueueSlots, kLomarQueueSlots, o.Num2);
             break;
         case ObjectType::LomarQueueCamera2:
             if (env_.lomarQueue) pushQueue(*env_.lomarQueue, 0, kLomarQueue2Slots, o.Num1);
-            break;
-        case ObjectType::LomarMtvCamera:
-            if (env_.addMtvCamera) env_.addMtvCamera(o.Num1, o.Num2, o.Num3, o.IconPath[0]);
             break;
         case ObjectType::LomarCamera: {
             const auto at = kavox::tables::Locate(o.Type, o.Num1, o.Num2, o.Num3);
@@ -106,20 +102,62 @@ void LinePoll::RunAlarmReactions(int node) {
         case ObjectType::VoskelCamera:
             t.VoskelSys->SetOutput(o.Num1, true);
             break;
-        case ObjectType::AdamRelay: {
-            if (env_.settings.AdamPortNum == 0) break;
-            const auto at = kavox::tables::Locate(o.Type, o.Num1, o.Num2, o.Num3);
-            if (at.table != Table::AdamRelay) break;
-            auto& m = t.Adam4068Sys->Module[static_cast<std::size_t>(at.line)];
-            const auto r = static_cast<std::size_t>(at.index);
-            if (m.State[r] == EventCode::On) break;
-            m.Command[r] = EventCode::On;
-            if (m.AutoOff[r] > 0) m.OffTime[r] = now + kavox::tables::AutoOffSeconds(m.AutoOff[r]) / kSecondsPerDay;
-            break;
-        }
         default:
+            sharedReaction(o, now);
             break;
         }
+    }
+}
+
+void LinePoll::RunUdpAlarmReactions(int node) {
+    auto& nodes = env_.tree.nodes;
+    if (node < 0 || node >= static_cast<int>(nodes.size())) return;
+    const double now = kavox::GetClock().now();
+    for (std::size_t i = static_cast<std::size_t>(node) + 1; i < nodes.size(); ++i) {
+        if (nodes[i].parent < node) break;
+        if (nodes[i].parent != node) continue;
+        const SCfgObj& o = nodes[i].obj;
+        if (o.Type != ObjectType::PemoOutput) {
+            sharedReaction(o, now);
+            continue;
+        }
+        // An output of a Pemo-IP block on UDP line Num3 - 1 is switched on through that line.
+        const int line = o.Num3 - 1, output = o.Num2 - 1;
+        if (line < 0 || line >= kavox::tables::kUdpLines || output < 0 || output >= kavox::udp::kPemoOutputs) continue;
+        auto& rec = env_.tables.Kavo2Sys->Line[static_cast<std::size_t>(line)];
+        std::lock_guard<std::mutex> lock(rec.Lock);
+        auto& block = rec.Dev[kavox::udp::kPemoDevice];
+        if (!block.Present || static_cast<std::size_t>(output) >= block.Outputs.size()) continue;
+        auto& out = block.Outputs[static_cast<std::size_t>(output)];
+        if (kavox::udp::Cur(out, kavox::udp::kOutState) == 1) continue;
+        out.Wanted = 2;
+        block.Command = 4;  // switch the outputs
+        block.CommandRepeat = 0;
+    }
+}
+
+void LinePoll::sharedReaction(const SCfgObj& o, double now) {
+    auto& t = env_.tables;
+    switch (o.Type) {
+    case ObjectType::DevLineCamera:
+        startViewer(o);
+        break;
+    case ObjectType::LomarMtvCamera:
+        if (env_.addMtvCamera) env_.addMtvCamera(o.Num1, o.Num2, o.Num3, o.IconPath[0]);
+        break;
+    case ObjectType::AdamRelay: {
+        if (env_.settings.AdamPortNum == 0) break;
+        const auto at = kavox::tables::Locate(o.Type, o.Num1, o.Num2, o.Num3);
+        if (at.table != Table::AdamRelay) break;
+        auto& m = t.Adam4068Sys->Module[static_cast<std::size_t>(at.line)];
+        const auto r = static_cast<std::size_t>(at.index);
+        if (m.State[r] == EventCode::On) break;
+        m.Command[r] = EventCode::On;
+        if (m.AutoOff[r] > 0) m.OffTime[r] = now + kavox::tables::AutoOffSeconds(m.AutoOff[r]) / kSecondsPerDay;
+        break;
+    }
+    default:
+        break;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "common/db/mysqlconn.h"
 #include "common/eventcodes.h"
 #include "server/journal/recorder.h"
+#include "server/udp/udplines.h"
 #include "server/journal/shifttable.h"
 #include "server/lang/langtexts.h"
 #include "server/poll/linepoll.h"
@@ -321,6 +322,10 @@ private:
     kavox::poll::DiagnosticsView PollDiagView;      // the diagnostics views (nothing shown yet)
     std::unique_ptr<kavox::poll::RecorderEvents> PollEvents;  // the recorder as the poll's journal
     std::unique_ptr<kavox::poll::LinePoll> LinePoll;  // after the tables and ports: freed before them
+    // The UDP lines: their poll threads are created with the line poll, started as the last step
+    // of start-up, stopped first by the close (and made again when the close is refused).
+    void CreateUdpLines();
+    std::unique_ptr<kavox::udp::UdpLines> UdpLines;  // freed before the line poll
 
     // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
     // After the ports are open: the matrix, relay and board logic over this run's tables and

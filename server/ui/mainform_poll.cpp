@@ -31,6 +31,22 @@ void TMainForm::CreateLinePoll() {
                              }};
     LinePoll = std::make_unique<kavox::poll::LinePoll>(std::move(env));
     LinePoll->StartLines(kavox::GetClock().now());
+    CreateUdpLines();
+}
+
+void TMainForm::CreateUdpLines() {
+    if (!Tables || !LinePoll || !journal_.Recorder) return;
+    kavox::journal::Recorder& recorder = *journal_.Recorder;
+    UdpLines = std::make_unique<kavox::udp::UdpLines>(kavox::udp::UdpLinesEnv{
+        *Tables->Kavo2Sys, startup_.UdpAddressList, Tree, PollConsoleView, *LinePoll,
+        [&recorder](const kavox::journal::EventArgs& a, int line) { recorder.AddUdpEvent(a, line); },
+        startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2, kavox::GetClock(),
+        // From a poll thread: the main thread runs the waiting steps from its event loop.
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { if (UdpLines) UdpLines->Serve(); }, Qt::QueuedConnection);
+        }});
+    UdpLines->CreateThreads();
 }
 
 void TMainForm::StartKavoPollTimers() {

@@ -84,17 +84,28 @@ void TMainForm::StopSignalArrived() {
 bool TMainForm::FormClose(bool asked) {
     if (Closing) return true;
     AlarmResetItemClick();
-    // The UDP poll threads are stopped here (and started again after a refused or declined
-    // close) once line polling creates them.
+    // The UDP poll threads end first (their waiting steps are served meanwhile) and are made
+    // again when the close is refused or declined.
+    if (UdpLines) UdpLines->StopThreads();
+    auto restartUdp = [this] {
+        if (UdpLines) {
+            UdpLines->CreateThreads();
+            UdpLines->ResumeThreads();
+        }
+    };
     // A stop signal served while a box below waits has closed the server already.
     if (asked && journal_.UnprocessedEvents) {
         ShowPrompt(kCloseRefusedText, LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
+        if (!Closing) restartUdp();
         return Closing;
     }
     if (asked) {
         const auto answer = ShowPrompt(LangTexts.MsgStr12, LangTexts.WarningMsg, PromptIcon::Question, kButtonsYesNo);
         if (Closing) return true;
-        if (answer != PromptButton::Yes) return false;
+        if (answer != PromptButton::Yes) {
+            restartUdp();
+            return false;
+        }
     }
 
     // Confirmed: the stop, in this order.
@@ -103,6 +114,7 @@ bool TMainForm::FormClose(bool asked) {
 
     // Free the run-time tables (the line poll and the recorder look into them, so they go first;
     // the poll timers are gone since the stop).
+    UdpLines.reset();
     LinePoll.reset();
     PollEvents.reset();
     journal_.Recorder.reset();

@@ -837,6 +837,7 @@ bool TMainForm::StartPhaseThree() {
     StartPlanProgram();
     StartTimers();
     FinishCaption();
+    if (UdpLines) UdpLines->ResumeThreads();  // last: the UDP lines start polling
     return true;
 }
 

@@ -188,6 +188,40 @@ TEST_F(Engine, ReactionsOverTheChildrenOfAnAlarmedNode) {
     EXPECT_EQ(lomarQueue[4], 14);
 }
 
+TEST_F(Engine, UdpAlarmReactionsSwitchUdpOutputsOnAndShareTheCameraAndRelayReactions) {
+    // UDP line 4 (Num3 5): a Pemo-IP block with output 1 off and output 2 already on.
+    auto& rec = tables.Kavo2Sys->Line[4];
+    auto& block = rec.Dev[100];
+    block.Present = true;
+    block.Outputs.resize(8);
+    block.Outputs[0].Values[3][0] = 0;
+    block.Outputs[1].Values[3][0] = 1;
+    addChild(node, child(ObjectType::PemoOutput, 255, 1, 5));
+    addChild(node, child(ObjectType::PemoOutput, 255, 2, 5));
+    addChild(node, child(ObjectType::PemoOutput, 255, 9, 5));    // no such output
+    addChild(node, child(ObjectType::PemoOutput, 255, 1, 300));  // no such line
+    settings.DevLinePath = "/opt/viewer/client";
+    addChild(node, child(ObjectType::DevLineCamera, 5, 10, 10));
+    settings.AdamPortNum = 2;
+    addChild(node, child(ObjectType::AdamRelay, 7, 3));
+    addChild(node, child(ObjectType::VoskelCamera, 121));         // served by the serial alarms only
+    addChild(node, child(ObjectType::LomarQueueCamera, 2, 14));  // likewise
+
+    poll->RunUdpAlarmReactions(node);
+
+    EXPECT_EQ(block.Outputs[0].Wanted, 2);
+    EXPECT_EQ(block.Outputs[1].Wanted, 0);
+    EXPECT_EQ(block.Command, 4);
+    EXPECT_EQ(block.CommandRepeat, 0);
+    ASSERT_EQ(launcher.starts.size(), 1u);
+    EXPECT_EQ(launcher.starts[0].args[2], "4");
+    EXPECT_EQ(tables.Adam4068Sys->Module[6].Command[3], EventCode::On);
+    EXPECT_EQ(tables.VoskelSys->OutputOn(121), 0);
+    EXPECT_EQ(lomarQueue[4], -1);
+    poll->RunUdpAlarmReactions(node);
+    EXPECT_EQ(launcher.starts.size(), 1u);  // that camera's viewer is open
+}
+
 TEST_F(Engine, LomarQueuesDropTheirOldestCameraWhenFull) {
     for (int c = 1; c <= 5; ++c)
         addChild(node, child(ObjectType::LomarQueueCamera, 1, c));

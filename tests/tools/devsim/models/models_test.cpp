@@ -6,6 +6,7 @@
 #include "tools/devsim/script/script.h"
 #include "tools/devsim/core/simulator.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/udpport.h"
 #include "tools/devsim/ulmen1/ulmen1line.h"
 
 #include <arpa/inet.h>
@@ -27,20 +28,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
-// A UDP port of 127.0.0.2 that was free a moment ago.
-int freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(0x7F000002);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
+using kavox::testsupport::FreeUdpPort;
 
 // A UDP client on 127.0.0.1 that sends one datagram and waits for one answer.
 class UdpClient {
@@ -76,7 +64,7 @@ void control(kavox::devsim::Script& script, const std::string& command) {
 
 TEST(PemoIpOverUdp, AnswersAClientOnLoopbackAsItsStateIsSteered) {
     kavox::testsupport::TempFolder home("kavox-devsim-udp");
-    const int port = freeUdpPort();
+    const int port = FreeUdpPort();
     ASSERT_GT(port, 0);
     const std::string line = "127.0.0.2:" + std::to_string(port);
     kavox::devsim::Simulator sim(home.path);

@@ -7,6 +7,7 @@
 #include "tests/support/programsandbox.h"
 #include "common/sharedarea.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/udpport.h"
 
 #include <signal.h>
 
@@ -120,4 +121,34 @@ TEST(DevsimSteersWardcore, ControlCommandsBeforeTheStartDecideWhichProcessingUni
 
     EXPECT_EQ(devsim.stop(SIGTERM, ProgramSandbox::kWait), 0);
     EXPECT_FALSE(fs::exists(devsimRun.path + "/devsim.ctl"));
+}
+
+TEST(DevsimSteersWardcore, AnAlarmOfAUdpBlockIsAnsweredWithTheLatchResetAndTheCloseEndsTheThreads) {
+    ProgramSandbox box("kavox-devsim-wardcore-udp");
+    const int port = kavox::testsupport::FreeUdpPort("127.0.0.17");
+    ASSERT_GT(port, 0);
+    const std::string line = "127.0.0.17:" + std::to_string(port);
+    const std::string udp = "UdpUse=1\r\nUdpAdress=127.0.0.17\r\nUpdPort=" + std::to_string(port) + "\r\n";
+    // Input 3 and output 1 of the Pemo-IP block on that address.
+    box.writeIni("[PARAMS]\r\nPlanType=2\r\n[TREE]\r\nCount=2\r\n"
+                 "[Obj_1]\r\nType=11\r\nNum2=3\r\nLevel=1\r\nName=Вход 3\r\n" + udp +
+                 "[Obj_2]\r\nType=12\r\nNum1=255\r\nNum2=1\r\nNum3=1\r\nLevel=1\r\nName=Выход 1\r\n" + udp);
+    kavox::testsupport::RuntimeFolder devsimRun("kavox-devsim-rt");
+    PipedProcess devsim({kavox::testsupport::builtProgram("devsim"), "--home", box.home, "-e", "pemoip " + line});
+    ASSERT_TRUE(devsim.readUntil("devsim ready", ProgramSandbox::kWait)) << devsim.said();
+    devsim.closeOutput();
+
+    const pid_t pid = box.start(kavox::testsupport::builtProgram("wardcore"));
+    ASSERT_GT(pid, 0);
+    auto heard = [&](const std::string& frame) { return ctl("received " + line).out.find(frame) != std::string::npos; };
+    ASSERT_TRUE(box.waitFor(pid, [&] { return heard("B5 FF 00 22 21"); }, std::chrono::milliseconds(50)))
+        << box.output();
+    EXPECT_FALSE(heard("B5 FF 00 24 23"));
+    ASSERT_EQ(ctl("dev " + line + " 255 inputs 04").status, 0);
+    // The alarm is reported at one step of the block and its latch reset is sent at the next.
+    ASSERT_TRUE(box.waitFor(pid, [&] { return heard("B5 FF 00 24 23"); }, std::chrono::milliseconds(50)))
+        << box.output();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(box.waitExit(pid), 0);
+    EXPECT_EQ(devsim.stop(SIGTERM, ProgramSandbox::kWait), 0);
 }
