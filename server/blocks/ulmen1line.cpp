@@ -22,10 +22,10 @@ namespace {
 
 constexpr double kAutoDkIntervalDays = 4.0 / 24.0;
 constexpr double kAutoOffRepeatDays = 5 * kSecondDays;
-constexpr int kSilentFrames = 20;      // frames without answer before a block counts as silent
-constexpr int kShortReadTicks = 20;    // ticks without a frame before the link counts as lost
+constexpr int kSilentFrames = 20;    // frames without answer before a block counts as silent
+constexpr int kShortReadTicks = 20;  // ticks without a frame before the link counts as lost
 constexpr int kTamperInput = 8;
-constexpr int kCallInputFirst = 3;     // inputs 4..6 call through outputs 1..3
+constexpr int kCallInputFirst = 3;  // inputs 4..6 call through outputs 1..3
 
 // Input states.
 constexpr int kNorm = 1, kDkPassed = 3, kMarkHit = 5, kNoLink = 10, kDkFailed = 11, kBarrierFailed = 13,
@@ -38,10 +38,16 @@ constexpr int kCmdOff = 1, kCmdOn = 2;
 constexpr int kEvTordalOpenOn = 112, kEvTordalActiveOn = 111, kEvTordalOpenOff = 110, kEvTordalActiveOff = 113;
 constexpr int kEvCallOn = 144, kEvCallOff = 145, kEvDkLocal = 133, kEvDkRemote = 1133;
 
-void setStages(TDarvoSd& s, int state) { s.State = s.PrevState = s.Counter = state; }
-void setStages(TDarvoIu& o, int state) { o.State = o.Value = o.Last[0] = state; }
+void setStages(TDarvoSd& s, int state) {
+    s.State = s.PrevState = s.Counter = state;
+}
+void setStages(TDarvoIu& o, int state) {
+    o.State = o.Value = o.Last[0] = state;
+}
 
-bool inAlarmClass(int state) { return state >= 10 && state <= 29; }
+bool inAlarmClass(int state) {
+    return state >= 10 && state <= 29;
+}
 
 }  // namespace
 
@@ -117,7 +123,8 @@ void Ulmen1Line::OprosDarvoTimerTimer() {
     if (n > kUlmen1FrameBytes) {
         // Two frames or more queued: no way to tell where a frame starts, so all is dropped.
         d_.LinkState = 1;
-        for (int r = 0; r < n / kUlmen1FrameBytes + 1; ++r) port_.Read(frame.data(), kUlmen1FrameBytes);
+        for (int r = 0; r < n / kUlmen1FrameBytes + 1; ++r)
+            port_.Read(frame.data(), kUlmen1FrameBytes);
         return;
     }
     if (d_.NoFrameCount >= kShortReadTicks) {
@@ -135,7 +142,8 @@ void Ulmen1Line::decodeChannels(std::span<const uint8_t, kUlmen1FrameBytes> fram
         if (!ch.Present) continue;
         if (ch.DkPhase == 1) {
             for (auto& bl : ch.Bl)
-                for (auto& s : bl.Sd) s.DkDone = false;
+                for (auto& s : bl.Sd)
+                    s.DkDone = false;
             port_.SendBlockDk(c + 1, true);
             ch.DkPhase = 3;
             UlmenRxTime = now;
@@ -191,7 +199,8 @@ void Ulmen1Line::decodeBlock(int c, int b, uint8_t a, uint8_t bb, bool dkRunning
     auto hodanAlarm = [&](int i) { return bl.Sd[i].Hodan && bl.Sd[i].State == kAlarm; };
     auto alarm = [&](int i) { return bl.Sd[i].State == kAlarm; };
     if (hodanAlarm(0) && hodanAlarm(1) && hodanAlarm(2) && hodanAlarm(3)) {
-        for (int i = 0; i < 4; ++i) bl.Sd[i].State = kActive;
+        for (int i = 0; i < 4; ++i)
+            bl.Sd[i].State = kActive;
     } else {
         if (hodanAlarm(0) && hodanAlarm(1) && !alarm(2) && !alarm(3)) {
             setStages(bl.Sd[0], kHodanPair);
@@ -244,7 +253,8 @@ void Ulmen1Line::periodicDk(double now) {
         ch.DkPhase = 1;
         for (auto& bl : ch.Bl) {
             if (!bl.Present) continue;
-            for (auto& s : bl.Sd) s.Flag4 = s.Present && s.DK && !s.Tordal;
+            for (auto& s : bl.Sd)
+                s.Flag4 = s.Present && s.DK && !s.Tordal;
         }
         ch.NextDk += kAutoDkIntervalDays;
     }
@@ -270,7 +280,9 @@ void Ulmen1Line::setPicture(int node, int picture) {
     host_.showPicture(node, picture);
 }
 
-void Ulmen1Line::alarm(int soundLevel) { host_.raiseAlarm(soundLevel); }
+void Ulmen1Line::alarm(int soundLevel) {
+    host_.raiseAlarm(soundLevel);
+}
 
 void Ulmen1Line::ProcessUlmenStates() {
     const double now = kavox::GetClock().now();
@@ -295,7 +307,8 @@ void Ulmen1Line::ProcessUlmenStates() {
     if (day != MarkDay) {
         for (auto& ch : d_.Kanal)
             for (auto& bl : ch.Bl)
-                for (auto& s : bl.Sd) s.MarkDone.fill(false);
+                for (auto& s : bl.Sd)
+                    s.MarkDone.fill(false);
         MarkDay = day;
     }
     for (int c = 0; c < kUlmenChannels; ++c) {
@@ -347,63 +360,84 @@ void Ulmen1Line::processInput(int c, int b, int i, double now) {
             return;
     }
     const bool outputOn = i < kUlmenOutputs && bl.Iu[i].State == kOn;
-    const bool callOutputOn = i >= kCallInputFirst && i < kCallInputFirst + kUlmenOutputs &&
-                              bl.Iu[i - kCallInputFirst].State == kOn;
+    const bool callOutputOn =
+        i >= kCallInputFirst && i < kCallInputFirst + kUlmenOutputs && bl.Iu[i - kCallInputFirst].State == kOn;
     const bool quiet = s.Flag3 || s.Flag5;  // first announcement after a remote test or start
     const int level = host_.soundLevel();
     bool reaction = false;
     int icon = 6;
     if (s.Controlled) {
         switch (s.State) {
-        case kNorm: icon = s.ConnectBlock ? (callOutputOn ? 44 : 43) : s.Tordal ? 37 : 7; break;
-        case kNoLink: icon = 8; alarm(3); break;
-        case kDkFailed:
-        case kBarrierFailed:
-        case kHodanPair:
-            icon = s.State == kHodanPair ? 9 : 10;
-            alarm(level == 1 ? 1 : 3);
-            break;
-        case kAlarm:
-            icon = 9;
-            if (!s.Metka && !quiet) {
-                if (s.ConnectBlock) icon = 44;
-                alarm(s.ConnectBlock ? 2 : 1);
-                reaction = true;
-            }
-            break;
-        case kActive:
-            if (outputOn) {
-                icon = s.Tordal ? 38 : 23;
-            } else {
-                icon = s.Tordal ? 38 : 9;
+            case kNorm:
+                icon = s.ConnectBlock ? (callOutputOn ? 44 : 43) : s.Tordal ? 37 : 7;
+                break;
+            case kNoLink:
+                icon = 8;
+                alarm(3);
+                break;
+            case kDkFailed:
+            case kBarrierFailed:
+            case kHodanPair:
+                icon = s.State == kHodanPair ? 9 : 10;
+                alarm(level == 1 ? 1 : 3);
+                break;
+            case kAlarm:
+                icon = 9;
+                if (!s.Metka && !quiet) {
+                    if (s.ConnectBlock) icon = 44;
+                    alarm(s.ConnectBlock ? 2 : 1);
+                    reaction = true;
+                }
+                break;
+            case kActive:
+                if (outputOn) {
+                    icon = s.Tordal ? 38 : 23;
+                } else {
+                    icon = s.Tordal ? 38 : 9;
+                    if (!quiet) {
+                        alarm(1);
+                        reaction = true;
+                    }
+                }
+                break;
+            case kTamper:
+                icon = 9;
                 if (!quiet) {
                     alarm(1);
                     reaction = true;
                 }
-            }
-            break;
-        case kTamper:
-            icon = 9;
-            if (!quiet) {
+                break;
+            case kMarkMissed:
+                icon = 9;
                 alarm(1);
                 reaction = true;
-            }
-            break;
-        case kMarkMissed: icon = 9; alarm(1); reaction = true; break;
-        default: break;
+                break;
+            default:
+                break;
         }
     } else {
         switch (s.State) {
-        case kNorm: icon = 12; break;
-        case kNoLink: icon = 13; break;
-        case kDkFailed:
-        case kBarrierFailed: icon = 32; break;
-        case kActive: icon = outputOn ? (s.Tordal ? 38 : 23) : 14; break;
-        case kHodanPair:
-        case kAlarm:
-        case kTamper:
-        case kMarkMissed: icon = 14; break;
-        default: break;
+            case kNorm:
+                icon = 12;
+                break;
+            case kNoLink:
+                icon = 13;
+                break;
+            case kDkFailed:
+            case kBarrierFailed:
+                icon = 32;
+                break;
+            case kActive:
+                icon = outputOn ? (s.Tordal ? 38 : 23) : 14;
+                break;
+            case kHodanPair:
+            case kAlarm:
+            case kTamper:
+            case kMarkMissed:
+                icon = 14;
+                break;
+            default:
+                break;
         }
     }
     setPicture(s.NodeIndex, icon);
@@ -429,9 +463,20 @@ void Ulmen1Line::inputEvents(int c, int b, int i, double now) {
     TDarvoBl& bl = d_.Kanal[c].Bl[b];
     TDarvoSd& s = bl.Sd[i];
     switch (s.State) {
-    case kNorm: case kDkPassed: case kMarkHit: case kNoLink: case kDkFailed: case kBarrierFailed:
-    case kHodanPair: case kAlarm: case kActive: case kTamper: case kMarkMissed: break;
-    default: return;
+        case kNorm:
+        case kDkPassed:
+        case kMarkHit:
+        case kNoLink:
+        case kDkFailed:
+        case kBarrierFailed:
+        case kHodanPair:
+        case kAlarm:
+        case kActive:
+        case kTamper:
+        case kMarkMissed:
+            break;
+        default:
+            return;
     }
     auto a = eventFor(s.NodeIndex);
     a.devType = kavox::ObjectType::BlockInput;
@@ -506,7 +551,8 @@ void Ulmen1Line::runReactions(int node, double now) {
         } else if (o.Type == kavox::ObjectType::UlmenCamera) {
             if (!inTable) continue;
             UlmenCamSlots.fill(-1);
-            for (int q = 0; q < 3; ++q) d_.CamSlots[q] = d_.CamSlots[q + 1];
+            for (int q = 0; q < 3; ++q)
+                d_.CamSlots[q] = d_.CamSlots[q + 1];
             d_.CamSlots[3] = {o.Num1 - 1, o.Num2 - 1, o.Num3 - 1};
             d_.CamSlotsNext = d_.CamSlots;
         } else {
@@ -531,11 +577,24 @@ void Ulmen1Line::processOutput(int c, int b, int k) {
     o.Counter = 0;
     int icon = 6, code = 0;
     switch (o.State) {
-    case kOn: icon = o.IsCamGroup ? 26 : 23; code = o.IsCamGroup ? 100 : 101; break;
-    case kOff: icon = o.IsCamGroup ? 26 : 24; code = o.IsCamGroup ? 101 : 100; break;
-    case kNoLink: icon = 8; code = 10; break;
-    case kTamper: icon = 9; code = 25; break;
-    default: break;
+        case kOn:
+            icon = o.IsCamGroup ? 26 : 23;
+            code = o.IsCamGroup ? 100 : 101;
+            break;
+        case kOff:
+            icon = o.IsCamGroup ? 26 : 24;
+            code = o.IsCamGroup ? 101 : 100;
+            break;
+        case kNoLink:
+            icon = 8;
+            code = 10;
+            break;
+        case kTamper:
+            icon = 9;
+            code = 25;
+            break;
+        default:
+            break;
     }
     TDarvoSd& call = bl.Sd[k + kCallInputFirst];
     if (call.ConnectBlock) {
@@ -662,8 +721,7 @@ void Ulmen1Line::DarvoCamTimerTimer() {
 void Ulmen1Line::ResetCamTour() {
     d_.CamSlots.fill({});
     d_.CamSlotsNext.fill({});
-    if (s_.hasCamGroups && host_.videoClients() > 0)
-        host_.sendVideoText("start " + UlmenCamName + " off" + " finish");
+    if (s_.hasCamGroups && host_.videoClients() > 0) host_.sendVideoText("start " + UlmenCamName + " off" + " finish");
 }
 
 // ---- guard-tour marks ----

@@ -35,9 +35,9 @@
 namespace kavox::blocks {
 
 inline constexpr int kUlmen1FrameBytes = 128;
-inline constexpr int kUlmen1FrameBlocks = 15;       // blocks 1..15 of each channel are in the frame
+inline constexpr int kUlmen1FrameBlocks = 15;  // blocks 1..15 of each channel are in the frame
 inline constexpr int kUlmen1LinkLost = 200;
-inline constexpr int kUlmen1BarrierTicks = 280;     // ticks a barrier command may take
+inline constexpr int kUlmen1BarrierTicks = 280;  // ticks a barrier command may take
 inline constexpr int kUlmen1NotControlledImage = 136;
 
 // What the block line tells the window and the rest of the server.
@@ -65,12 +65,12 @@ public:
 };
 
 struct Ulmen1Settings {
-    bool autoDk = false;                    // periodic remote test every 4 h
-    int fixNewWarning = 0;                  // 1: alarms stay shown until the alarm reset
-    bool hasCamGroups = false;              // the tree holds camera groups
-    std::string linkName = "Система Ulmen"; // name of the link-loss event
-    std::string channelWord = "Канал";      // name of the remote-test event: word + " %d"
-    std::string opFn, opN1, opN2;           // logged-in operator
+    bool autoDk = false;                     // periodic remote test every 4 h
+    int fixNewWarning = 0;                   // 1: alarms stay shown until the alarm reset
+    bool hasCamGroups = false;               // the tree holds camera groups
+    std::string linkName = "Система Ulmen";  // name of the link-loss event
+    std::string channelWord = "Канал";       // name of the remote-test event: word + " %d"
+    std::string opFn, opN1, opN2;            // logged-in operator
 };
 
 class Ulmen1Line {
@@ -105,12 +105,12 @@ public:
     void SaveMarkEdit(int node, const std::array<int32_t, 8>& marks, const std::array<int32_t, 2>& tolerance);
 
     // Run-time members of the window this logic owns.
-    double MarkDay = 0;                       // whole day number of the last day change
-    double UlmenRxTime = 0;                   // start time of the running remote test
+    double MarkDay = 0;                                // whole day number of the last day change
+    double UlmenRxTime = 0;                            // start time of the running remote test
     std::array<int, 4> UlmenCamSlots{-1, -1, -1, -1};  // channel, block, output, wanted value
     bool UlmenCamPhase = false;
     int UlmenDkChannel = 0;
-    std::string UlmenCamName;                 // object name of the input announced last
+    std::string UlmenCamName;  // object name of the input announced last
 
 private:
     void countdowns();
