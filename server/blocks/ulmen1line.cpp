@@ -710,8 +710,7 @@ void Ulmen1Line::DarvoCamTimerTimer() {
     for (const auto& q : d_.CamSlots) {
         if (q.Channel < 0) continue;
         UlmenCamSlots = {q.Channel, q.Block, q.Output, 1};
-        if (s_.hasCamGroups && host_.videoClients() > 0)
-            host_.sendVideoText("start " + UlmenCamName + " on" + " finish");
+        if (s_.hasCamGroups && host_.videoClients() > 0) host_.sendCameraGroup(UlmenCamName, true);
         return;
     }
     for (int q = 0; q < 4; ++q)
@@ -721,7 +720,6 @@ void Ulmen1Line::DarvoCamTimerTimer() {
 void Ulmen1Line::ResetCamTour() {
     d_.CamSlots.fill({});
     d_.CamSlotsNext.fill({});
-    if (s_.hasCamGroups && host_.videoClients() > 0) host_.sendVideoText("start " + UlmenCamName + " off" + " finish");
 }
 
 // ---- guard-tour marks ----

@@ -59,9 +59,10 @@ public:
     // Alarm reactions on child objects other than block outputs and camera groups (video
     // matrix cameras and queues, TV outputs, relays, display boards).
     virtual void otherReaction(const kavox::tables::SCfgObj& child) {}
-    // The video link: connected clients and a text to every one of them.
+    // The video link: connected clients, and the camera-group text ("start <name> on finish")
+    // to every one of them.
     virtual int videoClients() const { return 0; }
-    virtual void sendVideoText(const std::string& text) {}
+    virtual void sendCameraGroup(const std::string& name, bool on) {}
 };
 
 struct Ulmen1Settings {
@@ -97,7 +98,8 @@ public:
 
     // The 1000 ms tick of the camera-group tour.
     void DarvoCamTimerTimer();
-    // Alarm reset: queue and copy emptied, the "off" text to the video link.
+    // Alarm reset: the camera-group queue and its copy emptied (the reset itself sends the
+    // "off" text).
     void ResetCamTour();
 
     // The guard-tour panel's save: mark hours as list indexes (0 unused, h + 1 hour h) and

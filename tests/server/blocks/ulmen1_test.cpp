@@ -4,6 +4,7 @@
 #include "server/blocks/ulmen1line.h"
 
 #include "common/objecttypes.h"
+#include "server/journal/links.h"
 #include "tests/support/scriptedline.h"
 #include "tests/support/testfakes.h"
 
@@ -51,7 +52,9 @@ struct Host : kavox::blocks::Ulmen1Host {
     void writeInputImage(int c, int b, int i, int v) override { inputImage[{c, b, i}] = v; }
     void writeOutputImage(int c, int b, int k, int v) override { outputImage[{c, b, k}] = v; }
     int videoClients() const override { return clients; }
-    void sendVideoText(const std::string& t) override { texts.push_back(t); }
+    void sendCameraGroup(const std::string& name, bool on) override {
+        texts.push_back(kavox::journal::cameraGroupText(name, on));
+    }
 };
 
 // One frame: every block of the listed channels answers with A and B as given; other blocks
@@ -479,7 +482,7 @@ TEST_F(Ulmen1, CameraGroupTourCyclesThroughQueue) {
     EXPECT_EQ(host.texts.size(), 6u);
     EXPECT_EQ(host.texts[0], "start Gate on finish");
     line->ResetCamTour();
-    EXPECT_EQ(host.texts.back(), "start Gate off finish");
+    EXPECT_EQ(host.texts.size(), 6u);
     for (const auto& q : darvo.CamSlotsNext)
         EXPECT_EQ(q.Channel, -1);
     // A group left switched on (bit clear) is set back to idle by the scan.
