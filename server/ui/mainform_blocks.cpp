@@ -6,6 +6,9 @@
 #include "common/areas/serverareas.h"
 #include "server/integration/videolink.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 namespace kavox::server {
@@ -56,6 +59,25 @@ void TMainForm::CreateBlockLine() {
     settings.opN2 = startup_.OperatorN2;
     Ulmen1 = std::make_unique<kavox::blocks::Ulmen1Line>(*Tables->DarvoSys, ports_.UlmenCom, Tree, *BlockEvents,
                                                          *BlockHost, std::move(settings));
+    // Menu "Ulmen": the remote test of one channel (enabled when the channel is present) or of all
+    // channels one after another (enabled when all four are).
+    auto* menu = menuBar()->addMenu(QStringLiteral("Ulmen"));
+    menu->setObjectName("DarvoDkItem");
+    menu->menuAction()->setStatusTip(QStringLiteral("Выполнить команду ДК для подсистемы Ulmen"));
+    menu->setToolTipsVisible(true);
+    auto* all = menu->addAction(QStringLiteral("Все каналы"));
+    all->setObjectName("DarvoDkKanalsItem");
+    connect(all, &QAction::triggered, this, [this] { DarvoDkKanalsItemClick(); });
+    bool allPresent = true;
+    for (int c = 0; c < kavox::tables::kUlmenChannels; ++c) {
+        auto* item = menu->addAction(QStringLiteral("Канал %1").arg(c + 1));
+        item->setObjectName(QStringLiteral("DarvoDkKan%1Item").arg(c + 1));
+        item->setEnabled(Tables->DarvoSys->Kanal[static_cast<std::size_t>(c)].Present);
+        allPresent = allPresent && item->isEnabled();
+        connect(item, &QAction::triggered, this, [this, c] { DarvoDkKanItemClick(c); });
+    }
+    all->setEnabled(allPresent);
+
     connect(OprosDarvoTimer, &QTimer::timeout, this, [this] { OprosDarvoTimerTimer(); });
     connect(DarvoDkTimer, &QTimer::timeout, this, [this] { DarvoDkTimerTimer(); });
     connect(DarvoCamTimer, &QTimer::timeout, this, [this] { DarvoCamTimerTimer(); });

@@ -103,22 +103,21 @@ struct Ulmen1 : ::testing::Test {
         kavox::tables::SCfgObj group;
         group.Name = "Block";
         blockNode = tree.append(0, {0, -1, 0, group});
-        for (int i = 0; i < 9; ++i) {
+        auto element = [&](int type, int num3, const std::string& name) {
             kavox::tables::SCfgObj o;
-            o.Type = kavox::ObjectType::BlockInput;
-            o.Num1 = c, o.Num2 = b, o.Num3 = i + 1;
-            o.Name = "In" + std::to_string(i + 1);
+            o.Type = type;
+            o.Num1 = c, o.Num2 = b, o.Num3 = num3;
+            o.Name = name;
+            return tree.append(blockNode, {blockNode, -1, 0, o});
+        };
+        for (int i = 0; i < 9; ++i) {
             bl.Sd[i].Present = true;
-            bl.Sd[i].Name = o.Name;
-            bl.Sd[i].NodeIndex = tree.append(blockNode, {blockNode, -1, 0, o});
+            bl.Sd[i].Name = "In" + std::to_string(i + 1);
+            bl.Sd[i].NodeIndex = element(kavox::ObjectType::BlockInput, i + 1, bl.Sd[i].Name);
         }
         for (int k = 0; k < 3; ++k) {
-            kavox::tables::SCfgObj o;
-            o.Type = kavox::ObjectType::BlockOutput;
-            o.Num1 = c, o.Num2 = b, o.Num3 = k + 1;
-            o.Name = "Out" + std::to_string(k + 1);
             bl.Iu[k].Present = true;
-            bl.Iu[k].NodeIndex = tree.append(blockNode, {blockNode, -1, 0, o});
+            bl.Iu[k].NodeIndex = element(kavox::ObjectType::BlockOutput, k + 1, "Out" + std::to_string(k + 1));
         }
     }
     kavox::tables::TDarvoSd& in(int i) { return darvo.Kanal[0].Bl[0].Sd[i - 1]; }
