@@ -17,6 +17,7 @@ void clearCommon(TDarvoSd& s) {
     s.Metka = false;
     s.MarkTime.fill(0);
     s.MarkTolerance = 0;
+    s.MarkDone.fill(false);
     s.Hodan = false;
     s.ConnectBlock = false;
     s.Name.clear();

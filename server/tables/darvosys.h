@@ -37,6 +37,7 @@ struct TDarvoSd {
     bool Metka = false;
     std::array<double, 4> MarkTime{};  // time of day of marks 1..4 (fraction of a day; 0 = none)
     double MarkTolerance = 0;          // fraction of a day
+    std::array<bool, 4> MarkDone{};    // version 1: mark m already hit or missed today
     bool Hodan = false;
     bool Flag2 = false;
     int32_t Value = 0;
@@ -95,6 +96,7 @@ struct TDarvoSys {
     std::array<TDarvoKanal, kUlmenChannels> Kanal;  // channel Num1 at Num1 - 1
     int32_t NoFrameCount = 0;
     int32_t LinkState = 0;           // 1 link up, 200 link lost
+    int32_t LastLinkState = 0;       // link state the state processing saw last
     double DkWaitShort = 4.75 * kSecondDays;
     double DkWaitLong = 10.25 * kSecondDays;
     std::array<TDarvoCamSlot, 4> CamSlots;

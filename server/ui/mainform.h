@@ -20,6 +20,7 @@
 #include "server/aux/adampoll.h"
 #include "server/aux/lomarmatrix.h"
 #include "server/aux/tabloboards.h"
+#include "server/blocks/ulmen1line.h"
 #include "common/operators/operatorlist.h"
 #include "server/tables/tables.h"
 #include "server/lifefiles/windowlayout.h"
@@ -192,6 +193,18 @@ public:
     void TabloResetItemClick();
     LomarPanel* lomarPanel() const { return GroupBox7; }
 
+    // ==== Ulmen block line, version 1: mainform_blocks.cpp ====================================
+    // Poll timer (250 ms): frame, remote tests, outputs, link; then the state processing.
+    void OprosDarvoTimerTimer();
+    // Channel-by-channel remote test (1500 ms), started by DarvoDkKanalsItemClick.
+    void DarvoDkTimerTimer();
+    // Camera-group tour (1000 ms).
+    void DarvoCamTimerTimer();
+    // Menu items "Канал 1" .. "Канал 4" (channel 0..3) and "Все каналы".
+    void DarvoDkKanItemClick(int channel);
+    void DarvoDkKanalsItemClick();
+    kavox::blocks::Ulmen1Line* ulmen1Line() { return Ulmen1.get(); }
+
     // ==== interface texts: mainform_lang.cpp ==================================================
     // Start-up step: writes lang1.ini of the program folder when there is none, then reads it.
     void LangStartStep();
@@ -336,6 +349,15 @@ private:
     std::unique_ptr<kavox::aux::TabloBoards> Tablo;
     std::unique_ptr<kavox::poll::PollEvents> AuxEvents;  // the recorder as the relays' and boards' journal
     LomarPanel* GroupBox7 = nullptr;                     // video-matrix group box (in a dock at the left)
+
+    // ==== Ulmen block line, version 1: mainform_blocks.cpp ====================================
+    // After the ports are open: the version-1 block line over this run's tables and port.
+    void CreateBlockLine();
+    friend class BlockLineHost;
+    std::unique_ptr<kavox::poll::PollEvents> BlockEvents;   // the recorder as the block line's journal
+    std::unique_ptr<kavox::blocks::Ulmen1Host> BlockHost;   // pictures, state image, alarm, video link
+    std::unique_ptr<kavox::blocks::Ulmen1Line> Ulmen1;      // null unless version 1 with its port open
+    int UlmenSoundLevel = 0;                                // alarm sound the block line asks for
     std::array<QLabel*, 4> TabloLabels{};                // StaticText16, 32, 34, 36: boards 1..4
     QAction* TabloResetItem = nullptr;
     QAction* ToolButton4 = nullptr;

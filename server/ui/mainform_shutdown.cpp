@@ -117,6 +117,11 @@ bool TMainForm::FormClose(bool asked) {
     UdpLines.reset();
     LinePoll.reset();
     PollEvents.reset();
+    if (OprosDarvoTimer) OprosDarvoTimer->stop();
+    if (DarvoDkTimer) DarvoDkTimer->stop();
+    Ulmen1.reset();
+    BlockHost.reset();
+    BlockEvents.reset();
     journal_.Recorder.reset();
     journal_.Outputs.reset();
     journal_.Lookup.reset();
@@ -213,6 +218,7 @@ void TMainForm::ResetAlarms(bool remote) {
         if (Server2->connectionCount() > 0) Server2->sendCameraGroupOffAtReset(journal_.UlmenCamName);
         Server2->clearCameras();
     }
+    if (Ulmen1) Ulmen1->ResetCamTour();
     // Camera viewers started by alarms are ended and their slots freed.
     if (LinePoll) LinePoll->EndViewers();
     if (LinePoll) LinePoll->ResetBlockDevices();

@@ -775,6 +775,7 @@ void TMainForm::StartTimers() {
     // subsystems.
     StartKavoPollTimers();
     OprosDarvoTimer->stop();
+    if (Ulmen1) OprosDarvoTimer->start();
     if (Settings.UlmenVersion == 3) SetUpBridge();
     for (QTimer* t : {TvTimer, VoskelTimer, DarvoCamTimer, SoundTimer, CfgTimer})
         t->start();
@@ -833,6 +834,7 @@ bool TMainForm::StartPhaseThree() {
     CreateLinePoll();
     if (!OpenSerialPorts()) return false;
     CreateAuxDevices();
+    CreateBlockLine();
     InitStatusBar();
     StartPlanProgram();
     StartTimers();

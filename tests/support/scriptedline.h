@@ -29,6 +29,8 @@ public:
         std::function<Bytes(const Bytes&)> answer;  // bytes the device sends back to a write
         int opens = 0;                              // open attempts
         std::vector<Write> writes;                  // every write, in order
+        Bytes unsolicited;                          // bytes the device sends on its own; the
+                                                    // line takes them at the next look at input
     };
 
     explicit ScriptedLine(Script& script) : s_(script) {}
@@ -55,7 +57,12 @@ public:
                 rx_.push_back(x);
         return count;
     }
-    int waiting() override { return open_ ? static_cast<int>(rx_.size()) : 0; }
+    int waiting() override {
+        if (!open_) return 0;
+        rx_.insert(rx_.end(), s_.unsolicited.begin(), s_.unsolicited.end());
+        s_.unsolicited.clear();
+        return static_cast<int>(rx_.size());
+    }
     int read(uint8_t* buf, int max) override {
         const int n = std::min(max, waiting());
         for (int i = 0; i < n; ++i) {

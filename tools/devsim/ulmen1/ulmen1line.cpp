@@ -60,6 +60,7 @@ void Ulmen1Line::onTick(std::chrono::steady_clock::time_point now, LineOutput& o
     nextFrame_ = nextFrame_ + std::chrono::milliseconds(periodMs_) > now
                      ? nextFrame_ + std::chrono::milliseconds(periodMs_)
                      : now + std::chrono::milliseconds(periodMs_);
+    if (quiet_) return;
     const auto f = frameLocked();
     out.send(f, 0);
 }
@@ -94,6 +95,11 @@ void Ulmen1Line::onBytes(std::span<const uint8_t> bytes, LineOutput&) {
 }
 
 std::optional<std::string> Ulmen1Line::device(const std::vector<std::string_view>& w) {
+    if (w.size() == 3 && w[0] == "line" && w[1] == "silent" && (w[2] == "on" || w[2] == "off")) {
+        std::lock_guard lock(mu_);
+        quiet_ = w[2] == "on";
+        return std::nullopt;
+    }
     int channel = 0, number = 0;
     if (w.size() < 2 || !ReadNumber(w[0], channel, 10) || !ReadNumber(w[1], number, 10) || channel < 1 ||
         channel > kChannels || number < 1 || number > kBlocks)

@@ -47,8 +47,8 @@ public:
     void onBytes(std::span<const uint8_t> bytes, LineOutput& out) override;
     void onTick(std::chrono::steady_clock::time_point now, LineOutput& out) override;
     // "<channel> <block> [setting]": inputs <hex>, outputs <hex>, tamper on|off, dk <hex>,
-    // silent [on|off]. Heard devices: "<channel> <block>" for outputs, "<channel>" for remote
-    // tests, "presence" for the presence frame.
+    // silent [on|off]; "line silent on|off" stops and restarts all frames. Heard devices: "<channel> <block>" for
+    // outputs, "<channel>" for remote tests, "presence" for the presence frame.
     std::optional<std::string> device(const std::vector<std::string_view>& words) override;
     std::vector<Heard> heard() const override;
     void clearHeard() override;
@@ -65,6 +65,7 @@ private:
     mutable std::mutex mu_;
     std::array<std::array<Block, kBlocks + 1>, kChannels + 1> blocks_{};  // [channel 1-4][block 1-15]
     std::array<bool, kChannels + 1> dk_{};
+    bool quiet_ = false;  // "line silent on": no frames at all (the controller is off the line)
     std::chrono::steady_clock::time_point nextFrame_{};
     FrameStream stream_;
     std::vector<Heard> heard_;
