@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -279,6 +280,12 @@ TMainForm::TMainForm() : editor_(ctx_) {
     CfgTimer->setInterval(kCfgTimerMs);
     connect(CfgTimer, &QTimer::timeout, this, [this] { CfgTimerTimer(); });
     connect(ObjTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { ObjTreeClick(); });
+    ObjTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ObjTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QTreeWidgetItem* item = ObjTree->itemAt(pos)) ObjTree->setCurrentItem(item);
+        PopupMenu1Popup();
+        PopupMenu1->popup(ObjTree->viewport()->mapToGlobal(pos));
+    });
     connect(ObjTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
         if (!filling_ && cur) ObjTreeClick();
     });
@@ -379,6 +386,12 @@ void TMainForm::readLangFile(const std::string& path) {
     panelTexts_.InfoStr98 = t("WARDSETUP", "WARDSETUPInfoStr98");
     panelTexts_.InfoStr100 = t("WARDSETUP", "WARDSETUPInfoStr100");
     panelTexts_.InfoStr101 = t("WARDSETUP", "WARDSETUPInfoStr101");
+    menuTexts_.Dk_pdiCaption = t("WARDSETUP", "Dk_pdiCaption");
+    menuTexts_.Tordal_pdiCaption = t("WARDSETUP", "Tordal_pdiCaption");
+    menuTexts_.Hodan11_pdiCaption = t("WARDSETUP", "Hodan11_pdiCaption");
+    menuTexts_.Hodan12_pdiCaption = t("WARDSETUP", "Hodan12_pdiCaption");
+    menuTexts_.Hodan21_pdiCaption = t("WARDSETUP", "Hodan21_pdiCaption");
+    menuTexts_.Hodan22_pdiCaption = t("WARDSETUP", "Hodan22_pdiCaption");
     texts_.ErrorMsg = t("MSGSTRING", "ErrorMsg");
     texts_.WarningMsg = t("MSGSTRING", "WarningMsg");
     texts_.InfoStr90 = t("WARDSETUP", "WARDSETUPInfoStr90");
@@ -797,6 +810,117 @@ void TMainForm::BitBtn5Click() {
 void TMainForm::BitBtn10Click() {
     editor_.rename(readPanel());
     rebuildTree();
+}
+
+namespace {
+
+// The mark drawn beside the six flag items while the record's flag is set.
+QIcon menuMark() {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(0, 110, 0), 2.5));
+    g.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return QIcon(p);
+}
+
+bool drawnItem(MenuItem i) {
+    return i == MenuItem::Dk || i == MenuItem::Tordal || i == MenuItem::Hodan11 || i == MenuItem::Hodan12 ||
+           i == MenuItem::Hodan21 || i == MenuItem::Hodan22;
+}
+
+}  // namespace
+
+void TMainForm::buildPopupMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    for (int i = 0; i < kMenuItemCount; ++i) {
+        const auto item = static_cast<MenuItem>(i);
+        QAction* a = nullptr;
+        if (item == MenuItem::Separator) {
+            a = PopupMenu1->addSeparator();
+        } else if (item == MenuItem::AutoOff) {
+            QMenu* sub = PopupMenu1->addMenu(q(MenuCaption(item, menuTexts_)));
+            a = sub->menuAction();
+            for (int code = 0; code < kAutoOffCodeCount; ++code) {
+                QAction* c = sub->addAction(q(RelayAutoOffCaptions()[static_cast<std::size_t>(code)]));
+                c->setCheckable(true);
+                connect(c, &QAction::triggered, this, [this, code] { autoOffClick(code); });
+                autoOffActions_[static_cast<std::size_t>(code)] = c;
+            }
+        } else {
+            a = PopupMenu1->addAction(q(MenuCaption(item, menuTexts_)));
+            connect(a, &QAction::triggered, this, [this, item] { menuItemClick(item); });
+            // Flag items whose tick the menu shows; the drawn ones show the mark instead.
+            a->setCheckable(item == MenuItem::Metka || item == MenuItem::AlarmMsgOn || item == MenuItem::ConnectBlock);
+        }
+        if (item == MenuItem::IconVisible) a->setToolTip(QStringLiteral("Настройка иконок событий"));
+        a->setVisible(false);
+        menuActions_[static_cast<std::size_t>(i)] = a;
+    }
+    PopupMenu1->setToolTipsVisible(true);
+}
+
+void TMainForm::applyMenuState() {
+    TreeNode* n = doc_.tree.selected();
+    static const QIcon mark = menuMark();
+    for (int i = 0; i < kMenuItemCount; ++i) {
+        const auto item = static_cast<MenuItem>(i);
+        QAction* a = menuActions_[static_cast<std::size_t>(i)];
+        const MenuEntry& e = menuState_.items[static_cast<std::size_t>(i)];
+        a->setVisible(e.visible);
+        if (a->isCheckable()) a->setChecked(e.checked);
+        if (drawnItem(item)) a->setIcon(n && MenuMarkShown(item, n->obj.rec) ? mark : QIcon());
+    }
+    menuActions_[static_cast<std::size_t>(MenuItem::Metka)]->setText(q(menuState_.metkaCaption));
+    for (int code = 0; code < kAutoOffCodeCount; ++code) {
+        QAction* a = autoOffActions_[static_cast<std::size_t>(code)];
+        const MenuEntry& e = menuState_.autoOff[static_cast<std::size_t>(code)];
+        const std::string& caption = menuState_.autoOffCaptions[static_cast<std::size_t>(code)];
+        if (!caption.empty()) a->setText(q(caption));
+        a->setVisible(e.visible);
+        a->setChecked(e.checked);
+    }
+}
+
+void TMainForm::PopupMenu1Popup() {
+    if (!PopupMenu1) buildPopupMenu();
+    ObjTreeClick();
+    TreeNode* n = doc_.tree.selected();
+    if (!n) return;
+    OpenObjectMenu(menuState_, n->obj.rec, n == doc_.tree.root(), Edition);
+    applyMenuState();
+}
+
+void TMainForm::menuItemClick(MenuItem item) {
+    TreeNode* n = doc_.tree.selected();
+    if (!n) return;
+    switch (item) {
+        case MenuItem::ExpandTree:
+            ObjTree->expandAll();
+            return;
+        case MenuItem::CollapseTree:
+            ObjTree->collapseAll();
+            return;
+        case MenuItem::IconVisible:
+            if (iconDialog) iconDialog(n->obj.rec);
+            ObjTreeClick();
+            return;
+        case MenuItem::ResetIcon:
+            // wardmap moves the icon to (20, 20); the record keeps its position.
+            if (CfgMap) WriteIconReport(*CfgMap, areas::kCmdMoveIcon, n->obj, ulmenM());
+            return;
+        default:
+            break;
+    }
+    if (ChooseMenuFlag(menuState_, doc_.tree, *n, item)) ObjTreeClick();
+    applyMenuState();
+}
+
+void TMainForm::autoOffClick(int code) {
+    if (TreeNode* n = doc_.tree.selected()) ChooseAutoOff(menuState_, doc_.tree, *n, code);
+    applyMenuState();
 }
 
 }  // namespace kavox::setup
