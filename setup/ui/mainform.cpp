@@ -10,6 +10,7 @@
 #include "common/prompt.h"
 #include "common/ui/readform.h"
 #include "setup/selection.h"
+#include "setup/ui/icondlg.h"
 #include "setup/ui/operatordlg.h"
 
 #include <QApplication>
@@ -904,7 +905,12 @@ void TMainForm::menuItemClick(MenuItem item) {
             ObjTree->collapseAll();
             return;
         case MenuItem::IconVisible:
-            if (iconDialog) iconDialog(n->obj.rec);
+            if (iconDialog) {
+                iconDialog(n->obj.rec);
+            } else {
+                TIconDlg dlg(n->obj.rec, this);
+                dlg.exec();
+            }
             ObjTreeClick();
             return;
         case MenuItem::ResetIcon:

@@ -85,7 +85,7 @@ public:
     void autoOffClick(int code);
     QAction* menuAction(MenuItem item) const { return menuActions_[static_cast<std::size_t>(item)]; }
     QAction* autoOffAction(int code) const { return autoOffActions_[static_cast<std::size_t>(code)]; }
-    // Opens the plan icon dialog for the selected record (modal); none: the item does nothing.
+    // Replaces the modal plan icon dialog (tests).
     std::function<void(ini::ObjectRecord&)> iconDialog;
     QMenu* PopupMenu1 = nullptr;
 
