@@ -9,6 +9,7 @@
 #include "common/processlauncher.h"
 #include "common/prompt.h"
 #include "common/ui/readform.h"
+#include "setup/lyrneimport.h"
 #include "setup/selection.h"
 #include "setup/ui/icondlg.h"
 #include "setup/ui/operatordlg.h"
@@ -272,6 +273,9 @@ TMainForm::TMainForm() : editor_(ctx_) {
     file->addAction(QStringLiteral("Создать"), QKeySequence::New, this, [this] { FileNewItemClick(); });
     file->addAction(QStringLiteral("Открыть"), QKeySequence::Open, this, [this] { FileOpenItemClick(); });
     file->addAction(QStringLiteral("Сохранить"), QKeySequence::Save, this, [this] { FileSaveItemClick(); });
+    LyrneImportItem =
+        file->addAction(QStringLiteral("Импорт конфигурации \"Lyrne\""), this, [this] { LyrneImportItemClick(); });
+    LyrneImportItem->setVisible(false);
     file->addSeparator();
     file->addAction(QStringLiteral("Выход"), this, [this] { close(); });
     StatusPanel0 = new QLabel(this);
@@ -427,6 +431,7 @@ bool TMainForm::FormCreate() {
     if (name.find("lomarmtv") != std::string::npos) Edition = kEditionLomarTv;
     if (has("lomarmtv.ver")) Edition = kEditionLomarTv;
     ctx_.edition = Edition;
+    if (LyrneImportItem) LyrneImportItem->setVisible(Edition == kEditionLomarTv);
 
     readLangFile(lang::LangFilePath());
     ctx_.panelTexts = panelTexts_;
@@ -927,6 +932,31 @@ void TMainForm::menuItemClick(MenuItem item) {
 void TMainForm::autoOffClick(int code) {
     if (TreeNode* n = doc_.tree.selected()) ChooseAutoOff(menuState_, doc_.tree, *n, code);
     applyMenuState();
+}
+
+void TMainForm::LyrneImportItemClick() {
+    std::string path;
+    if (chooseLyrneFile) {
+        path = chooseLyrneFile();
+    } else {
+        path =
+            QFileDialog::getOpenFileName(this, QString(), q(ProgramFolder()), QStringLiteral("lyrne cfg files (*.lgp)"))
+                .toStdString();
+    }
+    std::string bytes;
+    if (path.empty() || !std::filesystem::is_regular_file(path) || !readFile(path, bytes)) return;
+    const std::vector<std::string> lines = LyrneLines(bytes);
+    if (lines.empty()) return;
+    // The old tree is dropped before any line is read.
+    doc_.tree.reset(rootCaption_);
+    for (ini::ObjectRecord& r : ParseLyrnePoints(lines)) {
+        SetupObject o;
+        o.rec = std::move(r);
+        doc_.tree.addChild(doc_.tree.root(), std::move(o), 7);
+    }
+    doc_.tree.select(doc_.tree.root());
+    rebuildTree();
+    ObjTreeClick();
 }
 
 }  // namespace kavox::setup

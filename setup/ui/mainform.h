@@ -85,6 +85,11 @@ public:
     void autoOffClick(int code);
     QAction* menuAction(MenuItem item) const { return menuActions_[static_cast<std::size_t>(item)]; }
     QAction* autoOffAction(int code) const { return autoOffActions_[static_cast<std::size_t>(code)]; }
+    // The configuration import of the Lyrne edition; the chooser returns a .lgp path or empty
+    // (none given: the file dialog).
+    void LyrneImportItemClick();
+    std::function<std::string()> chooseLyrneFile;
+    QAction* LyrneImportItem = nullptr;
     // Replaces the modal plan icon dialog (tests).
     std::function<void(ini::ObjectRecord&)> iconDialog;
     QMenu* PopupMenu1 = nullptr;

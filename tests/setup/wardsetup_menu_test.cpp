@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 using namespace kavox;
@@ -121,5 +123,42 @@ TEST_F(WardsetupMenu, OpeningAndChoosingItemsChangesTheRecords) {
     };
     form.menuAction(MenuItem::IconVisible)->trigger();
     EXPECT_EQ(opened, 1);
+    form.close();
+}
+
+TEST_F(WardsetupMenu, LyrneImportReplacesTheTreeByThePointsOfTheFile) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    put(form, rec(7, 1, 1, 2));
+    const std::string file = box_.home + "/site.lgp";
+    {
+        std::ofstream f(file, std::ios::binary);
+        f << "object=\r\nname=Gate 1\r\ndesc=North\r\nphispointtype=CO\r\npointid=17\r\nend\r\n"
+             "object=\r\nname=Door\r\nphispointtype=CD\r\npointid=18\r\nend\r\n"
+             "object=\r\nname=\xc2\xee\xf0\xee\xf2\xe0\r\nphispointtype=CO\r\npointid=19\r\nend\r\n";
+    }
+    // Cancelled, or an empty file: nothing changes.
+    form.chooseLyrneFile = [] { return std::string(); };
+    form.LyrneImportItemClick();
+    EXPECT_EQ(form.document().tree.count(), 2);
+    const std::string empty = box_.home + "/empty.lgp";
+    std::ofstream(empty).close();
+    form.chooseLyrneFile = [&] { return empty; };
+    form.LyrneImportItemClick();
+    EXPECT_EQ(form.document().tree.count(), 2);
+
+    form.chooseLyrneFile = [&] { return file; };
+    form.LyrneImportItemClick();
+    const auto nodes = form.document().tree.nodes();
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[1]->obj.rec.Name, "Gate 1");
+    EXPECT_EQ(nodes[1]->obj.rec.IconPath[0], "17");
+    EXPECT_EQ(nodes[1]->obj.rec.IconPath[1], "North");
+    EXPECT_EQ(nodes[2]->obj.rec.Name, "Ворота");
+    EXPECT_EQ(nodes[2]->obj.rec.Type, 100);
+    EXPECT_EQ(nodes[2]->picture, 7);
+    ASSERT_EQ(form.ObjTree->topLevelItemCount(), 1);
+    EXPECT_EQ(form.ObjTree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(form.document().tree.selected(), form.document().tree.root());
     form.close();
 }
