@@ -4,6 +4,8 @@
 #include "setup/complexsettings.h"
 #include "tests/support/tempfolder.h"
 
+#include "tests/setup/setuprecords.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,20 +13,11 @@
 
 using namespace kavox;
 using namespace kavox::setup;
+using kavox::setup::testing::rec;
 
 namespace {
 
 const std::string kFolder = "/opt/kavox/";
-
-ini::ObjectRecord rec(int type, int n1, int n2, int n3) {
-    ini::ObjectRecord r;
-    r.Type = type;
-    r.Num1 = n1;
-    r.Num2 = n2;
-    r.Num3 = n3;
-    r.Name = "obj";
-    return r;
-}
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary);

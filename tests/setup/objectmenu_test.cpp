@@ -4,12 +4,15 @@
 #include "setup/objectmenu.h"
 #include "setup/typecatalog.h"
 
+#include "tests/setup/setuprecords.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace kavox;
 using namespace kavox::setup;
+using kavox::setup::testing::rec;
 
 namespace {
 
@@ -35,16 +38,6 @@ std::string shown(const MenuState& m) {
 std::string flags(const ini::ObjectRecord& r) {
     return "DK=" + std::to_string(r.DK) + " Tordal=" + std::to_string(r.Tordal) + " Metka=" + std::to_string(r.Metka) +
            " CB=" + std::to_string(r.ConnectBlock);
-}
-
-ini::ObjectRecord rec(int type, int n1, int n2, int n3) {
-    ini::ObjectRecord r;
-    r.Type = type;
-    r.Num1 = n1;
-    r.Num2 = n2;
-    r.Num3 = n3;
-    r.Name = "obj";
-    return r;
 }
 
 struct OpenCase {

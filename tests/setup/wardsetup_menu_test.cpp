@@ -5,6 +5,7 @@
 #include "common/areas/areas.h"
 #include "common/prompt.h"
 #include "setup/ui/mainform.h"
+#include "tests/setup/setuprecords.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/testfakes.h"
 
@@ -45,13 +46,7 @@ protected:
         return form.document().tree.addChild(form.document().tree.root(), std::move(o), 7);
     }
     static ini::ObjectRecord rec(int type, int n1, int n2, int n3) {
-        ini::ObjectRecord r;
-        r.Type = type;
-        r.Num1 = n1;
-        r.Num2 = n2;
-        r.Num3 = n3;
-        r.Name = "obj" + std::to_string(n3);
-        return r;
+        return kavox::setup::testing::rec(type, n1, n2, n3, "obj" + std::to_string(n3));
     }
 
     testsupport::ProgramSandbox box_{"kavox-setup-menu"};
