@@ -7,7 +7,7 @@
 
 namespace kavox::setup::testing {
 
-inline ini::ObjectRecord rec(int type, int n1, int n2, int n3, std::string name = "obj") {
+inline ini::ObjectRecord rec(int type, int n1, int n2, int n3, std::string name = "x") {
     ini::ObjectRecord r;
     r.Type = type;
     r.Num1 = n1;
