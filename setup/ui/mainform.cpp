@@ -1,6 +1,7 @@
 #include "setup/ui/mainform.h"
 
 #include "common/areas/areas.h"
+#include "common/clock.h"
 #include "common/instancenames.h"
 #include "common/lang/langdefaults.h"
 #include "common/lang/langfile.h"
@@ -9,6 +10,7 @@
 #include "common/processlauncher.h"
 #include "common/prompt.h"
 #include "common/ui/readform.h"
+#include "setup/adminkey.h"
 #include "setup/lyrneimport.h"
 #include "setup/selection.h"
 #include "setup/ui/icondlg.h"
@@ -260,6 +262,29 @@ TMainForm::TMainForm() : editor_(ctx_) {
     og->addWidget(Button5, 2, 1);
     og->addWidget(Button6, 2, 2);
     right->addWidget(opBox);
+
+    KeyGenGroupBox = new QGroupBox(QStringLiteral("Ключ администратора"), central);
+    auto* kg = new QGridLayout(KeyGenGroupBox);
+    ComboBox9 = new QComboBox(KeyGenGroupBox);
+    BitBtn8 = new QPushButton(QStringLiteral("Создать"), KeyGenGroupBox);
+    BitBtn8->setToolTip(QStringLiteral("Создать ключ администратора"));
+    BitBtn9 = new QPushButton(QStringLiteral("Проверить"), KeyGenGroupBox);
+    BitBtn9->setToolTip(QStringLiteral("Проверить ключ администратора"));
+    Edit4 = new QLineEdit(KeyGenGroupBox);
+    Edit5 = new QLineEdit(KeyGenGroupBox);
+    Edit4->setReadOnly(true);
+    Edit5->setReadOnly(true);
+    kg->addWidget(new QLabel(QStringLiteral("Ключевой диск"), KeyGenGroupBox), 0, 0);
+    kg->addWidget(ComboBox9, 0, 1);
+    kg->addWidget(BitBtn8, 0, 2);
+    kg->addWidget(BitBtn9, 0, 3);
+    kg->addWidget(new QLabel(QStringLiteral("Версия"), KeyGenGroupBox), 1, 0);
+    kg->addWidget(Edit4, 1, 1);
+    kg->addWidget(new QLabel(QStringLiteral("Дата создания"), KeyGenGroupBox), 1, 2);
+    kg->addWidget(Edit5, 1, 3);
+    right->addWidget(KeyGenGroupBox);
+    connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
+    connect(BitBtn9, &QPushButton::clicked, this, [this] { BitBtn9Click(); });
     right->addStretch(1);
     connect(ComboBox26, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox26Change(); });
     connect(Button4, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Add); });
@@ -431,6 +456,12 @@ bool TMainForm::FormCreate() {
     if (name.find("lomarmtv") != std::string::npos) Edition = kEditionLomarTv;
     if (has("lomarmtv.ver")) Edition = kEditionLomarTv;
     ctx_.edition = Edition;
+    // The administrator key exists in the base and Lomar-M-TV editions only.
+    KeyGenGroupBox->setVisible(Edition == kEditionBase || Edition == kEditionLomarTv);
+    KeyGenGroupBox->setEnabled(KeyGenGroupBox->isVisibleTo(this));
+    for (const std::string& root : ListRemovableDrives())
+        ComboBox9->addItem(q(root));
+    ComboBox9->setCurrentIndex(0);
     if (LyrneImportItem) LyrneImportItem->setVisible(Edition == kEditionLomarTv);
 
     readLangFile(lang::LangFilePath());
@@ -957,6 +988,31 @@ void TMainForm::LyrneImportItemClick() {
     doc_.tree.select(doc_.tree.root());
     rebuildTree();
     ObjTreeClick();
+}
+
+namespace {
+
+void showKeyResult(const AdminKeyResult& r) {
+    if (!r.message.empty()) ShowPrompt(r.message, r.caption, r.error ? PromptIcon::Error : PromptIcon::Information);
+}
+
+}  // namespace
+
+void TMainForm::BitBtn8Click() {
+    Edit4->clear();
+    Edit5->clear();
+    showKeyResult(CreateAdminKey(ComboBox9->currentText().toStdString(), ProgramFolder(), GetClock().now()));
+}
+
+void TMainForm::BitBtn9Click() {
+    Edit4->clear();
+    Edit5->clear();
+    const AdminKeyResult r = CheckAdminKey(ComboBox9->currentText().toStdString(), ProgramFolder());
+    showKeyResult(r);
+    if (!r.error) {
+        Edit4->setText(q(r.version));
+        Edit5->setText(q(r.created));
+    }
 }
 
 }  // namespace kavox::setup

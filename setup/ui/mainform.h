@@ -85,6 +85,16 @@ public:
     void autoOffClick(int code);
     QAction* menuAction(MenuItem item) const { return menuActions_[static_cast<std::size_t>(item)]; }
     QAction* autoOffAction(int code) const { return autoOffActions_[static_cast<std::size_t>(code)]; }
+    // The administrator key group: drive list, "Создать", "Проверить", version and creation time.
+    void BitBtn8Click();
+    void BitBtn9Click();
+    QGroupBox* KeyGenGroupBox = nullptr;
+    QComboBox* ComboBox9 = nullptr;
+    QPushButton* BitBtn8 = nullptr;
+    QPushButton* BitBtn9 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+
     // The configuration import of the Lyrne edition; the chooser returns a .lgp path or empty
     // (none given: the file dialog).
     void LyrneImportItemClick();

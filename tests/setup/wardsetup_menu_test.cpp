@@ -11,8 +11,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -155,5 +161,28 @@ TEST_F(WardsetupMenu, LyrneImportReplacesTheTreeByThePointsOfTheFile) {
     ASSERT_EQ(form.ObjTree->topLevelItemCount(), 1);
     EXPECT_EQ(form.ObjTree->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(form.document().tree.selected(), form.document().tree.root());
+    form.close();
+}
+
+TEST_F(WardsetupMenu, AdministratorKeyGroupWritesAndChecksAKeyOnADrive) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    ASSERT_TRUE(form.KeyGenGroupBox->isVisibleTo(&form));
+    const std::string drive = box_.home + "/drive/";
+    ASSERT_EQ(::mkdir(drive.c_str(), 0755), 0);
+    form.ComboBox9->addItem(QString::fromStdString(drive));
+    form.ComboBox9->setCurrentIndex(form.ComboBox9->count() - 1);
+    prompt_.expect("Файл аудита создан", PromptButton::Ok, "Информация");
+    form.BitBtn8->click();
+    form.BitBtn9->click();
+    EXPECT_EQ(form.Edit4->text(), QStringLiteral("2.00"));
+    EXPECT_FALSE(form.Edit5->text().isEmpty());
+    // The drive gone: both buttons say so and the fields are cleared.
+    form.ComboBox9->setItemText(form.ComboBox9->currentIndex(), QString::fromStdString(drive + "gone/"));
+    prompt_.expect("Диск не найден!", PromptButton::Ok, "Ошибка");
+    form.BitBtn9->click();
+    EXPECT_TRUE(form.Edit4->text().isEmpty());
+    EXPECT_EQ(prompt_.pending(), 0u);
+    EXPECT_TRUE(prompt_.failures().empty());
     form.close();
 }
