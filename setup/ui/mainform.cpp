@@ -1,6 +1,7 @@
 #include "setup/ui/mainform.h"
 
 #include "common/areas/areas.h"
+#include "common/clock.h"
 #include "common/instancenames.h"
 #include "common/lang/langdefaults.h"
 #include "common/lang/langfile.h"
@@ -9,7 +10,10 @@
 #include "common/processlauncher.h"
 #include "common/prompt.h"
 #include "common/ui/readform.h"
+#include "setup/adminkey.h"
+#include "setup/lyrneimport.h"
 #include "setup/selection.h"
+#include "setup/ui/icondlg.h"
 #include "setup/ui/operatordlg.h"
 
 #include <QApplication>
@@ -24,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -257,6 +262,29 @@ TMainForm::TMainForm() : editor_(ctx_) {
     og->addWidget(Button5, 2, 1);
     og->addWidget(Button6, 2, 2);
     right->addWidget(opBox);
+
+    KeyGenGroupBox = new QGroupBox(QStringLiteral("Ключ администратора"), central);
+    auto* kg = new QGridLayout(KeyGenGroupBox);
+    ComboBox9 = new QComboBox(KeyGenGroupBox);
+    BitBtn8 = new QPushButton(QStringLiteral("Создать"), KeyGenGroupBox);
+    BitBtn8->setToolTip(QStringLiteral("Создать ключ администратора"));
+    BitBtn9 = new QPushButton(QStringLiteral("Проверить"), KeyGenGroupBox);
+    BitBtn9->setToolTip(QStringLiteral("Проверить ключ администратора"));
+    Edit4 = new QLineEdit(KeyGenGroupBox);
+    Edit5 = new QLineEdit(KeyGenGroupBox);
+    Edit4->setReadOnly(true);
+    Edit5->setReadOnly(true);
+    kg->addWidget(new QLabel(QStringLiteral("Ключевой диск"), KeyGenGroupBox), 0, 0);
+    kg->addWidget(ComboBox9, 0, 1);
+    kg->addWidget(BitBtn8, 0, 2);
+    kg->addWidget(BitBtn9, 0, 3);
+    kg->addWidget(new QLabel(QStringLiteral("Версия"), KeyGenGroupBox), 1, 0);
+    kg->addWidget(Edit4, 1, 1);
+    kg->addWidget(new QLabel(QStringLiteral("Дата создания"), KeyGenGroupBox), 1, 2);
+    kg->addWidget(Edit5, 1, 3);
+    right->addWidget(KeyGenGroupBox);
+    connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
+    connect(BitBtn9, &QPushButton::clicked, this, [this] { BitBtn9Click(); });
     right->addStretch(1);
     connect(ComboBox26, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox26Change(); });
     connect(Button4, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Add); });
@@ -270,6 +298,9 @@ TMainForm::TMainForm() : editor_(ctx_) {
     file->addAction(QStringLiteral("Создать"), QKeySequence::New, this, [this] { FileNewItemClick(); });
     file->addAction(QStringLiteral("Открыть"), QKeySequence::Open, this, [this] { FileOpenItemClick(); });
     file->addAction(QStringLiteral("Сохранить"), QKeySequence::Save, this, [this] { FileSaveItemClick(); });
+    LyrneImportItem =
+        file->addAction(QStringLiteral("Импорт конфигурации \"Lyrne\""), this, [this] { LyrneImportItemClick(); });
+    LyrneImportItem->setVisible(false);
     file->addSeparator();
     file->addAction(QStringLiteral("Выход"), this, [this] { close(); });
     StatusPanel0 = new QLabel(this);
@@ -279,6 +310,12 @@ TMainForm::TMainForm() : editor_(ctx_) {
     CfgTimer->setInterval(kCfgTimerMs);
     connect(CfgTimer, &QTimer::timeout, this, [this] { CfgTimerTimer(); });
     connect(ObjTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { ObjTreeClick(); });
+    ObjTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ObjTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QTreeWidgetItem* item = ObjTree->itemAt(pos)) ObjTree->setCurrentItem(item);
+        PopupMenu1Popup();
+        PopupMenu1->popup(ObjTree->viewport()->mapToGlobal(pos));
+    });
     connect(ObjTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
         if (!filling_ && cur) ObjTreeClick();
     });
@@ -379,6 +416,12 @@ void TMainForm::readLangFile(const std::string& path) {
     panelTexts_.InfoStr98 = t("WARDSETUP", "WARDSETUPInfoStr98");
     panelTexts_.InfoStr100 = t("WARDSETUP", "WARDSETUPInfoStr100");
     panelTexts_.InfoStr101 = t("WARDSETUP", "WARDSETUPInfoStr101");
+    menuTexts_.Dk_pdiCaption = t("WARDSETUP", "Dk_pdiCaption");
+    menuTexts_.Tordal_pdiCaption = t("WARDSETUP", "Tordal_pdiCaption");
+    menuTexts_.Hodan11_pdiCaption = t("WARDSETUP", "Hodan11_pdiCaption");
+    menuTexts_.Hodan12_pdiCaption = t("WARDSETUP", "Hodan12_pdiCaption");
+    menuTexts_.Hodan21_pdiCaption = t("WARDSETUP", "Hodan21_pdiCaption");
+    menuTexts_.Hodan22_pdiCaption = t("WARDSETUP", "Hodan22_pdiCaption");
     texts_.ErrorMsg = t("MSGSTRING", "ErrorMsg");
     texts_.WarningMsg = t("MSGSTRING", "WarningMsg");
     texts_.InfoStr90 = t("WARDSETUP", "WARDSETUPInfoStr90");
@@ -413,6 +456,13 @@ bool TMainForm::FormCreate() {
     if (name.find("lomarmtv") != std::string::npos) Edition = kEditionLomarTv;
     if (has("lomarmtv.ver")) Edition = kEditionLomarTv;
     ctx_.edition = Edition;
+    // The administrator key exists in the base and Lomar-M-TV editions only.
+    KeyGenGroupBox->setVisible(Edition == kEditionBase || Edition == kEditionLomarTv);
+    KeyGenGroupBox->setEnabled(KeyGenGroupBox->isVisibleTo(this));
+    for (const std::string& root : ListRemovableDrives())
+        ComboBox9->addItem(q(root));
+    ComboBox9->setCurrentIndex(0);
+    if (LyrneImportItem) LyrneImportItem->setVisible(Edition == kEditionLomarTv);
 
     readLangFile(lang::LangFilePath());
     ctx_.panelTexts = panelTexts_;
@@ -797,6 +847,172 @@ void TMainForm::BitBtn5Click() {
 void TMainForm::BitBtn10Click() {
     editor_.rename(readPanel());
     rebuildTree();
+}
+
+namespace {
+
+// The mark drawn beside the six flag items while the record's flag is set.
+QIcon menuMark() {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(0, 110, 0), 2.5));
+    g.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return QIcon(p);
+}
+
+bool drawnItem(MenuItem i) {
+    return i == MenuItem::Dk || i == MenuItem::Tordal || i == MenuItem::Hodan11 || i == MenuItem::Hodan12 ||
+           i == MenuItem::Hodan21 || i == MenuItem::Hodan22;
+}
+
+}  // namespace
+
+void TMainForm::buildPopupMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    for (int i = 0; i < kMenuItemCount; ++i) {
+        const auto item = static_cast<MenuItem>(i);
+        QAction* a = nullptr;
+        if (item == MenuItem::Separator) {
+            a = PopupMenu1->addSeparator();
+        } else if (item == MenuItem::AutoOff) {
+            QMenu* sub = PopupMenu1->addMenu(q(MenuCaption(item, menuTexts_)));
+            a = sub->menuAction();
+            for (int code = 0; code < kAutoOffCodeCount; ++code) {
+                QAction* c = sub->addAction(q(RelayAutoOffCaptions()[static_cast<std::size_t>(code)]));
+                c->setCheckable(true);
+                connect(c, &QAction::triggered, this, [this, code] { autoOffClick(code); });
+                autoOffActions_[static_cast<std::size_t>(code)] = c;
+            }
+        } else {
+            a = PopupMenu1->addAction(q(MenuCaption(item, menuTexts_)));
+            connect(a, &QAction::triggered, this, [this, item] { menuItemClick(item); });
+            // Flag items whose tick the menu shows; the drawn ones show the mark instead.
+            a->setCheckable(item == MenuItem::Metka || item == MenuItem::AlarmMsgOn || item == MenuItem::ConnectBlock);
+        }
+        if (item == MenuItem::IconVisible) a->setToolTip(QStringLiteral("Настройка иконок событий"));
+        a->setVisible(false);
+        menuActions_[static_cast<std::size_t>(i)] = a;
+    }
+    PopupMenu1->setToolTipsVisible(true);
+}
+
+void TMainForm::applyMenuState() {
+    TreeNode* n = doc_.tree.selected();
+    static const QIcon mark = menuMark();
+    for (int i = 0; i < kMenuItemCount; ++i) {
+        const auto item = static_cast<MenuItem>(i);
+        QAction* a = menuActions_[static_cast<std::size_t>(i)];
+        const MenuEntry& e = menuState_.items[static_cast<std::size_t>(i)];
+        a->setVisible(e.visible);
+        if (a->isCheckable()) a->setChecked(e.checked);
+        if (drawnItem(item)) a->setIcon(n && MenuMarkShown(item, n->obj.rec) ? mark : QIcon());
+    }
+    menuActions_[static_cast<std::size_t>(MenuItem::Metka)]->setText(q(menuState_.metkaCaption));
+    for (int code = 0; code < kAutoOffCodeCount; ++code) {
+        QAction* a = autoOffActions_[static_cast<std::size_t>(code)];
+        const MenuEntry& e = menuState_.autoOff[static_cast<std::size_t>(code)];
+        const std::string& caption = menuState_.autoOffCaptions[static_cast<std::size_t>(code)];
+        if (!caption.empty()) a->setText(q(caption));
+        a->setVisible(e.visible);
+        a->setChecked(e.checked);
+    }
+}
+
+void TMainForm::PopupMenu1Popup() {
+    if (!PopupMenu1) buildPopupMenu();
+    ObjTreeClick();
+    TreeNode* n = doc_.tree.selected();
+    if (!n) return;
+    OpenObjectMenu(menuState_, n->obj.rec, n == doc_.tree.root(), Edition);
+    applyMenuState();
+}
+
+void TMainForm::menuItemClick(MenuItem item) {
+    TreeNode* n = doc_.tree.selected();
+    if (!n) return;
+    switch (item) {
+        case MenuItem::ExpandTree:
+            ObjTree->expandAll();
+            return;
+        case MenuItem::CollapseTree:
+            ObjTree->collapseAll();
+            return;
+        case MenuItem::IconVisible:
+            if (iconDialog) {
+                iconDialog(n->obj.rec);
+            } else {
+                TIconDlg dlg(n->obj.rec, this);
+                dlg.exec();
+            }
+            ObjTreeClick();
+            return;
+        case MenuItem::ResetIcon:
+            // wardmap moves the icon to (20, 20); the record keeps its position.
+            if (CfgMap) WriteIconReport(*CfgMap, areas::kCmdMoveIcon, n->obj, ulmenM());
+            return;
+        default:
+            break;
+    }
+    if (ChooseMenuFlag(menuState_, doc_.tree, *n, item)) ObjTreeClick();
+    applyMenuState();
+}
+
+void TMainForm::autoOffClick(int code) {
+    if (TreeNode* n = doc_.tree.selected()) ChooseAutoOff(menuState_, doc_.tree, *n, code);
+    applyMenuState();
+}
+
+void TMainForm::LyrneImportItemClick() {
+    std::string path;
+    if (chooseLyrneFile) {
+        path = chooseLyrneFile();
+    } else {
+        path =
+            QFileDialog::getOpenFileName(this, QString(), q(ProgramFolder()), QStringLiteral("lyrne cfg files (*.lgp)"))
+                .toStdString();
+    }
+    std::string bytes;
+    if (path.empty() || !std::filesystem::is_regular_file(path) || !readFile(path, bytes)) return;
+    const std::vector<std::string> lines = LyrneLines(bytes);
+    if (lines.empty()) return;
+    // The old tree is dropped before any line is read.
+    doc_.tree.reset(rootCaption_);
+    for (ini::ObjectRecord& r : ParseLyrnePoints(lines)) {
+        SetupObject o;
+        o.rec = std::move(r);
+        doc_.tree.addChild(doc_.tree.root(), std::move(o), 7);
+    }
+    doc_.tree.select(doc_.tree.root());
+    rebuildTree();
+    ObjTreeClick();
+}
+
+namespace {
+
+void showKeyResult(const AdminKeyResult& r) {
+    if (!r.message.empty()) ShowPrompt(r.message, r.caption, r.error ? PromptIcon::Error : PromptIcon::Information);
+}
+
+}  // namespace
+
+void TMainForm::BitBtn8Click() {
+    Edit4->clear();
+    Edit5->clear();
+    showKeyResult(CreateAdminKey(ComboBox9->currentText().toStdString(), ProgramFolder(), GetClock().now()));
+}
+
+void TMainForm::BitBtn9Click() {
+    Edit4->clear();
+    Edit5->clear();
+    const AdminKeyResult r = CheckAdminKey(ComboBox9->currentText().toStdString(), ProgramFolder());
+    showKeyResult(r);
+    if (!r.error) {
+        Edit4->setText(q(r.version));
+        Edit5->setText(q(r.created));
+    }
 }
 
 }  // namespace kavox::setup

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/sharedarea.h"
+#include "setup/objectmenu.h"
 #include "setup/operatoredit.h"
 #include "setup/setupfile.h"
 #include "setup/treeeditor.h"
@@ -12,11 +13,14 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
@@ -73,6 +77,32 @@ public:
     void OperatorButtonClick(OperatorDlgMode mode);
     void fillOperatorGrid();
     std::function<void(TOperatorDlg&)> operatorDialog;
+
+    // The object context menu: opening it on the selected node (visibility, ticks, marks and the
+    // record's flags brought into line) and choosing an item or a switch-off time.
+    void PopupMenu1Popup();
+    void menuItemClick(MenuItem item);
+    void autoOffClick(int code);
+    QAction* menuAction(MenuItem item) const { return menuActions_[static_cast<std::size_t>(item)]; }
+    QAction* autoOffAction(int code) const { return autoOffActions_[static_cast<std::size_t>(code)]; }
+    // The administrator key group: drive list, "Создать", "Проверить", version and creation time.
+    void BitBtn8Click();
+    void BitBtn9Click();
+    QGroupBox* KeyGenGroupBox = nullptr;
+    QComboBox* ComboBox9 = nullptr;
+    QPushButton* BitBtn8 = nullptr;
+    QPushButton* BitBtn9 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+
+    // The configuration import of the Lyrne edition; the chooser returns a .lgp path or empty
+    // (none given: the file dialog).
+    void LyrneImportItemClick();
+    std::function<std::string()> chooseLyrneFile;
+    QAction* LyrneImportItem = nullptr;
+    // Replaces the modal plan icon dialog (tests).
+    std::function<void(ini::ObjectRecord&)> iconDialog;
+    QMenu* PopupMenu1 = nullptr;
 
     SetupDocument& document() { return doc_; }
     areas::TOutObj* cfgMap() const { return CfgMap; }
@@ -139,6 +169,8 @@ private:
     void planPicture(bool open);
     QLabel* buddy(const QString& text, QWidget* field);
     void syncLabels();  // labels follow their fields' visibility
+    void buildPopupMenu();
+    void applyMenuState();
 
     SetupDocument doc_;
     EditorContext ctx_;
@@ -155,6 +187,10 @@ private:
     bool filling_ = false;
     std::vector<QLabel*> buddies_;
     std::vector<QWidget*> planFileButtons_;
+    MenuState menuState_;
+    MenuTexts menuTexts_;
+    std::array<QAction*, kMenuItemCount> menuActions_{};
+    std::array<QAction*, kAutoOffCodeCount> autoOffActions_{};
 };
 
 }  // namespace kavox::setup

@@ -7,6 +7,7 @@
 #include "setup/setupfile.h"
 #include "setup/treeeditor.h"
 #include "setup/typecatalog.h"
+#include "tests/setup/setuprecords.h"
 #include "tests/support/testfakes.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,9 @@
 using namespace kavox;
 using namespace kavox::setup;
 using kavox::areas::TOutObj;
+using kavox::setup::testing::rec;
 
 namespace {
-
-ini::ObjectRecord rec(int type, int n1, int n2, int n3, std::string name = "x") {
-    ini::ObjectRecord r;
-    r.Type = type;
-    r.Num1 = n1;
-    r.Num2 = n2;
-    r.Num3 = n3;
-    r.Name = std::move(name);
-    return r;
-}
 
 ini::ObjectRecord udp(ini::ObjectRecord r, std::string address) {
     r.UdpUse = true;

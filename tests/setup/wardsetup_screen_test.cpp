@@ -1,7 +1,9 @@
 // The configurator's window on a private Xvfb display with a complex opened: the screenshot is
 // kept in the build folder (screenshots/wardsetup_complex.png), and what it shows is checked on
-// the widgets (tree, description line, panel of the selected kind).
+// the widgets (tree, description line, panel of the selected kind); then the object menu and the
+// plan icon dialog of a block-line input (wardsetup_menu.png, wardsetup_icondlg.png).
 #include "common/prompt.h"
+#include "setup/ui/icondlg.h"
 #include "setup/ui/mainform.h"
 #include "tests/plan/planscreen.h"
 #include "tests/plan/xdisplay.h"
@@ -10,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -69,6 +73,32 @@ TEST(WardsetupScreen, ConfiguratorWithAnOpenedComplex) {
         EXPECT_EQ(form.ObjTree->topLevelItem(0)->childCount(), 2);
         EXPECT_EQ(form.document().portOwner[3], setup::kPortKavo);
         testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, "wardsetup_complex.png");
+
+        const auto pump = [](std::chrono::milliseconds d) {
+            const auto end = std::chrono::steady_clock::now() + d;
+            while (std::chrono::steady_clock::now() < end) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(10ms);
+            }
+        };
+        TreeNode* input = form.document().tree.find([](const TreeNode& n) { return n.obj.rec.Type == 3; });
+        ASSERT_NE(input, nullptr);
+        form.selectNode(input);
+        form.PopupMenu1Popup();
+        form.PopupMenu1->popup(form.ObjTree->viewport()->mapToGlobal(QPoint(120, 40)));
+        pump(700ms);
+        EXPECT_TRUE(form.menuAction(setup::MenuItem::Tordal)->isVisible());
+        EXPECT_TRUE(form.menuAction(setup::MenuItem::Hodan21)->isVisible());
+        testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, "wardsetup_menu.png");
+        form.PopupMenu1->hide();
+
+        setup::TIconDlg dlg(input->obj.rec, &form);
+        dlg.move(0, 0);
+        dlg.show();
+        pump(700ms);
+        EXPECT_EQ(dlg.labels[1]->text(), QStringLiteral("2. Норма"));
+        testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, "wardsetup_icondlg.png");
+        dlg.close();
         form.close();
     }
     EXPECT_TRUE(prompt.failures().empty());
