@@ -1,0 +1,136 @@
+// The page test rig: headless Chromium (Debian's package) driven by playwright-core, the page
+// loaded the way wardview loads it (markup, then the joined style sheet, then the joined script
+// followed by handlers.start), and a stand-in host: the binding `backend` with an in-memory file
+// map and a recorder of every call.
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const http = require('node:http');
+const { chromium } = require('playwright-core');
+
+const pageSource = path.resolve(__dirname, '../../../view/page');
+const chromiumPath = process.env.KAVOX_CHROMIUM || '/usr/bin/chromium';
+
+// The module lists of page.cmake: set(WARDVIEW_PAGE_CSS a b c) and set(WARDVIEW_PAGE_JS ...).
+function pageModules() {
+  const text = fs.readFileSync(path.join(pageSource, 'page.cmake'), 'utf8');
+  const list = (name) => {
+    const m = new RegExp('set\\(' + name + '\\s+([^)]*)\\)').exec(text);
+    if (!m) throw new Error('page.cmake has no ' + name);
+    return m[1].split(/\s+/).filter(Boolean);
+  };
+  return { css: list('WARDVIEW_PAGE_CSS'), js: list('WARDVIEW_PAGE_JS') };
+}
+
+// The four page files: the build's joined files when KAVOX_PAGE_DIR names them (ctest does),
+// else joined here from the sources in the same order.
+function pageAssets() {
+  const dir = process.env.KAVOX_PAGE_DIR;
+  if (dir) {
+    const read = (name) => fs.readFileSync(path.join(dir, name), 'utf8');
+    return { html: read('index.html'), css: read('_.css'), js: read('_.js') };
+  }
+  const modules = pageModules();
+  const join = (folder, names, ext) =>
+    names.map((n) => fs.readFileSync(path.join(pageSource, folder, n + ext), 'utf8')).join('\n');
+  return {
+    html: fs.readFileSync(path.join(pageSource, 'index.html'), 'utf8'),
+    css: join('css', modules.css, '.css'),
+    js: join('js', modules.js, '.js'),
+  };
+}
+
+async function launchBrowser() {
+  return chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    timeout: 30000,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run',
+      '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+// Installed in the page before its script: the same calls as the host's binding. Each call is
+// recorded in window.hostCalls as [name, ...arguments]; results go to backend.data.value.
+function standInHost(files, windowPosition) {
+  const calls = [];
+  window.hostCalls = calls;
+  window.hostFiles = files;
+  const data = { value: '', NeedRestart: false };
+  const record = (name, args) => { calls.push([name].concat(Array.prototype.slice.call(args))); };
+  const simple = ['gatherData', 'log', 'restart', 'terminate', 'pauseIPMon', 'resumeIPMon',
+    'sendCommand', 'runIPMon', 'runPTZMon', 'ipStats', 'exec', 'disableWindowControl'];
+  const backend = { data: data };
+  simple.forEach((name) => {
+    backend[name] = function () { record(name, arguments); data.value = ''; };
+  });
+  backend.loadFile = function (p) {
+    record('loadFile', arguments);
+    data.value = Object.prototype.hasOwnProperty.call(files, p) ? files[p] : '';
+  };
+  backend.saveFile = function (p, text) {
+    record('saveFile', arguments);
+    files[p] = text;
+    data.value = '';
+  };
+  backend.loadAsset = function () { record('loadAsset', arguments); data.value = ''; };
+  backend.getWindowPosition = function () { record('getWindowPosition', arguments); data.value = windowPosition; };
+  window.backend = backend;
+}
+
+// A small static server for the plan pictures (the page's baseDir points at it).
+async function startPictureServer(folder) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(req.url.split('?')[0]).replace(/^\/+/, '');
+    const file = path.join(folder, name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    const types = { '.png': 'image/png', '.jpg': 'image/jpeg', '.svg': 'image/svg+xml' };
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = 'http://127.0.0.1:' + server.address().port + '/';
+  return { base, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+// A temporary folder removed by the returned function.
+function tempFolder() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kavox-page-'));
+  return { dir, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+}
+
+// Opens the page embedded, as the host does: the markup, the style sheet, the script and then
+// handlers.start(baseDir, settingsFile). `files` is the host's file map (name -> text).
+async function openPage(browser, options) {
+  const opts = Object.assign({ files: {}, baseDir: 'file:///opt/kavox/', settingsFile: 'wardview.json',
+    windowPosition: '10 20 1280 800 0', width: 1280, height: 800 }, options);
+  const assets = pageAssets();
+  const context = await browser.newContext({ viewport: { width: opts.width, height: opts.height } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.setContent(assets.html);
+  await page.evaluate(([host, files, position]) => {
+    // eslint-disable-next-line no-new-func
+    new Function('files', 'position', '(' + host + ')(files, position)')(files, position);
+  }, [standInHost.toString(), opts.files, opts.windowPosition]);
+  await page.addStyleTag({ content: assets.css });
+  await page.evaluate(assets.js + ';handlers.start(' + JSON.stringify(opts.baseDir) + ', ' +
+    JSON.stringify(opts.settingsFile) + ')');
+  return {
+    page,
+    errors,
+    calls: (name) => page.evaluate((n) => window.hostCalls.filter((c) => !n || c[0] === n), name || null),
+    files: () => page.evaluate(() => window.hostFiles),
+    close: () => context.close(),
+  };
+}
+
+module.exports = { pageAssets, pageModules, launchBrowser, openPage, startPictureServer, tempFolder, pageSource };
