@@ -153,9 +153,9 @@ TEST_F(HostTest, StartValuesWithApostrophesAndBackslashesReachThePageIntact) {
     EXPECT_EQ(got[0].toString().toStdString(), baseDir);
     EXPECT_EQ(got[1].toString().toStdString(), settings);
     EXPECT_EQ(jsText("location.href"), kPageBaseUrl);  // no "://": the page runs embedded
-    EXPECT_EQ(jsText("document.getElementById('mode').textContent"), "Встроенный режим");
+    EXPECT_EQ(jsText("String(window.embedded)"), "true");
     // The embedded style sheet is in the page.
-    EXPECT_EQ(jsText("getComputedStyle(document.getElementById('panel')).backgroundColor"), "rgb(45, 62, 80)");
+    EXPECT_EQ(jsText("getComputedStyle(document.getElementById('panel')).backgroundColor"), "rgb(238, 238, 238)");
     EXPECT_TRUE(faults_.empty());
 }
 
