@@ -314,6 +314,7 @@
       else resetAlarms('all');
     });
     drawing.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+    window.bindContextMenu();
 
     // The view at start: each picture view needs its picture; the last offered one is taken,
     // then the first whose value begins with defaultMode.
@@ -880,6 +881,7 @@
   window.selectedDevice = selectedDevice;
   window.sendServerCommand = sendServerCommand;
   window.foldPopups = foldPopups;
+  window.shownState = shownState;
 
   window.handlers = {
     start: start,
