@@ -2,32 +2,14 @@
 // The device context menu and the command packets the page sends to its host.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const path = require('node:path');
 const rig = require('./support/rig');
 const { initialStatus } = require('./support/packets');
 
-let browser;
-let pictures;
-let folder;
-test.before(async () => {
-  browser = await rig.launchBrowser();
-  folder = rig.tempFolder();
-  fs.writeFileSync(path.join(folder.dir, 'plan1.jpg'), rig.pngPicture(40, 30));
-  pictures = await rig.startPictureServer(folder.dir);
-});
-test.after(async () => {
-  if (browser) await browser.close();
-  if (pictures) await pictures.close();
-  if (folder) folder.remove();
-});
+const suite = rig.pageSuite(test);
 
 async function started(devices, commandMode) {
-  const view = await rig.openPage(browser, {
-    files: { 'wardview.json': JSON.stringify({ commandMode }) },
-    baseDir: pictures.base,
-  });
-  await view.page.waitForFunction(() => window.hostCalls.some((c) => c[0] === 'gatherData'), null, { timeout: 10000 });
+  const view = await rig.startedPage(suite, JSON.stringify({ commandMode }));
+  await rig.waitForLink(view);
   await view.page.evaluate((text) => handlers.msg(text), initialStatus(devices));
   return view;
 }

@@ -3,36 +3,11 @@
 // settings dialog, views, the banner and the event log's pop-ups.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const path = require('node:path');
 const rig = require('./support/rig');
 
-let browser;
-let pictures;
-let folder;
-test.before(async () => {
-  browser = await rig.launchBrowser();
-  folder = rig.tempFolder();
-  fs.writeFileSync(path.join(folder.dir, 'plan1.jpg'), rig.pngPicture(40, 30));
-  fs.writeFileSync(path.join(folder.dir, 'net.png'), rig.pngPicture(50, 20));
-  fs.writeFileSync(path.join(folder.dir, 'scheme.svg.png'), rig.pngPicture(60, 10));
-  pictures = await rig.startPictureServer(folder.dir);
-});
-test.after(async () => {
-  if (browser) await browser.close();
-  if (pictures) await pictures.close();
-  if (folder) folder.remove();
-});
-
-async function started(settingsText, extra) {
-  const files = settingsText === null ? {} : { 'wardview.json': settingsText };
-  const view = await rig.openPage(browser, Object.assign({ files, baseDir: pictures.base }, extra));
-  return view;
-}
-
-async function waitForGatherData(view) {
-  await view.page.waitForFunction(() => window.hostCalls.some((c) => c[0] === 'gatherData'), null, { timeout: 10000 });
-}
+const suite = rig.pageSuite(test, { 'net.png': [50, 20], 'scheme.svg.png': [60, 10] });
+const started = (settingsText, extra) => rig.startedPage(suite, settingsText, extra);
+const waitForGatherData = rig.waitForLink;
 
 test('a settings file with only host keeps every other default, embedded ones too', async () => {
   const view = await started('{"host":"10.0.0.7","Extra":{"a":[1,2]}}');
@@ -43,7 +18,7 @@ test('a settings file with only host keeps every other default, embedded ones to
     assert.deepStrictEqual([s.noSound, s.commandMode, s.maxZoom, s.comboBackground, s.areas],
       [true, false, 100, 'plan1.jpg', 'areas.ulmen.dat']);
     // The picture is the plan's background, the view is the combined one.
-    assert.strictEqual(await view.page.getAttribute('#bgPicture', 'href'), pictures.base + 'plan1.jpg');
+    assert.strictEqual(await view.page.getAttribute('#bgPicture', 'href'), suite.pictures.base + 'plan1.jpg');
     assert.strictEqual(await view.page.inputValue('#view-mode'), 'combo');
     assert.strictEqual(await view.page.evaluate(() => document.body.classList.contains('preload')), false);
     // Saving writes every key, tab-indented, unknown keys unchanged, the window placement last.
@@ -84,7 +59,7 @@ test('an svg plan is taken as its converted png', async () => {
   const view = await started('{"securityBackground":"scheme.svg","comboBackground":""}');
   try {
     await waitForGatherData(view);
-    assert.strictEqual(await view.page.getAttribute('#bgPicture', 'href'), pictures.base + 'scheme.svg.png');
+    assert.strictEqual(await view.page.getAttribute('#bgPicture', 'href'), suite.pictures.base + 'scheme.svg.png');
   } finally {
     await view.close();
   }

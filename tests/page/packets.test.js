@@ -3,8 +3,6 @@
 // children, twins and fence sites, later trees, broken packets.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const path = require('node:path');
 const rig = require('./support/rig');
 const { initialStatus, eventsAndStates } = require('./support/packets');
 
@@ -20,28 +18,12 @@ const tree = [
   { id: 8, level: 1, type: 200, ip: '10.0.0.5', name: 'Коммутатор' },
 ];
 
-let browser;
-let pictures;
-let folder;
-test.before(async () => {
-  browser = await rig.launchBrowser();
-  folder = rig.tempFolder();
-  fs.writeFileSync(path.join(folder.dir, 'plan1.jpg'), rig.pngPicture(40, 30));
-  pictures = await rig.startPictureServer(folder.dir);
-});
-test.after(async () => {
-  if (browser) await browser.close();
-  if (pictures) await pictures.close();
-  if (folder) folder.remove();
-});
+const suite = rig.pageSuite(test);
 
 // The page started with commands on, the tree given and the unknown-state timer disarmed.
 async function withTree(devices, settings) {
-  const view = await rig.openPage(browser, {
-    files: { 'wardview.json': JSON.stringify(Object.assign({ commandMode: true, noSound: true }, settings)) },
-    baseDir: pictures.base,
-  });
-  await view.page.waitForFunction(() => window.hostCalls.some((c) => c[0] === 'gatherData'), null, { timeout: 10000 });
+  const view = await rig.startedPage(suite, JSON.stringify(Object.assign({ commandMode: true, noSound: true }, settings)));
+  await rig.waitForLink(view);
   await view.page.evaluate((text) => handlers.msg(text), initialStatus(devices));
   view.msg = (text) => view.page.evaluate((t) => handlers.msg(t), text);
   view.entryClass = (key) => view.page.evaluate((k) => {

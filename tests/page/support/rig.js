@@ -168,3 +168,39 @@ function pngPicture(width, height) {
 }
 
 module.exports.pngPicture = pngPicture;
+
+// Registers the hooks of a test file: one browser, a picture folder with the default plan
+// picture plan1.jpg (and any other given as name -> PNG size) served over HTTP.
+function pageSuite(test, extraPictures) {
+  const suite = {};
+  test.before(async () => {
+    suite.browser = await launchBrowser();
+    suite.folder = tempFolder();
+    const all = Object.assign({ 'plan1.jpg': [40, 30] }, extraPictures);
+    for (const name of Object.keys(all)) {
+      fs.writeFileSync(path.join(suite.folder.dir, name), pngPicture(all[name][0], all[name][1]));
+    }
+    suite.pictures = await startPictureServer(suite.folder.dir);
+  });
+  test.after(async () => {
+    if (suite.browser) await suite.browser.close();
+    if (suite.pictures) await suite.pictures.close();
+    if (suite.folder) suite.folder.remove();
+  });
+  return suite;
+}
+
+// The page started with a settings file (text, or null for none) and wired up: the host's link
+// has been asked for.
+async function startedPage(suite, settingsText, extra) {
+  const files = settingsText === null ? {} : { 'wardview.json': settingsText };
+  return openPage(suite.browser, Object.assign({ files, baseDir: suite.pictures.base }, extra));
+}
+
+async function waitForLink(view) {
+  await view.page.waitForFunction(() => window.hostCalls.some((c) => c[0] === 'gatherData'), null, { timeout: 10000 });
+}
+
+module.exports.pageSuite = pageSuite;
+module.exports.startedPage = startedPage;
+module.exports.waitForLink = waitForLink;
