@@ -162,3 +162,24 @@ test('F5, Ctrl+R and Ctrl+wheel are swallowed', async () => {
     await view.close();
   }
 });
+
+test('script errors are logged through the host; the log keeps its newest 99 lines and a new one', async () => {
+  const view = await started('{}');
+  try {
+    await waitForGatherData(view);
+    await view.page.addScriptTag({ content: 'setTimeout(function () { undefinedCall(); }, 0);' });
+    await view.page.waitForFunction(() => window.hostCalls.some((c) => c[0] === 'log' && /^ERR\[/.test(c[1])));
+    const line = (await view.calls('log')).map((c) => c[1]).find((t) => /^ERR\[/.test(t));
+    assert.match(line, /^ERR\[\d+:\d+\] => Uncaught ReferenceError: undefinedCall is not defined$/);
+    const lines = await view.page.evaluate((tree) => {
+      handlers.msg(tree);
+      for (let i = 0; i < 120; i++) logMessage('2026-12-17 10:00:' + String(i).padStart(3, '0'), 'd1', 1);
+      return Array.from(document.querySelectorAll('#messages-log li')).map((l) => l.textContent);
+    }, '<KavoPlusPacket type="InitialStatus"><device id="1" level="0" type="3" num1="1" num2="1" num3="1" name="Д"><states><state id="1" datetime="2026-12-17 09:00:00" name="Норма"/></states></device></KavoPlusPacket>');
+    assert.strictEqual(lines.length, 100);
+    assert.strictEqual(lines[0], '10:00:020 Д - Норма');
+    assert.strictEqual(lines[99], '10:00:119 Д - Норма');
+  } finally {
+    await view.close();
+  }
+});
