@@ -162,3 +162,50 @@ test('a broken packet is reported and changes nothing', async () => {
     await view.close();
   }
 });
+
+test('10 s after the first tree devices without a state make the page ask for the tree again', async () => {
+  const cases = [
+    // states of the two sensors, the log line, tree requests sent
+    [[1, 1], 'There are no devices with unknown state', 0],
+    [[0, 1], 'Number of devices with unknown state: 1', 1],
+  ];
+  for (const [states, line, requests] of cases) {
+    const view = await rig.startedPage(suite, '{"commandMode":true}');
+    try {
+      await rig.waitForLink(view);
+      await view.page.clock.install();
+      await view.page.evaluate((text) => handlers.msg(text), initialStatus([
+        { id: 0, level: 0, type: 0, name: 'Комплекс' },
+        { id: 1, level: 1, type: 3, num: [1, 1, 1], name: 'А', state: states[0] },
+        { id: 2, level: 1, type: 3, num: [1, 1, 2], name: 'Б', state: states[1] }]));
+      await view.page.clock.runFor(9900);
+      assert.ok(!(await view.calls('log')).some((c) => c[1] === line));
+      await view.page.clock.runFor(200);
+      assert.ok((await view.calls('log')).some((c) => c[1] === line), line);
+      assert.strictEqual((await view.calls('sendCommand')).filter((c) => /name="get tree"/.test(c[1])).length, requests);
+    } finally {
+      await view.close();
+    }
+  }
+});
+
+test('server stop: a local server in monitoring mode ends at once, another asks', async () => {
+  for (const [host, asks] of [['127.0.0.1', false], ['10.0.0.2', true]]) {
+    const view = await withTree(tree, { host });
+    try {
+      await view.msg(eventsAndStates([[0, 901, 'Сервер остановлен']]));
+      assert.ok((await view.calls('log')).some((c) => c[1] === 'Shutdown message received'));
+      if (asks) {
+        assert.deepStrictEqual(await view.calls('terminate'), []);
+        assert.strictEqual(await view.page.textContent('.message-box-copy .text'), 'Сервер остановлен. Завершить работу?');
+        await view.page.click('.message-box-copy .cancel');
+        assert.ok((await view.calls('log')).some((c) => c[1] === 'Shutdown aborted'));
+        assert.deepStrictEqual(await view.calls('terminate'), []);
+      } else {
+        assert.strictEqual((await view.calls('terminate')).length, 1);
+      }
+    } finally {
+      await view.close();
+    }
+  }
+});
