@@ -81,7 +81,7 @@ function standInHost(files, windowPosition) {
   window.backend = backend;
 }
 
-// A small static server for the plan pictures (the page's baseDir points at it).
+// A small static server: plan pictures for the page's baseDir, or the page itself in test mode.
 async function startPictureServer(folder) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(req.url.split('?')[0]).replace(/^\/+/, '');
@@ -91,7 +91,8 @@ async function startPictureServer(folder) {
       res.end();
       return;
     }
-    const types = { '.png': 'image/png', '.jpg': 'image/jpeg', '.svg': 'image/svg+xml' };
+    const types = { '.png': 'image/png', '.jpg': 'image/jpeg', '.svg': 'image/svg+xml', '.html': 'text/html; charset=utf-8',
+      '.css': 'text/css; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.xml': 'application/xml; charset=utf-8' };
     res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(res);
   });

@@ -336,6 +336,7 @@
     select.value = chosen;
     interfaceReady = true;
     switchViewMode();
+    if (!embedded) testAids();
     if (embedded) {
       backend.gatherData(settings.host, settings.port, settings.keepAlive);
     } else {
@@ -847,6 +848,48 @@
     if (!packet) return;
     if (embedded) backend.sendCommand(packet);
     else console.log(packet);
+  }
+
+  // ---- test mode ----
+
+  // A state faked from the test box: "id state", "state" (selected device, else id 0), or a
+  // text that does not begin with a digit (903 for id 0).
+  function fakeState(text) {
+    var t = String(text).trim();
+    var numbers = t.split(/\s+/).map(function (x) { return parseInt(x, 10); });
+    var id = 0, state = 903;
+    if (/^\d/.test(t)) {
+      if (numbers.length >= 2) {
+        id = numbers[0];
+        state = numbers[1];
+      } else {
+        var key = selectedDevice();
+        id = key ? deviceMap[key].id : 0;
+        state = numbers[0];
+      }
+    }
+    handlers.msg('<KavoPlusPacket type="EventsAndStates"><device id="' + id + '"><states><state id="' + state +
+      '" datetime="' + localDateTime() + '" name="Тест ' + state + '"/></states></device></KavoPlusPacket>');
+  }
+
+  function testAids() {
+    var custom = byId('custom');
+    byId('panel').addEventListener('dblclick', function () {
+      custom.disabled = false;
+      custom.classList.toggle('hidden');
+    });
+    custom.addEventListener('keydown', function (e) {
+      if (e.key === 'Enter') fakeState(custom.value);
+    });
+    setTimeout(function () {
+      selectDevice('d20');
+      setTimeout(function () {
+        handlers.ptzEvent('192.168.1.64', 0.5, 0.1, 0.2, 1);
+        var password = byId('password');
+        password.value = settings.editPassword || window.defaultEditPassword;
+        password.dispatchEvent(new Event('input', { bubbles: true }));
+      }, 1500);
+    }, 1000);
   }
 
   // ---- errors and keys ----
