@@ -510,7 +510,8 @@ TEST_F(HostTest, ExecStartsOnlyProgramsOfTheProgramFolderOrThePath) {
     EXPECT_NE(log.find("true.exe started"), std::string::npos) << log;
     EXPECT_NE(log.find("wrong cameras list format: "), std::string::npos) << log;
     serveFor(200ms);
-    EXPECT_FALSE(fs::exists(dir_.path + "/started-from-cwd"));}
+    EXPECT_FALSE(fs::exists(dir_.path + "/started-from-cwd"));
+}
 
 // The real page in the real host against a server on 127.0.0.1 that speaks in Windows-1251: the
 // settings (a plan picture, commands on) name the server, the tree reaches the device list, an
@@ -554,7 +555,8 @@ TEST_F(HostTest, TheRealPageShowsTheTreeAndAnAlarmAndSendsACommand) {
         "num3=\"4\">\r\n<states>\r\n<state id=\"20\" datetime=\"2026-12-17 08:30:05\" name=\"Тревога\"/>\r\n"
         "</states>\r\n</device>\r\n</KavoPlusPacket>\r\n";
     links[0]->write(QByteArray::fromStdString(kavox::text::toCp1251(alarm)));
-    ASSERT_TRUE(waitUntil([&] { return jsText("document.querySelector('#devices-list option[value=d2]').className") == "alarm"; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return jsText("document.querySelector('#devices-list option[value=d2]').className") == "alarm"; }));
     EXPECT_EQ(jsText("document.querySelector('#messages-log li').textContent"), "08:30:05 Датчик - Тревога");
 
     js("contextMenu('d4-1-2-3', 100, 100); document.querySelector('#context-menu li:nth-child(2)').click()");
