@@ -127,3 +127,25 @@ test('choosing a device in the list echoes the selection to the server', async (
     await view.close();
   }
 });
+
+test('a plan click selects the first device of the handle and echoes it only with commands on', async () => {
+  const devices = [{ id: 0, level: 0, type: 0, name: 'Комплекс' }, { id: 5, level: 1, type: 3, num: [1, 1, 1], name: 'Датчик' },
+    { id: 6, level: 1, type: 3, num: [1, 1, 1], name: 'Двойник' }, { id: 7, level: 1, type: 27, num: [2, 100, 1], name: 'Участок' }];
+  for (const [commandMode, echoes] of [[true, ['5', '7']], [false, []]]) {
+    const view = await started(devices, commandMode);
+    try {
+      await view.page.evaluate(() => selectDevice('d3-1-1-1'));
+      assert.strictEqual(await view.page.inputValue('#devices-list'), 'd5');
+      // The same device again changes no selection and sends nothing.
+      await view.page.evaluate(() => selectDevice('d5'));
+      assert.strictEqual(await view.page.isVisible('#config-menu [data-action=site]'), false);
+      await view.page.evaluate(() => selectDevice('d7'));
+      const siteItemShown = await view.page.evaluate(() => !document.querySelector('#config-menu [data-action=site]').classList.contains('hidden'));
+      assert.strictEqual(siteItemShown, true);
+      const sent = (await view.calls('sendCommand')).map((c) => /<device id="(\d+)"/.exec(c[1])[1]);
+      assert.deepStrictEqual(sent, echoes, String(commandMode));
+    } finally {
+      await view.close();
+    }
+  }
+});
