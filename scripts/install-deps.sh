@@ -16,7 +16,24 @@ PACKAGES=(
   python3 procps
   xvfb xdotool imagemagick
   poppler-utils fonts-dejavu-core
+  chromium
 )
+
+# Node.js with its own npm runs the page tests; Debian's packages only when those are missing
+# (Debian's npm conflicts with the npm that Node.js brings).
+command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
+
+here=$(cd "$(dirname "$0")" && pwd)
+# The page tests' npm packages, pinned by tests/page/package-lock.json.
+page_packages() {
+  local dir="$here/../tests/page"
+  # npm ci again only when the lock file differs from the one installed last.
+  if ! cmp -s "$dir/package-lock.json" "$dir/node_modules/.kavox-installed-lock"; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$dir/node_modules/.kavox-installed-lock"
+  fi
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,7 +41,10 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  page_packages
+  exit 0
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -32,3 +52,4 @@ echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+page_packages

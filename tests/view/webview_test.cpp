@@ -4,6 +4,7 @@
 // navigations, and faults of page calls and dispatched calls.
 #include "view/host/webview.h"
 
+#include "common/cp1251.h"
 #include "common/prompt.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testfakes.h"
@@ -15,6 +16,7 @@
 #include "view/host/hostapp.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -153,9 +155,9 @@ TEST_F(HostTest, StartValuesWithApostrophesAndBackslashesReachThePageIntact) {
     EXPECT_EQ(got[0].toString().toStdString(), baseDir);
     EXPECT_EQ(got[1].toString().toStdString(), settings);
     EXPECT_EQ(jsText("location.href"), kPageBaseUrl);  // no "://": the page runs embedded
-    EXPECT_EQ(jsText("document.getElementById('mode').textContent"), "Встроенный режим");
+    EXPECT_EQ(jsText("String(window.embedded)"), "true");
     // The embedded style sheet is in the page.
-    EXPECT_EQ(jsText("getComputedStyle(document.getElementById('panel')).backgroundColor"), "rgb(45, 62, 80)");
+    EXPECT_EQ(jsText("getComputedStyle(document.getElementById('panel')).backgroundColor"), "rgb(238, 238, 238)");
     EXPECT_TRUE(faults_.empty());
 }
 
@@ -509,6 +511,65 @@ TEST_F(HostTest, ExecStartsOnlyProgramsOfTheProgramFolderOrThePath) {
     EXPECT_NE(log.find("wrong cameras list format: "), std::string::npos) << log;
     serveFor(200ms);
     EXPECT_FALSE(fs::exists(dir_.path + "/started-from-cwd"));
+}
+
+// The real page in the real host against a server on 127.0.0.1 that speaks in Windows-1251: the
+// settings (a plan picture, commands on) name the server, the tree reaches the device list, an
+// alarm gives its entry the class "alarm" and a line in the event log, and a command chosen in the
+// context menu reaches the server.
+TEST_F(HostTest, TheRealPageShowsTheTreeAndAnAlarmAndSendsACommand) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    std::vector<QTcpSocket*> links;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { links.push_back(server.nextPendingConnection()); });
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir_.path + "/plan.png")));
+    std::ofstream(dir_.path + "/wardview.json")
+        << R"({"comboBackground": "plan.png", "commandMode": true, "port": )" << server.serverPort() << "}";
+    backend_->Init();
+    startPage("file://" + dir_.path + "/", "wardview.json");
+    ASSERT_TRUE(waitUntil([&] { return links.size() == 1 && links[0]->bytesAvailable() > 0; })) << logText();
+    links[0]->readAll();
+
+    const std::string tree =
+        "<KavoPlusPacket type=\"InitialStatus\">\r\n"
+        "<device id=\"0\" level=\"0\" type=\"0\" num1=\"0\" num2=\"0\" num3=\"0\" name=\"Комплекс\" lat=\"0.000000\" "
+        "lon=\"0.000000\" description=\"\" dk=\"0\" option=\"0\">\r\n<states>\r\n<state id=\"1\" "
+        "datetime=\"2026-12-17 07:00:00\" name=\"Норма\"/>\r\n</states>\r\n</device>\r\n"
+        "<device id=\"1\" level=\"1\" type=\"4\" num1=\"1\" num2=\"2\" num3=\"3\" name=\"Выход &amp; &lt;1&gt;\" "
+        "lat=\"0.000000\" lon=\"0.000000\" description=\"\" dk=\"0\" option=\"0\">\r\n<states>\r\n<state id=\"100\" "
+        "datetime=\"2026-12-17 07:00:00\" name=\"Выключено\"/>\r\n</states>\r\n</device>\r\n"
+        "<device id=\"2\" level=\"1\" type=\"3\" num1=\"1\" num2=\"2\" num3=\"4\" name=\"Датчик\" lat=\"0.000000\" "
+        "lon=\"0.000000\" description=\"\" dk=\"0\" option=\"0\">\r\n<states>\r\n<state id=\"1\" "
+        "datetime=\"2026-12-17 07:00:00\" name=\"Норма\"/>\r\n</states>\r\n</device>\r\n"
+        "</KavoPlusPacket>\r\n";
+    links[0]->write(QByteArray::fromStdString(kavox::text::toCp1251(tree)));
+    ASSERT_TRUE(waitUntil([&] { return js("document.querySelectorAll('#devices-list option').length").toInt() == 3; }))
+        << logText();
+    EXPECT_EQ(jsText("document.querySelector('#devices-list option[value=d1]').textContent"),
+              "\u00a0\u00a0\u00a0Выход & <1>");
+
+    const std::string alarm =
+        "<KavoPlusPacket type=\"EventsAndStates\">\r\n<device id=\"2\" level=\"1\" type=\"3\" num1=\"1\" num2=\"2\" "
+        "num3=\"4\">\r\n<states>\r\n<state id=\"20\" datetime=\"2026-12-17 08:30:05\" name=\"Тревога\"/>\r\n"
+        "</states>\r\n</device>\r\n</KavoPlusPacket>\r\n";
+    links[0]->write(QByteArray::fromStdString(kavox::text::toCp1251(alarm)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return jsText("document.querySelector('#devices-list option[value=d2]').className") == "alarm"; }));
+    EXPECT_EQ(jsText("document.querySelector('#messages-log li').textContent"), "08:30:05 Датчик - Тревога");
+
+    js("contextMenu('d4-1-2-3', 100, 100); document.querySelector('#context-menu li:nth-child(2)').click()");
+    const std::string command =
+        "<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"101\"/><device id=\"1\" level=\"1\" type=\"4\" "
+        "num1=\"1\" num2=\"2\" num3=\"3\"/></Commands></KavoPlusPacket>";
+    std::string got;
+    ASSERT_TRUE(waitUntil([&] {
+        got += links[0]->readAll().toStdString();
+        return got.find(command) != std::string::npos;
+    })) << got;
+    EXPECT_TRUE(faults_.empty());
+    backend_->shutdown();
 }
 
 }  // namespace

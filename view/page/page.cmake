@@ -3,4 +3,4 @@
 # The host runs the joined script inside one function, so what later host calls reach
 # (handlers.start, handlers.msg, handlers.unload ...) is set on window.
 set(WARDVIEW_PAGE_CSS styles panel bottom-panel shapes)
-set(WARDVIEW_PAGE_JS interface)
+set(WARDVIEW_PAGE_JS device-model context-menu message-box host-exercises interface)

@@ -1,0 +1,63 @@
+'use strict';
+// The page opened from a web server (test mode): it starts at once with the pictures of data/,
+// reads its tree from xml/initial.ulmen.xml, logs to the console, and the test box fakes states.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const rig = require('./support/rig');
+const { initialStatus } = require('./support/packets');
+
+let browser;
+let site;
+let folder;
+test.before(async () => {
+  browser = await rig.launchBrowser();
+  folder = rig.tempFolder();
+  for (const name of ['index.html', 'css', 'js']) fs.symlinkSync(path.join(rig.pageSource, name), path.join(folder.dir, name));
+  fs.mkdirSync(path.join(folder.dir, 'data'));
+  fs.writeFileSync(path.join(folder.dir, 'data', 'plan1.jpg'), rig.pngPicture(40, 30));
+  fs.mkdirSync(path.join(folder.dir, 'xml'));
+  fs.writeFileSync(path.join(folder.dir, 'xml', 'initial.ulmen.xml'), initialStatus([
+    { id: 0, level: 0, type: 0, name: 'Комплекс' },
+    { id: 20, level: 1, type: 3, num: [1, 1, 1], name: 'Датчик 20' },
+  ]));
+  site = await rig.startPictureServer(folder.dir);
+});
+test.after(async () => {
+  if (browser) await browser.close();
+  if (site) await site.close();
+  if (folder) folder.remove();
+});
+
+test('test mode starts from the server, selects d20 and fakes states from the test box', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const console = [];
+  page.on('console', (m) => console.push(m.text()));
+  try {
+    await page.clock.install();
+    await page.goto(site.base + 'index.html');
+    await page.waitForFunction(() => window.deviceMap && window.deviceMap.d20, null, { timeout: 10000 });
+    assert.strictEqual(await page.evaluate(() => [window.embedded, window.baseDir, window.configFile].join('|')), 'false|data/|');
+    assert.ok(console.includes('Initial XML received'));
+    await page.clock.runFor(1100);
+    assert.strictEqual(await page.inputValue('#devices-list'), 'd20');
+    await page.clock.runFor(1600);
+    assert.strictEqual(await page.inputValue('#password'), 'Hovel3');
+    // The test box: one number is the selected device's state, two are an id and a state.
+    await page.dispatchEvent('#panel', 'dblclick');
+    assert.strictEqual(await page.isVisible('#custom'), true);
+    await page.fill('#custom', '20');
+    await page.press('#custom', 'Enter');
+    assert.strictEqual(await page.evaluate(() => window.deviceMap.d20.sid), 20);
+    await page.fill('#custom', '20 11');
+    await page.press('#custom', 'Enter');
+    assert.deepStrictEqual(await page.evaluate(() => window.activeAlarms), { d20: 11 });
+    await page.fill('#custom', 'x');
+    await page.press('#custom', 'Enter');
+    assert.deepStrictEqual(await page.evaluate(() => window.activeAlarms), {});
+  } finally {
+    await context.close();
+  }
+});
