@@ -534,6 +534,9 @@ void Ulmen1Line::inputEvents(int c, int b, int i, double now) {
 void Ulmen1Line::runReactions(int node, double now) {
     auto& nodes = tree_.nodes;
     if (node < 0 || node >= static_cast<int>(nodes.size())) return;
+    kavox::poll::ReactionRun run;
+    run.now = now;
+    run.source = kavox::poll::ReactionSource::BlockLine;
     // The subtree follows its node (depth-first order).
     for (std::size_t n = static_cast<std::size_t>(node) + 1; n < nodes.size(); ++n) {
         if (nodes[n].parent < node) break;
@@ -556,7 +559,7 @@ void Ulmen1Line::runReactions(int node, double now) {
             d_.CamSlots[3] = {o.Num1 - 1, o.Num2 - 1, o.Num3 - 1};
             d_.CamSlotsNext = d_.CamSlots;
         } else {
-            host_.otherReaction(o);
+            host_.otherReaction(o, run);
         }
     }
 }
@@ -722,14 +725,31 @@ void Ulmen1Line::ResetCamTour() {
     d_.CamSlotsNext.fill({});
 }
 
+void Ulmen1Line::ResetLatches() {
+    if (s_.fixNewWarning != 1) return;
+    for (auto& ch : d_.Kanal)
+        for (auto& bl : ch.Bl)
+            for (auto& s : bl.Sd) {
+                if (!s.Present || s.Last[0] == kNorm) continue;
+                s.Last[0] = -1;
+                s.PrevState = s.Counter = kNorm;
+                s.Value = -1;
+            }
+}
+
 // ---- guard-tour marks ----
 
 void Ulmen1Line::SaveMarkEdit(int node, const std::array<int32_t, 8>& marks, const std::array<int32_t, 2>& tolerance) {
-    if (node < 0 || node >= static_cast<int>(tree_.nodes.size())) return;
-    auto& o = tree_.nodes[static_cast<std::size_t>(node)].obj;
+    kavox::blocks::SaveMarkEdit(tree_, d_, node, marks, tolerance);
+}
+
+void SaveMarkEdit(kavox::config::ObjectTreeModel& tree, kavox::tables::TDarvoSys& darvo, int node,
+                  const std::array<int32_t, 8>& marks, const std::array<int32_t, 2>& tolerance) {
+    if (node < 0 || node >= static_cast<int>(tree.nodes.size())) return;
+    auto& o = tree.nodes[static_cast<std::size_t>(node)].obj;
     const bool inTable = o.Num1 >= 1 && o.Num1 <= kUlmenChannels && o.Num2 >= 1 && o.Num2 <= kUlmenBlocks &&
                          o.Num3 >= 1 && o.Num3 <= kUlmenInputs;
-    TDarvoSd* sd = inTable ? &d_.Kanal[o.Num1 - 1].Bl[o.Num2 - 1].Sd[o.Num3 - 1] : nullptr;
+    TDarvoSd* sd = inTable ? &darvo.Kanal[o.Num1 - 1].Bl[o.Num2 - 1].Sd[o.Num3 - 1] : nullptr;
     for (int m = 0; m < 4; ++m) {
         if (marks[2 * m] == o.MarkTime[2 * m] && marks[2 * m + 1] == o.MarkTime[2 * m + 1]) continue;
         o.MarkTime[2 * m] = marks[2 * m];

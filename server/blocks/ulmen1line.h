@@ -23,6 +23,7 @@
 
 #include "server/config/objecttree.h"
 #include "server/journal/recorder.h"
+#include "server/poll/linepoll.h"
 #include "server/poll/pollhost.h"
 #include "server/serial/cserial.h"
 #include "server/tables/darvosys.h"
@@ -57,8 +58,9 @@ public:
     virtual void writeInputImage(int channel, int block, int input, int value) {}
     virtual void writeOutputImage(int channel, int block, int output, int value) {}
     // Alarm reactions on child objects other than block outputs and camera groups (video
-    // matrix cameras and queues, TV outputs, relays, display boards).
-    virtual void otherReaction(const kavox::tables::SCfgObj& child) {}
+    // matrix cameras and queues, TV outputs, relays, display boards): the line poll's reaction of
+    // that child type, within run (one run per alarmed input, shared by its children).
+    virtual void otherReaction(const kavox::tables::SCfgObj& child, kavox::poll::ReactionRun& run) {}
     // The video link: connected clients, and the camera-group text ("start <name> on finish")
     // to every one of them.
     virtual int videoClients() const { return 0; }
@@ -74,12 +76,20 @@ struct Ulmen1Settings {
     std::string opFn, opN1, opN2;            // logged-in operator
 };
 
+// The guard-tour panel's save: mark hours as list indexes (0 unused, h + 1 hour h) and minutes
+// for marks 1..4, tolerance hours and minutes, for the tree node's object. A mark whose hour or
+// minute changed has its done flag of today cleared; its input in the table (when the object's
+// address is one) gets the new times of day.
+void SaveMarkEdit(kavox::config::ObjectTreeModel& tree, kavox::tables::TDarvoSys& darvo, int node,
+                  const std::array<int32_t, 8>& marks, const std::array<int32_t, 2>& tolerance);
+
 class Ulmen1Line {
 public:
     Ulmen1Line(kavox::tables::TDarvoSys& darvo, kavox::serial::CSerial& port, kavox::config::ObjectTreeModel& tree,
                kavox::poll::PollEvents& events, Ulmen1Host& host, Ulmen1Settings settings);
 
     Ulmen1Settings& settings() { return s_; }
+    kavox::tables::TDarvoSys& darvo() { return d_; }
 
     // The 250 ms tick: barrier countdowns, frame read and decoding, remote tests, output
     // commands, link supervision, then the state processing.
@@ -101,9 +111,11 @@ public:
     // Alarm reset: the camera-group queue and its copy emptied (the reset itself sends the
     // "off" text).
     void ResetCamTour();
+    // Alarm reset, with alarms kept shown (fixNewWarning 1): every input whose latched state is
+    // not the norm forgets it and is announced again from its current state.
+    void ResetLatches();
 
-    // The guard-tour panel's save: mark hours as list indexes (0 unused, h + 1 hour h) and
-    // minutes for marks 1..4, tolerance hours and minutes, for the tree node's object.
+    // The guard-tour panel's save (see SaveMarkEdit below) on this line's table.
     void SaveMarkEdit(int node, const std::array<int32_t, 8>& marks, const std::array<int32_t, 2>& tolerance);
 
     // Run-time members of the window this logic owns.

@@ -98,6 +98,19 @@ struct ViewerSlots {
     std::array<pid_t, kViewerSlots> ViewerPid{};  // its process id (-1 when the start failed)
 };
 
+// Whose alarm the reactions answer. The action for a child type is the same for every engine;
+// which types act differs: a Kavo line's alarm also switches Pemo-IP outputs and starts camera
+// viewers, a block line's alarm never does either, acts on the matrix cameras and TV outputs only
+// while their ports are in use, and also puts numbers on the display boards.
+enum class ReactionSource { KavoLine, BlockLine };
+
+// One run of the reactions over the children of a node: what its children share.
+struct ReactionRun {
+    double now = 0;  // time of the run, days
+    ReactionSource source = ReactionSource::KavoLine;
+    std::array<int, kavox::tables::kLomarMonitors> tourCount{};  // matrix cameras taken per monitor so far
+};
+
 // What the poll reads and writes of the server; every reference outlives the poll.
 struct PollEnv {
     kavox::tables::DeviceTables& tables;
@@ -155,6 +168,9 @@ public:
 
     // The alarm reactions over the children of tree node.
     void RunAlarmReactions(int node);
+    // The reaction of one child object within run (a block line's engine walks the children
+    // itself and hands over the types it does not handle).
+    void RunChildReaction(const kavox::tables::SCfgObj& child, ReactionRun& run);
     // The reactions of an alarm of a UDP Pemo-IP input (node): outputs of UDP blocks (line
     // Num3 - 1) are switched on through their line, cameras, video-link slots and relays as above.
     void RunUdpAlarmReactions(int node);

@@ -10,6 +10,7 @@
 #include "server/tables/locate.h"
 #include "server/udp/udpframes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -54,58 +55,84 @@ std::vector<std::string> splitOnSpaces(const std::string& text) {
 void LinePoll::RunAlarmReactions(int node) {
     auto& nodes = env_.tree.nodes;
     if (node < 0 || node >= static_cast<int>(nodes.size())) return;
-    auto& t = env_.tables;
-    const double now = kavox::GetClock().now();
-    std::array<int, kavox::tables::kLomarMonitors> tourCount{};  // type-5 children taken per monitor
+    ReactionRun run;
+    run.now = kavox::GetClock().now();
     // The subtree of a node follows it at once (depth-first order); the first node whose parent
     // lies before the node is outside it.
     for (std::size_t i = static_cast<std::size_t>(node) + 1; i < nodes.size(); ++i) {
         if (nodes[i].parent < node) break;
         if (nodes[i].parent != node) continue;
-        const SCfgObj& o = nodes[i].obj;
-        switch (o.Type) {
-        case ObjectType::PemoOutput: {
-            const auto at = kavox::tables::Locate(o.Type, o.Num1, o.Num2, o.Num3);
-            Dev* block = kavox::tables::KavoDevice(t, at);
-            if (!block) break;
-            const auto e = static_cast<std::size_t>(at.index);
-            if (block->PrevState[e] == EventCode::Off) {
-                block->SwitchRequest[e] = EventCode::On;
-                // An output switched on by an alarm keeps its switch-off delay.
-                if (block->AutoOff[e] > 0)
-                    block->StateTime[e] = now + kavox::tables::AutoOffSeconds(block->AutoOff[e]) / kSecondsPerDay;
-            }
-            block->Command = command::kPultEnd;
-            block->CommandRepeat = kReactionCommandPasses;
+        RunChildReaction(nodes[i].obj, run);
+    }
+}
+
+void LinePoll::RunChildReaction(const SCfgObj& o, ReactionRun& run) {
+    auto& t = env_.tables;
+    const auto& s = env_.settings;
+    const bool blockLine = run.source == ReactionSource::BlockLine;
+    switch (o.Type) {
+    case ObjectType::PemoOutput: {
+        if (blockLine) break;
+        const auto at = kavox::tables::Locate(o.Type, o.Num1, o.Num2, o.Num3);
+        Dev* block = kavox::tables::KavoDevice(t, at);
+        if (!block) break;
+        const auto e = static_cast<std::size_t>(at.index);
+        if (block->PrevState[e] == EventCode::Off) {
+            block->SwitchRequest[e] = EventCode::On;
+            // An output switched on by an alarm keeps its switch-off delay.
+            if (block->AutoOff[e] > 0)
+                block->StateTime[e] = run.now + kavox::tables::AutoOffSeconds(block->AutoOff[e]) / kSecondsPerDay;
+        }
+        block->Command = command::kPultEnd;
+        block->CommandRepeat = kReactionCommandPasses;
+        break;
+    }
+    case ObjectType::LomarQueueCamera:
+        if (env_.lomarQueue && o.Num1 >= 1 && o.Num1 <= kLomarQueues)
+            pushQueue(*env_.lomarQueue, (o.Num1 - 1) * kLomarQueueSlots, kLomarQueueSlots, o.Num2);
+        break;
+    case ObjectType::LomarQueueCamera2:
+        if (env_.lomarQueue) pushQueue(*env_.lomarQueue, 0, kLomarQueue2Slots, o.Num1);
+        break;
+    case ObjectType::LomarCamera: {
+        if (blockLine && s.LomarPortNum == 0) break;
+        const auto at = kavox::tables::Locate(o.Type, o.Num1, o.Num2, o.Num3);
+        if (!at) break;
+        auto& m = t.LomarSys->Monitor[static_cast<std::size_t>(at.line)];
+        const bool own = m.Camera[static_cast<std::size_t>(at.index)];
+        // A block line's alarm restarts the monitor's tour even for a camera of another monitor.
+        if (!own && !blockLine) break;
+        int& k = run.tourCount[static_cast<std::size_t>(at.line)];
+        if (own && k >= kavox::tables::kLomarCameras) break;
+        m.TourPos = 0;
+        m.TourWait = 0;
+        if (!own) break;
+        m.Tour[static_cast<std::size_t>(k++)] = o.Num2;
+        m.TourActive = true;
+        break;
+    }
+    case ObjectType::VoskelCamera:
+        if (blockLine && s.VoskelPortNum == 0) break;
+        t.VoskelSys->SetOutput(o.Num1, true);
+        break;
+    case ObjectType::DisplayBoard: {
+        if (!blockLine || s.TabloPortNum == 0) break;
+        // The number goes to the first free board unless a board already waits to show it.
+        auto& boards = t.TabloSys->Board;
+        if (std::any_of(boards.begin(), boards.end(), [&](const auto& b) { return b.Number == o.Num2; })) break;
+        for (auto& b : boards) {
+            if (b.Number != 0) continue;
+            b.Number = o.Num2;
             break;
         }
-        case ObjectType::LomarQueueCamera:
-            if (env_.lomarQueue && o.Num1 >= 1 && o.Num1 <= kLomarQueues)
-                pushQueue(*env_.lomarQueue, (o.Num1 - 1) * kLomarQueueSlots, kLomarQueueSlots, o.Num2);
-            break;
-        case ObjectType::LomarQueueCamera2:
-            if (env_.lomarQueue) pushQueue(*env_.lomarQueue, 0, kLomarQueue2Slots, o.Num1);
-            break;
-        case ObjectType::LomarCamera: {
-            const auto at = kavox::tables::Locate(o.Type, o.Num1, o.Num2, o.Num3);
-            if (!at) break;
-            auto& m = t.LomarSys->Monitor[static_cast<std::size_t>(at.line)];
-            if (!m.Camera[static_cast<std::size_t>(at.index)]) break;
-            int& k = tourCount[static_cast<std::size_t>(at.line)];
-            if (k >= kavox::tables::kLomarCameras) break;
-            m.TourPos = 0;
-            m.TourWait = 0;
-            m.Tour[static_cast<std::size_t>(k++)] = o.Num2;
-            m.TourActive = true;
-            break;
-        }
-        case ObjectType::VoskelCamera:
-            t.VoskelSys->SetOutput(o.Num1, true);
-            break;
-        default:
-            sharedReaction(o, now);
-            break;
-        }
+        break;
+    }
+    case ObjectType::DevLineCamera:
+        if (!blockLine) sharedReaction(o, run.now);
+        break;
+    default:
+        sharedReaction(o, run.now);
+        break;
     }
 }
 

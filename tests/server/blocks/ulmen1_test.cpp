@@ -42,6 +42,18 @@ struct Host : kavox::blocks::Ulmen1Host {
     std::map<std::tuple<int, int, int>, int> inputImage, outputImage;
     int clients = 0;
     std::vector<std::string> texts;
+    // Children handed over for the line poll's reactions: type, source and time of the run, and
+    // how many children of the same run came before (counted in the run itself).
+    struct Other {
+        int type;
+        kavox::poll::ReactionSource source;
+        double now;
+        int before;
+    };
+    std::vector<Other> other;
+    void otherReaction(const kavox::tables::SCfgObj& o, kavox::poll::ReactionRun& run) override {
+        other.push_back({o.Type, run.source, run.now, run.tourCount[0]++});
+    }
     void showPicture(int node, int picture) override { pictures[node] = picture; }
     int soundLevel() const override { return level; }
     void raiseAlarm(int l) override {
@@ -450,6 +462,108 @@ TEST_F(Ulmen1Reaction, ReactionSwitchesOutputOnAndOffDelaySwitchesItOff) {
     EXPECT_TRUE(script.writes.empty()) << "before the 5 s delay";
     frames(outputOn, 3);
     EXPECT_EQ(written(), (Bytes{0x80, 0x11}));
+}
+
+// An alarmed input with an output, a camera group, matrix and TV-output children and a
+// grandchild: outputs and camera groups are handled by the line, every other child goes to the
+// line poll's reaction of its type, all children of one alarm in one run.
+struct Ulmen1OtherReactions : Ulmen1 {
+    void SetUp() override {
+        Ulmen1::SetUp();
+        tree.clear();
+        darvo.Clear();
+        tree.append(-1, {});
+        auto& bl = darvo.Kanal[0].Bl[0];
+        darvo.Kanal[0].Present = bl.Present = true;
+        auto obj = [](int type, int num1, int num2, int num3) {
+            kavox::tables::SCfgObj o;
+            o.Type = type;
+            o.Num1 = num1, o.Num2 = num2, o.Num3 = num3;
+            return o;
+        };
+        bl.Sd[0].Present = true;
+        const int input = bl.Sd[0].NodeIndex = tree.append(0, {0, -1, 0, obj(kavox::ObjectType::BlockInput, 1, 1, 1)});
+        using kavox::ObjectType;
+        tree.append(input, {input, -1, 0, obj(ObjectType::BlockOutput, 1, 1, 2)});
+        tree.append(input, {input, -1, 0, obj(ObjectType::LomarCamera, 2, 5, 0)});
+        tree.append(input, {input, -1, 0, obj(ObjectType::UlmenCamera, 1, 1, 3)});
+        const int group = tree.append(input, {input, -1, 0, obj(ObjectType::Group, 0, 0, 0)});
+        tree.append(group, {group, -1, 0, obj(ObjectType::VoskelCamera, 1, 0, 0)});  // a grandchild
+        tree.append(input, {input, -1, 0, obj(ObjectType::VoskelCamera, 121, 0, 0)});
+        tree.append(input, {input, -1, 0, obj(ObjectType::DisplayBoard, 1, 17, 0)});
+        for (auto& iu : bl.Iu)
+            iu.Present = true;
+        bl.Iu[2].IsCamGroup = true;
+    }
+};
+
+TEST_F(Ulmen1OtherReactions, ChildrenOtherThanOutputsGoToTheLinePollInOneRun) {
+    settle();
+    const Frame alarm = Frame{}.block(1, 1, 0x81, kAnswer);
+    frames(alarm, 2);
+    EXPECT_TRUE(host.other.empty()) << "not announced yet";
+    const double at = clock.now();
+    frames(alarm, 1);
+    ASSERT_EQ(host.other.size(), 4u);
+    const int types[] = {kavox::ObjectType::LomarCamera, kavox::ObjectType::Group, kavox::ObjectType::VoskelCamera,
+                         kavox::ObjectType::DisplayBoard};
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(host.other[n].type, types[n]);
+        EXPECT_EQ(host.other[n].source, kavox::poll::ReactionSource::BlockLine);
+        EXPECT_DOUBLE_EQ(host.other[n].now, at);
+        EXPECT_EQ(host.other[n].before, n);
+    }
+    // The output and the camera group were handled here.
+    EXPECT_EQ(out(2).Counter, 2);
+    EXPECT_EQ(darvo.CamSlots[3].Output, 2);
+    // The next alarm is a run of its own.
+    frames(Frame{}.block(1, 1, kAnswer, kAnswer), 3);
+    host.other.clear();
+    frames(alarm, 3);
+    ASSERT_EQ(host.other.size(), 4u);
+    EXPECT_EQ(host.other[0].before, 0);
+}
+
+// The alarm reset with alarms kept shown: an input latched on an alarm class is announced again
+// from its current state (norm recorded, a lasting alarm recorded again); inputs latched on the
+// norm are left alone; without latching the reset changes nothing here.
+TEST_F(Ulmen1, AlarmResetClearsLatchedInputs) {
+    line->settings().fixNewWarning = 1;
+    settle();
+    const Frame alarm = Frame{}.block(1, 1, 0x81, kAnswer);
+    const Frame norm = Frame{}.block(1, 1, kAnswer, kAnswer);
+    frames(alarm, 3);
+    frames(norm, 4);
+    EXPECT_EQ(count(20), 1);
+    EXPECT_EQ(count(1), 0) << "kept latched";
+    EXPECT_EQ(host.pictures[in(1).NodeIndex], 9);
+    const int input2Announced = in(2).Value;
+
+    line->ResetLatches();
+    EXPECT_EQ(in(1).Last[0], -1);
+    EXPECT_EQ(in(1).Value, -1);
+    EXPECT_EQ(in(2).Last[0], 1);
+    EXPECT_EQ(in(2).Value, input2Announced);
+    frames(norm, 1);
+    EXPECT_EQ(count(1), 1) << "the norm is announced again at once";
+    EXPECT_EQ(host.pictures[in(1).NodeIndex], 7);
+
+    // An alarm that lasts through the reset is recorded again after three passes.
+    frames(alarm, 3);
+    EXPECT_EQ(count(20), 2);
+    line->ResetLatches();
+    frames(alarm, 2);
+    EXPECT_EQ(count(20), 2);
+    frames(alarm, 1);
+    EXPECT_EQ(count(20), 3);
+
+    // Without latching nothing is touched.
+    line->settings().fixNewWarning = 0;
+    const auto before = in(1);
+    line->ResetLatches();
+    EXPECT_EQ(in(1).Last[0], before.Last[0]);
+    EXPECT_EQ(in(1).Value, before.Value);
+    EXPECT_EQ(in(1).PrevState, before.PrevState);
 }
 
 TEST_F(Ulmen1, CameraGroupTourCyclesThroughQueue) {

@@ -239,3 +239,93 @@ TEST_F(Engine, NoReactionsWithoutAdamPort) {
     pass(20);
     EXPECT_EQ(tables.Adam4068Sys->Module[6].Command[3], 0);
 }
+
+// One child at a time as a block line's engine hands them over: the same action per type as a
+// Kavo line's alarm, but no Pemo-IP output and no camera viewer, the matrix cameras and TV outputs
+// only while their ports are in use, and the display boards only from a block line.
+TEST_F(Engine, ChildReactionsOfABlockLineAlarmAndOfAKavoLineAlarm) {
+    using kavox::poll::ReactionRun;
+    using kavox::poll::ReactionSource;
+    settings.DevLinePath = "/opt/viewer/client";
+    settings.AdamPortNum = 2;
+    auto& mon = tables.LomarSys->Monitor[1];
+    for (int c : {3, 5})
+        mon.Camera[static_cast<std::size_t>(c - 1)] = true;
+    auto& block = dev(101);
+    block.PrevState[9] = EventCode::Off;
+    auto& boards = tables.TabloSys->Board;
+    const std::vector<kavox::tables::SCfgObj> children{
+        child(ObjectType::PemoOutput, 0, 2, 1),   child(ObjectType::DevLineCamera, 5, 10, 10),
+        child(ObjectType::LomarCamera, 2, 9),     // not a camera of monitor 2
+        child(ObjectType::LomarCamera, 2, 5),     child(ObjectType::LomarCamera, 2, 3),
+        child(ObjectType::VoskelCamera, 121),     child(ObjectType::LomarQueueCamera, 2, 14),
+        child(ObjectType::AdamRelay, 7, 3),       child(ObjectType::DisplayBoard, 1, 17),
+        child(ObjectType::DisplayBoard, 2, 17),   // already waiting on a board
+        child(ObjectType::DisplayBoard, 3, 42),
+    };
+    struct Case {
+        const char* what;
+        ReactionSource source;
+        bool auxPorts;  // matrix, TV-output and board ports in use
+        bool pemo, viewer, tour, voskel;
+        std::array<int, 4> boards;
+        int tourPos;  // after a run that met a camera of another monitor first
+    };
+    const Case cases[] = {
+        {"Kavo line", ReactionSource::KavoLine, true, true, true, true, true, {0, 0, 0, 0}, 0},
+        {"block line", ReactionSource::BlockLine, true, false, false, true, true, {17, 42, 0, 0}, 0},
+        {"block line, no aux ports", ReactionSource::BlockLine, false, false, false, false, false, {0, 0, 0, 0}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.LomarPortNum = settings.VoskelPortNum = settings.TabloPortNum = c.auxPorts ? 3 : 0;
+        block.Command = 0;
+        block.SwitchRequest[9] = 0;
+        poll->EndViewers();
+        launcher.starts.clear();
+        mon.ClearTour();
+        mon.TourPos = mon.TourWait = 7;
+        *tables.VoskelSys = kavox::tables::TVoskelSys{};
+        boards.fill({});
+        boards[1].Sent = 99;  // shown earlier, free again
+        lomarQueue.fill(-1);
+        tables.Adam4068Sys->Module[6].Command[3] = 0;
+
+        ReactionRun run;
+        run.now = clock.now();
+        run.source = c.source;
+        for (const auto& o : children)
+            poll->RunChildReaction(o, run);
+
+        EXPECT_EQ(block.Command == kavox::poll::command::kPultEnd, c.pemo);
+        EXPECT_EQ(block.SwitchRequest[9] == EventCode::On, c.pemo);
+        EXPECT_EQ(launcher.starts.size(), c.viewer ? 1u : 0u);
+        // The run's own count: the monitor's cameras fill its tour from the start, in order.
+        EXPECT_EQ(mon.Tour[0], c.tour ? 5 : 0);
+        EXPECT_EQ(mon.Tour[1], c.tour ? 3 : 0);
+        EXPECT_EQ(mon.TourActive, c.tour);
+        EXPECT_EQ(mon.TourPos, c.tour ? 0 : c.tourPos);
+        EXPECT_EQ(tables.VoskelSys->OutputOn(121), c.voskel ? 1 : 0);
+        for (std::size_t b = 0; b < boards.size(); ++b)
+            EXPECT_EQ(boards[b].Number, c.boards[b]) << "board " << b + 1;
+        // The queues and the relays act for every engine.
+        EXPECT_EQ(lomarQueue[4], 14);
+        EXPECT_EQ(tables.Adam4068Sys->Module[6].Command[3], EventCode::On);
+    }
+
+    // A block line's alarm restarts a monitor's tour also for a camera of another monitor; a Kavo
+    // line's alarm leaves the tour alone then.
+    for (auto source : {ReactionSource::KavoLine, ReactionSource::BlockLine}) {
+        settings.LomarPortNum = 3;
+        mon.ClearTour();
+        mon.TourPos = mon.TourWait = 7;
+        ReactionRun run;
+        run.source = source;
+        poll->RunChildReaction(child(ObjectType::LomarCamera, 2, 9), run);
+        const bool block = source == ReactionSource::BlockLine;
+        EXPECT_EQ(mon.TourPos, block ? 0 : 7);
+        EXPECT_EQ(mon.TourWait, block ? 0 : 7);
+        EXPECT_FALSE(mon.TourActive);
+        EXPECT_EQ(mon.Tour[0], 0);
+    }
+}
