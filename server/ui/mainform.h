@@ -34,6 +34,10 @@
 #include <vector>
 
 class QCloseEvent;
+class QComboBox;
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
 class QAction;
 class QLabel;
 class QMenu;
@@ -173,6 +177,8 @@ public:
     void KavoPollTimerTimer(int line);
     // The line poll of this run (null before the third start-up phase and after the close).
     kavox::poll::LinePoll* linePoll() { return LinePoll.get(); }
+    // The UDP lines of this run (null when the line poll was not made).
+    kavox::udp::UdpLines* udpLines() { return UdpLines.get(); }
 
     // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
     // Tour timer (100 ms): one monitor of the matrix per tick.
@@ -204,6 +210,19 @@ public:
     void DarvoDkKanItemClick(int channel);
     void DarvoDkKanalsItemClick();
     kavox::blocks::Ulmen1Line* ulmen1Line() { return Ulmen1.get(); }
+    // The command progress box GroupBox5 with its gauge CGauge1, shared by the block lines, the
+    // UDP lines and the operator's commands. A progress outside 0..maximum is shown at the
+    // nearer end.
+    void SetGaugeMaximum(int maximum);
+    int GaugeMaximum() const;
+    void SetGaugeProgress(int progress);
+    void SetGaugeCaption(const std::string& caption);
+    void ShowCommandGauge(int progress);  // progress set, box shown
+    void HideCommandGauge();              // progress kept
+    // The guard-tour panel GroupBox9 "Временные параметры" filled from tree node's mark times and
+    // shown; its button "Сохранить" (Button1Click) saves the lists for that node.
+    void ShowMarkEdit(int node);
+    void Button1Click();
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     // Start-up step: writes lang1.ini of the program folder when there is none, then reads it.
@@ -358,6 +377,16 @@ private:
     std::unique_ptr<kavox::blocks::Ulmen1Host> BlockHost;   // pictures, state image, alarm, video link
     std::unique_ptr<kavox::blocks::Ulmen1Line> Ulmen1;      // null unless version 1 with its port open
     int UlmenSoundLevel = 0;                                // alarm sound the block line asks for
+    // Below the object tree: the command progress box and the guard-tour panel (both hidden
+    // until asked for); made with the window.
+    void BuildCommandBoxes();
+    QGroupBox* GroupBox5 = nullptr;     // command progress
+    QProgressBar* CGauge1 = nullptr;
+    QGroupBox* GroupBox9 = nullptr;     // guard-tour panel
+    // ComboBox8..17 in mark order: hours and minutes of marks 1..4, then tolerance hours, minutes.
+    std::array<QComboBox*, 10> MarkCombos{};
+    QPushButton* Button1 = nullptr;     // "Сохранить"
+    int MarkEditNode = -1;              // tree node the panel was filled from
     std::array<QLabel*, 4> TabloLabels{};                // StaticText16, 32, 34, 36: boards 1..4
     QAction* TabloResetItem = nullptr;
     QAction* ToolButton4 = nullptr;

@@ -7,9 +7,20 @@
 #include "server/integration/videolink.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kavox::server {
 
@@ -17,6 +28,14 @@ class BlockLineHost : public kavox::blocks::Ulmen1Host {
 public:
     explicit BlockLineHost(TMainForm& form) : f_(form) {}
     void showPicture(int node, int picture) override { f_.PollConsoleView.showPicture(node, picture); }
+    void commandProgress(int value, bool visible) override {
+        if (visible) {
+            f_.ShowCommandGauge(value);
+        } else {
+            f_.SetGaugeProgress(value);
+            f_.HideCommandGauge();
+        }
+    }
     int soundLevel() const override { return f_.UlmenSoundLevel; }
     void raiseAlarm(int level) override {
         f_.journal_.AlarmFlag = true;
@@ -33,6 +52,9 @@ public:
     void writeOutputImage(int c, int b, int k, int value) override {
         if (f_.Areas.OprosMap) kavox::areas::storeBlockOutput(*f_.Areas.OprosMap, c, b, k, value);
     }
+    void otherReaction(const kavox::tables::SCfgObj& child, kavox::poll::ReactionRun& run) override {
+        if (f_.LinePoll) f_.LinePoll->RunChildReaction(child, run);
+    }
     int videoClients() const override { return f_.Server2 ? f_.Server2->connectionCount() : 0; }
     void sendCameraGroup(const std::string& name, bool on) override {
         if (f_.Server2) f_.Server2->sendCameraGroup(name, on);
@@ -42,9 +64,125 @@ private:
     TMainForm& f_;
 };
 
+namespace {
+
+constexpr int kGaugeMaxVersion1 = 280;  // 250 ms ticks of a barrier command
+constexpr int kGaugeMaxLater = 1200;
+constexpr int kMarks = 4;
+
+}  // namespace
+
+void TMainForm::BuildCommandBoxes() {
+    // The tree and the two boxes share the splitter's left pane.
+    auto* left = new QWidget(MainSplit);
+    left->setObjectName("TreePanel");
+    auto* column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    MainSplit->insertWidget(0, left);
+    column->addWidget(ObjTree, 1);
+
+    GroupBox9 = new QGroupBox(QStringLiteral("Временные параметры"), left);
+    GroupBox9->setObjectName("GroupBox9");
+    auto* grid = new QGridLayout(GroupBox9);
+    auto list = [this](int number, int first, int last, bool twoDigits, bool none) {
+        auto* box = new QComboBox(GroupBox9);
+        box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
+        if (none) box->addItem(QStringLiteral("нет"));
+        for (int v = first; v <= last; ++v)
+            box->addItem(twoDigits ? QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')) : QString::number(v));
+        return box;
+    };
+    // Marks 1..4: hour lists ComboBox8, 10, 12, 16 and minute lists ComboBox9, 11, 13, 17.
+    const std::array<int, kMarks> hourBoxes{8, 10, 12, 16};
+    for (int m = 0; m < kMarks; ++m) {
+        MarkCombos[static_cast<std::size_t>(2 * m)] = list(hourBoxes[static_cast<std::size_t>(m)], 0, 23, false, true);
+        MarkCombos[static_cast<std::size_t>(2 * m + 1)] =
+            list(hourBoxes[static_cast<std::size_t>(m)] + 1, 0, 59, true, false);
+        grid->addWidget(new QLabel(QStringLiteral("Метка %1").arg(m + 1), GroupBox9), m, 0);
+    }
+    MarkCombos[8] = list(14, 0, 23, false, false);
+    MarkCombos[9] = list(15, 0, 59, true, false);
+    grid->addWidget(new QLabel(QStringLiteral("Допуск"), GroupBox9), kMarks, 0);
+    for (int row = 0; row <= kMarks; ++row) {
+        grid->addWidget(MarkCombos[static_cast<std::size_t>(2 * row)], row, 1);
+        grid->addWidget(new QLabel(QStringLiteral("ч"), GroupBox9), row, 2);
+        grid->addWidget(MarkCombos[static_cast<std::size_t>(2 * row + 1)], row, 3);
+        grid->addWidget(new QLabel(QStringLiteral("мин"), GroupBox9), row, 4);
+    }
+    Button1 = new QPushButton(QStringLiteral("Сохранить"), GroupBox9);
+    Button1->setObjectName("Button1");
+    grid->addWidget(Button1, kMarks + 1, 0, 1, 5);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    GroupBox9->hide();
+    column->addWidget(GroupBox9);
+
+    GroupBox5 = new QGroupBox(QStringLiteral("Выполнение команды УЗ \"Quarn\""), left);
+    GroupBox5->setObjectName("GroupBox5");
+    auto* gaugeRow = new QVBoxLayout(GroupBox5);
+    CGauge1 = new QProgressBar(GroupBox5);
+    CGauge1->setObjectName("CGauge1");
+    CGauge1->setRange(0, kGaugeMaxVersion1);
+    CGauge1->setValue(0);
+    gaugeRow->addWidget(CGauge1);
+    GroupBox5->hide();
+    column->addWidget(GroupBox5);
+}
+
+void TMainForm::SetGaugeMaximum(int maximum) {
+    CGauge1->setRange(0, std::max(0, maximum));
+}
+
+int TMainForm::GaugeMaximum() const {
+    return CGauge1->maximum();
+}
+
+void TMainForm::SetGaugeProgress(int progress) {
+    CGauge1->setValue(std::clamp(progress, 0, CGauge1->maximum()));
+}
+
+void TMainForm::SetGaugeCaption(const std::string& caption) {
+    GroupBox5->setTitle(QString::fromStdString(caption));
+}
+
+void TMainForm::ShowCommandGauge(int progress) {
+    SetGaugeProgress(progress);
+    GroupBox5->show();
+}
+
+void TMainForm::HideCommandGauge() {
+    GroupBox5->hide();
+}
+
+void TMainForm::ShowMarkEdit(int node) {
+    if (node < 0 || node >= static_cast<int>(Tree.nodes.size())) return;
+    MarkEditNode = node;
+    const auto& o = Tree.nodes[static_cast<std::size_t>(node)].obj;
+    // A stored value outside its list leaves the list without a choice.
+    auto set = [](QComboBox* box, int index) { box->setCurrentIndex(index < box->count() ? index : -1); };
+    for (std::size_t k = 0; k < o.MarkTime.size(); ++k)
+        set(MarkCombos[k], o.MarkTime[k]);
+    set(MarkCombos[8], o.MarkTolerance[0]);
+    set(MarkCombos[9], o.MarkTolerance[1]);
+    GroupBox9->show();
+}
+
+void TMainForm::Button1Click() {
+    if (!Tables || MarkEditNode < 0 || MarkEditNode >= static_cast<int>(Tree.nodes.size())) return;
+    const auto& o = Tree.nodes[static_cast<std::size_t>(MarkEditNode)].obj;
+    // A list without a choice keeps the stored value.
+    auto value = [](const QComboBox* box, int stored) { return box->currentIndex() >= 0 ? box->currentIndex() : stored; };
+    std::array<int32_t, 8> marks{};
+    for (std::size_t k = 0; k < marks.size(); ++k)
+        marks[k] = value(MarkCombos[k], o.MarkTime[k]);
+    const std::array<int32_t, 2> tolerance{value(MarkCombos[8], o.MarkTolerance[0]),
+                                           value(MarkCombos[9], o.MarkTolerance[1])};
+    kavox::blocks::SaveMarkEdit(Tree, *Tables->DarvoSys, MarkEditNode, marks, tolerance);
+}
+
 void TMainForm::CreateBlockLine() {
     Ulmen1.reset();
     const auto& s = Settings;
+    SetGaugeMaximum(s.UlmenVersion > 1 ? kGaugeMaxLater : kGaugeMaxVersion1);
     if (!Tables || !journal_.Recorder || s.UlmenVersion != 1 || s.UlmenMPortNum[0] == 0 || s.UlmenObjCount <= 0) return;
     BlockEvents = std::make_unique<kavox::poll::RecorderEvents>(*journal_.Recorder);
     BlockHost = std::make_unique<BlockLineHost>(*this);

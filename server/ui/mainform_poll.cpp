@@ -10,6 +10,26 @@
 
 namespace kavox::server {
 
+namespace {
+
+// The UDP lines with the window's command gauge.
+class WindowUdpLines : public kavox::udp::UdpLines {
+public:
+    WindowUdpLines(kavox::udp::UdpLinesEnv env, TMainForm& form) : UdpLines(std::move(env)), f_(form) {}
+    int gaugeMaximum() override { return f_.GaugeMaximum(); }
+    void showGauge(const std::string& caption, int progress) override {
+        f_.SetGaugeCaption(caption);
+        f_.ShowCommandGauge(progress);
+    }
+    void setGaugeProgress(int progress) override { f_.SetGaugeProgress(progress); }
+    void hideGauge() override { f_.HideCommandGauge(); }
+
+private:
+    TMainForm& f_;
+};
+
+}  // namespace
+
 void TMainForm::CreateLinePoll() {
     if (!Tables || !journal_.Recorder) return;
     PollEvents = std::make_unique<kavox::poll::RecorderEvents>(*journal_.Recorder);
@@ -37,7 +57,7 @@ void TMainForm::CreateLinePoll() {
 void TMainForm::CreateUdpLines() {
     if (!Tables || !LinePoll || !journal_.Recorder) return;
     kavox::journal::Recorder& recorder = *journal_.Recorder;
-    UdpLines = std::make_unique<kavox::udp::UdpLines>(kavox::udp::UdpLinesEnv{
+    UdpLines = std::make_unique<WindowUdpLines>(kavox::udp::UdpLinesEnv{
         *Tables->Kavo2Sys, startup_.UdpAddressList, Tree, PollConsoleView, *LinePoll,
         [&recorder](const kavox::journal::EventArgs& a, int line) { recorder.AddUdpEvent(a, line); },
         startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2, kavox::GetClock(),
@@ -45,7 +65,8 @@ void TMainForm::CreateUdpLines() {
         [this] {
             QMetaObject::invokeMethod(
                 this, [this] { if (UdpLines) UdpLines->Serve(); }, Qt::QueuedConnection);
-        }});
+        }},
+        *this);
     UdpLines->CreateThreads();
 }
 

@@ -218,7 +218,10 @@ void TMainForm::ResetAlarms(bool remote) {
         if (Server2->connectionCount() > 0) Server2->sendCameraGroupOffAtReset(journal_.UlmenCamName);
         Server2->clearCameras();
     }
-    if (Ulmen1) Ulmen1->ResetCamTour();
+    if (Ulmen1) {
+        Ulmen1->ResetCamTour();
+        Ulmen1->ResetLatches();
+    }
     // Camera viewers started by alarms are ended and their slots freed.
     if (LinePoll) LinePoll->EndViewers();
     if (LinePoll) LinePoll->ResetBlockDevices();

@@ -206,6 +206,7 @@ void TMainForm::BuildWindow() {
     ObjTree->setHeaderHidden(true);
     setCentralWidget(MainSplit);  // the journal view joins at the right once the journal is open
     connect(ObjTree, &QTreeWidget::itemClicked, this, [this] { ObjTreeClick(); });
+    BuildCommandBoxes();
 
     ZhurnalItems = menuBar()->addMenu(QStringLiteral("Журнал"));
     ZhurnalItems->setObjectName("ZhurnalItems");
