@@ -1,8 +1,8 @@
 // The alarm reactions over the child objects of an element's tree node, one action per child
 // type. Their effects are consumed elsewhere: the Pemo-IP output command by the line poll, the
 // monitor queues and Lomar-M-TV cameras by the video link, the tour lists by the matrix tour, the
-// Voskel points and relay wishes by their timers. Every number a child carries is checked against
-// the tables: a child outside them does nothing.
+// Voskel points, relay wishes and display-board numbers by their timers. Every number a child
+// carries is checked against the tables: a child outside them does nothing.
 #include "common/clock.h"
 #include "common/objecttypes.h"
 #include "common/processlauncher.h"

@@ -132,6 +132,25 @@ struct Ulmen1 : ::testing::Test {
             bl.Iu[k].NodeIndex = element(kavox::ObjectType::BlockOutput, k + 1, "Out" + std::to_string(k + 1));
         }
     }
+    static kavox::tables::SCfgObj obj(int type, int num1, int num2, int num3) {
+        kavox::tables::SCfgObj o;
+        o.Type = type;
+        o.Num1 = num1, o.Num2 = num2, o.Num3 = num3;
+        return o;
+    }
+    // The tree and the table made anew: channel 1, block 1 with input 1 (its node returned, for
+    // children to follow at once) and outputs 1..3.
+    int inputOnlyTree() {
+        tree.clear();
+        darvo.Clear();
+        tree.append(-1, {});
+        auto& bl = darvo.Kanal[0].Bl[0];
+        darvo.Kanal[0].Present = bl.Present = true;
+        bl.Sd[0].Present = true;
+        for (auto& iu : bl.Iu)
+            iu.Present = true;
+        return bl.Sd[0].NodeIndex = tree.append(0, {0, -1, 0, obj(kavox::ObjectType::BlockInput, 1, 1, 1)});
+    }
     kavox::tables::TDarvoSd& in(int i) { return darvo.Kanal[0].Bl[0].Sd[i - 1]; }
     kavox::tables::TDarvoIu& out(int k) { return darvo.Kanal[0].Bl[0].Iu[k - 1]; }
 
@@ -425,24 +444,9 @@ TEST_F(Ulmen1, GuardTourMarksAcrossMidnight) {
 struct Ulmen1Reaction : Ulmen1 {
     void SetUp() override {
         Ulmen1::SetUp();
-        tree.clear();
-        darvo.Clear();
-        tree.append(-1, {});
-        auto& bl = darvo.Kanal[0].Bl[0];
-        darvo.Kanal[0].Present = bl.Present = true;
-        kavox::tables::SCfgObj o;
-        o.Type = kavox::ObjectType::BlockInput;
-        o.Num1 = o.Num2 = o.Num3 = 1;
-        bl.Sd[0].Present = true;
-        bl.Sd[0].NodeIndex = tree.append(0, {0, -1, 0, o});
-        kavox::tables::SCfgObj child;
-        child.Type = kavox::ObjectType::BlockOutput;
-        child.Num1 = child.Num2 = 1;
-        child.Num3 = 2;
-        tree.append(bl.Sd[0].NodeIndex, {bl.Sd[0].NodeIndex, -1, 0, child});
-        for (auto& iu : bl.Iu)
-            iu.Present = true;
-        bl.Iu[1].AutoOff = 1;  // 5 s
+        const int input = inputOnlyTree();
+        tree.append(input, {input, -1, 0, obj(kavox::ObjectType::BlockOutput, 1, 1, 2)});
+        darvo.Kanal[0].Bl[0].Iu[1].AutoOff = 1;  // 5 s
     }
 };
 
@@ -470,19 +474,7 @@ TEST_F(Ulmen1Reaction, ReactionSwitchesOutputOnAndOffDelaySwitchesItOff) {
 struct Ulmen1OtherReactions : Ulmen1 {
     void SetUp() override {
         Ulmen1::SetUp();
-        tree.clear();
-        darvo.Clear();
-        tree.append(-1, {});
-        auto& bl = darvo.Kanal[0].Bl[0];
-        darvo.Kanal[0].Present = bl.Present = true;
-        auto obj = [](int type, int num1, int num2, int num3) {
-            kavox::tables::SCfgObj o;
-            o.Type = type;
-            o.Num1 = num1, o.Num2 = num2, o.Num3 = num3;
-            return o;
-        };
-        bl.Sd[0].Present = true;
-        const int input = bl.Sd[0].NodeIndex = tree.append(0, {0, -1, 0, obj(kavox::ObjectType::BlockInput, 1, 1, 1)});
+        const int input = inputOnlyTree();
         using kavox::ObjectType;
         tree.append(input, {input, -1, 0, obj(ObjectType::BlockOutput, 1, 1, 2)});
         tree.append(input, {input, -1, 0, obj(ObjectType::LomarCamera, 2, 5, 0)});
@@ -491,9 +483,7 @@ struct Ulmen1OtherReactions : Ulmen1 {
         tree.append(group, {group, -1, 0, obj(ObjectType::VoskelCamera, 1, 0, 0)});  // a grandchild
         tree.append(input, {input, -1, 0, obj(ObjectType::VoskelCamera, 121, 0, 0)});
         tree.append(input, {input, -1, 0, obj(ObjectType::DisplayBoard, 1, 17, 0)});
-        for (auto& iu : bl.Iu)
-            iu.Present = true;
-        bl.Iu[2].IsCamGroup = true;
+        darvo.Kanal[0].Bl[0].Iu[2].IsCamGroup = true;
     }
 };
 
