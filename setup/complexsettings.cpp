@@ -189,7 +189,7 @@ std::vector<std::string> LomarMtvDeviceItems(const std::vector<LomarMtvDevice>& 
 int ChangeVideoMode(SetupDocument& doc, int entry, int edition, const std::string& folder,
                     std::vector<LomarMtvDevice>& devices, const SettingsTexts& t, SettingsMessage* msg) {
     int shown = entry;
-    if (entry == 1 || (edition == kEditionLomarTv && (entry == 2 || entry == 3))) {
+    if (entry == 1 || (edition == kEditionLomarMTv && (entry == 2 || entry == 3))) {
         auto read = ReadLomarMtvDevices(folder + "lomarmtv_cfg.ini");
         if (!read) {
             say(msg, t.InfoStr97, t.ErrorMsg);

@@ -53,7 +53,7 @@ void TMainForm::StartKavoPollTimers() {
     for (QTimer* t : KavoPollTimers)
         delete t;
     KavoPollTimers.clear();
-    if (startup_.Edition != kavox::config::kEditionBase || !Tables || !Tables->KavoSys->Present || !LinePoll) return;
+    if (startup_.Edition != kavox::kEditionBase || !Tables || !Tables->KavoSys->Present || !LinePoll) return;
     for (int line = 0; line < kavox::tables::kKavoLines; ++line) {
         auto* timer = new QTimer(this);
         timer->setObjectName(QStringLiteral("KavoPollTimer%1").arg(line));

@@ -444,25 +444,15 @@ void TMainForm::readLangFile(const std::string& path) {
 }
 
 bool TMainForm::FormCreate() {
-    // Edition: later tests win; the name test is case-sensitive.
-    const std::string name = ProgramName();
-    const std::string folder = ProgramFolder();
-    auto has = [&](const char* f) { return std::filesystem::exists(folder + f); };
-    Edition = kEditionBase;
-    if (name.find("ulmen") != std::string::npos) Edition = kEditionUlmen;
-    if (has("ulmen.ver")) Edition = kEditionUlmen;
-    if (name.find("lomarmulmen") != std::string::npos) Edition = kEditionLomarUlmen;
-    if (has("lomarmulmen.ver")) Edition = kEditionLomarUlmen;
-    if (name.find("lomarmtv") != std::string::npos) Edition = kEditionLomarTv;
-    if (has("lomarmtv.ver")) Edition = kEditionLomarTv;
+    Edition = DetectEdition(ProgramName(), ProgramFolder(), EditionSet::WithLomarMTv);
     ctx_.edition = Edition;
     // The administrator key exists in the base and Lomar-M-TV editions only.
-    KeyGenGroupBox->setVisible(Edition == kEditionBase || Edition == kEditionLomarTv);
+    KeyGenGroupBox->setVisible(Edition == kEditionBase || Edition == kEditionLomarMTv);
     KeyGenGroupBox->setEnabled(KeyGenGroupBox->isVisibleTo(this));
     for (const std::string& root : ListRemovableDrives())
         ComboBox9->addItem(q(root));
     ComboBox9->setCurrentIndex(0);
-    if (LyrneImportItem) LyrneImportItem->setVisible(Edition == kEditionLomarTv);
+    if (LyrneImportItem) LyrneImportItem->setVisible(Edition == kEditionLomarMTv);
 
     readLangFile(lang::LangFilePath());
     ctx_.panelTexts = panelTexts_;

@@ -165,11 +165,11 @@ TEST(SetupSettings, DeviceFileFillsTheCameraDeviceList) {
     std::vector<LomarMtvDevice> devices;
     SettingsTexts t;
     SettingsMessage msg;
-    EXPECT_EQ(ChangeVideoMode(doc, 2, kEditionLomarTv, dir.path, devices, t, &msg), 2);
+    EXPECT_EQ(ChangeVideoMode(doc, 2, kEditionLomarMTv, dir.path, devices, t, &msg), 2);
     EXPECT_EQ(devices.size(), 2u);
     EXPECT_EQ(cam->picture, 9);
     testsupport::TempFolder empty("setup-nodevices", testsupport::PathEnd::Slash);
-    EXPECT_EQ(ChangeVideoMode(doc, 1, kEditionLomarTv, empty.path, devices, t, &msg), 0);
+    EXPECT_EQ(ChangeVideoMode(doc, 1, kEditionLomarMTv, empty.path, devices, t, &msg), 0);
     EXPECT_EQ(msg.text, "Файл lomarmtv_cfg.ini не найден!");
     EXPECT_EQ(devices.size(), 2u);
     EXPECT_EQ(cam->picture, 8);
