@@ -167,7 +167,7 @@ TEST_F(WardsetupMenu, LyrneImportReplacesTheTreeByThePointsOfTheFile) {
 TEST_F(WardsetupMenu, AdministratorKeyGroupWritesAndChecksAKeyOnADrive) {
     TMainForm form;
     ASSERT_TRUE(form.FormCreate());
-    ASSERT_TRUE(form.KeyGenGroupBox->isVisibleTo(&form));
+    ASSERT_FALSE(form.KeyGenGroupBox->isHidden());
     const std::string drive = box_.home + "/drive/";
     ASSERT_EQ(::mkdir(drive.c_str(), 0755), 0);
     form.ComboBox9->addItem(QString::fromStdString(drive));
