@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -121,7 +122,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     StaticText1->setMinimumHeight(34);
     treeLay->addWidget(ObjTree, 1);
     treeLay->addWidget(StaticText1);
-    top->addWidget(treeBox, 1);
+    top->addWidget(treeBox, 2);
 
     auto* right = new QVBoxLayout;
     auto* objBox = new QGroupBox(QStringLiteral("Объект"), central);
@@ -228,7 +229,6 @@ TMainForm::TMainForm() : editor_(ctx_) {
     buttons->addWidget(BitBtn5, 1, 1);
     buttons->addWidget(BitBtn10, 1, 2);
     g->addLayout(buttons, row++, 0, 1, 4);
-    right->addWidget(objBox);
 
     auto* planBox = new QGroupBox(QStringLiteral("План и звук"), central);
     auto* pg = new QGridLayout(planBox);
@@ -247,7 +247,14 @@ TMainForm::TMainForm() : editor_(ctx_) {
     pg->addWidget(Edit3, 1, 1);
     pg->addWidget(openPlan, 1, 2);
     pg->addWidget(closePlan, 1, 3);
+    // The object panel and the settings of the complex, one page each, so that every page has
+    // the window's whole height.
     SettingsPages = new QTabWidget(central);
+    auto* objPage = new QWidget(SettingsPages);
+    auto* objLay = new QVBoxLayout(objPage);
+    objLay->addWidget(objBox);
+    objLay->addStretch(1);
+    SettingsPages->addTab(objPage, QStringLiteral("Объект"));
     auto* planPage = new QWidget(SettingsPages);
     auto* planLay = new QVBoxLayout(planPage);
     planLay->addWidget(planBox);
@@ -274,9 +281,9 @@ TMainForm::TMainForm() : editor_(ctx_) {
     og->addWidget(Button5, 2, 1);
     og->addWidget(Button6, 2, 2);
     planLay->addWidget(opBox, 1);
-    SettingsPages->addTab(planPage, QStringLiteral("План и операторы"));
+    SettingsPages->addTab(planPage, QStringLiteral("План, операторы"));
     SettingsPages->addTab(buildPortsPage(), QStringLiteral("COM-порты"));
-    SettingsPages->addTab(buildLinksPage(), QStringLiteral("Видео и интеграция"));
+    SettingsPages->addTab(buildLinksPage(), QStringLiteral("Связь"));
 
     QWidget* dbPage = buildDatabasePage();
     KeyGenGroupBox = new QGroupBox(QStringLiteral("Ключ администратора"), dbPage);
@@ -305,7 +312,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     kg->addWidget(ComboBox34, 2, 1);
     dbPage->layout()->addWidget(KeyGenGroupBox);
     static_cast<QVBoxLayout*>(dbPage->layout())->addStretch(1);
-    SettingsPages->addTab(dbPage, QStringLiteral("База данных и ключ"));
+    SettingsPages->addTab(dbPage, QStringLiteral("База данных"));
     right->addWidget(SettingsPages, 1);
     connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
     connect(BitBtn9, &QPushButton::clicked, this, [this] { BitBtn9Click(); });
@@ -313,9 +320,12 @@ TMainForm::TMainForm() : editor_(ctx_) {
     connect(Button4, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Add); });
     connect(Button5, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Edit); });
     connect(Button6, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Delete); });
-    top->addLayout(right, 1);
+    top->addLayout(right, 3);
     setCentralWidget(central);
-    resize(1180, 820);
+    // Large enough for every page, but never beyond the screen.
+    QSize size(1000, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableSize());
+    resize(size);
 
     auto* file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->addAction(QStringLiteral("Создать"), QKeySequence::New, this, [this] { FileNewItemClick(); });
@@ -1118,6 +1128,14 @@ QSpinBox* spin(QWidget* parent, int lo, int hi, int step) {
 
 }  // namespace
 
+// A button that puts this host's name into field.
+QPushButton* TMainForm::hostNameButton(QWidget* parent, QLineEdit* field) {
+    auto* b = new QPushButton(QStringLiteral("Имя компьютера"), parent);
+    b->setToolTip(QStringLiteral("Имя этого компьютера"));
+    connect(b, &QPushButton::clicked, this, [this, field] { HostNameClick(field); });
+    return b;
+}
+
 QWidget* TMainForm::buildPortsPage() {
     auto* page = new QWidget(SettingsPages);
     auto* lay = new QGridLayout(page);
@@ -1200,8 +1218,7 @@ QWidget* TMainForm::buildLinksPage() {
     ComboBox15 = new QComboBox(VideoGroupBox);
     ComboBox15->addItems({QStringLiteral("Выкл"), QStringLiteral("Lomar-М-ТВ"), QStringLiteral("Lomar")});
     Edit7 = new QLineEdit(VideoGroupBox);
-    BitBtn11 = new QPushButton(QStringLiteral("Имя компьютера"), VideoGroupBox);
-    BitBtn11->setToolTip(QStringLiteral("Имя этого компьютера"));
+    BitBtn11 = hostNameButton(VideoGroupBox, Edit7);
     vg->addWidget(new QLabel(QStringLiteral("Режим"), VideoGroupBox), 0, 0);
     vg->addWidget(ComboBox15, 0, 1, 1, 2);
     vg->addWidget(new QLabel(QStringLiteral("Cервер"), VideoGroupBox), 1, 0);
@@ -1209,7 +1226,6 @@ QWidget* TMainForm::buildLinksPage() {
     vg->addWidget(BitBtn11, 1, 2);
     lay->addWidget(VideoGroupBox);
     connect(ComboBox15, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox15Change(); });
-    connect(BitBtn11, &QPushButton::clicked, this, [this] { HostNameClick(Edit7); });
 
     BridgeGroupBox = new QGroupBox(QStringLiteral("Lomar-M-Ulmen"), page);
     auto* bg = new QHBoxLayout(BridgeGroupBox);
@@ -1225,13 +1241,11 @@ QWidget* TMainForm::buildLinksPage() {
     IntegrationGroupBox = new QGroupBox(QStringLiteral("Интеграция с внешним ПО"), page);
     auto* ig = new QGridLayout(IntegrationGroupBox);
     Edit15 = new QLineEdit(IntegrationGroupBox);
-    BitBtn12 = new QPushButton(QStringLiteral("Имя компьютера"), IntegrationGroupBox);
-    BitBtn12->setToolTip(QStringLiteral("Имя этого компьютера"));
+    BitBtn12 = hostNameButton(IntegrationGroupBox, Edit15);
     ig->addWidget(new QLabel(QStringLiteral("Сервер и БД"), IntegrationGroupBox), 0, 0);
     ig->addWidget(Edit15, 0, 1);
     ig->addWidget(BitBtn12, 0, 2);
     lay->addWidget(IntegrationGroupBox);
-    connect(BitBtn12, &QPushButton::clicked, this, [this] { HostNameClick(Edit15); });
 
     DevLineGroupBox = new QGroupBox(QStringLiteral("Интеграция с DevLine"), page);
     auto* dg = new QHBoxLayout(DevLineGroupBox);
@@ -1264,8 +1278,7 @@ QWidget* TMainForm::buildDatabasePage() {
     ComboBox13 = new QComboBox(MySqlGroupBox);
     ComboBox13->addItems({QStringLiteral("Выкл"), QStringLiteral("Вкл")});
     Edit6 = new QLineEdit(MySqlGroupBox);
-    BitBtn7 = new QPushButton(QStringLiteral("Имя компьютера"), MySqlGroupBox);
-    BitBtn7->setToolTip(QStringLiteral("Имя этого компьютера"));
+    BitBtn7 = hostNameButton(MySqlGroupBox, Edit6);
     CSpinEdit11 = spin(MySqlGroupBox, 0, 9999, 1);
     Edit10 = new QLineEdit(MySqlGroupBox);
     Edit11 = new QLineEdit(MySqlGroupBox);
@@ -1290,7 +1303,6 @@ QWidget* TMainForm::buildDatabasePage() {
     mg->setColumnStretch(1, 1);
     mg->setColumnStretch(4, 1);
     lay->addWidget(MySqlGroupBox);
-    connect(BitBtn7, &QPushButton::clicked, this, [this] { HostNameClick(Edit6); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     BackupGroupBox = new QGroupBox(QStringLiteral("Резервное копирование"), page);

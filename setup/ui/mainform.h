@@ -247,6 +247,7 @@ private:
     void syncLabels();  // labels follow their fields' visibility
     void buildPopupMenu();
     void applyMenuState();
+    QPushButton* hostNameButton(QWidget* parent, QLineEdit* field);
     QWidget* buildPortsPage();
     QWidget* buildLinksPage();
     QWidget* buildDatabasePage();

@@ -7,10 +7,8 @@
 #include "common/prompt.h"
 #include "setup/ui/mainform.h"
 #include "tests/setup/setuprecords.h"
-#include "tests/support/programsandbox.h"
-#include "tests/support/testfakes.h"
+#include "tests/setup/setupwindowfixture.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -30,24 +28,12 @@ using namespace kavox::setup;
 
 namespace {
 
-class WardsetupSettings : public ::testing::Test {
+class WardsetupSettings : public kavox::setup::testing::SetupWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_wardsetup_settings";
-        static char* argv[] = {name, nullptr};
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-    void SetUp() override {
-        ::setenv("KAVOX_HOME", box_.home.c_str(), 1);
-        ::setenv("KAVOX_RUNTIME_DIR", box_.run.c_str(), 1);
-        SetPrompt(&prompt_);
-    }
     void TearDown() override {
-        SetPrompt(nullptr);
         EXPECT_EQ(prompt_.pending(), 0u);
         EXPECT_TRUE(prompt_.failures().empty());
+        SetupWindowTest::TearDown();
     }
 
     TreeNode* put(TMainForm& form, int type, int n1, int n2, int n3) {
@@ -64,9 +50,6 @@ protected:
         std::ofstream f(box_.home + "/" + name, std::ios::binary);
         f << text;
     }
-
-    testsupport::ProgramSandbox box_{"kavox-setup-settings"};
-    ScriptedPrompt prompt_;
 };
 
 }  // namespace
