@@ -11,6 +11,7 @@
 #include "setup/ui/mainform.h"
 #include "setup/ui/operatordlg.h"
 #include "tests/server/status/statusfixture.h"
+#include "tests/setup/setupwindowfixture.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/testfakes.h"
 
@@ -57,23 +58,14 @@ std::string lastPromptLine(const ProgramSandbox& box) {
     return lines.empty() ? std::string() : lines.back();
 }
 
-class WardsetupWindow : public ::testing::Test {
+class WardsetupWindow : public kavox::setup::testing::SetupWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_wardsetup_window";
-        static char* argv[] = {name, nullptr};
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        ::setenv("KAVOX_HOME", box_.home.c_str(), 1);
-        ::setenv("KAVOX_RUNTIME_DIR", box_.run.c_str(), 1);
-        SetPrompt(&prompt_);
+        SetupWindowTest::SetUp();
         SetProcessLauncher(&launcher_);
     }
     void TearDown() override {
-        SetPrompt(nullptr);
+        SetupWindowTest::TearDown();
         SetProcessLauncher(nullptr);
     }
 
@@ -90,8 +82,6 @@ protected:
         return form.document().tree.nodes().back();
     }
 
-    ProgramSandbox box_{"kavox-setup-window"};
-    ScriptedPrompt prompt_;
     RecordingProcessLauncher launcher_;
 };
 
