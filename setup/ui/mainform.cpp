@@ -477,6 +477,18 @@ void TMainForm::readLangFile(const std::string& path) {
     settingsTexts_.InfoStr99 = t("WARDSETUP", "WARDSETUPInfoStr99");
     settingsTexts_.MsgStr7 = MsgStr7_;
     settingsTexts_.MsgStr27 = panelTexts_.MsgStr27;
+    // Lists built from the texts: "off" and "on", the video modes of the editions without their
+    // own list.
+    const QString off = q(t("TABLE1STRINGS", "Table1Str11"));
+    for (QComboBox* box : {ComboBox14, ComboBox5, ComboBox21, ComboBox22, ComboBox24, ComboBox7})
+        box->setItemText(0, off);
+    ComboBox13->setItemText(0, off);
+    ComboBox13->setItemText(1, q(t("TABLE1STRINGS", "Table1Str12")));
+    if (Edition != kEditionLomarTv) {
+        ComboBox15->setItemText(0, off);
+        ComboBox15->setItemText(1, q(t("MSGSTRING", "MsgStr36")));
+        ComboBox15->setItemText(2, q(t("MSGSTRING", "MsgStr35")));
+    }
     setWindowTitle(q(t("WARDSETUP", "Caption")));
     ComboBox16->clear();
     for (const auto& s : TypeListTexts(Edition, panelTexts_))

@@ -303,3 +303,60 @@ TEST_F(WardsetupSettings, ChoosersAndStartModeSurviveSaveNewAndOpen) {
     EXPECT_EQ(form.ComboBox7->currentIndex(), 0);
     form.close();
 }
+
+TEST_F(WardsetupSettings, OffAndOnEntriesAndVideoModesComeFromTheLanguageFile) {
+    writeFile("lang1.ini",
+              "[TABLE1STRINGS]\r\nTable1Str11=Off\r\nTable1Str12=On\r\n[MSGSTRING]\r\nMsgStr35=Matrix\r\n"
+              "MsgStr36=Video\r\n");
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    for (QComboBox* box : {form.ComboBox14, form.ComboBox5, form.ComboBox21, form.ComboBox22, form.ComboBox24,
+                           form.ComboBox7, form.ComboBox13})
+        EXPECT_EQ(box->itemText(0), QStringLiteral("Off"));
+    EXPECT_EQ(form.ComboBox13->itemText(1), QStringLiteral("On"));
+    EXPECT_EQ(form.ComboBox14->itemText(12), QStringLiteral("COM12"));
+    // The Kavo, Voskel and relay lists keep their own "ВЫКЛ".
+    for (QComboBox* box : {form.ComboBox4, form.ComboBox10, form.ComboBox12})
+        EXPECT_EQ(box->itemText(0), QStringLiteral("ВЫКЛ"));
+    ASSERT_EQ(form.ComboBox15->count(), 3);
+    EXPECT_EQ(form.ComboBox15->itemText(0), QStringLiteral("Off"));
+    EXPECT_EQ(form.ComboBox15->itemText(1), QStringLiteral("Video"));
+    EXPECT_EQ(form.ComboBox15->itemText(2), QStringLiteral("Matrix"));
+    form.close();
+}
+
+TEST_F(WardsetupSettings, LomarTvEditionOffersItsOwnVideoModesAndStoresAutoAsOff) {
+    writeFile("lomarmtv.ver", "");
+    writeFile("lomarmtv_cfg.ini", "[DEVICE_0]\r\nName=A\r\nSerNum=12\r\n");
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    ASSERT_EQ(form.Edition, kEditionLomarTv);
+    ASSERT_EQ(form.ComboBox15->count(), 4);
+    EXPECT_EQ(form.ComboBox15->itemText(3), QStringLiteral("Порт, Lyrne"));
+    EXPECT_TRUE(form.MySqlGroupBox->isHidden());
+    EXPECT_FALSE(form.KeyGenGroupBox->isHidden());
+    EXPECT_TRUE(form.ComboBox34->isHidden());
+
+    const std::string file = box_.home + "/kavox.ini";
+    form.chooseFile = [&](bool, const std::string&) { return file; };
+    struct Case {
+        int mode;
+        const char* use;
+        const char* port;
+        int shownAfterOpen;
+    };
+    // "Авто" is saved as off; "Порт, Lyrne" as mode 3 with [PORT] Use 1 and shown again on Open.
+    for (const Case& c : {Case{2, "0", "0", 0}, Case{3, "3", "1", 3}, Case{1, "1", "0", 1}}) {
+        SCOPED_TRACE(c.mode);
+        choose(form.ComboBox15, c.mode);
+        ASSERT_EQ(form.ComboBox15->currentIndex(), c.mode);
+        ASSERT_TRUE(form.FileSaveItemClick());
+        IniFile ini;
+        ASSERT_TRUE(ini.load(file));
+        EXPECT_EQ(ini.readString("LOMARMTV", "Use", ""), c.use);
+        EXPECT_EQ(ini.readString("PORT", "Use", ""), c.port);
+        ASSERT_TRUE(form.FileOpenItemClick());
+        EXPECT_EQ(form.ComboBox15->currentIndex(), c.shownAfterOpen);
+    }
+    form.close();
+}
