@@ -35,11 +35,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -267,6 +269,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     AdvStringGrid1->setHorizontalHeaderLabels({QStringLiteral("N"), QStringLiteral("Фамилия"), QStringLiteral("Имя"),
                                                QStringLiteral("Отчество"), QStringLiteral("Пароль")});
     AdvStringGrid1->verticalHeader()->hide();
+    AdvStringGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     AdvStringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     AdvStringGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -872,14 +875,28 @@ void TMainForm::ComboBox26Change() {
     const bool with = ComboBox26->currentIndex() == 0;
     doc_.cfg.setInteger("OPERATORS", "Use", with ? 1 : 0);
     doc_.cfg.operators.Enabled = with;
+    // Without operators the grid looks like a button face, shows no selection and takes no
+    // input, and its three buttons are off.
+    QPalette palette = AdvStringGrid1->palette();
+    palette.setColor(QPalette::Base, with ? AdvStringGrid1->style()->standardPalette().color(QPalette::Base)
+                                          : palette.color(QPalette::Button));
+    AdvStringGrid1->setPalette(palette);
+    AdvStringGrid1->setSelectionMode(with ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    if (!with) AdvStringGrid1->clearSelection();
+    AdvStringGrid1->setEnabled(with);
+    for (QPushButton* b : {Button4, Button5, Button6})
+        b->setEnabled(with);
 }
 
 void TMainForm::fillOperatorGrid() {
     const auto& list = doc_.cfg.operators;
     AdvStringGrid1->clearContents();
     AdvStringGrid1->setRowCount(std::max(1, list.Count));
+    // The number column is centred, the other cells are left-aligned, all vertically centred.
     auto cell = [&](int row, int col, const std::string& text) {
-        AdvStringGrid1->setItem(row, col, new QTableWidgetItem(text == operators::kNullText ? QString() : q(text)));
+        auto* item = new QTableWidgetItem(text == operators::kNullText ? QString() : q(text));
+        item->setTextAlignment(Qt::AlignVCenter | (col == 0 ? Qt::AlignHCenter : Qt::AlignLeft));
+        AdvStringGrid1->setItem(row, col, item);
     };
     for (int k = 0; k < list.Count; ++k) {
         const auto& e = list.Operators[static_cast<std::size_t>(k)];

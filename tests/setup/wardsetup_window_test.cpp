@@ -253,6 +253,12 @@ TEST_F(WardsetupWindow, SecondInstanceAndTheConsoleAreRefusedWithTheirTexts) {
 TEST_F(WardsetupWindow, OperatorDialogMasksThePasswordKeepsItselfOpenOnARefusalAndFillsTheGrid) {
     TMainForm form;
     ASSERT_TRUE(form.FormCreate());
+    // Without operators the grid and its buttons are off.
+    EXPECT_FALSE(form.AdvStringGrid1->isEnabled());
+    EXPECT_FALSE(form.Button4->isEnabled());
+    choose(form.ComboBox26, 0);
+    EXPECT_TRUE(form.AdvStringGrid1->isEnabled());
+    EXPECT_TRUE(form.Button4->isEnabled());
     // Change and delete need operators.
     prompt_.expect("В файле конфигурации отсутствует информация об операторах комплекса!", PromptButton::Ok, "Ошибка");
     form.Button5->click();
@@ -278,6 +284,8 @@ TEST_F(WardsetupWindow, OperatorDialogMasksThePasswordKeepsItselfOpenOnARefusalA
     EXPECT_EQ(form.AdvStringGrid1->item(0, 1)->text(), QStringLiteral("Иванов"));
     EXPECT_EQ(form.AdvStringGrid1->item(0, 2)->text(), QString()) << "(null) shows blank";
     EXPECT_EQ(form.AdvStringGrid1->item(0, 4)->text(), QStringLiteral("+"));
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 0)->textAlignment(), int(Qt::AlignVCenter | Qt::AlignHCenter));
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 1)->textAlignment(), int(Qt::AlignVCenter | Qt::AlignLeft));
     // Edit shows the stored fields; "(null)" as an empty field.
     form.AdvStringGrid1->setCurrentCell(0, 1);
     form.operatorDialog = [&](setup::TOperatorDlg& dlg) {
@@ -286,6 +294,12 @@ TEST_F(WardsetupWindow, OperatorDialogMasksThePasswordKeepsItselfOpenOnARefusalA
         dlg.CancelBtn->click();
     };
     form.Button5->click();
+    // Back to "Без операторов": the grid keeps its rows but takes no input.
+    choose(form.ComboBox26, 1);
+    EXPECT_FALSE(form.AdvStringGrid1->isEnabled());
+    EXPECT_FALSE(form.Button5->isEnabled());
+    EXPECT_EQ(form.AdvStringGrid1->selectionMode(), QAbstractItemView::NoSelection);
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 1)->text(), QStringLiteral("Иванов"));
     EXPECT_EQ(prompt_.pending(), 0u);
     EXPECT_TRUE(prompt_.failures().empty());
 }
