@@ -22,14 +22,17 @@ struct ListDef {
 
 ListDef defOf(PortList list) {
     switch (list) {
+        // Sensors and outputs follow their own channel's port, the Ulmen cameras the second
+        // channel's (TreePictureOf): every channel list repaints all three types, so a picture
+        // after a port change is the one Open and Add give for the same settings.
         case PortList::Ulmen1:
             return {"ULMEN", "UlmenM_PortNum1", kPortUlmen, {3, 4, 41}};
         case PortList::Ulmen2:
-            return {"ULMEN", "UlmenM_PortNum2", kPortUlmen, {3, 4}};
+            return {"ULMEN", "UlmenM_PortNum2", kPortUlmen, {3, 4, 41}};
         case PortList::Ulmen3:
-            return {"ULMEN", "UlmenM_PortNum3", kPortUlmen, {3, 4}};
+            return {"ULMEN", "UlmenM_PortNum3", kPortUlmen, {3, 4, 41}};
         case PortList::Ulmen4:
-            return {"ULMEN", "UlmenM_PortNum4", kPortUlmen, {3, 4}};
+            return {"ULMEN", "UlmenM_PortNum4", kPortUlmen, {3, 4, 41}};
         case PortList::Lomar:
             return {"LOMAR", "Port", kPortLomar, {5}};
         case PortList::Voskel:
