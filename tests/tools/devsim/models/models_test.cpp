@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,27 +73,50 @@ Bytes withSum(Bytes frame) {
     return frame;
 }
 
+// A simulator serving one UDP line of a family on a loopback address, with the devices the
+// script lines make, and a client of the line.
+struct UdpLineSim {
+    UdpLineSim(const char* host, const std::string& family, const std::vector<std::string>& devices)
+        : port(FreeUdpPort(host)), line(std::string(host) + ":" + std::to_string(port)), client(port, host) {
+        ok = port > 0 && !script.apply(family + " " + line);
+        for (const auto& d : devices)
+            ok = ok && !script.apply("dev " + line + " " + d);
+        if (ok) sim.start();
+    }
+    kavox::testsupport::TempFolder home{"kavox-devsim-udp"};
+    const int port;
+    const std::string line;
+    kavox::devsim::Simulator sim{home.path};
+    kavox::devsim::Script script{sim};
+    UdpClient client;
+    bool ok = false;
+};
+
+// One exchange: a request as the program sends it and the answer expected byte for byte.
+struct Step {
+    const char* what;
+    std::string before;  // control command run first ("" none)
+    Bytes request;
+    Bytes answer;  // empty: no answer within 300 ms
+};
+
+void runSteps(UdpLineSim& s, std::span<const Step> steps) {
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.before.empty()) control(s.script, step.before);
+        EXPECT_EQ(s.client.ask(step.request, step.answer.empty() ? 300ms : 1000ms), step.answer);
+    }
+}
+
 }  // namespace
 
 TEST(PemoIpOverUdp, AnswersAClientOnLoopbackAsItsStateIsSteered) {
-    kavox::testsupport::TempFolder home("kavox-devsim-udp");
-    const int port = FreeUdpPort();
-    ASSERT_GT(port, 0);
-    const std::string line = "127.0.0.2:" + std::to_string(port);
-    kavox::devsim::Simulator sim(home.path);
-    kavox::devsim::Script script(sim);
-    ASSERT_FALSE(script.apply("pemoip " + line));
-    ASSERT_FALSE(script.apply("dev " + line + " 255 inputs 05"));
-    sim.start();
-    UdpClient client(port);
+    UdpLineSim s("127.0.0.2", "pemoip", {"255 inputs 05"});
+    ASSERT_TRUE(s.ok);
+    const std::string& line = s.line;
+    auto& script = s.script;
+    auto& client = s.client;
 
-    // Each step: a request as the program sends it, the answer expected byte for byte.
-    struct Step {
-        const char* what;
-        std::string before;  // control command run first ("" none)
-        Bytes request;
-        Bytes answer;
-    };
     const Step steps[] = {
         {"state: inputs 1 and 3 in alarm and latched, all switched on",
          "",
@@ -115,16 +139,12 @@ TEST(PemoIpOverUdp, AnswersAClientOnLoopbackAsItsStateIsSteered) {
         {"a request with a bad checksum is not answered", "", {0xB5, 0xFF, 0x00, 0x22, 0x22}, {}},
         {"a silent block answers nothing", "dev " + line + " 255 silent", {0xB5, 0xFF, 0x00, 0x22, 0x21}, {}},
     };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.what);
-        if (!s.before.empty()) control(script, s.before);
-        EXPECT_EQ(client.ask(s.request, s.answer.empty() ? 300ms : 1000ms), s.answer);
-    }
+    runSteps(s, steps);
     control(script, "dev " + line + " 255 silent off");
 
     // A remote test runs for a while, then its result stays latched until the reset.
     EXPECT_EQ(client.ask({0xB5, 0xFF, 0x00, 0x21, 0x20}), (Bytes{0xB5, 0xFE, 0xFF, 0x00, 0x30, 0x2D}));
-    EXPECT_TRUE(sim.received(line).size() > 0);
+    EXPECT_TRUE(s.sim.received(line).size() > 0);
     Bytes state = client.ask({0xB5, 0xFF, 0x00, 0x22, 0x21});
     ASSERT_EQ(state.size(), 10u);
     EXPECT_EQ(state[6] & 0xC0, 0x80);  // running, nothing latched yet
@@ -143,29 +163,14 @@ TEST(PemoIpOverUdp, AnswersAClientOnLoopbackAsItsStateIsSteered) {
 }
 
 TEST(KavoDevicesOverUdp, BrisaTavelAndProcessingUnitsAnswerTheirStatePollsOnALoopbackLine) {
-    kavox::testsupport::TempFolder home("kavox-devsim-udp-kavo");
-    const int port = FreeUdpPort("127.0.0.3");
-    ASSERT_GT(port, 0);
-    const std::string line = "127.0.0.3:" + std::to_string(port);
-    kavox::devsim::Simulator sim(home.path);
-    kavox::devsim::Script script(sim);
-    ASSERT_FALSE(script.apply("kavo " + line));
-    ASSERT_FALSE(script.apply("dev " + line + " 5 kind brisa"));
-    ASSERT_FALSE(script.apply("dev " + line + " 3 kind brisam"));
-    ASSERT_FALSE(script.apply("dev " + line + " 4 kind ombra"));
-    sim.start();
-    UdpClient client(port, "127.0.0.3");
+    UdpLineSim s("127.0.0.3", "kavo", {"5 kind brisa", "3 kind brisam", "4 kind ombra"});
+    ASSERT_TRUE(s.ok);
+    const std::string& line = s.line;
 
     // The Brisa/Tavel unit at 5: short state poll 2E, reply 33 with three bytes (byte 5 bit 1
     // element 1 triggered, kept until 24).
     const Bytes unitPoll = withSum({0xB5, 0x05, 0x00, 0x2E});
     ASSERT_EQ(unitPoll, (Bytes{0xB5, 0x05, 0x00, 0x2E, 0x33}));
-    struct Step {
-        const char* what;
-        std::string before;
-        Bytes request;
-        Bytes answer;
-    };
     const Step steps[] = {
         {"quiet", "", unitPoll, withSum({0xB5, 0xFE, 0x05, 0x03, 0x33, 0x00, 0x00, 0x00})},
         {"element 1 triggered", "dev " + line + " 5 alarm 1", unitPoll,
@@ -177,11 +182,7 @@ TEST(KavoDevicesOverUdp, BrisaTavelAndProcessingUnitsAnswerTheirStatePollsOnALoo
         {"quiet again", "", unitPoll, withSum({0xB5, 0xFE, 0x05, 0x03, 0x33, 0x00, 0x00, 0x00})},
         {"another address's request is not answered by it", "", withSum({0xB5, 0x06, 0x00, 0x2E}), {}},
     };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.what);
-        if (!s.before.empty()) control(script, s.before);
-        EXPECT_EQ(client.ask(s.request, s.answer.empty() ? 300ms : 1000ms), s.answer);
-    }
+    runSteps(s, steps);
 
     // The processing units: extended state poll 2E, reply 31 with the section byte, the device
     // byte (bit 0 ready) and the units (Brisa-M: one byte each for 52 units; Ombra: one nibble
@@ -203,10 +204,10 @@ TEST(KavoDevicesOverUdp, BrisaTavelAndProcessingUnitsAnswerTheirStatePollsOnALoo
         const Bytes poll = withSum({0xB5, u.addr, 0xFE, 0x00, 0x2E});
         Bytes quiet{0xB5, 0xFE, u.addr, u.length, 0x31, 0x00, 0x01};
         quiet.resize(5 + u.length, 0x00);
-        EXPECT_EQ(client.ask(poll), withSum(quiet));
+        EXPECT_EQ(s.client.ask(poll), withSum(quiet));
 
-        control(script, "dev " + line + " " + std::to_string(u.addr) + " unit " + u.unit);
-        const Bytes got = client.ask(poll);
+        control(s.script, "dev " + line + " " + std::to_string(u.addr) + " unit " + u.unit);
+        const Bytes got = s.client.ask(poll);
         ASSERT_EQ(got.size(), 6u + u.length);
         EXPECT_EQ(Bytes(got.begin(), got.begin() + 5), (Bytes{0xB5, 0xFE, u.addr, u.length, 0x31}));
         EXPECT_EQ(withSum(Bytes(got.begin(), got.end() - 1)), got);
@@ -214,7 +215,7 @@ TEST(KavoDevicesOverUdp, BrisaTavelAndProcessingUnitsAnswerTheirStatePollsOnALoo
         for (size_t k = 2; k < u.length; ++k)
             EXPECT_EQ(got[5 + k], k == u.unitByte ? u.unitBits : 0x00) << "payload byte " << k;
     }
-    const auto heard = script.control("received " + line + " 3");
+    const auto heard = s.script.control("received " + line + " 3");
     ASSERT_TRUE(heard.ok);
     EXPECT_EQ(heard.text, "B5 03 FE 00 2E 2F\nB5 03 FE 00 2E 2F\n");
 }
