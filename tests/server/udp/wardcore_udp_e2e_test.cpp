@@ -1,8 +1,8 @@
 // The built wardcore with two UDP lines (a Pemo-IP block of devsim on each of two loopback
 // addresses), its journal in the test MariaDB and a subscribed integration client: an alarm of an
-// input of the second block is recorded once in the shift table and as one MySQL `events` row
-// that names the second line, and the client's push carries that line's address and port. Every
-// process started here is stopped by its process id.
+// input of the second block is recorded once in the shift table (readable while the server runs)
+// and as one MySQL `events` row that names the second line, and the client's push carries that
+// line's address and port. Every process started here is stopped by its process id.
 #include "common/cp1251.h"
 #include "common/installkey.h"
 #include "server/journal/eventsschema.h"
