@@ -40,6 +40,7 @@ void TMainForm::CreateUdpLines() {
     UdpLines = std::make_unique<kavox::udp::UdpLines>(kavox::udp::UdpLinesEnv{
         *Tables->Kavo2Sys, startup_.UdpAddressList, Tree, PollConsoleView, *LinePoll,
         [&recorder](const kavox::journal::EventArgs& a, int line) { recorder.AddUdpEvent(a, line); },
+        [&recorder] { recorder.flushAndCount(); },
         startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2, kavox::GetClock(),
         // From a poll thread: the main thread runs the waiting steps from its event loop.
         [this] {
