@@ -184,10 +184,12 @@ TEST(ServerLinkWardcore, ThePacketsThePageTestsFeedOnAreWhatWardcoreSends) {
     ASSERT_GT(pid, 0);
 
     Page page;
-    XMLapi api([&](const std::string& s) {
-        std::lock_guard lock(page.mutex);
-        page.calls.push_back(s);
-    }, [](const std::string&) {});
+    XMLapi api(
+        [&](const std::string& s) {
+            std::lock_guard lock(page.mutex);
+            page.calls.push_back(s);
+        },
+        [](const std::string&) {});
     api.setServer("127.0.0.1", port, 5);
     ASSERT_TRUE(api.Run(""));
     auto ctl = [&](const std::string& command) {
@@ -197,13 +199,17 @@ TEST(ServerLinkWardcore, ThePacketsThePageTestsFeedOnAreWhatWardcoreSends) {
     std::vector<std::pair<std::string, std::string>> recorded;  // file name, packet
 
     // The tree once the line has been polled: the sensors in norm, the output off.
-    ASSERT_FALSE(page.waitPacket(0, [](const std::string& p) { return p.find("type=\"InitialStatus\"") != std::string::npos; }, 30s).empty())
+    ASSERT_FALSE(
+        page.waitPacket(
+                0, [](const std::string& p) { return p.find("type=\"InitialStatus\"") != std::string::npos; }, 30s)
+            .empty())
         << page.all() << box.output();
     std::string tree;
     for (int i = 0; i < 100 && tree.empty(); ++i) {
         const std::size_t from = page.size();
         api.SendCommand(R"(<KavoPlusPacket type="Commands"><Commands><Command id="0"/></Commands></KavoPlusPacket>)");
-        const std::string p = page.waitPacket(from, [](const std::string& p) { return p.find("type=\"InitialStatus\"") != std::string::npos; }, 5s);
+        const std::string p = page.waitPacket(
+            from, [](const std::string& p) { return p.find("type=\"InitialStatus\"") != std::string::npos; }, 5s);
         if (hasState(p, complex::kGateSensorId, 1) && hasState(p, complex::kSouthSensorId, 1) &&
             hasState(p, complex::kOutputId, 100))
             tree = p;
@@ -216,7 +222,8 @@ TEST(ServerLinkWardcore, ThePacketsThePageTestsFeedOnAreWhatWardcoreSends) {
     // An alarm raised on the simulator.
     std::size_t from = page.size();
     ctl("dev 3 5 alarm on");
-    const std::string alarm = page.waitPacket(from, [&](const std::string& p) { return hasState(p, complex::kGateSensorId, 20); }, 20s);
+    const std::string alarm = page.waitPacket(
+        from, [&](const std::string& p) { return hasState(p, complex::kGateSensorId, 20); }, 20s);
     ASSERT_FALSE(alarm.empty()) << page.all();
     EXPECT_EQ(alarm.rfind("<KavoPlusPacket type=\"EventsAndStates\">", 0), 0u) << alarm;
     recorded.emplace_back("alarm.xml", alarm);
@@ -226,21 +233,24 @@ TEST(ServerLinkWardcore, ThePacketsThePageTestsFeedOnAreWhatWardcoreSends) {
     api.SendCommand("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"101\"/><device id=\"" +
                     std::to_string(complex::kOutputId) +
                     "\" level=\"1\" type=\"12\" num1=\"0\" num2=\"1\" num3=\"3\"/></Commands></KavoPlusPacket>");
-    const std::string on = page.waitPacket(from, [&](const std::string& p) { return hasState(p, complex::kOutputId, 1001); }, 20s);
+    const std::string on = page.waitPacket(
+        from, [&](const std::string& p) { return hasState(p, complex::kOutputId, 1001); }, 20s);
     ASSERT_FALSE(on.empty()) << page.all();
     recorded.emplace_back("remote-on.xml", on);
 
     // The alarms reset, as the page's reset button asks for it.
     from = page.size();
     api.SendCommand("<KavoPlusPacket type=\"AlarmsReset\"></KavoPlusPacket>");
-    const std::string reset = page.waitPacket(from, [](const std::string& p) { return p.find("<state id=\"1903\"") != std::string::npos; }, 20s);
+    const std::string reset = page.waitPacket(
+        from, [](const std::string& p) { return p.find("<state id=\"1903\"") != std::string::npos; }, 20s);
     ASSERT_FALSE(reset.empty()) << page.all();
     recorded.emplace_back("alarms-reset.xml", reset);
 
     // The Pemo-IP block falls silent: its input and output lose their link.
     from = page.size();
     ctl("dev 3 101 silent");
-    const std::string lost = page.waitPacket(from, [&](const std::string& p) { return hasState(p, complex::kInputId, 10); }, 60s);
+    const std::string lost = page.waitPacket(
+        from, [&](const std::string& p) { return hasState(p, complex::kInputId, 10); }, 60s);
     ASSERT_FALSE(lost.empty()) << page.all();
     recorded.emplace_back("no-link.xml", lost);
 
@@ -269,7 +279,8 @@ TEST(ServerLinkWardcore, ThePacketsThePageTestsFeedOnAreWhatWardcoreSends) {
     }
     for (std::size_t i = 1; i < recorded.size(); ++i) {
         const std::string stored = testsupport::readFile(folder + recorded[i].first);
-        EXPECT_EQ(stored.rfind("<KavoPlusPacket type=\"EventsAndStates\"><devices><device ", 0), 0u) << recorded[i].first;
+        EXPECT_EQ(stored.rfind("<KavoPlusPacket type=\"EventsAndStates\"><devices><device ", 0), 0u)
+            << recorded[i].first;
         for (const auto& block : deviceBlocks(stored))
             EXPECT_NE(std::find(sent.begin(), sent.end(), withoutTimes(block)), sent.end())
                 << recorded[i].first << ": " << block

@@ -89,11 +89,10 @@ TEST_F(PageWardcoreE2e, TheTreeAnAlarmAndACommandTravelBetweenThePageAndTheServe
     ASSERT_TRUE(EnsureScrambleKey(box.home + "/", key));
     const int port = testsupport::freeLowPort();
     ASSERT_GT(port, 0);
-    box.writeIni(complex::kavoxIni(
-        port, "[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(relay.port()) + "\r\nLogin=" +
-                  server().user + "\r\nPassword=" +
-                  text::toUtf8(EncodeScrambled(text::toCp1251(server().password), key)) + "\r\nDbName=" + scratchDb() +
-                  "\r\n"));
+    box.writeIni(complex::kavoxIni(port, "[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(relay.port()) +
+                                             "\r\nLogin=" + server().user + "\r\nPassword=" +
+                                             text::toUtf8(EncodeScrambled(text::toCp1251(server().password), key)) +
+                                             "\r\nDbName=" + scratchDb() + "\r\n"));
     testsupport::DevsimProcess sim(box.home, complex::devsimLines());
     ASSERT_TRUE(sim.ready);
     const pid_t pid = box.start(builtProgram("wardcore"));
@@ -122,10 +121,11 @@ TEST_F(PageWardcoreE2e, TheTreeAnAlarmAndACommandTravelBetweenThePageAndTheServe
     // The tree: every device in the list, the names intact; the sensors polled show "ok".
     ASSERT_TRUE(waitUntil([&] {
         return js("document.querySelectorAll('#devices-list option').length").toInt() == complex::kDeviceCount;
-    })) << logText() << box.output();
-    EXPECT_EQ(jsText(QString("document.querySelector('#devices-list option[value=d%1]').textContent")
-                         .arg(complex::kGroupId)),
-              std::string("+") + complex::kGroupName);
+    })) << logText()
+        << box.output();
+    EXPECT_EQ(
+        jsText(QString("document.querySelector('#devices-list option[value=d%1]').textContent").arg(complex::kGroupId)),
+        std::string("+") + complex::kGroupName);
     EXPECT_EQ(jsText(QString("document.querySelector('#devices-list option[value=d%1]').textContent")
                          .arg(complex::kSouthSensorId)),
               "\u00a0\u00a0\u00a0" + std::string(complex::kSouthSensorName));
@@ -133,7 +133,9 @@ TEST_F(PageWardcoreE2e, TheTreeAnAlarmAndACommandTravelBetweenThePageAndTheServe
     EXPECT_EQ(js("document.querySelectorAll('#messages-log li').length").toInt(), 0);
     ASSERT_TRUE(waitUntil([&] {
         return entryClass(complex::kGateSensorId) == "ok" && entryClass(complex::kOutputId) == "ok";
-    })) << entryClass(complex::kGateSensorId) << " " << entryClass(complex::kOutputId) << "\n" << logText();
+    })) << entryClass(complex::kGateSensorId)
+        << " " << entryClass(complex::kOutputId) << "\n"
+        << logText();
     EXPECT_NE(logText().find("Initial XML received"), std::string::npos);
 
     // An alarm raised on the simulator.
@@ -141,7 +143,8 @@ TEST_F(PageWardcoreE2e, TheTreeAnAlarmAndACommandTravelBetweenThePageAndTheServe
     EXPECT_EQ(alarm.stop(0, 20s), 0) << alarm.said();
     ASSERT_TRUE(waitUntil([&] { return entryClass(complex::kGateSensorId) == "alarm"; }, 20s)) << logText();
     const std::string line = jsText(
-        "Array.prototype.map.call(document.querySelectorAll('#messages-log li'), function (l) { return l.textContent; })"
+        "Array.prototype.map.call(document.querySelectorAll('#messages-log li'), function (l) { return l.textContent; "
+        "})"
         ".filter(function (t) { return t.indexOf('Датчик ворот - ') > 0; }).join('|')");
     EXPECT_NE(line.find(std::string(complex::kGateSensorName) + " - Тревога"), std::string::npos) << line;
     EXPECT_EQ(jsText(QString("String(activeAlarms.d%1)").arg(complex::kGateSensorId)), "20");
@@ -163,19 +166,26 @@ TEST_F(PageWardcoreE2e, TheTreeAnAlarmAndACommandTravelBetweenThePageAndTheServe
     ASSERT_EQ(items.toString().toStdString(), std::string(complex::kOutputName) + "|Включить");
     js("document.querySelector('#context-menu li:nth-child(2)').click(); 1");
     db::MySqlResult rows;
-    ASSERT_TRUE(waitUntil([&] {
-        return db.query("SELECT event_code, dev_name, dev_type, dev_num2, dev_num3 FROM events WHERE event_code = 1001",
-                        rows) &&
-               !rows.rows.empty();
-    }, 20s)) << db.errorText() << logText();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return db.query(
+                       "SELECT event_code, dev_name, dev_type, dev_num2, dev_num3 FROM events WHERE event_code = 1001",
+                       rows) &&
+                   !rows.rows.empty();
+        },
+        20s))
+        << db.errorText() << logText();
     EXPECT_EQ(rows.rows[0][1].value_or(""), complex::kOutputName);
     EXPECT_EQ(rows.rows[0][2].value_or(""), "12");
     EXPECT_EQ(rows.rows[0][3].value_or(""), "1");
     EXPECT_EQ(rows.rows[0][4].value_or(""), "3");
-    EXPECT_TRUE(waitUntil([&] {
-        return jsText("document.getElementById('messages-log').textContent")
-                   .find(std::string(complex::kOutputName) + " - Удал.ком. Вкл") != std::string::npos;
-    }, 20s)) << logText();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return jsText("document.getElementById('messages-log').textContent")
+                       .find(std::string(complex::kOutputName) + " - Удал.ком. Вкл") != std::string::npos;
+        },
+        20s))
+        << logText();
     std::string frames;
     EXPECT_TRUE(waitUntil([&] { return (frames = heard()).find("B5 FF 01 23 ") != std::string::npos; }, 20s)) << frames;
     EXPECT_TRUE(prompt_.asked().empty());

@@ -24,8 +24,8 @@ inline constexpr char kOutputName[] = "Выход 1";
 // kavox.ini (UTF-8; the sandbox writes it in Windows-1251) with the integration port and the
 // [MYSQL] section to use.
 inline std::string kavoxIni(int integrationPort, const std::string& mysqlSection = "[MYSQL]\r\nUse=0\r\n") {
-    return "[PARAMS]\r\nPlanType=1\r\n" + mysqlSection + "[INTEGRATION]\r\nUse=1\r\nPort=" +
-           std::to_string(integrationPort) +
+    return "[PARAMS]\r\nPlanType=1\r\n" + mysqlSection +
+           "[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(integrationPort) +
            "\r\nKeepAliveInterval=60\r\n"
            "[Kavo]\r\nKavoPortSpeed3=9600\r\nKavoPortInterval3=100\r\n"
            "[TREE]\r\nCount=6\r\n"
