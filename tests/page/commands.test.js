@@ -120,6 +120,10 @@ test('choosing a device in the list echoes the selection to the server', async (
   const devices = [{ id: 0, level: 0, type: 0, name: 'Комплекс' }, { id: 5, level: 1, type: 3, num: [1, 1, 1], name: 'Датчик' }];
   const view = await started(devices, true);
   try {
+    // The list is used from the pinned tool bar.
+    await view.page.hover('#panel');
+    await view.page.waitForSelector('#panel.open');
+    await view.page.check('#pin-btn');
     await view.page.selectOption('#devices-list', 'd5');
     assert.deepStrictEqual((await view.calls('sendCommand')).map((c) => c[1]),
       ['<KavoPlusPacket type="Commands"><Commands><Command id="1" /><device id="5"/></Commands></KavoPlusPacket>']);

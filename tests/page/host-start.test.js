@@ -147,6 +147,49 @@ test('a long pop-up queue folds to its first text, a count and its last two', as
   }
 });
 
+test('the tool bar is a tab that opens after 0.75 s over it; pinned it stays open above the plan and the log', async () => {
+  const view = await started('{}');
+  try {
+    await waitForGatherData(view);
+    await view.page.clock.install();
+    const state = () => view.page.evaluate(() => {
+      const panel = document.getElementById('panel');
+      return [panel.classList.contains('open'), document.getElementById('pin-btn').checked,
+        document.getElementById('devices-list').disabled, getComputedStyle(document.getElementById('drawing')).top];
+    });
+    assert.deepStrictEqual(await state(), [false, false, true, '0px']);
+    assert.ok((await view.page.$eval('#panel', (p) => p.getBoundingClientRect().width)) < 40);
+    // Pinning is refused while the bar is closed.
+    await view.page.evaluate(() => { const pin = document.getElementById('pin-btn'); pin.checked = true; pin.dispatchEvent(new Event('change')); });
+    assert.deepStrictEqual(await state(), [false, false, true, '0px']);
+    await view.page.hover('#panel');
+    await view.page.clock.runFor(700);
+    assert.strictEqual((await state())[0], false);
+    await view.page.clock.runFor(100);
+    assert.strictEqual((await state())[0], true);
+    assert.strictEqual(await view.page.$eval('#panel', (p) => p.getBoundingClientRect().width), 1280);
+    await view.page.mouse.move(600, 500);
+    assert.strictEqual((await state())[0], false);
+    // Open and pinned: it stays when the pointer leaves; the plan moves below it, the list works.
+    await view.page.hover('#panel');
+    await view.page.clock.runFor(800);
+    await view.page.check('#pin-btn');
+    await view.page.mouse.move(600, 500);
+    const pinned = await state();
+    assert.deepStrictEqual(pinned.slice(0, 3), [true, true, false]);
+    assert.notStrictEqual(pinned[3], '0px');
+    await view.page.click('#messages-btn');
+    assert.strictEqual(await view.page.$eval('#messages', (m) => m.getBoundingClientRect().top), 48);
+    // Unpinned in monitoring mode the list is locked again and the bar closes when left.
+    await view.page.hover('#panel');
+    await view.page.uncheck('#pin-btn');
+    await view.page.mouse.move(600, 500);
+    assert.deepStrictEqual(await state(), [false, false, true, '0px']);
+  } finally {
+    await view.close();
+  }
+});
+
 test('F5, Ctrl+R and Ctrl+wheel are swallowed', async () => {
   const view = await started('{}');
   try {
