@@ -147,6 +147,42 @@ test('a long pop-up queue folds to its first text, a count and its last two', as
   }
 });
 
+test('twelve events while the log is closed pop up as the first, a count of 10 and the last two, each round shorter', async () => {
+  const { initialStatus, eventsAndStates } = require('./support/packets');
+  const view = await started('{}');
+  try {
+    await waitForGatherData(view);
+    const devices = [{ id: 0, level: 0, type: 0, name: 'Комплекс' }].concat(
+      Array.from({ length: 12 }, (_, i) => ({ id: i + 1, level: 1, type: 3, num: [1, 1, i + 1], name: 'Д' + i })));
+    await view.page.evaluate((t) => handlers.msg(t), initialStatus(devices));
+    await view.page.clock.install();
+    await view.page.evaluate((t) => handlers.msg(t),
+      eventsAndStates(Array.from({ length: 12 }, (_, i) => [i + 1, 20, 'Тревога'])));
+    const shown = () => view.page.evaluate(() => {
+      const box = document.getElementById('popup-message');
+      return [box.classList.contains('show') ? box.textContent : '', box.style.animationDuration];
+    });
+    // Each round lasts 2.5 / n^0.7 s for the n texts waiting, and the next follows 100 ms later.
+    const rounds = [['Д0 - Тревога', 4], ['... еще 10 сообщений', 3], ['Д10 - Тревога', 2], ['Д11 - Тревога', 1]];
+    for (const [text, n] of rounds) {
+      await view.page.clock.runFor(1);
+      const [got, duration] = await shown();
+      const seconds = 2.5 / Math.pow(n, 0.7);
+      assert.strictEqual(got, text);
+      assert.ok(Math.abs(parseFloat(duration) - seconds) < 0.001, text + ' lasts ' + duration);
+      await view.page.clock.runFor(Math.ceil(seconds * 1000) + 100);
+    }
+    assert.deepStrictEqual(await shown(), ['', '2.5s']);
+    assert.strictEqual(await view.page.$$eval('#messages-log li', (ls) => ls.length), 12);
+    // Opening the log empties the queue and stops the pulsing.
+    await view.page.click('#messages-btn');
+    assert.deepStrictEqual(await view.page.evaluate(() => [window.popupQueue.length,
+      document.getElementById('messages-btn').classList.contains('flagged')]), [0, false]);
+  } finally {
+    await view.close();
+  }
+});
+
 test('the tool bar is a tab that opens after 0.75 s over it; pinned it stays open above the plan and the log', async () => {
   const view = await started('{}');
   try {

@@ -442,7 +442,8 @@
     line.scrollIntoView();
     if (byId('messages').classList.contains('minimized')) {
       popupQueue.push({ stateId: stateId, title: device.title, name: name });
-      if (popupQueue.length === 1) popupMessages(true);
+      // The first round waits for the other texts of the same packet, so that it folds them.
+      if (popupQueue.length === 1) setTimeout(function () { popupMessages(true); }, 0);
     }
   }
 
