@@ -27,20 +27,7 @@ const timeOf = (packet) => /datetime="[^ "]* ([^"]*)"/.exec(packet)[1];
 
 const suite = rig.pageSuite(test);
 
-async function fed(first) {
-  const view = await rig.startedPage(suite, JSON.stringify({ commandMode: true }));
-  await rig.waitForLink(view);
-  view.msg = (text) => view.page.evaluate((t) => handlers.msg(t), text);
-  view.entryClass = (key) => view.page.evaluate((k) => {
-    const o = Array.from(document.getElementById('devices-list').options).find((x) => x.value === k);
-    return o ? o.className : null;
-  }, key);
-  view.logLines = () => view.page.$$eval('#messages-log li', (ls) => ls.map((l) => l.textContent));
-  view.alarms = () => view.page.evaluate(() => window.activeAlarms);
-  view.flagged = () => view.page.evaluate(() => document.getElementById('messages-btn').classList.contains('flagged'));
-  await view.msg(first || tree);
-  return view;
-}
+const fed = (first) => rig.fedPage(suite, { commandMode: true }, first || tree);
 
 test('the recorded tree: the device table, the list with names intact, no events', async () => {
   const view = await fed();
