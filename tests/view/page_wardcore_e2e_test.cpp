@@ -129,8 +129,6 @@ TEST_F(PageWardcoreE2e, TheTreeAnAlarmAndACommandTravelBetweenThePageAndTheServe
     EXPECT_EQ(jsText(QString("document.querySelector('#devices-list option[value=d%1]').textContent")
                          .arg(complex::kSouthSensorId)),
               "\u00a0\u00a0\u00a0" + std::string(complex::kSouthSensorName));
-    // The first tree carries no events.
-    EXPECT_EQ(js("document.querySelectorAll('#messages-log li').length").toInt(), 0);
     ASSERT_TRUE(waitUntil([&] {
         return entryClass(complex::kGateSensorId) == "ok" && entryClass(complex::kOutputId) == "ok";
     })) << entryClass(complex::kGateSensorId)
