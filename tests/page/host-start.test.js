@@ -183,6 +183,49 @@ test('twelve events while the log is closed pop up as the first, a count of 10 a
   }
 });
 
+test('the message box: captions, OK or Enter, Cancel, Esc or a click beside, the topmost of a stack', async () => {
+  const view = await started('{}');
+  try {
+    await waitForGatherData(view);
+    const ask = (text, withAnswers) => view.page.evaluate(([t, w]) => {
+      window.answers = window.answers || [];
+      window.showMessageBox(t, false, w ? () => answers.push('ok:' + t) : undefined, w ? () => answers.push('cancel:' + t) : undefined);
+      const boxes = document.querySelectorAll('.message-box-copy');
+      const top = boxes[boxes.length - 1];
+      return [top.querySelector('.caption').textContent, top.querySelector('.text').innerHTML,
+        top.querySelector('.cancel').classList.contains('hidden')];
+    }, [text, withAnswers]);
+    assert.deepStrictEqual(await ask('<b>x</b> & y', false), ['Внимание!', '&lt;b&gt;x&lt;/b&gt; &amp; y', true]);
+    await view.page.keyboard.press('Enter');
+    assert.deepStrictEqual(await ask('q', true), ['Подтвердите действие', 'q', false]);
+    const cases = [
+      ['ok', (p) => p.click('.message-box-copy .ok'), ['ok:a']],
+      ['Enter', (p) => p.keyboard.press('Enter'), ['ok:a']],
+      ['cancel', (p) => p.click('.message-box-copy .cancel'), ['cancel:a']],
+      ['Escape', (p) => p.keyboard.press('Escape'), []],
+      ['beside', (p) => p.mouse.click(5, 5), []],
+    ];
+    await view.page.keyboard.press('Escape');
+    for (const [name, act, want] of cases) {
+      await view.page.evaluate(() => { window.answers = []; });
+      await ask('a', true);
+      await act(view.page);
+      assert.deepStrictEqual(await view.page.evaluate(() => [window.answers, document.querySelectorAll('.message-box-copy').length]),
+        [want, 0], name);
+    }
+    // Two boxes: the keyboard answers the topmost one first.
+    await view.page.evaluate(() => { window.answers = []; });
+    await ask('first', true);
+    await ask('second', true);
+    await view.page.keyboard.press('Enter');
+    await view.page.keyboard.press('Escape');
+    assert.deepStrictEqual(await view.page.evaluate(() => [window.answers, document.querySelectorAll('.message-box-copy').length]),
+      [['ok:second'], 0]);
+  } finally {
+    await view.close();
+  }
+});
+
 test('the tool bar is a tab that opens after 0.75 s over it; pinned it stays open above the plan and the log', async () => {
   const view = await started('{}');
   try {
