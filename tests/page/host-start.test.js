@@ -8,6 +8,8 @@ const rig = require('./support/rig');
 const suite = rig.pageSuite(test, { 'net.png': [50, 20], 'scheme.svg.png': [60, 10] });
 const started = (settingsText, extra) => rig.startedPage(suite, settingsText, extra);
 const waitForGatherData = rig.waitForLink;
+// The page's clock stops flowing with real time: only runFor moves it (for steps of 100 ms).
+const pauseClock = async (view) => view.page.clock.pauseAt(await view.page.evaluate(() => Date.now() + 1000));
 
 test('a settings file with only host keeps every other default, embedded ones too', async () => {
   const view = await started('{"host":"10.0.0.7","Extra":{"a":[1,2]}}');
@@ -124,8 +126,15 @@ test('the connection banner shows 5 s after a loss unless the link comes back fi
     await view.page.evaluate(() => { handlers.connectionLost(true); });
     await view.page.clock.runFor(5100);
     assert.strictEqual(await view.page.isVisible('#connection-lost'), true);
+    // Its close mark shrinks it to a grey line at the bottom until it is shown again.
+    await view.page.click('#connection-lost .close');
+    assert.strictEqual(await view.page.$eval('#connection-lost', (b) => [b.classList.contains('shrunk'),
+      Math.round(b.getBoundingClientRect().bottom)].join()), 'true,800');
     await view.page.evaluate(() => { handlers.connectionLost(false); });
     assert.strictEqual(await view.page.isVisible('#connection-lost'), false);
+    await view.page.evaluate(() => { handlers.connectionLost(true); });
+    await view.page.clock.runFor(5100);
+    assert.strictEqual(await view.page.$eval('#connection-lost', (b) => b.classList.contains('shrunk')), false);
   } finally {
     await view.close();
   }
@@ -156,6 +165,7 @@ test('twelve events while the log is closed pop up as the first, a count of 10 a
       Array.from({ length: 12 }, (_, i) => ({ id: i + 1, level: 1, type: 3, num: [1, 1, i + 1], name: 'Д' + i })));
     await view.page.evaluate((t) => handlers.msg(t), initialStatus(devices));
     await view.page.clock.install();
+    await pauseClock(view);
     await view.page.evaluate((t) => handlers.msg(t),
       eventsAndStates(Array.from({ length: 12 }, (_, i) => [i + 1, 20, 'Тревога'])));
     const shown = () => view.page.evaluate(() => {
@@ -226,11 +236,53 @@ test('the message box: captions, OK or Enter, Cancel, Esc or a click beside, the
   }
 });
 
+test('the settings menu opens beside the pointer, hides 100 ms after leaving it, and opens the settings dialog', async () => {
+  const view = await started('{}');
+  try {
+    await waitForGatherData(view);
+    await view.page.clock.install();
+    await pauseClock(view);
+    await view.page.hover('#panel');
+    await view.page.clock.runFor(800);
+    const menu = () => view.page.$eval('#config-menu', (m) => {
+      const r = m.getBoundingClientRect();
+      return m.classList.contains('hidden') ? null : [Math.round(r.left), Math.round(r.right), Math.round(r.top)];
+    });
+    // The right edge 15 px right of the pointer and the top 15 px above it, never past the left
+    // or top edge of the window.
+    const width = await view.page.$eval('#config-menu', (m) => { m.classList.remove('hidden'); const w = m.offsetWidth; m.classList.add('hidden'); return w; });
+    for (const [x, y, want] of [[600, 40, [615 - width, 615, 25]], [20, 5, [0, width, 0]]]) {
+      await view.page.dispatchEvent('#config-btn', 'click', { clientX: x, clientY: y });
+      assert.deepStrictEqual(await menu(), want, String([x, y]));
+    }
+    await view.page.hover('#config-menu li[data-action=opacity]');
+    await view.page.mouse.move(600, 500);
+    await view.page.clock.runFor(90);
+    assert.notStrictEqual(await menu(), null);
+    await view.page.clock.runFor(20);
+    assert.strictEqual(await menu(), null);
+    // Its first item opens the settings dialog with the current values; cancelling only closes it.
+    await view.page.hover('#panel');
+    await view.page.clock.runFor(800);
+    await view.page.click('#config-btn');
+    await view.page.click('#config-menu li[data-action=config]');
+    assert.strictEqual(await menu(), null);
+    assert.strictEqual(await view.page.isVisible('#config-dialog'), true);
+    assert.strictEqual(await view.page.inputValue('#config-dialog input[name=port]'), '1973');
+    await view.page.click('#config-dialog .cancel');
+    assert.strictEqual(await view.page.isVisible('#config-dialog'), false);
+    assert.deepStrictEqual([await view.calls('restart'), await view.calls('saveFile')], [[], []]);
+  } finally {
+    await view.close();
+  }
+});
+
 test('the tool bar is a tab that opens after 0.75 s over it; pinned it stays open above the plan and the log', async () => {
   const view = await started('{}');
   try {
     await waitForGatherData(view);
     await view.page.clock.install();
+    await pauseClock(view);
     const state = () => view.page.evaluate(() => {
       const panel = document.getElementById('panel');
       return [panel.classList.contains('open'), document.getElementById('pin-btn').checked,
