@@ -111,7 +111,7 @@ void loader(std::string_view bytes, bool bridgeEdition) {
     std::vector<std::string> udp;
     std::string problem;
     LoadEnv env;
-    env.Edition = bridgeEdition ? kEditionLomarMUlmen : kEditionBase;
+    env.Edition = bridgeEdition ? kavox::kEditionLomarMUlmen : kavox::kEditionBase;
     env.ProgramFolder = fuzzsupport::scratchFolder();
     int loaded = 0;
     try {

@@ -22,14 +22,17 @@ struct ListDef {
 
 ListDef defOf(PortList list) {
     switch (list) {
+        // Sensors and outputs follow their own channel's port, the Ulmen cameras the second
+        // channel's (TreePictureOf): every channel list repaints all three types, so a picture
+        // after a port change is the one Open and Add give for the same settings.
         case PortList::Ulmen1:
             return {"ULMEN", "UlmenM_PortNum1", kPortUlmen, {3, 4, 41}};
         case PortList::Ulmen2:
-            return {"ULMEN", "UlmenM_PortNum2", kPortUlmen, {3, 4}};
+            return {"ULMEN", "UlmenM_PortNum2", kPortUlmen, {3, 4, 41}};
         case PortList::Ulmen3:
-            return {"ULMEN", "UlmenM_PortNum3", kPortUlmen, {3, 4}};
+            return {"ULMEN", "UlmenM_PortNum3", kPortUlmen, {3, 4, 41}};
         case PortList::Ulmen4:
-            return {"ULMEN", "UlmenM_PortNum4", kPortUlmen, {3, 4}};
+            return {"ULMEN", "UlmenM_PortNum4", kPortUlmen, {3, 4, 41}};
         case PortList::Lomar:
             return {"LOMAR", "Port", kPortLomar, {5}};
         case PortList::Voskel:
@@ -189,7 +192,7 @@ std::vector<std::string> LomarMtvDeviceItems(const std::vector<LomarMtvDevice>& 
 int ChangeVideoMode(SetupDocument& doc, int entry, int edition, const std::string& folder,
                     std::vector<LomarMtvDevice>& devices, const SettingsTexts& t, SettingsMessage* msg) {
     int shown = entry;
-    if (entry == 1 || (edition == kEditionLomarTv && (entry == 2 || entry == 3))) {
+    if (entry == 1 || (edition == kEditionLomarMTv && (entry == 2 || entry == 3))) {
         auto read = ReadLomarMtvDevices(folder + "lomarmtv_cfg.ini");
         if (!read) {
             say(msg, t.InfoStr97, t.ErrorMsg);

@@ -128,7 +128,7 @@ void OpenObjectMenu(MenuState& m, ini::ObjectRecord& r, bool isRoot, int edition
 
     const int t = r.Type;
     bool autoOffRow = false;
-    if ((t == 3 && edition != kEditionLomarUlmen) || t == 33) {
+    if ((t == 3 && edition != kEditionLomarMUlmen) || t == 33) {
         openBlockLineInput(m, r);
     } else if (t == 3) {
         m[MenuItem::IconVisible].visible = true;
@@ -141,7 +141,7 @@ void OpenObjectMenu(MenuState& m, ini::ObjectRecord& r, bool isRoot, int edition
             r.DK = false;
             m[MenuItem::Dk] = {false, false};
         }
-    } else if ((t == 4 && (edition == kEditionUlmen || edition == kEditionLomarUlmen)) || t == 7 || t == 12) {
+    } else if ((t == 4 && (edition == kEditionUlmen || edition == kEditionLomarMUlmen)) || t == 7 || t == 12) {
         m[MenuItem::IconVisible].visible = true;
         m[MenuItem::Dk].visible = false;
         m[MenuItem::Tordal].visible = false;
@@ -178,7 +178,7 @@ void OpenObjectMenu(MenuState& m, ini::ObjectRecord& r, bool isRoot, int edition
         m[MenuItem::Dk].visible = false;
         m[MenuItem::Tordal].visible = false;
     } else {
-        const bool icon = (t == 4 && (edition == kEditionBase || edition == kEditionLomarTv)) ||
+        const bool icon = (t == 4 && (edition == kEditionBase || edition == kEditionLomarMTv)) ||
                           oneOf(t, {5, 6, 26, 27, 29, 30, 41, 51});
         m[MenuItem::IconVisible].visible = icon;
         m[MenuItem::Dk].visible = false;

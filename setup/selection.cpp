@@ -36,7 +36,7 @@ const char* kindText(int outType) {
 
 ObjectDescription DescribeObject(const ini::ObjectRecord& r, int edition, const PanelTexts& t, int tabloPort) {
     ObjectDescription d;
-    const bool e2 = edition == kEditionLomarUlmen;
+    const bool e2 = edition == kEditionLomarMUlmen;
     switch (r.Type) {
         case 0:
             d.text = fmt("%s: \"%s\"", s(t.MsgStr26), s(r.Name));

@@ -129,9 +129,9 @@ void TreeEditor::refuse(const std::string& text, const std::string& caption, boo
 
 TreeNode* TreeEditor::add(const PanelValues& v) {
     switch (ctx_.edition) {
-        case kEditionLomarTv:
+        case kEditionLomarMTv:
             return addLomarTv(v);
-        case kEditionLomarUlmen:
+        case kEditionLomarMUlmen:
             return addLomarUlmen(v);
         default:
             return addBase(v);
@@ -464,7 +464,7 @@ void TreeEditor::remove() {
 }
 
 TreeNode* TreeEditor::find(const PanelValues& v) {
-    const bool tv = ctx_.edition == kEditionLomarTv;
+    const bool tv = ctx_.edition == kEditionLomarMTv;
     if (v.name.empty() && v.position == 0 && !tv) {
         refuse(ctx_.texts.InfoStr94, ctx_.texts.ErrorMsg);
         return nullptr;

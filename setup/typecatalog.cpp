@@ -93,9 +93,9 @@ std::vector<std::string> TypeListTexts(int edition, const PanelTexts& t) {
                     t.MsgStr33 + " " + t.MsgStr36,
                     t.MsgStr33 + " " + t.MsgStr37,
                     t.MsgStr38};
-        case kEditionLomarUlmen:
+        case kEditionLomarMUlmen:
             return {"Группа", "СД", "ИУ", kCatalog[4].text};
-        case kEditionLomarTv:
+        case kEditionLomarMTv:
             return {kCatalog[4].text};
         default:
             for (const auto& e : kCatalog)
@@ -155,13 +155,13 @@ int PlanPictureOfType(int type) {
 PanelSpec DescribePanel(int edition, int pos, int ulmenVersion, const PanelTexts& t,
                         const std::vector<LomarMtvDevice>& devices, bool pindarOn) {
     PanelSpec p;
-    if (edition == kEditionLomarTv) {
+    if (edition == kEditionLomarMTv) {
         p.first = list("Устройство", deviceItems(devices, t));
         p.first.wide = true;
         p.third = list("ТВ-камера", numbers(1, 128, "%02d"));
         return p;
     }
-    if (edition == kEditionLomarUlmen) {
+    if (edition == kEditionLomarMUlmen) {
         switch (pos) {
             case 1:
                 p.first = list("Канал", numbers(1, 4, "%d"));

@@ -3,17 +3,14 @@
 // description of the panel (captions, list items, fields shown) for a position.
 #pragma once
 
+#include "common/edition.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kavox::setup {
 
-// Editions of the complex.
-inline constexpr int kEditionBase = 0;
-inline constexpr int kEditionUlmen = 1;
-inline constexpr int kEditionLomarUlmen = 2;
-inline constexpr int kEditionLomarTv = 3;
 
 // One position of the base edition's object type list.
 struct CatalogEntry {

@@ -29,7 +29,7 @@ public:
         }
         return n;
     }
-    void dropInput() override {}
+    void dropInput() override { rx_.clear(); }
 
 protected:
     // The device's answer to one write (empty: none).

@@ -219,6 +219,18 @@ std::string KeyReader::stored(std::string_view section, std::string_view key) co
     return ini_.readRaw(section, key, "");
 }
 
+std::string KeyReader::unscrambled(std::string_view section, std::string_view key, std::string_view what,
+                                   std::string* problem) const {
+    const std::string st = stored(section, key);
+    if (st.empty()) return {};
+    std::string scrambleKey, error;
+    if (!LoadScrambleKey(folder_, scrambleKey, &error)) {
+        if (problem) *problem = "The " + std::string(what) + " in kavox.ini cannot be read: " + error;
+        return {};
+    }
+    return text::toUtf8(DecodeScrambled(st, scrambleKey));
+}
+
 namespace {
 
 // Where each row of the object key table lands in a record: the field's kind and its place,

@@ -46,6 +46,11 @@ public:
     std::string text(std::string_view section, std::string_view key) const;  // UTF-8
     // Stored Windows-1251 bytes of a scrambled key, as in the file (default: empty).
     std::string stored(std::string_view section, std::string_view key) const;
+    // The clear text (UTF-8) of a scrambled key, unscrambled with the installation's key of the
+    // reader's folder; empty when nothing is stored. When that key cannot be read: empty, and
+    // *problem (when given) says "The <what> in kavox.ini cannot be read: <reason>".
+    std::string unscrambled(std::string_view section, std::string_view key, std::string_view what,
+                            std::string* problem) const;
 
     // The same reads of a value already found in the file (raw: its bytes, nullptr when missing)
     // for a row of the key table.

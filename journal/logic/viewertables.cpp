@@ -1,7 +1,6 @@
 #include "journal/logic/viewertables.h"
 
 #include "common/cp1251.h"
-#include "common/installkey.h"
 #include "common/kavoxini/kavoxini.h"
 
 #include <algorithm>
@@ -115,14 +114,7 @@ LoadReport LoadComplexConfig(const IniFile& ini, const std::string& keyFolder, V
     s.MySqlHost = r.text("MYSQL", "Host");
     s.MySqlPort = r.integer("MYSQL", "Port");
     s.MySqlLogin = r.text("MYSQL", "Login");
-    s.MySqlPassword.clear();
-    if (const std::string stored = r.stored("MYSQL", "Password"); !stored.empty()) {
-        std::string key, error;
-        if (LoadScrambleKey(keyFolder, key, &error))
-            s.MySqlPassword = text::toUtf8(DecodeScrambled(stored, key));
-        else
-            report.passwordProblem = "The MySQL password in kavox.ini cannot be read: " + error;
-    }
+    s.MySqlPassword = r.unscrambled("MYSQL", "Password", "MySQL password", &report.passwordProblem);
     s.MySqlDbName = r.text("MYSQL", "DbName");
     s.IntegrationUse = r.boolean("INTEGRATION", "Use");
     s.IntegrationPort = r.integer("INTEGRATION", "Port2");

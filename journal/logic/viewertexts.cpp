@@ -3,7 +3,6 @@
 #include "common/lang/langdefaults.h"
 
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace kavox::wardlog {
 
@@ -40,11 +39,6 @@ constexpr Key kKeys[] = {
     {"DB", "InfoStr31"}, {"DB", "InfoStr32"}, {"DB", "InfoStr33"},
 };
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 ViewerTexts::ViewerTexts() {
@@ -59,15 +53,6 @@ const std::string& ViewerTexts::operator[](std::string_view key) const {
     const auto it = texts_.find(key);
     if (it == texts_.end()) throw std::out_of_range("the journal viewer reads no text " + std::string(key));
     return it->second;
-}
-
-int ViewerEdition(const std::string& name, const std::string& folder) {
-    int edition = 0;
-    if (name.find("ulmen") != std::string::npos) edition = 1;
-    if (exists(folder + "ulmen.ver")) edition = 1;
-    if (name.find("lomarmulmen") != std::string::npos) edition = 2;
-    if (exists(folder + "lomarmulmen.ver")) edition = 2;
-    return edition;
 }
 
 std::vector<std::string> QueryModeItems(const ViewerTexts& t) { return {t["InfoStr7"], t["InfoStr8"]}; }

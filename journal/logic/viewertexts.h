@@ -30,10 +30,6 @@ private:
     std::map<std::string, std::string, std::less<>> texts_;
 };
 
-// Edition of the viewer from its program file name and the marker files of its folder: "ulmen"
-// in the name or ulmen.ver -> 1, then "lomarmulmen" in the name or lomarmulmen.ver -> 2.
-int ViewerEdition(const std::string& programName, const std::string& programFolder);
-
 // ComboBox1: all shifts, by parameters.
 std::vector<std::string> QueryModeItems(const ViewerTexts& t);
 // ComboBox4: 18 items in edition 0, the first three otherwise. The position is what the query

@@ -1,6 +1,7 @@
 #include "journal/ui/mainform.h"
 
 #include "common/commentlists.h"
+#include "common/edition.h"
 #include "common/inifile.h"
 #include "common/kavoxini/kavoxini.h"
 #include "common/lang/langdefaults.h"
@@ -254,7 +255,7 @@ void TMainForm::applyLayout() {
 
 bool TMainForm::FormCreate() {
     bool ending = false;
-    Edition = ViewerEdition(ProgramName(), programFolder_);
+    Edition = DetectEdition(ProgramName(), programFolder_);
     lang::LangFile lang;
     lang.open(programFolder_ + lang::kLangFileName);
     Texts.read(lang);

@@ -3,7 +3,6 @@
 #include "common/clock.h"
 #include "common/cp1251.h"
 #include "common/inifile.h"
-#include "common/installkey.h"
 #include "common/kavoxini/kavoxini.h"
 #include "common/objecttypes.h"
 #include "server/tables/locate.h"
@@ -185,18 +184,10 @@ void Loader::readSettings(const KeyReader& r, std::string* problem) {
     s_.MySqlHost = r.text("MYSQL", "Host");
     s_.MySqlPort = r.integer("MYSQL", "Port");
     s_.MySqlLogin = r.text("MYSQL", "Login");
-    const std::string stored = r.stored("MYSQL", "Password");
-    s_.MySqlPassword.clear();
-    s_.MySqlPasswordUnreadable = false;
-    if (!stored.empty()) {
-        std::string key, error;
-        if (kavox::LoadScrambleKey(env_.ProgramFolder, key, &error))
-            s_.MySqlPassword = kavox::text::toUtf8(kavox::DecodeScrambled(stored, key));
-        else {
-            s_.MySqlPasswordUnreadable = true;
-            if (problem) *problem = "The MySQL password in kavox.ini cannot be read: " + error;
-        }
-    }
+    std::string unreadable;
+    s_.MySqlPassword = r.unscrambled("MYSQL", "Password", "MySQL password", &unreadable);
+    s_.MySqlPasswordUnreadable = !unreadable.empty();
+    if (problem && s_.MySqlPasswordUnreadable) *problem = unreadable;
     s_.MySqlDbName = r.text("MYSQL", "DbName");
     s_.ReasonRequired = r.boolean("MYSQL", "P1");
     s_.MeasureRequired = r.boolean("MYSQL", "P2");

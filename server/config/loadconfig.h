@@ -7,6 +7,7 @@
 // reports as its start-up failure.
 #pragma once
 
+#include "common/edition.h"
 #include "server/config/objecttree.h"
 #include "common/operators/operatorlist.h"
 #include "server/tables/tables.h"
@@ -18,11 +19,6 @@
 #include <vector>
 
 namespace kavox::config {
-
-inline constexpr int kEditionBase = 0;
-inline constexpr int kEditionUlmen = 1;
-inline constexpr int kEditionLomarMUlmen = 2;
-inline constexpr int kEditionLomarMTv = 3;
 
 // MaxEventCount when [BACKUP] MaxBdStringCnt is "-" (list position 10): the events table is not trimmed.
 inline constexpr long long kNoEventLimit = std::numeric_limits<long long>::max();

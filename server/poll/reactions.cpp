@@ -10,9 +10,7 @@
 #include "server/tables/locate.h"
 #include "server/udp/udpframes.h"
 
-#include <cstdio>
 #include <mutex>
-#include <sstream>
 
 namespace kavox::poll {
 
@@ -39,14 +37,6 @@ void pushQueue(kavox::journal::MonitorQueue& q, int first, int count, int camera
     for (int i = first; i < first + count - 1; ++i)
         q[static_cast<std::size_t>(i)] = q[static_cast<std::size_t>(i + 1)];
     q[static_cast<std::size_t>(first + count - 1)] = camera;
-}
-
-std::vector<std::string> splitOnSpaces(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
 }
 
 }  // namespace
@@ -171,12 +161,12 @@ void LinePoll::startViewer(const kavox::tables::SCfgObj& o) {
     const int right = o.X < o.Num2 ? o.Num2 + kViewerWidthPx : o.X;
     const int bottom = o.Y < o.Num3 ? o.Num3 + kViewerHeightPx : o.Y;
     const int stream = o.OutType != 0 ? 1 : 0;
-    char params[160];
-    std::snprintf(params, sizeof params, "--simple -c %d --window-pos %d %d %d %d --cam-stream %d -m", s, left, top,
-                  right, bottom, stream);
+    using std::to_string;
+    const std::vector<std::string> params{"--simple",       "-c",           to_string(s),      "--window-pos",
+                                          to_string(left),  to_string(top), to_string(right),  to_string(bottom),
+                                          "--cam-stream",   to_string(stream), "-m"};
     // A start that fails is not noticed: the slot stays used until the alarm reset.
-    Viewers.ViewerPid[slot] =
-        kavox::GetProcessLauncher().startDetached(env_.settings.DevLinePath, splitOnSpaces(params), std::string());
+    Viewers.ViewerPid[slot] = kavox::GetProcessLauncher().startDetached(env_.settings.DevLinePath, params, std::string());
 }
 
 void LinePoll::EndViewers() {

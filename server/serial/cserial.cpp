@@ -174,9 +174,9 @@ int CSerial::InQueue() {
 
 int CSerial::Read(uint8_t* buf, int max) {
     if (!IsOpen() || max <= 0) return 0;
-    const int waiting = InQueue();
-    if (waiting == 0) return 0;
-    return device_->read(buf, std::min(max, waiting));
+    // The device never blocks: it gives what has arrived, up to max, or nothing; no separate
+    // question for the count first, which would cost a second system call on every read.
+    return device_->read(buf, max);
 }
 
 int CSerial::SendWakeup() {
@@ -188,9 +188,6 @@ int CSerial::SendWakeup() {
 
 void CSerial::dropStaleInput() {
     device_->dropInput();
-    uint8_t scratch[kReadBlockBytes];
-    for (int guard = 0; guard < 16 && Read(scratch, kReadBlockBytes) > 0; ++guard) {
-    }
     rx_.clear();
 }
 
@@ -324,11 +321,13 @@ int CSerial::ReadReply(int addr, TKavoReply& out) {
     if (!IsOpen()) return 0;
     uint8_t buf[kReadBlockBytes];
     // A flooded queue: whole blocks of 1000 bytes are thrown away before the rest is examined.
-    for (int waiting = InQueue(); waiting >= kReadBlockBytes; waiting = InQueue()) {
+    int waiting = InQueue();
+    for (; waiting >= kReadBlockBytes; waiting = InQueue()) {
         rx_.clear();
         for (int k = waiting / kReadBlockBytes; k > 0; --k)
             if (Read(buf, kReadBlockBytes) == 0) break;
     }
+    if (waiting == 0) return kReplyNone;
     const int n = Read(buf, KavoReplyReceiver::kReadChunkBytes);
     if (n <= 0) return kReplyNone;
     rx_.append({buf, static_cast<size_t>(n)});

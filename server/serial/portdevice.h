@@ -21,9 +21,9 @@ public:
     virtual int write(const uint8_t* buf, int count, int waitMs) = 0;
     // Bytes received and not read yet.
     virtual int waiting() = 0;
-    // Up to max of the waiting bytes; 0 when none.
+    // Up to max of the waiting bytes; 0 when none. Never waits.
     virtual int read(uint8_t* buf, int max) = 0;
-    // Discards what the driver holds of received bytes.
+    // Discards every received byte not read yet.
     virtual void dropInput() = 0;
 };
 

@@ -17,6 +17,9 @@ void UdpLines::CreateThreads() {
             env_.sys.Line[l], line, caller_,
             [this](int ln, int device, double stepTime) {
                 SyncStates(env_.sys.Line[static_cast<size_t>(ln)], ln, device, stepTime, *this);
+                if (!recorded_) return;
+                recorded_ = false;  // also when a step ran inside this one: its flush wrote ours too
+                if (env_.flush) env_.flush();
             },
             env_.clock));
     }
@@ -34,6 +37,7 @@ void UdpLines::recordUdpEvent(const journal::EventArgs& a, int line) {
     e.opN1 = env_.operatorN1;
     e.opN2 = env_.operatorN2;
     if (env_.record) env_.record(e, line);
+    recorded_ = true;
 }
 
 void UdpLines::setIcon(int nodeIndex, int icon) {

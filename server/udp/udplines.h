@@ -26,6 +26,9 @@ struct UdpLinesEnv {
     poll::LinePoll& poll;  // sound level and the alarm reactions
     // AddUdpEvent of the recorder (the event's own line).
     std::function<void(const journal::EventArgs&, int line)> record;
+    // The end of a step that recorded events: the journal rows written and the counters shown
+    // (recorded rows are not written one by one).
+    std::function<void()> flush;
     const std::string& operatorFn;
     const std::string& operatorN1;
     const std::string& operatorN2;
@@ -60,6 +63,7 @@ public:
 
 private:
     UdpLinesEnv env_;
+    bool recorded_ = false;  // events recorded since the last flush (main thread only)
     SyncCaller caller_;
     std::vector<std::unique_ptr<TKavoOprosThread>> threads_;
 };

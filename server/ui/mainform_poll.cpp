@@ -40,6 +40,7 @@ void TMainForm::CreateUdpLines() {
     UdpLines = std::make_unique<kavox::udp::UdpLines>(kavox::udp::UdpLinesEnv{
         *Tables->Kavo2Sys, startup_.UdpAddressList, Tree, PollConsoleView, *LinePoll,
         [&recorder](const kavox::journal::EventArgs& a, int line) { recorder.AddUdpEvent(a, line); },
+        [&recorder] { recorder.flushAndCount(); },
         startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2, kavox::GetClock(),
         // From a poll thread: the main thread runs the waiting steps from its event loop.
         [this] {
@@ -53,7 +54,7 @@ void TMainForm::StartKavoPollTimers() {
     for (QTimer* t : KavoPollTimers)
         delete t;
     KavoPollTimers.clear();
-    if (startup_.Edition != kavox::config::kEditionBase || !Tables || !Tables->KavoSys->Present || !LinePoll) return;
+    if (startup_.Edition != kavox::kEditionBase || !Tables || !Tables->KavoSys->Present || !LinePoll) return;
     for (int line = 0; line < kavox::tables::kKavoLines; ++line) {
         auto* timer = new QTimer(this);
         timer->setObjectName(QStringLiteral("KavoPollTimer%1").arg(line));

@@ -19,7 +19,7 @@
 #include "common/prompt.h"
 #include "common/ui/readform.h"
 #include "server/startup/bridgesetup.h"
-#include "server/startup/edition.h"
+#include "common/edition.h"
 #include "server/startup/journalcheck.h"
 #include "server/startup/login.h"
 #include "server/startup/serialports.h"
@@ -309,7 +309,7 @@ void TMainForm::EndStartupOnStop() {
 
 bool TMainForm::StartPhaseOne() {
     const std::string folder = ProgramFolder();
-    startup_.Edition = kavox::startup::DetectEdition(ProgramName(), folder);
+    startup_.Edition = kavox::DetectEdition(ProgramName(), folder);
 
     ReadForm = new ui::TReadForm(this);
     ReadForm->setTexts(QString::fromStdString(LangTexts.pfrm_Caption),

@@ -14,9 +14,13 @@
 #include "setup/lyrneimport.h"
 #include "setup/selection.h"
 #include "setup/ui/icondlg.h"
+#include "setup/ui/mysqldlg.h"
 #include "setup/ui/operatordlg.h"
 
+#include "serbridge.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -31,9 +35,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -50,6 +59,13 @@ QString q(const std::string& s) {
 }
 std::string u(const QString& s) {
     return s.toStdString();
+}
+
+// Sets a control's value without running its change handler.
+template <typename W, typename F>
+void quietly(W* w, F&& f) {
+    const QSignalBlocker block(w);
+    f(w);
 }
 
 constexpr int kCfgTimerMs = 100;
@@ -108,7 +124,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     StaticText1->setMinimumHeight(34);
     treeLay->addWidget(ObjTree, 1);
     treeLay->addWidget(StaticText1);
-    top->addWidget(treeBox, 1);
+    top->addWidget(treeBox, 2);
 
     auto* right = new QVBoxLayout;
     auto* objBox = new QGroupBox(QStringLiteral("Объект"), central);
@@ -215,7 +231,6 @@ TMainForm::TMainForm() : editor_(ctx_) {
     buttons->addWidget(BitBtn5, 1, 1);
     buttons->addWidget(BitBtn10, 1, 2);
     g->addLayout(buttons, row++, 0, 1, 4);
-    right->addWidget(objBox);
 
     auto* planBox = new QGroupBox(QStringLiteral("План и звук"), central);
     auto* pg = new QGridLayout(planBox);
@@ -228,17 +243,23 @@ TMainForm::TMainForm() : editor_(ctx_) {
     auto* closePlan = new QPushButton(QStringLiteral("×"), planBox);
     closePlan->setToolTip(QStringLiteral("Закрыть файл плана"));
     planFileButtons_ = {openPlan, closePlan};
-    ComboBox20 = new QComboBox(planBox);
-    ComboBox20->addItems({QStringLiteral("Ulmen-М"), QStringLiteral("Ulmen")});
     pg->addWidget(new QLabel(QStringLiteral("Режим"), planBox), 0, 0);
     pg->addWidget(ComboBox29, 0, 1, 1, 3);
     pg->addWidget(buddy(QStringLiteral("Файл"), Edit3), 1, 0);
     pg->addWidget(Edit3, 1, 1);
     pg->addWidget(openPlan, 1, 2);
     pg->addWidget(closePlan, 1, 3);
-    pg->addWidget(new QLabel(QStringLiteral("Версия Ulmen"), planBox), 2, 0);
-    pg->addWidget(ComboBox20, 2, 1, 1, 3);
-    right->addWidget(planBox);
+    // The object panel and the settings of the complex, one page each, so that every page has
+    // the window's whole height.
+    SettingsPages = new QTabWidget(central);
+    auto* objPage = new QWidget(SettingsPages);
+    auto* objLay = new QVBoxLayout(objPage);
+    objLay->addWidget(objBox);
+    objLay->addStretch(1);
+    SettingsPages->addTab(objPage, QStringLiteral("Объект"));
+    auto* planPage = new QWidget(SettingsPages);
+    auto* planLay = new QVBoxLayout(planPage);
+    planLay->addWidget(planBox);
 
     auto* opBox = new QGroupBox(QStringLiteral("Список операторов"), central);
     auto* og = new QGridLayout(opBox);
@@ -248,6 +269,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     AdvStringGrid1->setHorizontalHeaderLabels({QStringLiteral("N"), QStringLiteral("Фамилия"), QStringLiteral("Имя"),
                                                QStringLiteral("Отчество"), QStringLiteral("Пароль")});
     AdvStringGrid1->verticalHeader()->hide();
+    AdvStringGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     AdvStringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     AdvStringGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -261,9 +283,13 @@ TMainForm::TMainForm() : editor_(ctx_) {
     og->addWidget(Button4, 2, 0);
     og->addWidget(Button5, 2, 1);
     og->addWidget(Button6, 2, 2);
-    right->addWidget(opBox);
+    planLay->addWidget(opBox, 1);
+    SettingsPages->addTab(planPage, QStringLiteral("План, операторы"));
+    SettingsPages->addTab(buildPortsPage(), QStringLiteral("COM-порты"));
+    SettingsPages->addTab(buildLinksPage(), QStringLiteral("Связь"));
 
-    KeyGenGroupBox = new QGroupBox(QStringLiteral("Ключ администратора"), central);
+    QWidget* dbPage = buildDatabasePage();
+    KeyGenGroupBox = new QGroupBox(QStringLiteral("Ключ администратора"), dbPage);
     auto* kg = new QGridLayout(KeyGenGroupBox);
     ComboBox9 = new QComboBox(KeyGenGroupBox);
     BitBtn8 = new QPushButton(QStringLiteral("Создать"), KeyGenGroupBox);
@@ -282,17 +308,27 @@ TMainForm::TMainForm() : editor_(ctx_) {
     kg->addWidget(Edit4, 1, 1);
     kg->addWidget(new QLabel(QStringLiteral("Дата создания"), KeyGenGroupBox), 1, 2);
     kg->addWidget(Edit5, 1, 3);
-    right->addWidget(KeyGenGroupBox);
+    StartModeLabel = new QLabel(QStringLiteral("Режим запуска сервера"), KeyGenGroupBox);
+    ComboBox34 = new QComboBox(KeyGenGroupBox);
+    ComboBox34->addItems({QStringLiteral("Ручной"), QStringLiteral("Автозагрузка")});
+    kg->addWidget(StartModeLabel, 2, 0);
+    kg->addWidget(ComboBox34, 2, 1);
+    dbPage->layout()->addWidget(KeyGenGroupBox);
+    static_cast<QVBoxLayout*>(dbPage->layout())->addStretch(1);
+    SettingsPages->addTab(dbPage, QStringLiteral("База данных"));
+    right->addWidget(SettingsPages, 1);
     connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
     connect(BitBtn9, &QPushButton::clicked, this, [this] { BitBtn9Click(); });
-    right->addStretch(1);
     connect(ComboBox26, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox26Change(); });
     connect(Button4, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Add); });
     connect(Button5, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Edit); });
     connect(Button6, &QPushButton::clicked, this, [this] { OperatorButtonClick(OperatorDlgMode::Delete); });
-    top->addLayout(right, 1);
+    top->addLayout(right, 3);
     setCentralWidget(central);
-    resize(900, 700);
+    // Large enough for every page, but never beyond the screen.
+    QSize size(1000, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableSize());
+    resize(size);
 
     auto* file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->addAction(QStringLiteral("Создать"), QKeySequence::New, this, [this] { FileNewItemClick(); });
@@ -437,6 +473,25 @@ void TMainForm::readLangFile(const std::string& path) {
     operatorTexts_.InfoStr80 = t("WARDSETUP", "WARDSETUPInfoStr80");
     operatorTexts_.InfoStr81 = t("WARDSETUP", "WARDSETUPInfoStr81");
     MsgStr6_ = t("MSGSTRING", "MsgStr6");
+    settingsTexts_.ErrorMsg = texts_.ErrorMsg;
+    settingsTexts_.InfoStr93 = texts_.InfoStr93;
+    settingsTexts_.InfoStr96 = t("WARDSETUP", "WARDSETUPInfoStr96");
+    settingsTexts_.InfoStr97 = t("WARDSETUP", "WARDSETUPInfoStr97");
+    settingsTexts_.InfoStr99 = t("WARDSETUP", "WARDSETUPInfoStr99");
+    settingsTexts_.MsgStr7 = MsgStr7_;
+    settingsTexts_.MsgStr27 = panelTexts_.MsgStr27;
+    // Lists built from the texts: "off" and "on", the video modes of the editions without their
+    // own list.
+    const QString off = q(t("TABLE1STRINGS", "Table1Str11"));
+    for (QComboBox* box : {ComboBox14, ComboBox5, ComboBox21, ComboBox22, ComboBox24, ComboBox7})
+        box->setItemText(0, off);
+    ComboBox13->setItemText(0, off);
+    ComboBox13->setItemText(1, q(t("TABLE1STRINGS", "Table1Str12")));
+    if (Edition != kEditionLomarMTv) {
+        ComboBox15->setItemText(0, off);
+        ComboBox15->setItemText(1, q(t("MSGSTRING", "MsgStr36")));
+        ComboBox15->setItemText(2, q(t("MSGSTRING", "MsgStr35")));
+    }
     setWindowTitle(q(t("WARDSETUP", "Caption")));
     ComboBox16->clear();
     for (const auto& s : TypeListTexts(Edition, panelTexts_))
@@ -444,25 +499,13 @@ void TMainForm::readLangFile(const std::string& path) {
 }
 
 bool TMainForm::FormCreate() {
-    // Edition: later tests win; the name test is case-sensitive.
-    const std::string name = ProgramName();
-    const std::string folder = ProgramFolder();
-    auto has = [&](const char* f) { return std::filesystem::exists(folder + f); };
-    Edition = kEditionBase;
-    if (name.find("ulmen") != std::string::npos) Edition = kEditionUlmen;
-    if (has("ulmen.ver")) Edition = kEditionUlmen;
-    if (name.find("lomarmulmen") != std::string::npos) Edition = kEditionLomarUlmen;
-    if (has("lomarmulmen.ver")) Edition = kEditionLomarUlmen;
-    if (name.find("lomarmtv") != std::string::npos) Edition = kEditionLomarTv;
-    if (has("lomarmtv.ver")) Edition = kEditionLomarTv;
+    Edition = DetectEdition(ProgramName(), ProgramFolder(), EditionSet::WithLomarMTv);
     ctx_.edition = Edition;
-    // The administrator key exists in the base and Lomar-M-TV editions only.
-    KeyGenGroupBox->setVisible(Edition == kEditionBase || Edition == kEditionLomarTv);
-    KeyGenGroupBox->setEnabled(KeyGenGroupBox->isVisibleTo(this));
+    applyEditionLayout();
     for (const std::string& root : ListRemovableDrives())
         ComboBox9->addItem(q(root));
     ComboBox9->setCurrentIndex(0);
-    if (LyrneImportItem) LyrneImportItem->setVisible(Edition == kEditionLomarTv);
+    if (LyrneImportItem) LyrneImportItem->setVisible(Edition == kEditionLomarMTv);
 
     readLangFile(lang::LangFilePath());
     ctx_.panelTexts = panelTexts_;
@@ -486,6 +529,47 @@ bool TMainForm::FormCreate() {
     return true;
 }
 
+void TMainForm::applyEditionLayout() {
+    auto hide = [](std::initializer_list<QWidget*> ws) {
+        for (QWidget* w : ws) {
+            w->hide();
+            w->setEnabled(false);
+        }
+    };
+    hide({BridgeGroupBox, PindarGroupBox});
+    quietly(ComboBox17, [](QComboBox* b) { b->setCurrentIndex(0); });
+    // The administrator key exists in the base and Lomar-M-TV editions only; the server's start
+    // mode in the base edition only.
+    const bool keyShown = Edition == kEditionBase || Edition == kEditionLomarMTv;
+    KeyGenGroupBox->setVisible(keyShown);
+    KeyGenGroupBox->setEnabled(keyShown);
+    if (Edition != kEditionBase) hide({StartModeLabel, ComboBox34});
+    switch (Edition) {
+        case kEditionUlmen:
+            PindarGroupBox->show();
+            PindarGroupBox->setEnabled(true);
+            hide({KavoGroupBox, AdamGroupBox, VoskelGroupBox});
+            break;
+        case kEditionLomarMUlmen:
+            BridgeGroupBox->show();
+            BridgeGroupBox->setEnabled(true);
+            hide({KavoGroupBox, UlmenGroupBox, LomarGroupBox, VoskelGroupBox, AdamGroupBox});
+            break;
+        case kEditionLomarMTv:
+            hide({KavoGroupBox, UlmenGroupBox, LomarGroupBox, AdamGroupBox, VoskelGroupBox, MySqlGroupBox,
+                  BackupGroupBox});
+            quietly(ComboBox15, [](QComboBox* b) {
+                b->clear();
+                b->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("Клиент"), QStringLiteral("Авто"),
+                             QStringLiteral("Порт, Lyrne")});
+                b->setCurrentIndex(0);
+            });
+            break;
+        default:
+            break;
+    }
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (CfgMap) areas::storeFlag(CfgMap->Mode, 0);
     CfgTimer->stop();
@@ -499,7 +583,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::ShowTypeParams() {
     const int pos = ComboBox16->currentIndex();
-    const PanelSpec p = DescribePanel(Edition, pos < 0 ? 0 : pos, ulmenM() ? 2 : 1, panelTexts_, ctx_.devices, false);
+    const PanelSpec p =
+        DescribePanel(Edition, pos < 0 ? 0 : pos, ulmenM() ? 2 : 1, panelTexts_, ctx_.devices, pindarOn());
     Edit1->clear();
     Edit1->setVisible(p.nameShown);
     Edit1->setEnabled(p.nameEnabled);
@@ -550,11 +635,6 @@ void TMainForm::ComboBox35Change() {
     Label4->setVisible(!udp);
     if (udp && RxSpinEdit5->value() == 0) RxSpinEdit5->setValue(4001);
     syncLabels();
-}
-
-void TMainForm::ComboBox20Change() {
-    doc_.cfg.setInteger("ULMEN", "Version", ulmenM() ? 2 : 1);
-    ctx_.ulmenM = ulmenM();
 }
 
 PanelValues TMainForm::readPanel() const {
@@ -704,8 +784,11 @@ void TMainForm::FileNewItemClick() {
         areas::endTextWrite(*CfgMap);
         areas::storeCode(CfgMap->ReloadCounter, 1);
     }
+    ulmenLoaded_ = LoadedUlmen(doc_);
+    showSettings();
     ComboBox20->setCurrentIndex(0);
     ComboBox20Change();
+    ComboBox15Change();
     ComboBox26->setCurrentIndex(1);
     ComboBox26Change();
     fillOperatorGrid();
@@ -715,6 +798,7 @@ void TMainForm::FileNewItemClick() {
 bool TMainForm::FileSaveItemClick() {
     const std::string path = chooseFile ? chooseFile(true, ProgramFolder() + "kavox.ini") : std::string();
     if (path.empty()) return false;
+    storeSettings();
     std::string error;
     if (!SaveDocument(doc_, path, ProgramFolder(), &error)) {
         ShowPrompt(error, texts_.ErrorMsg, PromptIcon::Error);
@@ -738,8 +822,19 @@ bool TMainForm::FileOpenItemClick() {
     const std::string planPath = doc_.cfg.value("PARAMS", "PlanPath");
     Edit3->setText(q(planPath));
     const int mode = doc_.cfg.integer("PARAMS", "PlanType");
+    ulmenLoaded_ = LoadedUlmen(doc_);
+    showSettings();
     ComboBox20->setCurrentIndex(doc_.cfg.integer("ULMEN", "Version") == 2 ? 0 : 1);
     ComboBox20Change();
+    ComboBox15Change();
+    // The stored bridge device is the list's only entry, also when it is empty.
+    ComboBox19->clear();
+    ComboBox19->addItem(q(doc_.cfg.value("LOMARMULMEN", "SerNum")));
+    ComboBox19->setCurrentIndex(0);
+    if (Edition == kEditionLomarMTv && doc_.cfg.integer("PORT", "Use") == 1) {
+        quietly(ComboBox15, [](QComboBox* b) { b->setCurrentIndex(3); });
+        doc_.cfg.setInteger("LOMARMTV", "Use", 3);
+    }
     if (CfgMap) {
         areas::beginTextWrite(*CfgMap);
         areas::writeText(CfgMap->PlanPath, planPath);
@@ -770,14 +865,28 @@ void TMainForm::ComboBox26Change() {
     const bool with = ComboBox26->currentIndex() == 0;
     doc_.cfg.setInteger("OPERATORS", "Use", with ? 1 : 0);
     doc_.cfg.operators.Enabled = with;
+    // Without operators the grid looks like a button face, shows no selection and takes no
+    // input, and its three buttons are off.
+    QPalette palette = AdvStringGrid1->palette();
+    palette.setColor(QPalette::Base, with ? AdvStringGrid1->style()->standardPalette().color(QPalette::Base)
+                                          : palette.color(QPalette::Button));
+    AdvStringGrid1->setPalette(palette);
+    AdvStringGrid1->setSelectionMode(with ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    if (!with) AdvStringGrid1->clearSelection();
+    AdvStringGrid1->setEnabled(with);
+    for (QPushButton* b : {Button4, Button5, Button6})
+        b->setEnabled(with);
 }
 
 void TMainForm::fillOperatorGrid() {
     const auto& list = doc_.cfg.operators;
     AdvStringGrid1->clearContents();
     AdvStringGrid1->setRowCount(std::max(1, list.Count));
+    // The number column is centred, the other cells are left-aligned, all vertically centred.
     auto cell = [&](int row, int col, const std::string& text) {
-        AdvStringGrid1->setItem(row, col, new QTableWidgetItem(text == operators::kNullText ? QString() : q(text)));
+        auto* item = new QTableWidgetItem(text == operators::kNullText ? QString() : q(text));
+        item->setTextAlignment(Qt::AlignVCenter | (col == 0 ? Qt::AlignHCenter : Qt::AlignLeft));
+        AdvStringGrid1->setItem(row, col, item);
     };
     for (int k = 0; k < list.Count; ++k) {
         const auto& e = list.Operators[static_cast<std::size_t>(k)];
@@ -1013,6 +1122,455 @@ void TMainForm::BitBtn9Click() {
         Edit4->setText(q(r.version));
         Edit5->setText(q(r.created));
     }
+}
+
+// ---- Settings of the complex ------------------------------------------------------------------
+
+namespace {
+
+// A port list: entry 0 (no port) with its own text, then COM1..COM99.
+QComboBox* portCombo(QWidget* parent, const char* offText) {
+    auto* box = new QComboBox(parent);
+    box->addItem(QString::fromUtf8(offText));
+    for (int n = 1; n < kPortCount; ++n)
+        box->addItem(QStringLiteral("COM%1").arg(n));
+    box->setMaxVisibleItems(20);
+    return box;
+}
+
+QSpinBox* spin(QWidget* parent, int lo, int hi, int step) {
+    auto* s = new QSpinBox(parent);
+    s->setRange(lo, hi);
+    s->setSingleStep(step);
+    return s;
+}
+
+}  // namespace
+
+// A button that puts this host's name into field.
+QPushButton* TMainForm::hostNameButton(QWidget* parent, QLineEdit* field) {
+    auto* b = new QPushButton(QStringLiteral("Имя компьютера"), parent);
+    b->setToolTip(QStringLiteral("Имя этого компьютера"));
+    connect(b, &QPushButton::clicked, this, [this, field] { HostNameClick(field); });
+    return b;
+}
+
+QWidget* TMainForm::buildPortsPage() {
+    auto* page = new QWidget(SettingsPages);
+    auto* lay = new QGridLayout(page);
+
+    KavoGroupBox = new QGroupBox(QStringLiteral("Настройка COM-порта"), page);
+    auto* kg = new QGridLayout(KavoGroupBox);
+    ComboBox4 = portCombo(KavoGroupBox, "ВЫКЛ");
+    ComboBox18 = new QComboBox(KavoGroupBox);
+    for (int baud : kKavoSpeeds)
+        ComboBox18->addItem(QString::number(baud));
+    CSpinEdit5 = spin(KavoGroupBox, 50, 5000, 5);
+    kg->addWidget(new QLabel(QStringLiteral("Порт"), KavoGroupBox), 0, 0);
+    kg->addWidget(ComboBox4, 0, 1);
+    kg->addWidget(new QLabel(QStringLiteral("Скорость"), KavoGroupBox), 1, 0);
+    kg->addWidget(ComboBox18, 1, 1);
+    kg->addWidget(new QLabel(QStringLiteral("Интервал опроса, мс"), KavoGroupBox), 2, 0);
+    kg->addWidget(CSpinEdit5, 2, 1);
+    lay->addWidget(KavoGroupBox, 0, 0);
+    connect(ComboBox4, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox4Change(); });
+    connect(ComboBox18, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox18Change(); });
+    connect(CSpinEdit5, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int) { CSpinEdit5Change(); });
+
+    auto* side = new QVBoxLayout;
+    auto subsystem = [&](QGroupBox*& group, QComboBox*& box, const char* caption, const char* offText, PortList list) {
+        group = new QGroupBox(QString::fromUtf8(caption), page);
+        auto* g = new QHBoxLayout(group);
+        box = portCombo(group, offText);
+        g->addWidget(new QLabel(QStringLiteral("Порт"), group));
+        g->addWidget(box, 1);
+        side->addWidget(group);
+        connect(box, QOverload<int>::of(&QComboBox::activated), this, [this, list](int) { PortListChange(list); });
+    };
+    subsystem(LomarGroupBox, ComboBox7, "Lomar (аналог.)", "Выкл", PortList::Lomar);
+    subsystem(VoskelGroupBox, ComboBox10, "Voskel", "ВЫКЛ", PortList::Voskel);
+    subsystem(AdamGroupBox, ComboBox12, "У-ва релейных вых.", "ВЫКЛ", PortList::Adam);
+    side->addStretch(1);
+    lay->addLayout(side, 0, 1);
+
+    UlmenGroupBox = new QGroupBox(QStringLiteral("Ulmen"), page);
+    auto* ug = new QGridLayout(UlmenGroupBox);
+    ComboBox20 = new QComboBox(UlmenGroupBox);
+    ComboBox20->addItems({QStringLiteral("Ulmen-М"), QStringLiteral("Ulmen")});
+    ug->addWidget(new QLabel(QStringLiteral("Версия"), UlmenGroupBox), 0, 0);
+    ug->addWidget(ComboBox20, 0, 1);
+    ComboBox24 = portCombo(UlmenGroupBox, "Выкл");
+    ug->addWidget(new QLabel(QStringLiteral("Инф. табло"), UlmenGroupBox), 0, 2);
+    ug->addWidget(ComboBox24, 0, 3);
+    connect(ComboBox24, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int) { PortListChange(PortList::Tablo); });
+    QComboBox** ports[4] = {&ComboBox14, &ComboBox5, &ComboBox21, &ComboBox22};
+    for (int c = 0; c < 4; ++c) {
+        auto* g = new QGroupBox(QStringLiteral("Канал %1").arg(c + 1), UlmenGroupBox);
+        auto* gl = new QGridLayout(g);
+        *ports[c] = portCombo(g, "Выкл");
+        ChannelInterval[static_cast<std::size_t>(c)] = spin(g, 50, 10000, 50);
+        ChannelRequests[static_cast<std::size_t>(c)] = spin(g, 1, 10, 1);
+        gl->addWidget(new QLabel(QStringLiteral("Порт"), g), 0, 0);
+        gl->addWidget(*ports[c], 0, 1);
+        gl->addWidget(new QLabel(QStringLiteral("Интервал, мс"), g), 1, 0);
+        gl->addWidget(ChannelInterval[static_cast<std::size_t>(c)], 1, 1);
+        gl->addWidget(new QLabel(QStringLiteral("Кол-во запросов"), g), 2, 0);
+        gl->addWidget(ChannelRequests[static_cast<std::size_t>(c)], 2, 1);
+        ChannelGroupBox[static_cast<std::size_t>(c)] = g;
+        ug->addWidget(g, 1 + c / 2, (c % 2) * 2, 1, 2);
+        const auto list = static_cast<PortList>(c);
+        connect(*ports[c], QOverload<int>::of(&QComboBox::activated), this,
+                [this, list](int) { PortListChange(list); });
+    }
+    lay->addWidget(UlmenGroupBox, 1, 0, 1, 2);
+    lay->setRowStretch(2, 1);
+    return page;
+}
+
+QWidget* TMainForm::buildLinksPage() {
+    auto* page = new QWidget(SettingsPages);
+    auto* lay = new QVBoxLayout(page);
+
+    VideoGroupBox = new QGroupBox(QStringLiteral("Lomar, Lomar-М-ТВ"), page);
+    auto* vg = new QGridLayout(VideoGroupBox);
+    ComboBox15 = new QComboBox(VideoGroupBox);
+    ComboBox15->addItems({QStringLiteral("Выкл"), QStringLiteral("Lomar-М-ТВ"), QStringLiteral("Lomar")});
+    Edit7 = new QLineEdit(VideoGroupBox);
+    BitBtn11 = hostNameButton(VideoGroupBox, Edit7);
+    vg->addWidget(new QLabel(QStringLiteral("Режим"), VideoGroupBox), 0, 0);
+    vg->addWidget(ComboBox15, 0, 1, 1, 2);
+    vg->addWidget(new QLabel(QStringLiteral("Cервер"), VideoGroupBox), 1, 0);
+    vg->addWidget(Edit7, 1, 1);
+    vg->addWidget(BitBtn11, 1, 2);
+    lay->addWidget(VideoGroupBox);
+    connect(ComboBox15, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox15Change(); });
+
+    BridgeGroupBox = new QGroupBox(QStringLiteral("Lomar-M-Ulmen"), page);
+    auto* bg = new QHBoxLayout(BridgeGroupBox);
+    ComboBox19 = new QComboBox(BridgeGroupBox);
+    ComboBox19->setMinimumWidth(160);
+    Button2 = new QPushButton(QStringLiteral("Поиск"), BridgeGroupBox);
+    bg->addWidget(new QLabel(QStringLiteral("Устройство"), BridgeGroupBox));
+    bg->addWidget(ComboBox19, 1);
+    bg->addWidget(Button2);
+    lay->addWidget(BridgeGroupBox);
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    IntegrationGroupBox = new QGroupBox(QStringLiteral("Интеграция с внешним ПО"), page);
+    auto* ig = new QGridLayout(IntegrationGroupBox);
+    Edit15 = new QLineEdit(IntegrationGroupBox);
+    BitBtn12 = hostNameButton(IntegrationGroupBox, Edit15);
+    ig->addWidget(new QLabel(QStringLiteral("Сервер и БД"), IntegrationGroupBox), 0, 0);
+    ig->addWidget(Edit15, 0, 1);
+    ig->addWidget(BitBtn12, 0, 2);
+    lay->addWidget(IntegrationGroupBox);
+
+    DevLineGroupBox = new QGroupBox(QStringLiteral("Интеграция с DevLine"), page);
+    auto* dg = new QHBoxLayout(DevLineGroupBox);
+    Edit18 = new QLineEdit(DevLineGroupBox);
+    Edit18->setReadOnly(true);
+    Button8 = new QPushButton(QStringLiteral("Изменить"), DevLineGroupBox);
+    dg->addWidget(Edit18, 1);
+    dg->addWidget(Button8);
+    lay->addWidget(DevLineGroupBox);
+    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+
+    PindarGroupBox = new QGroupBox(QStringLiteral("Интеграция с Pindar"), page);
+    auto* pg = new QHBoxLayout(PindarGroupBox);
+    ComboBox17 = new QComboBox(PindarGroupBox);
+    ComboBox17->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("ВКЛ")});
+    pg->addWidget(new QLabel(QStringLiteral("Режим"), PindarGroupBox));
+    pg->addWidget(ComboBox17, 1);
+    lay->addWidget(PindarGroupBox);
+    connect(ComboBox17, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox17Change(); });
+    lay->addStretch(1);
+    return page;
+}
+
+QWidget* TMainForm::buildDatabasePage() {
+    auto* page = new QWidget(SettingsPages);
+    auto* lay = new QVBoxLayout(page);
+
+    MySqlGroupBox = new QGroupBox(QStringLiteral("Сервер MySQL"), page);
+    auto* mg = new QGridLayout(MySqlGroupBox);
+    ComboBox13 = new QComboBox(MySqlGroupBox);
+    ComboBox13->addItems({QStringLiteral("Выкл"), QStringLiteral("Вкл")});
+    Edit6 = new QLineEdit(MySqlGroupBox);
+    BitBtn7 = hostNameButton(MySqlGroupBox, Edit6);
+    CSpinEdit11 = spin(MySqlGroupBox, 0, 9999, 1);
+    Edit10 = new QLineEdit(MySqlGroupBox);
+    Edit11 = new QLineEdit(MySqlGroupBox);
+    Edit11->setEchoMode(QLineEdit::Password);
+    Edit9 = new QLineEdit(MySqlGroupBox);
+    Edit9->setReadOnly(true);
+    Button1 = new QPushButton(QStringLiteral("Подключиться"), MySqlGroupBox);
+    mg->addWidget(new QLabel(QStringLiteral("Режим"), MySqlGroupBox), 0, 0);
+    mg->addWidget(ComboBox13, 0, 1);
+    mg->addWidget(new QLabel(QStringLiteral("Сервер"), MySqlGroupBox), 1, 0);
+    mg->addWidget(Edit6, 1, 1);
+    mg->addWidget(BitBtn7, 1, 2);
+    mg->addWidget(new QLabel(QStringLiteral("Порт"), MySqlGroupBox), 1, 3);
+    mg->addWidget(CSpinEdit11, 1, 4);
+    mg->addWidget(new QLabel(QStringLiteral("Логин"), MySqlGroupBox), 2, 0);
+    mg->addWidget(Edit10, 2, 1);
+    mg->addWidget(new QLabel(QStringLiteral("Пароль"), MySqlGroupBox), 2, 3);
+    mg->addWidget(Edit11, 2, 4);
+    mg->addWidget(new QLabel(QStringLiteral("База данных"), MySqlGroupBox), 3, 0);
+    mg->addWidget(Edit9, 3, 1);
+    mg->addWidget(Button1, 3, 3, 1, 2);
+    mg->setColumnStretch(1, 1);
+    mg->setColumnStretch(4, 1);
+    lay->addWidget(MySqlGroupBox);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+    BackupGroupBox = new QGroupBox(QStringLiteral("Резервное копирование"), page);
+    auto* bg = new QHBoxLayout(BackupGroupBox);
+    Edit2 = new QLineEdit(BackupGroupBox);
+    Edit2->setReadOnly(true);
+    Button3 = new QPushButton(QStringLiteral("Изменить"), BackupGroupBox);
+    bg->addWidget(Edit2, 1);
+    bg->addWidget(Button3);
+    lay->addWidget(BackupGroupBox);
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+
+    getDeviceId = [](int index, unsigned char* buffer) { return GetDeviceID(index, buffer); };
+    browseFolder = [this]() -> std::optional<std::string> {
+        QFileDialog dlg(this, QStringLiteral("Выбрать каталог"), Edit2->text());
+        dlg.setFileMode(QFileDialog::Directory);
+        // An edit box for the path, no button for new folders.
+        dlg.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+        return u(dlg.selectedFiles().front());
+    };
+    chooseViewerFile = [this](const std::string& folder) {
+        QFileDialog dlg(this, QString(), q(folder), QStringLiteral("observer.exe (observer.exe)"));
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setDefaultSuffix(QStringLiteral("exe"));
+        dlg.setHistory({});
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::string();
+        return u(dlg.selectedFiles().front());
+    };
+    return page;
+}
+
+QComboBox* TMainForm::portList(PortList list) const {
+    switch (list) {
+        case PortList::Ulmen1:
+            return ComboBox14;
+        case PortList::Ulmen2:
+            return ComboBox5;
+        case PortList::Ulmen3:
+            return ComboBox21;
+        case PortList::Ulmen4:
+            return ComboBox22;
+        case PortList::Lomar:
+            return ComboBox7;
+        case PortList::Voskel:
+            return ComboBox10;
+        case PortList::Adam:
+            return ComboBox12;
+        case PortList::Tablo:
+            return ComboBox24;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void showSettingsMessage(const SettingsMessage& m) {
+    if (m.shown()) ShowPrompt(m.text, m.caption, PromptIcon::Error);
+}
+
+}  // namespace
+
+void TMainForm::PortListChange(PortList list) {
+    QComboBox* box = portList(list);
+    SettingsMessage msg;
+    const int shown = ChooseSubsystemPort(doc_, list, box->currentIndex(), settingsTexts_, &msg);
+    quietly(box, [&](QComboBox* b) { b->setCurrentIndex(shown); });
+    showSettingsMessage(msg);
+    rebuildTree();
+}
+
+void TMainForm::ComboBox4Change() {
+    SettingsMessage msg;
+    const KavoPortView v = ChooseKavoPort(doc_, ComboBox4->currentIndex(), settingsTexts_, &msg);
+    quietly(ComboBox4, [&](QComboBox* b) { b->setCurrentIndex(v.entry); });
+    if (v.entry > 0) {
+        quietly(ComboBox18, [&](QComboBox* b) { b->setCurrentIndex(v.speedEntry); });
+        quietly(CSpinEdit5, [&](QSpinBox* s) { s->setValue(v.interval); });
+    }
+    showSettingsMessage(msg);
+}
+
+void TMainForm::ComboBox18Change() {
+    SettingsMessage msg;
+    SetKavoSpeed(doc_, ComboBox4->currentIndex(), ComboBox18->currentIndex(), &msg);
+    showSettingsMessage(msg);
+}
+
+void TMainForm::CSpinEdit5Change() {
+    SettingsMessage msg;
+    SetKavoInterval(doc_, ComboBox4->currentIndex(), u(CSpinEdit5->text()), &msg);
+    showSettingsMessage(msg);
+}
+
+void TMainForm::ComboBox20Change() {
+    const UlmenView v = ChangeUlmenVersion(doc_, ComboBox20->currentIndex() == 0 ? 0 : 1, ulmenLoaded_, settingsTexts_);
+    ctx_.ulmenM = v.version == 2;
+    ChannelGroupBox[0]->setTitle(q(v.channel1Caption));
+    quietly(ComboBox14, [&](QComboBox* b) { b->setCurrentIndex(v.ports[0]); });
+    for (std::size_t c = 0; c < 4; ++c) {
+        if (c > 0) ChannelGroupBox[c]->setVisible(v.channelsShown);
+        ChannelInterval[c]->setVisible(v.channelsShown);
+        ChannelRequests[c]->setVisible(v.channelsShown);
+        if (!v.channelsShown) continue;
+        quietly(portList(static_cast<PortList>(c)), [&](QComboBox* b) { b->setCurrentIndex(v.ports[c]); });
+        ChannelInterval[c]->setValue(v.intervals[c]);
+        ChannelRequests[c]->setValue(v.requestCounts[c]);
+    }
+    // The labels of the interval and request fields follow their fields.
+    for (QGroupBox* g : ChannelGroupBox)
+        for (QLabel* l : g->findChildren<QLabel*>())
+            if (l->text() != QStringLiteral("Порт")) l->setVisible(v.channelsShown);
+    ShowTypeParams();
+}
+
+void TMainForm::ComboBox15Change() {
+    SettingsMessage msg;
+    const int shown =
+        ChangeVideoMode(doc_, ComboBox15->currentIndex(), Edition, ProgramFolder(), ctx_.devices, settingsTexts_, &msg);
+    quietly(ComboBox15, [&](QComboBox* b) { b->setCurrentIndex(shown); });
+    showSettingsMessage(msg);
+    rebuildTree();
+    ShowTypeParams();
+}
+
+void TMainForm::Button2Click() {
+    ComboBox19->setEnabled(false);
+    ComboBox19->clear();
+    const std::vector<std::string> found = SearchBridges(getDeviceId);
+    for (const std::string& id : found)
+        ComboBox19->addItem(q(id));
+    if (!found.empty()) {
+        ComboBox19->setCurrentIndex(0);
+        ComboBox19->setEnabled(true);
+    }
+}
+
+void TMainForm::HostNameClick(QLineEdit* field) {
+    const std::optional<std::string> name = LocalHostName();
+    if (!name) {
+        ShowPrompt(settingsTexts_.InfoStr96, settingsTexts_.ErrorMsg, PromptIcon::Error);
+        return;
+    }
+    field->setText(q(*name));
+}
+
+bool TMainForm::pindarOn() const {
+    return ComboBox17 && ComboBox17->currentIndex() == 1;
+}
+
+void TMainForm::ComboBox17Change() {
+    const bool shown = pindarOn() && ComboBox16->currentIndex() == 1;
+    RxSpinEdit4->setVisible(shown);
+    RxSpinEdit5->setVisible(shown);
+    syncLabels();
+}
+
+void TMainForm::Button1Click() {
+    db::MySqlParams server;
+    server.host = u(Edit6->text());
+    server.port = static_cast<unsigned>(CSpinEdit11->value());
+    server.user = u(Edit10->text());
+    server.password = u(Edit11->text());
+    TMySQLDlg dlg(server, Edition, this);
+    if (mysqlDialog)
+        mysqlDialog(dlg);
+    else
+        dlg.exec();
+    if (!dlg.chosenDatabase.empty()) {
+        Edit9->setText(q(dlg.chosenDatabase));
+        doc_.cfg.value("MYSQL", "DbName") = dlg.chosenDatabase;
+    }
+}
+
+void TMainForm::Button3Click() {
+    const std::optional<std::string> path = browseFolder ? browseFolder() : std::nullopt;
+    if (!path) return;
+    if (!std::filesystem::is_directory(*path)) {
+        ShowPrompt(settingsTexts_.InfoStr99, settingsTexts_.ErrorMsg, PromptIcon::Error);
+        return;
+    }
+    Edit2->setText(q(*path));
+    doc_.cfg.value("BACKUP", "BackupPath") = *path;
+}
+
+void TMainForm::Button8Click() {
+    // The viewer's path may be a Windows-style one ("c:\...\observer.exe"): its folder is what
+    // stands before the last separator of either kind.
+    const std::string current = u(Edit18->text());
+    const std::size_t cut = current.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? std::string() : current.substr(0, cut);
+    const std::string path = chooseViewerFile ? chooseViewerFile(folder) : std::string();
+    if (path.empty() || !std::filesystem::is_regular_file(path)) return;
+    Edit18->setText(q(path));
+    doc_.cfg.value("INTEGRATION", "DevLine") = path;
+}
+
+void TMainForm::showSettings() {
+    const ini::KavoxIni& c = doc_.cfg;
+    quietly(ComboBox4, [](QComboBox* b) { b->setCurrentIndex(0); });
+    quietly(ComboBox18, [&](QComboBox* b) { b->setCurrentIndex(KavoSpeedEntry(c.kavoPortSpeed[0])); });
+    quietly(CSpinEdit5, [](QSpinBox* s) { s->setValue(50); });
+    for (PortList l : {PortList::Ulmen1, PortList::Ulmen2, PortList::Ulmen3, PortList::Ulmen4, PortList::Lomar,
+                       PortList::Voskel, PortList::Adam, PortList::Tablo})
+        quietly(portList(l), [&](QComboBox* b) { b->setCurrentIndex(HeldPort(doc_, l)); });
+    for (std::size_t k = 0; k < 4; ++k) {
+        ChannelInterval[k]->setValue(ulmenLoaded_.intervals[k]);
+        ChannelRequests[k]->setValue(ulmenLoaded_.requestCounts[k]);
+    }
+    Edit7->setText(q(c.value("LOMARMTV", "Name")));
+    Edit15->setText(q(c.value("INTEGRATION", "Host")));
+    Edit18->setText(q(c.value("INTEGRATION", "DevLine")));
+    quietly(ComboBox17, [&](QComboBox* b) { b->setCurrentIndex(c.integer("PINDAR", "Use") != 0 ? 1 : 0); });
+    quietly(ComboBox13, [&](QComboBox* b) { b->setCurrentIndex(c.integer("MYSQL", "Use") != 0 ? 1 : 0); });
+    Edit6->setText(q(c.value("MYSQL", "Host")));
+    CSpinEdit11->setValue(c.integer("MYSQL", "Port"));
+    Edit10->setText(q(c.value("MYSQL", "Login")));
+    Edit11->setText(q(c.value("MYSQL", "Password")));
+    Edit9->setText(q(c.value("MYSQL", "DbName")));
+    Edit2->setText(q(c.value("BACKUP", "BackupPath")));
+    quietly(ComboBox34, [&](QComboBox* b) { b->setCurrentIndex(c.integer("PARAMS", "AutoStart") == 1 ? 1 : 0); });
+    quietly(ComboBox15, [&](QComboBox* b) { b->setCurrentIndex(c.integer("LOMARMTV", "Use")); });
+}
+
+void TMainForm::storeSettings() {
+    ini::KavoxIni& c = doc_.cfg;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::string n = std::to_string(k + 1);
+        c.setInteger("ULMEN", "UlmenM_Interval" + n, ChannelInterval[k]->value());
+        c.setInteger("ULMEN", "UlmenM_MaxErrCnt" + n, ChannelRequests[k]->value());
+    }
+    c.value("LOMARMTV", "Name") = u(Edit7->text());
+    c.value("INTEGRATION", "Host") = u(Edit15->text());
+    c.value("INTEGRATION", "DevLine") = u(Edit18->text());
+    c.setInteger("PINDAR", "Use", ComboBox17->currentIndex());
+    c.setInteger("MYSQL", "Use", ComboBox13->currentIndex());
+    c.value("MYSQL", "Host") = u(Edit6->text());
+    c.setInteger("MYSQL", "Port", CSpinEdit11->value());
+    c.value("MYSQL", "Login") = u(Edit10->text());
+    c.value("MYSQL", "Password") = u(Edit11->text());
+    c.value("MYSQL", "DbName") = u(Edit9->text());
+    c.value("BACKUP", "BackupPath") = u(Edit2->text());
+    c.value("LOMARMULMEN", "SerNum") = ComboBox19->currentIndex() < 0 ? std::string() : u(ComboBox19->currentText());
+    c.setInteger("PARAMS", "AutoStart", ComboBox34->currentIndex());
+    // The Lomar-M-TV edition never stores "Авто"; "Порт, Lyrne" is stored with [PORT] Use 1.
+    if (Edition == kEditionLomarMTv && ComboBox15->currentIndex() == 2)
+        quietly(ComboBox15, [](QComboBox* b) { b->setCurrentIndex(0); });
+    c.setInteger("LOMARMTV", "Use", ComboBox15->currentIndex());
+    c.setInteger("PORT", "Use", Edition == kEditionLomarMTv && ComboBox15->currentIndex() == 3 ? 1 : 0);
 }
 
 }  // namespace kavox::setup

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/sharedarea.h"
+#include "setup/complexsettings.h"
 #include "setup/objectmenu.h"
 #include "setup/operatoredit.h"
 #include "setup/setupfile.h"
@@ -15,10 +16,12 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QMenu;
 class QDoubleSpinBox;
@@ -28,12 +31,14 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QTabWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace kavox::setup {
 
+class TMySQLDlg;
 class TOperatorDlg;
 
 class TMainForm : public QMainWindow {
@@ -94,6 +99,77 @@ public:
     QPushButton* BitBtn9 = nullptr;
     QLineEdit* Edit4 = nullptr;
     QLineEdit* Edit5 = nullptr;
+    QLabel* StartModeLabel = nullptr;
+    QComboBox* ComboBox34 = nullptr;  // server start mode: "Ручной", "Автозагрузка"
+
+    // The settings of the complex. Port lists: entry 0 no port, entry n COM n.
+    void ComboBox4Change();   // Kavo line port: selects the line whose speed and interval are edited
+    void ComboBox18Change();  // its speed
+    void CSpinEdit5Change();  // its poll interval
+    void PortListChange(PortList list);
+    QComboBox* portList(PortList list) const;
+    void ComboBox15Change();               // Lomar-M-TV mode
+    void Button2Click();                   // bridge search
+    void HostNameClick(QLineEdit* field);  // BitBtn7 (Edit6), BitBtn11 (Edit7), BitBtn12 (Edit15)
+    void ComboBox17Change();               // Pindar mode: the code fields of the panel
+    void Button1Click();                   // "Подключиться": the database dialog
+    void Button3Click();                   // backup folder
+    void Button8Click();                   // camera viewer path
+    // Seams: the bridge identity call (serbridge's GetDeviceID by default), the folder chooser
+    // (nullopt when cancelled), the viewer file chooser (starting folder in, empty when
+    // cancelled) and the database dialog (modal by default).
+    DeviceIdReader getDeviceId;
+    std::function<std::optional<std::string>()> browseFolder;
+    std::function<std::string(const std::string& folder)> chooseViewerFile;
+    std::function<void(TMySQLDlg&)> mysqlDialog;
+
+    QTabWidget* SettingsPages = nullptr;
+    QGroupBox* KavoGroupBox = nullptr;
+    QComboBox* ComboBox4 = nullptr;
+    QComboBox* ComboBox18 = nullptr;
+    QSpinBox* CSpinEdit5 = nullptr;
+    QGroupBox* UlmenGroupBox = nullptr;
+    std::array<QGroupBox*, 4> ChannelGroupBox{};
+    QComboBox* ComboBox14 = nullptr;  // channel 1 .. 4 ports
+    QComboBox* ComboBox5 = nullptr;
+    QComboBox* ComboBox21 = nullptr;
+    QComboBox* ComboBox22 = nullptr;
+    std::array<QSpinBox*, 4> ChannelInterval{};  // CSpinEdit12, 7, 14, 16
+    std::array<QSpinBox*, 4> ChannelRequests{};  // CSpinEdit13, 8, 15, 17
+    QComboBox* ComboBox24 = nullptr;             // display board
+    QGroupBox* LomarGroupBox = nullptr;
+    QComboBox* ComboBox7 = nullptr;
+    QGroupBox* VoskelGroupBox = nullptr;
+    QComboBox* ComboBox10 = nullptr;
+    QGroupBox* AdamGroupBox = nullptr;
+    QComboBox* ComboBox12 = nullptr;
+    QGroupBox* VideoGroupBox = nullptr;
+    QComboBox* ComboBox15 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    QPushButton* BitBtn11 = nullptr;
+    QGroupBox* BridgeGroupBox = nullptr;
+    QComboBox* ComboBox19 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QGroupBox* IntegrationGroupBox = nullptr;
+    QLineEdit* Edit15 = nullptr;
+    QPushButton* BitBtn12 = nullptr;
+    QGroupBox* DevLineGroupBox = nullptr;
+    QLineEdit* Edit18 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QGroupBox* PindarGroupBox = nullptr;
+    QComboBox* ComboBox17 = nullptr;
+    QGroupBox* MySqlGroupBox = nullptr;
+    QComboBox* ComboBox13 = nullptr;  // use
+    QLineEdit* Edit6 = nullptr;       // host
+    QPushButton* BitBtn7 = nullptr;
+    QSpinBox* CSpinEdit11 = nullptr;  // port
+    QLineEdit* Edit10 = nullptr;      // login
+    QLineEdit* Edit11 = nullptr;      // password (masked)
+    QLineEdit* Edit9 = nullptr;       // database (read-only)
+    QPushButton* Button1 = nullptr;
+    QGroupBox* BackupGroupBox = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QPushButton* Button3 = nullptr;
 
     // The configuration import of the Lyrne edition; the chooser returns a .lgp path or empty
     // (none given: the file dialog).
@@ -171,6 +247,14 @@ private:
     void syncLabels();  // labels follow their fields' visibility
     void buildPopupMenu();
     void applyMenuState();
+    QPushButton* hostNameButton(QWidget* parent, QLineEdit* field);
+    QWidget* buildPortsPage();
+    QWidget* buildLinksPage();
+    QWidget* buildDatabasePage();
+    void showSettings();   // the settings controls from the document (New, Open)
+    void storeSettings();  // the plain fields into the document (Save)
+    bool pindarOn() const;
+    void applyEditionLayout();
 
     SetupDocument doc_;
     EditorContext ctx_;
@@ -187,6 +271,8 @@ private:
     bool filling_ = false;
     std::vector<QLabel*> buddies_;
     std::vector<QWidget*> planFileButtons_;
+    SettingsTexts settingsTexts_;
+    UlmenLoaded ulmenLoaded_;
     MenuState menuState_;
     MenuTexts menuTexts_;
     std::array<QAction*, kMenuItemCount> menuActions_{};

@@ -370,14 +370,6 @@ TEST(ViewerTextsTest, DefaultsListsAndEditions) {
     EXPECT_EQ(BlockItems(t)[1], "01");
     EXPECT_EQ(InputItems(t)[9], "Вскрытие");
 
-    TempFolder dir("wardlog-ed", kavox::testsupport::PathEnd::Slash);
-    EXPECT_EQ(ViewerEdition("wardlog", dir.path), 0);
-    EXPECT_EQ(ViewerEdition("wardlog_lomarmulmen", dir.path), 2);
-    EXPECT_EQ(ViewerEdition("wardlog_ulmen", dir.path), 1);
-    IniFile().save(dir.path + "ulmen.ver");
-    EXPECT_EQ(ViewerEdition("wardlog", dir.path), 1);
-    IniFile().save(dir.path + "lomarmulmen.ver");
-    EXPECT_EQ(ViewerEdition("wardlog", dir.path), 2);
 }
 
 TEST(ViewerTextsTest, FileReplacesKeysAndEmptyValueStaysEmpty) {

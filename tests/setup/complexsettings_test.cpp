@@ -165,11 +165,11 @@ TEST(SetupSettings, DeviceFileFillsTheCameraDeviceList) {
     std::vector<LomarMtvDevice> devices;
     SettingsTexts t;
     SettingsMessage msg;
-    EXPECT_EQ(ChangeVideoMode(doc, 2, kEditionLomarTv, dir.path, devices, t, &msg), 2);
+    EXPECT_EQ(ChangeVideoMode(doc, 2, kEditionLomarMTv, dir.path, devices, t, &msg), 2);
     EXPECT_EQ(devices.size(), 2u);
     EXPECT_EQ(cam->picture, 9);
     testsupport::TempFolder empty("setup-nodevices", testsupport::PathEnd::Slash);
-    EXPECT_EQ(ChangeVideoMode(doc, 1, kEditionLomarTv, empty.path, devices, t, &msg), 0);
+    EXPECT_EQ(ChangeVideoMode(doc, 1, kEditionLomarMTv, empty.path, devices, t, &msg), 0);
     EXPECT_EQ(msg.text, "Файл lomarmtv_cfg.ini не найден!");
     EXPECT_EQ(devices.size(), 2u);
     EXPECT_EQ(cam->picture, 8);
@@ -229,4 +229,50 @@ TEST(SetupSettings, WhatTheControlsChangedSurvivesSaveAndOpen) {
     const KavoPortView v = ChooseKavoPort(opened, 5, t, nullptr);
     EXPECT_EQ(v.speedEntry, 5);
     EXPECT_EQ(v.interval, 120);
+}
+
+// A port change paints each object as Open paints it for the same settings: sensors and outputs
+// by their own channel, the Ulmen camera (41) by the second channel, display-board sections (71)
+// 15 with a port and 6 without.
+TEST(SetupSettings, PicturesAfterAPortChangeAreThoseOpenGives) {
+    testsupport::TempFolder dir("setup-settings-pictures", testsupport::PathEnd::Slash);
+    SetupDocument doc;
+    NewDocument(doc, kFolder, "Система");
+    TreeNode* sensor1 = doc.tree.addChild(doc.tree.root(), SetupObject{rec(3, 1, 1, 1)}, 6);
+    TreeNode* sensor2 = doc.tree.addChild(doc.tree.root(), SetupObject{rec(3, 2, 1, 1)}, 6);
+    TreeNode* output2 = doc.tree.addChild(doc.tree.root(), SetupObject{rec(4, 2, 1, 1)}, 6);
+    TreeNode* camera = doc.tree.addChild(doc.tree.root(), SetupObject{rec(41, 1, 1, 1)}, 8);
+    TreeNode* board = doc.tree.addChild(doc.tree.root(), SetupObject{rec(71, 1, 0, 0)}, 6);
+    const std::vector<TreeNode*> nodes{sensor1, sensor2, output2, camera, board};
+    SettingsTexts t;
+
+    struct Step {
+        const char* what;
+        PortList list;
+        int port;
+        std::vector<int> pictures;  // sensor1, sensor2, output2, camera, board
+    };
+    const Step steps[] = {
+        {"channel 2 on COM4", PortList::Ulmen2, 4, {6, 7, 7, 9, 6}},
+        {"display board on COM6", PortList::Tablo, 6, {6, 7, 7, 9, 15}},
+        {"channel 1 on COM7", PortList::Ulmen1, 7, {7, 7, 7, 9, 15}},
+        {"channel 2 off", PortList::Ulmen2, 0, {7, 6, 6, 8, 15}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_EQ(ChooseSubsystemPort(doc, s.list, s.port, t, nullptr), s.port);
+        std::vector<int> pictures;
+        for (TreeNode* n : nodes)
+            pictures.push_back(n->picture);
+        EXPECT_EQ(pictures, s.pictures);
+
+        std::string error;
+        ASSERT_TRUE(SaveDocument(doc, dir.path + "kavox.ini", dir.path, &error)) << error;
+        SetupDocument opened;
+        ASSERT_TRUE(OpenDocument(opened, dir.path + "kavox.ini", kFolder, "Система", dir.path, &error)) << error;
+        std::vector<int> reopened;
+        for (std::size_t i = 1; i <= nodes.size(); ++i)
+            reopened.push_back(opened.tree.at(static_cast<int>(i))->picture);
+        EXPECT_EQ(reopened, s.pictures);
+    }
 }

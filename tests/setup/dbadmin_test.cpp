@@ -37,7 +37,7 @@ protected:
 TEST(SetupDbAdminNames, OfferedAndDeletableNames) {
     EXPECT_EQ(OfferedDatabaseNames(kEditionUlmen),
               (std::vector<std::string>{"ulmen_db0", "ulmen_db1", "ulmen_db2", "ulmen_db3"}));
-    for (int edition : {kEditionBase, kEditionLomarUlmen, kEditionLomarTv})
+    for (int edition : {kEditionBase, kEditionLomarMUlmen, kEditionLomarMTv})
         EXPECT_EQ(OfferedDatabaseNames(edition).back(), "kavo_db3") << edition;
     EXPECT_TRUE(DeletableDatabase("kavo_db1"));
     EXPECT_TRUE(DeletableDatabase("ulmen_db0"));

@@ -52,7 +52,7 @@ struct OpenCase {
 }  // namespace
 
 TEST(SetupMenu, OpeningShowsTicksAndBringsFlagsIntoLine) {
-    constexpr int B = kEditionBase, U = kEditionUlmen, LU = kEditionLomarUlmen, TV = kEditionLomarTv;
+    constexpr int B = kEditionBase, U = kEditionUlmen, LU = kEditionLomarMUlmen, TV = kEditionLomarMTv;
     // clang-format off
     const OpenCase cases[] = {
         {"input 2 with a Quarn: DK cleared, no DK item", 3, 1, 2, U, true, false, false, false, true, false, false,
@@ -135,7 +135,7 @@ TEST(SetupMenu, SwitchOffCaptionsFollowTheObjectAndTickTheRecordsCode) {
     MenuState m;
     ini::ObjectRecord camera = rec(42, 1, 1, 1);
     camera.AdamOff = 3;
-    OpenObjectMenu(m, camera, false, kEditionLomarTv);
+    OpenObjectMenu(m, camera, false, kEditionLomarMTv);
     EXPECT_EQ(m.autoOffCaptions[1], "1 час");
     EXPECT_EQ(m.autoOffCaptions[8], "8 часов");
     EXPECT_FALSE(m.autoOff[9].visible);

@@ -121,7 +121,7 @@ TEST(SetupPanel, ListsCaptionsAndFieldsByPosition) {
     // The type lists of the editions.
     EXPECT_EQ(TypeListTexts(kEditionBase, t).size(), 30u);
     EXPECT_EQ(TypeListTexts(kEditionUlmen, t)[3], "ТВ-камера Lomar");
-    EXPECT_EQ(TypeListTexts(kEditionLomarTv, t).size(), 1u);
+    EXPECT_EQ(TypeListTexts(kEditionLomarMTv, t).size(), 1u);
 }
 
 TEST(SetupSelection, DescriptionsIconNamesAndTheSelectionReport) {
@@ -502,15 +502,15 @@ TEST(SetupMailbox, TimerStepAnswersClicksAndDragsAndFreesTheSlot) {
 }
 
 TEST(SetupEditor, LomarMtvCamerasNeedAKnownDeviceInEveryEdition) {
-    for (int edition : {kEditionBase, kEditionLomarUlmen, kEditionLomarTv}) {
+    for (int edition : {kEditionBase, kEditionLomarMUlmen, kEditionLomarMTv}) {
         SCOPED_TRACE(edition);
         EditorBox box;
         box.ctx.edition = edition;
         PanelValues cam;
-        cam.position = edition == kEditionBase ? 4 : edition == kEditionLomarUlmen ? 3 : 0;
+        cam.position = edition == kEditionBase ? 4 : edition == kEditionLomarMUlmen ? 3 : 0;
         cam.name = "Камера";
         cam.first = 1;
-        cam.second = edition == kEditionLomarUlmen ? 2 : -1;
+        cam.second = edition == kEditionLomarMUlmen ? 2 : -1;
         cam.third = 6;
         box.prompt.expect("Не определено устройство!", PromptButton::Ok, "Ошибка");
         EXPECT_EQ(box.editor.add(cam), nullptr);
@@ -519,7 +519,7 @@ TEST(SetupEditor, LomarMtvCamerasNeedAKnownDeviceInEveryEdition) {
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->obj.rec.Type, 42);
         EXPECT_EQ(n->obj.rec.Num1, 2);
-        EXPECT_EQ(n->obj.rec.Num2, edition == kEditionLomarUlmen ? 3 : 0);
+        EXPECT_EQ(n->obj.rec.Num2, edition == kEditionLomarMUlmen ? 3 : 0);
         EXPECT_EQ(n->obj.rec.Num3, 7);
         EXPECT_EQ(n->obj.rec.IconPath[0], "S2");
         EXPECT_EQ(n->obj.rec.IconPath[1], "Пост 2");

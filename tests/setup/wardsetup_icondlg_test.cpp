@@ -2,9 +2,9 @@
 // communication block, ICO files chosen per row and for the whole folder (read through Qt), and
 // the resets.
 #include "setup/ui/icondlg.h"
+#include "tests/setup/setupwindowfixture.h"
 #include "tests/support/tempfolder.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -17,15 +17,8 @@ using namespace kavox::setup;
 
 namespace {
 
-class IconDialog : public ::testing::Test {
+class IconDialog : public kavox::setup::testing::SetupWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_wardsetup_icondlg";
-        static char* argv[] = {name, nullptr};
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     // A 32 x 32 ICO of one colour.
     std::string ico(const std::string& name, QColor colour) {
         QImage img(32, 32, QImage::Format_ARGB32);

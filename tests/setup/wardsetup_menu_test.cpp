@@ -6,11 +6,9 @@
 #include "common/prompt.h"
 #include "setup/ui/mainform.h"
 #include "tests/setup/setuprecords.h"
-#include "tests/support/programsandbox.h"
-#include "tests/support/testfakes.h"
+#include "tests/setup/setupwindowfixture.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -29,22 +27,8 @@ using namespace kavox::setup;
 
 namespace {
 
-class WardsetupMenu : public ::testing::Test {
+class WardsetupMenu : public kavox::setup::testing::SetupWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_wardsetup_menu";
-        static char* argv[] = {name, nullptr};
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-    void SetUp() override {
-        ::setenv("KAVOX_HOME", box_.home.c_str(), 1);
-        ::setenv("KAVOX_RUNTIME_DIR", box_.run.c_str(), 1);
-        SetPrompt(&prompt_);
-    }
-    void TearDown() override { SetPrompt(nullptr); }
-
     // Puts a record under the root of the window's document (the tests select it with selectNode).
     TreeNode* put(TMainForm& form, ini::ObjectRecord r) {
         SetupObject o;
@@ -54,9 +38,6 @@ protected:
     static ini::ObjectRecord rec(int type, int n1, int n2, int n3) {
         return kavox::setup::testing::rec(type, n1, n2, n3, "obj" + std::to_string(n3));
     }
-
-    testsupport::ProgramSandbox box_{"kavox-setup-menu"};
-    ScriptedPrompt prompt_;
 };
 
 }  // namespace
@@ -167,7 +148,7 @@ TEST_F(WardsetupMenu, LyrneImportReplacesTheTreeByThePointsOfTheFile) {
 TEST_F(WardsetupMenu, AdministratorKeyGroupWritesAndChecksAKeyOnADrive) {
     TMainForm form;
     ASSERT_TRUE(form.FormCreate());
-    ASSERT_TRUE(form.KeyGenGroupBox->isVisibleTo(&form));
+    ASSERT_FALSE(form.KeyGenGroupBox->isHidden());
     const std::string drive = box_.home + "/drive/";
     ASSERT_EQ(::mkdir(drive.c_str(), 0755), 0);
     form.ComboBox9->addItem(QString::fromStdString(drive));

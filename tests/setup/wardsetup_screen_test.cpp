@@ -1,7 +1,8 @@
 // The configurator's window on a private Xvfb display with a complex opened: the screenshot is
 // kept in the build folder (screenshots/wardsetup_complex.png), and what it shows is checked on
 // the widgets (tree, description line, panel of the selected kind); then the object menu and the
-// plan icon dialog of a block-line input (wardsetup_menu.png, wardsetup_icondlg.png).
+// plan icon dialog of a block-line input (wardsetup_menu.png, wardsetup_icondlg.png), and each page
+// of the settings area (wardsetup_settings_<n>.png).
 #include "common/prompt.h"
 #include "setup/ui/icondlg.h"
 #include "setup/ui/mainform.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -99,6 +101,18 @@ TEST(WardsetupScreen, ConfiguratorWithAnOpenedComplex) {
         EXPECT_EQ(dlg.labels[1]->text(), QStringLiteral("2. Норма"));
         testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, "wardsetup_icondlg.png");
         dlg.close();
+
+        // Every settings page: laid out within the window (nothing squeezed below its minimum).
+        for (int i = 0; i < form.SettingsPages->count(); ++i) {
+            form.SettingsPages->setCurrentIndex(i);
+            pump(300ms);
+            const QWidget* page = form.SettingsPages->currentWidget();
+            SCOPED_TRACE(form.SettingsPages->tabText(i).toStdString());
+            EXPECT_LE(page->minimumSizeHint().height(), page->height());
+            EXPECT_LE(page->minimumSizeHint().width(), page->width());
+            testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR,
+                                        "wardsetup_settings_" + std::to_string(i) + ".png");
+        }
         form.close();
     }
     EXPECT_TRUE(prompt.failures().empty());

@@ -11,6 +11,7 @@
 #include "setup/ui/mainform.h"
 #include "setup/ui/operatordlg.h"
 #include "tests/server/status/statusfixture.h"
+#include "tests/setup/setupwindowfixture.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/testfakes.h"
 
@@ -57,23 +58,14 @@ std::string lastPromptLine(const ProgramSandbox& box) {
     return lines.empty() ? std::string() : lines.back();
 }
 
-class WardsetupWindow : public ::testing::Test {
+class WardsetupWindow : public kavox::setup::testing::SetupWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_wardsetup_window";
-        static char* argv[] = {name, nullptr};
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        ::setenv("KAVOX_HOME", box_.home.c_str(), 1);
-        ::setenv("KAVOX_RUNTIME_DIR", box_.run.c_str(), 1);
-        SetPrompt(&prompt_);
+        SetupWindowTest::SetUp();
         SetProcessLauncher(&launcher_);
     }
     void TearDown() override {
-        SetPrompt(nullptr);
+        SetupWindowTest::TearDown();
         SetProcessLauncher(nullptr);
     }
 
@@ -90,8 +82,6 @@ protected:
         return form.document().tree.nodes().back();
     }
 
-    ProgramSandbox box_{"kavox-setup-window"};
-    ScriptedPrompt prompt_;
     RecordingProcessLauncher launcher_;
 };
 
@@ -263,6 +253,12 @@ TEST_F(WardsetupWindow, SecondInstanceAndTheConsoleAreRefusedWithTheirTexts) {
 TEST_F(WardsetupWindow, OperatorDialogMasksThePasswordKeepsItselfOpenOnARefusalAndFillsTheGrid) {
     TMainForm form;
     ASSERT_TRUE(form.FormCreate());
+    // Without operators the grid and its buttons are off.
+    EXPECT_FALSE(form.AdvStringGrid1->isEnabled());
+    EXPECT_FALSE(form.Button4->isEnabled());
+    choose(form.ComboBox26, 0);
+    EXPECT_TRUE(form.AdvStringGrid1->isEnabled());
+    EXPECT_TRUE(form.Button4->isEnabled());
     // Change and delete need operators.
     prompt_.expect("В файле конфигурации отсутствует информация об операторах комплекса!", PromptButton::Ok, "Ошибка");
     form.Button5->click();
@@ -288,6 +284,8 @@ TEST_F(WardsetupWindow, OperatorDialogMasksThePasswordKeepsItselfOpenOnARefusalA
     EXPECT_EQ(form.AdvStringGrid1->item(0, 1)->text(), QStringLiteral("Иванов"));
     EXPECT_EQ(form.AdvStringGrid1->item(0, 2)->text(), QString()) << "(null) shows blank";
     EXPECT_EQ(form.AdvStringGrid1->item(0, 4)->text(), QStringLiteral("+"));
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 0)->textAlignment(), int(Qt::AlignVCenter | Qt::AlignHCenter));
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 1)->textAlignment(), int(Qt::AlignVCenter | Qt::AlignLeft));
     // Edit shows the stored fields; "(null)" as an empty field.
     form.AdvStringGrid1->setCurrentCell(0, 1);
     form.operatorDialog = [&](setup::TOperatorDlg& dlg) {
@@ -296,6 +294,12 @@ TEST_F(WardsetupWindow, OperatorDialogMasksThePasswordKeepsItselfOpenOnARefusalA
         dlg.CancelBtn->click();
     };
     form.Button5->click();
+    // Back to "Без операторов": the grid keeps its rows but takes no input.
+    choose(form.ComboBox26, 1);
+    EXPECT_FALSE(form.AdvStringGrid1->isEnabled());
+    EXPECT_FALSE(form.Button5->isEnabled());
+    EXPECT_EQ(form.AdvStringGrid1->selectionMode(), QAbstractItemView::NoSelection);
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 1)->text(), QStringLiteral("Иванов"));
     EXPECT_EQ(prompt_.pending(), 0u);
     EXPECT_TRUE(prompt_.failures().empty());
 }

@@ -71,7 +71,10 @@ public:
         }
         return n;
     }
-    void dropInput() override {}  // replies are queued by the write that asks for them
+    void dropInput() override {
+        rx_.clear();
+        s_.unsolicited.clear();
+    }
 
 private:
     Script& s_;

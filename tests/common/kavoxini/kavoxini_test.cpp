@@ -247,6 +247,16 @@ TEST(KavoxIniReader, PasswordsInBothStoredFormsAndWithoutKey) {
         const KavoxIni noKey = ReadConfig(ini, kFolder, "", &error);
         EXPECT_EQ(noKey.value("MYSQL", "Password"), "");
         EXPECT_NE(error.find("kavox.key"), std::string::npos);
+
+        // One key read by a program's reader: with the folder's key, and in a folder without one.
+        std::string problem;
+        EXPECT_EQ(KeyReader(ini, Reader::Core, dir.path).unscrambled("MYSQL", "Password", "MySQL password", &problem),
+                  "abc");
+        EXPECT_EQ(problem, "");
+        TempDir noKeyDir;
+        EXPECT_EQ(KeyReader(ini, Reader::Log, noKeyDir.path).unscrambled("MYSQL", "Password", "MySQL password", &problem),
+                  "");
+        EXPECT_EQ(problem.rfind("The MySQL password in kavox.ini cannot be read: ", 0), 0u) << problem;
     }
 }
 

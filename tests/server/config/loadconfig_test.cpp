@@ -516,7 +516,7 @@ TEST(LoadConfig, LomarMUlmenEdition) {
     folder.copyFixture("complex_lmu.ini", "kavox.ini");
     folder.copyFixture("lomarmtv_cfg.ini", "lomarmtv_cfg.ini");
     std::unique_ptr<Loaded> l;
-    ASSERT_NO_THROW(l = load(folder, kEditionLomarMUlmen));  // a bad mark is not read in this edition
+    ASSERT_NO_THROW(l = load(folder, kavox::kEditionLomarMUlmen));  // a bad mark is not read in this edition
     EXPECT_EQ(l->settings.UlmenVersion, 3);
     EXPECT_EQ(l->settings.UlmenObjCount, 3);
     EXPECT_EQ(l->settings.BridgeSerNum, "0A 0B 0C 0D 0E");

@@ -46,7 +46,7 @@ struct Loaded {
 // The clock the loader reads: 2026-12-16 23:45.
 inline double fixtureNow() { return kavox::EncodeDateTime({2026, 12, 16, 23, 45, 0, 0}); }
 
-inline std::unique_ptr<Loaded> load(const ProgramFolder& folder, int edition = kEditionBase) {
+inline std::unique_ptr<Loaded> load(const ProgramFolder& folder, int edition = kavox::kEditionBase) {
     kavox::FakeClock clock(0, fixtureNow());
     kavox::SetClock(&clock);
     auto out = std::make_unique<Loaded>();

@@ -4,7 +4,7 @@
 #include "tests/support/testfakes.h"
 #include "server/startup/alarmreset.h"
 #include "server/startup/bridgesetup.h"
-#include "server/startup/edition.h"
+#include "common/edition.h"
 #include "server/startup/journalcheck.h"
 #include "server/startup/login.h"
 #include "server/startup/marktimes.h"
@@ -58,7 +58,20 @@ TEST(Edition, NameAndMarkerFilesInOrder) {
         TempDir dir;
         for (const char* m : c.markers)
             dir.touch(m);
-        EXPECT_EQ(DetectEdition(c.name, dir.path), c.edition) << c.name;
+        EXPECT_EQ(kavox::DetectEdition(c.name, dir.path), c.edition) << c.name;
+    }
+    // The configurator knows the Lomar-M-TV edition too, tested last.
+    const Case withTv[] = {
+        {"wardsetup_lomarmtv", {}, 3},
+        {"wardsetup", {"lomarmtv.ver"}, 3},
+        {"wardsetup_lomarmtv", {"lomarmulmen.ver"}, 3},
+        {"wardsetup_lomarmulmen", {}, 2},
+    };
+    for (const auto& c : withTv) {
+        TempDir dir;
+        for (const char* m : c.markers)
+            dir.touch(m);
+        EXPECT_EQ(kavox::DetectEdition(c.name, dir.path, kavox::EditionSet::WithLomarMTv), c.edition) << c.name;
     }
 }
 

@@ -119,11 +119,13 @@ auto locked(TKavo2SysCh& line, F f) {
 
 class UdpPollThread : public ::testing::Test {
 protected:
-    void startSimulator(const std::string& host, int port) {
+    // devsim serving host:port with a line of the family ("pemoip": the block at 255; "kavo":
+    // Kavo devices by address).
+    void startSimulator(const std::string& host, int port, const std::string& family = "pemoip") {
         address = host + ":" + std::to_string(port);
         sim = std::make_unique<kavox::devsim::Simulator>(home.path);
         script = std::make_unique<kavox::devsim::Script>(*sim);
-        ASSERT_FALSE(script->apply("pemoip " + address));
+        ASSERT_FALSE(script->apply(family + " " + address));
         sim->start();
     }
     void TearDown() override {
@@ -297,6 +299,94 @@ TEST_F(UdpPollThread, TheCloseEndsEveryThreadWithinASecondWhileTheBlocksChangeAl
     flood.join();
     EXPECT_TRUE(threads.empty());
     EXPECT_LT(took, 1s);
+}
+
+TEST_F(UdpPollThread, BrisaTavelUnitsAreDecodedAndBlockDevicesPolledWithTheirRepliesPassedOver) {
+    const int port = FreeUdpPort("127.0.0.20");
+    ASSERT_GT(port, 0);
+    startSimulator("127.0.0.20", port, "kavo");
+    control("dev " + address + " 5 kind brisa");   // device index 4
+    control("dev " + address + " 3 kind brisam");  // device index 2
+    auto& line = sys->Line[6];
+    line.Used = true;
+    line.Host = "127.0.0.20";
+    line.Port = port;
+    auto& block = line.Dev[2];
+    block.Present = true;
+    block.Kind = kKindBlock;
+    block.Inputs.resize(1);
+    auto& unit = line.Dev[4];
+    unit.Present = true;
+    unit.Kind = kKindBrisa;
+    unit.Inputs.resize(4);
+    line.PollOrder[0] = 2;
+    line.PollOrder[1] = 4;
+    line.PollCount = 2;
+    auto withLine = [&](auto f) {
+        std::lock_guard<std::mutex> lock(line.Lock);
+        return f();
+    };
+    // The four units' values of the Brisa/Tavel device, as {Was, State, ElemBit} each, then the
+    // device's remote-test flags and unit 0's two tamper bits.
+    auto unitValues = [&] {
+        return withLine([&] {
+            std::vector<int> v;
+            for (const auto& u : unit.Inputs)
+                for (UnitValue k : {kWas, kState, kElemBit})
+                    v.push_back(Cur(u, k));
+            v.insert(v.end(),
+                     {unit.Flag1, unit.Flag2, Cur(unit.Inputs[0], kTamperBit6), Cur(unit.Inputs[0], kTamperBit7)});
+            return v;
+        });
+    };
+    std::vector<std::unique_ptr<TKavoOprosThread>> threads;
+    threads.push_back(std::make_unique<TKavoOprosThread>(line, 6, main.caller, main.sync(), clock));
+    threads[0]->Start();
+
+    // Each case steers the device and waits for the values its next state reply gives. The
+    // device's reply bits (0x33, three bytes): byte 5 bit 1 element 1 and bit 3 element 2
+    // triggered, bit 6 supply fault, bit 7 fault; byte 6 bits 0-3 faulty elements, bit 5
+    // element 3 and bit 7 element 4 triggered. The line reads them as the unit fields.
+    struct Case {
+        const char* what;
+        std::vector<std::string> steer;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"quiet", {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"elements 1 and 3 triggered: the latched alarm of units 0 and 2",
+         {"alarm 1 3"},
+         {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"element 2 faulty, supply fault and fault",
+         {"elementfault 2", "supply on", "fault on"},
+         {1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
+        {"a remote test answered by element 2 only: its report (byte 5 bit 5) shows that element",
+         {"dk pass 2", "dk now"},
+         {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& s : c.steer)
+            control("dev " + address + " 5 " + s);
+        EXPECT_TRUE(main.serveUntil([&] { return unitValues() == c.want; })) << ::testing::PrintToString(unitValues());
+    }
+
+    // 20 s later only the Brisa/Tavel device still counts as answering: the block device's
+    // replies are passed over.
+    clock.jumpSeconds(21);
+    ASSERT_TRUE(main.serveUntil([&] { return withLine([&] { return block.NoAnswer; }); }));
+    const size_t before = main.steps().size();
+    ASSERT_TRUE(main.serveUntil([&] { return main.steps().size() >= before + 3; }));
+    EXPECT_FALSE(withLine([&] { return unit.NoAnswer; }));
+    StopPollThreads(threads, main.caller);
+
+    // Each device got its own state poll and nothing else: the block device the extended one.
+    const Bytes blockPoll{0xB5, 0x03, 0xFE, 0x00, 0x2E, 0x2F};
+    const Bytes unitPoll{0xB5, 0x05, 0x00, 0x2E, 0x33};
+    const auto frames = heard();
+    ASSERT_GE(frames.size(), 4u);
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i], i % 2 == 0 ? blockPoll : unitPoll) << i;
 }
 
 // The main-thread step with a window that records its events and reactions (main thread only).

@@ -1,6 +1,7 @@
 // Device families' models served by the simulator and talked to by real clients: a Pemo-IP block
-// on a UDP line answers a UDP client on a loopback address, and an Ulmen version-1 controller
-// sends its state frame on its own to whoever opens its port and takes the commands it is sent.
+// and the Kavo devices polled over UDP (Brisa/Tavel and processing units) answer a UDP client on
+// a loopback address, and an Ulmen version-1 controller sends its state frame on its own to
+// whoever opens its port and takes the commands it is sent.
 // Devices are steered with the same control commands the control socket takes.
 #include "tools/devsim/pemoip/pemoipline.h"
 #include "tools/devsim/script/script.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,13 +32,14 @@ using namespace std::chrono_literals;
 
 using kavox::testsupport::FreeUdpPort;
 
-// A UDP client on 127.0.0.1 that sends one datagram and waits for one answer.
+// A UDP client that sends one datagram to a loopback address (127.0.0.2 unless told) and waits
+// for one answer.
 class UdpClient {
 public:
-    explicit UdpClient(int port) {
+    explicit UdpClient(int port, const char* host = "127.0.0.2") {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         to_.sin_family = AF_INET;
-        to_.sin_addr.s_addr = htonl(0x7F000002);
+        ::inet_pton(AF_INET, host, &to_.sin_addr);
         to_.sin_port = htons(static_cast<uint16_t>(port));
     }
     ~UdpClient() { ::close(fd_); }
@@ -60,27 +63,60 @@ void control(kavox::devsim::Script& script, const std::string& command) {
     ASSERT_TRUE(r.ok) << command << ": " << r.text;
 }
 
+// A Kavo frame with its checksum appended: the sum of every byte after the leading B5, modulo
+// 256 (the same rule for requests and replies).
+Bytes withSum(Bytes frame) {
+    unsigned sum = 0;
+    for (size_t i = 1; i < frame.size(); ++i)
+        sum += frame[i];
+    frame.push_back(static_cast<uint8_t>(sum & 0xFF));
+    return frame;
+}
+
+// A simulator serving one UDP line of a family on a loopback address, with the devices the
+// script lines make, and a client of the line.
+struct UdpLineSim {
+    UdpLineSim(const char* host, const std::string& family, const std::vector<std::string>& devices)
+        : port(FreeUdpPort(host)), line(std::string(host) + ":" + std::to_string(port)), client(port, host) {
+        ok = port > 0 && !script.apply(family + " " + line);
+        for (const auto& d : devices)
+            ok = ok && !script.apply("dev " + line + " " + d);
+        if (ok) sim.start();
+    }
+    kavox::testsupport::TempFolder home{"kavox-devsim-udp"};
+    const int port;
+    const std::string line;
+    kavox::devsim::Simulator sim{home.path};
+    kavox::devsim::Script script{sim};
+    UdpClient client;
+    bool ok = false;
+};
+
+// One exchange: a request as the program sends it and the answer expected byte for byte.
+struct Step {
+    const char* what;
+    std::string before;  // control command run first ("" none)
+    Bytes request;
+    Bytes answer;  // empty: no answer within 300 ms
+};
+
+void runSteps(UdpLineSim& s, std::span<const Step> steps) {
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.before.empty()) control(s.script, step.before);
+        EXPECT_EQ(s.client.ask(step.request, step.answer.empty() ? 300ms : 1000ms), step.answer);
+    }
+}
+
 }  // namespace
 
 TEST(PemoIpOverUdp, AnswersAClientOnLoopbackAsItsStateIsSteered) {
-    kavox::testsupport::TempFolder home("kavox-devsim-udp");
-    const int port = FreeUdpPort();
-    ASSERT_GT(port, 0);
-    const std::string line = "127.0.0.2:" + std::to_string(port);
-    kavox::devsim::Simulator sim(home.path);
-    kavox::devsim::Script script(sim);
-    ASSERT_FALSE(script.apply("pemoip " + line));
-    ASSERT_FALSE(script.apply("dev " + line + " 255 inputs 05"));
-    sim.start();
-    UdpClient client(port);
+    UdpLineSim s("127.0.0.2", "pemoip", {"255 inputs 05"});
+    ASSERT_TRUE(s.ok);
+    const std::string& line = s.line;
+    auto& script = s.script;
+    auto& client = s.client;
 
-    // Each step: a request as the program sends it, the answer expected byte for byte.
-    struct Step {
-        const char* what;
-        std::string before;  // control command run first ("" none)
-        Bytes request;
-        Bytes answer;
-    };
     const Step steps[] = {
         {"state: inputs 1 and 3 in alarm and latched, all switched on",
          "",
@@ -103,16 +139,12 @@ TEST(PemoIpOverUdp, AnswersAClientOnLoopbackAsItsStateIsSteered) {
         {"a request with a bad checksum is not answered", "", {0xB5, 0xFF, 0x00, 0x22, 0x22}, {}},
         {"a silent block answers nothing", "dev " + line + " 255 silent", {0xB5, 0xFF, 0x00, 0x22, 0x21}, {}},
     };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.what);
-        if (!s.before.empty()) control(script, s.before);
-        EXPECT_EQ(client.ask(s.request, s.answer.empty() ? 300ms : 1000ms), s.answer);
-    }
+    runSteps(s, steps);
     control(script, "dev " + line + " 255 silent off");
 
     // A remote test runs for a while, then its result stays latched until the reset.
     EXPECT_EQ(client.ask({0xB5, 0xFF, 0x00, 0x21, 0x20}), (Bytes{0xB5, 0xFE, 0xFF, 0x00, 0x30, 0x2D}));
-    EXPECT_TRUE(sim.received(line).size() > 0);
+    EXPECT_TRUE(s.sim.received(line).size() > 0);
     Bytes state = client.ask({0xB5, 0xFF, 0x00, 0x22, 0x21});
     ASSERT_EQ(state.size(), 10u);
     EXPECT_EQ(state[6] & 0xC0, 0x80);  // running, nothing latched yet
@@ -128,6 +160,64 @@ TEST(PemoIpOverUdp, AnswersAClientOnLoopbackAsItsStateIsSteered) {
     const auto heard = script.control("received " + line + " 255");
     ASSERT_TRUE(heard.ok);
     EXPECT_EQ(heard.text.rfind("B5 FF 00 22 21\nB5 FF 01 20 0F 2F\n", 0), 0u) << heard.text;
+}
+
+TEST(KavoDevicesOverUdp, BrisaTavelAndProcessingUnitsAnswerTheirStatePollsOnALoopbackLine) {
+    UdpLineSim s("127.0.0.3", "kavo", {"5 kind brisa", "3 kind brisam", "4 kind ombra"});
+    ASSERT_TRUE(s.ok);
+    const std::string& line = s.line;
+
+    // The Brisa/Tavel unit at 5: short state poll 2E, reply 33 with three bytes (byte 5 bit 1
+    // element 1 triggered, kept until 24).
+    const Bytes unitPoll = withSum({0xB5, 0x05, 0x00, 0x2E});
+    ASSERT_EQ(unitPoll, (Bytes{0xB5, 0x05, 0x00, 0x2E, 0x33}));
+    const Step steps[] = {
+        {"quiet", "", unitPoll, withSum({0xB5, 0xFE, 0x05, 0x03, 0x33, 0x00, 0x00, 0x00})},
+        {"element 1 triggered", "dev " + line + " 5 alarm 1", unitPoll,
+         withSum({0xB5, 0xFE, 0x05, 0x03, 0x33, 0x02, 0x00, 0x00})},
+        {"still latched after the alarm ends", "dev " + line + " 5 alarm off", unitPoll,
+         withSum({0xB5, 0xFE, 0x05, 0x03, 0x33, 0x02, 0x00, 0x00})},
+        {"the alarm read is acknowledged", "", withSum({0xB5, 0x05, 0x00, 0x24}),
+         withSum({0xB5, 0xFE, 0x05, 0x00, 0x30})},
+        {"quiet again", "", unitPoll, withSum({0xB5, 0xFE, 0x05, 0x03, 0x33, 0x00, 0x00, 0x00})},
+        {"another address's request is not answered by it", "", withSum({0xB5, 0x06, 0x00, 0x2E}), {}},
+    };
+    runSteps(s, steps);
+
+    // The processing units: extended state poll 2E, reply 31 with the section byte, the device
+    // byte (bit 0 ready) and the units (Brisa-M: one byte each for 52 units; Ombra: one nibble
+    // each for 200, the odd unit in the high nibble).
+    struct Unit {
+        const char* what;
+        uint8_t addr;
+        uint8_t length;
+        std::string unit;  // the unit steered: index and conditions
+        size_t unitByte;   // payload byte that carries it
+        uint8_t unitBits;
+    };
+    const Unit units[] = {
+        {"Brisa-M/Tavel-M", 3, 0x36, "2 01", 2 + 2, 0x01},
+        {"Ombra", 4, 0x66, "3 01", 2 + 3 / 2, 0x10},
+    };
+    for (const Unit& u : units) {
+        SCOPED_TRACE(u.what);
+        const Bytes poll = withSum({0xB5, u.addr, 0xFE, 0x00, 0x2E});
+        Bytes quiet{0xB5, 0xFE, u.addr, u.length, 0x31, 0x00, 0x01};
+        quiet.resize(5 + u.length, 0x00);
+        EXPECT_EQ(s.client.ask(poll), withSum(quiet));
+
+        control(s.script, "dev " + line + " " + std::to_string(u.addr) + " unit " + u.unit);
+        const Bytes got = s.client.ask(poll);
+        ASSERT_EQ(got.size(), 6u + u.length);
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 5), (Bytes{0xB5, 0xFE, u.addr, u.length, 0x31}));
+        EXPECT_EQ(withSum(Bytes(got.begin(), got.end() - 1)), got);
+        EXPECT_EQ(got[6] & 0x01, 0x01);  // ready
+        for (size_t k = 2; k < u.length; ++k)
+            EXPECT_EQ(got[5 + k], k == u.unitByte ? u.unitBits : 0x00) << "payload byte " << k;
+    }
+    const auto heard = s.script.control("received " + line + " 3");
+    ASSERT_TRUE(heard.ok);
+    EXPECT_EQ(heard.text, "B5 03 FE 00 2E 2F\nB5 03 FE 00 2E 2F\n");
 }
 
 namespace {

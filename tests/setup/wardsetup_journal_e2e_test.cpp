@@ -1,0 +1,111 @@
+// The journal database from the configurator to the server, against the test MariaDB: the
+// window's MySQL group opens the database dialog, which creates a journal database and hands its
+// name back; File Save writes it; the built wardcore then records its start and stop events with
+// their Cyrillic texts into that database, and they read back unchanged.
+#include "common/db/mysqlconn.h"
+#include "common/prompt.h"
+#include "setup/ui/mainform.h"
+#include "setup/ui/mysqldlg.h"
+#include "testdb.h"
+#include "tests/setup/setupwindowfixture.h"
+#include "tests/support/tcprelay.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+using namespace kavox;
+using namespace kavox::setup;
+
+namespace {
+
+class WardsetupJournal : public kavox::setup::testing::SetupWindowTest {
+protected:
+    void TearDown() override {
+        SetupWindowTest::TearDown();
+        if (!created_.empty()) {
+            db::MySql db;
+            if (db.connect(server_) == 0) db.execute("DROP DATABASE IF EXISTS `" + created_ + "`");
+        }
+    }
+
+    db::MySqlParams server_;
+    std::string created_;
+};
+
+}  // namespace
+
+TEST_F(WardsetupJournal, TheServerRecordsCyrillicEventsInTheDatabaseTheDialogCreated) {
+    KAVOX_REQUIRE_TEST_MYSQL(server_);
+    // The configuration keeps ports up to 9999: the server is reached through a relay.
+    testsupport::TcpRelay relay(static_cast<int>(server_.port));
+    ASSERT_GT(relay.port(), 0);
+    const std::string name = db::testing::UniqueDatabaseName("kavo_db");
+
+    {
+        TMainForm form;
+        ASSERT_TRUE(form.FormCreate());
+        form.ComboBox13->setCurrentIndex(1);
+        form.Edit6->setText(QStringLiteral("127.0.0.1"));
+        form.CSpinEdit11->setValue(relay.port());
+        form.Edit10->setText(QString::fromStdString(server_.user));
+        form.Edit11->setText(QString::fromStdString(server_.password));
+        // The dialog, run without exec(): a database of this test's own name created and used.
+        bool opened = false;
+        form.mysqlDialog = [&](TMySQLDlg& dlg) {
+            opened = true;
+            ASSERT_TRUE(dlg.Label1->isHidden()) << dlg.Label1->text().toStdString();
+            dlg.ComboBox1->addItem(QString::fromStdString(name));
+            dlg.ComboBox1->setCurrentIndex(dlg.ComboBox1->count() - 1);
+            prompt_.expect("База данных создана!", PromptButton::Ok);
+            dlg.Button4->click();
+            created_ = name;
+            for (int r = 0; r < dlg.AdvStringGrid2->rowCount(); ++r)
+                if (dlg.AdvStringGrid2->item(r, 0) && dlg.AdvStringGrid2->item(r, 0)->text().toStdString() == name)
+                    dlg.AdvStringGrid2->setCurrentCell(r, 0);
+            dlg.Button6->click();
+        };
+        form.Button1->click();
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(form.Edit9->text().toStdString(), name);
+        form.chooseFile = [&](bool, const std::string&) { return box_.home + "/kavox.ini"; };
+        ASSERT_TRUE(form.FileSaveItemClick());
+        form.close();
+    }
+    EXPECT_EQ(prompt_.pending(), 0u);
+    EXPECT_TRUE(prompt_.failures().empty());
+
+    const pid_t wardcore = box_.start(testsupport::builtProgram("wardcore"));
+    ASSERT_GT(wardcore, 0);
+    db::MySqlParams journal = server_;
+    journal.database = name;
+    db::MySql db;
+    ASSERT_EQ(db.connect(journal), 0u) << db.errorText();
+    // The start events are in once the server is up; then it stops and records its stop.
+    db::MySqlResult rows;
+    ASSERT_TRUE(box_.waitFor(
+        wardcore,
+        [&] { return db.query("SELECT event_num FROM events WHERE event_code = 902", rows) && !rows.rows.empty(); },
+        std::chrono::milliseconds(50)))
+        << box_.output();
+    ::kill(wardcore, SIGTERM);
+    EXPECT_EQ(box_.waitExit(wardcore), 0) << box_.output();
+
+    ASSERT_TRUE(db.query("SELECT event_num, event_code, dev_name, HEX(dev_name) FROM events ORDER BY event_num", rows))
+        << db.errorText();
+    std::vector<std::string> got;
+    for (const auto& r : rows.rows)
+        got.push_back(r[1].value_or("") + ":" + r[2].value_or(""));
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got.front(), "900:Оператор");
+    EXPECT_EQ(got.back(), "901:Оператор") << "the stop event";
+    // Stored as UTF-8, not as question marks or Windows-1251 bytes.
+    EXPECT_EQ(rows.rows.front()[3].value_or(""), "D09ED0BFD0B5D180D0B0D182D0BED180");
+}
