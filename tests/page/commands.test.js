@@ -91,7 +91,7 @@ test('the menu hides 100 ms after the pointer leaves it unless the pointer comes
   const view = await started(devices, true);
   try {
     await view.page.clock.install();
-    await view.page.clock.pauseAt(await view.page.evaluate(() => Date.now() + 1000));
+    await rig.pauseClock(view);
     await menuAt(view, 'd4-1-2-3', 200, 300);
     const shown = () => view.page.evaluate(() => !document.getElementById('context-menu').classList.contains('hidden'));
     await view.page.hover('#context-menu li:nth-child(2)');

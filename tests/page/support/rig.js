@@ -226,3 +226,11 @@ async function fedPage(suite, settings, firstPacket) {
 }
 
 module.exports.fedPage = fedPage;
+
+// After page.clock.install(): the page's clock stops flowing with real time, so that only runFor
+// moves it (for steps of 100 ms).
+async function pauseClock(view) {
+  await view.page.clock.pauseAt(await view.page.evaluate(() => Date.now() + 1000));
+}
+
+module.exports.pauseClock = pauseClock;
