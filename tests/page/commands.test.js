@@ -86,6 +86,30 @@ test('the menu sits beside the pointer and never past the window bottom', async 
   }
 });
 
+test('the menu hides 100 ms after the pointer leaves it unless the pointer comes back first', async () => {
+  const devices = [{ id: 0, level: 0, type: 0, name: 'Комплекс' }, { id: 1, level: 1, type: 4, state: 100, num: [1, 2, 3], name: 'Выход' }];
+  const view = await started(devices, true);
+  try {
+    await view.page.clock.install();
+    await rig.pauseClock(view);
+    await menuAt(view, 'd4-1-2-3', 200, 300);
+    const shown = () => view.page.evaluate(() => !document.getElementById('context-menu').classList.contains('hidden'));
+    await view.page.hover('#context-menu li:nth-child(2)');
+    await view.page.mouse.move(700, 600);
+    await view.page.clock.runFor(90);
+    assert.strictEqual(await shown(), true);
+    await view.page.hover('#context-menu li:nth-child(2)');
+    await view.page.clock.runFor(200);
+    assert.strictEqual(await shown(), true);
+    await view.page.mouse.move(700, 600);
+    await view.page.clock.runFor(110);
+    assert.strictEqual(await shown(), false);
+    assert.deepStrictEqual(await view.calls('sendCommand'), []);
+  } finally {
+    await view.close();
+  }
+});
+
 test('the command packets as the host receives them', async () => {
   const devices = [{ id: 0, level: 0, type: 0, name: 'Комплекс' },
     { id: 7, level: 1, type: 4, state: 100, num: [2, 3, 4], name: 'Выход' }];
@@ -120,6 +144,10 @@ test('choosing a device in the list echoes the selection to the server', async (
   const devices = [{ id: 0, level: 0, type: 0, name: 'Комплекс' }, { id: 5, level: 1, type: 3, num: [1, 1, 1], name: 'Датчик' }];
   const view = await started(devices, true);
   try {
+    // The list is used from the pinned tool bar.
+    await view.page.hover('#panel');
+    await view.page.waitForSelector('#panel.open');
+    await view.page.check('#pin-btn');
     await view.page.selectOption('#devices-list', 'd5');
     assert.deepStrictEqual((await view.calls('sendCommand')).map((c) => c[1]),
       ['<KavoPlusPacket type="Commands"><Commands><Command id="1" /><device id="5"/></Commands></KavoPlusPacket>']);

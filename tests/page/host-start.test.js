@@ -124,8 +124,15 @@ test('the connection banner shows 5 s after a loss unless the link comes back fi
     await view.page.evaluate(() => { handlers.connectionLost(true); });
     await view.page.clock.runFor(5100);
     assert.strictEqual(await view.page.isVisible('#connection-lost'), true);
+    // Its close mark shrinks it to a grey line at the bottom until it is shown again.
+    await view.page.click('#connection-lost .close');
+    assert.strictEqual(await view.page.$eval('#connection-lost', (b) => [b.classList.contains('shrunk'),
+      Math.round(b.getBoundingClientRect().bottom)].join()), 'true,800');
     await view.page.evaluate(() => { handlers.connectionLost(false); });
     assert.strictEqual(await view.page.isVisible('#connection-lost'), false);
+    await view.page.evaluate(() => { handlers.connectionLost(true); });
+    await view.page.clock.runFor(5100);
+    assert.strictEqual(await view.page.$eval('#connection-lost', (b) => b.classList.contains('shrunk')), false);
   } finally {
     await view.close();
   }

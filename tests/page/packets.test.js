@@ -20,20 +20,9 @@ const tree = [
 
 const suite = rig.pageSuite(test);
 
-// The page started with commands on, the tree given and the unknown-state timer disarmed.
-async function withTree(devices, settings) {
-  const view = await rig.startedPage(suite, JSON.stringify(Object.assign({ commandMode: true, noSound: true }, settings)));
-  await rig.waitForLink(view);
-  await view.page.evaluate((text) => handlers.msg(text), initialStatus(devices));
-  view.msg = (text) => view.page.evaluate((t) => handlers.msg(t), text);
-  view.entryClass = (key) => view.page.evaluate((k) => {
-    const o = Array.from(document.getElementById('devices-list').options).find((x) => x.value === k);
-    return o ? o.className : null;
-  }, key);
-  view.logLines = () => view.page.$$eval('#messages-log li', (ls) => ls.map((l) => l.textContent));
-  view.device = (key) => view.page.evaluate((k) => window.deviceMap[k], key);
-  return view;
-}
+// The page started with commands on and the tree given.
+const withTree = (devices, settings) =>
+  rig.fedPage(suite, Object.assign({ commandMode: true, noSound: true }, settings), initialStatus(devices));
 
 test('the tree fills the device table and the list; names with & " < stay intact', async () => {
   const view = await withTree(tree);

@@ -46,6 +46,8 @@ test('test mode starts from the server, selects d20 and fakes states from the te
     await page.clock.runFor(1600);
     assert.strictEqual(await page.inputValue('#password'), 'Hovel3');
     // The test box: one number is the selected device's state, two are an id and a state.
+    await page.hover('#panel');
+    await page.clock.runFor(800);
     await page.dispatchEvent('#panel', 'dblclick');
     assert.strictEqual(await page.isVisible('#custom'), true);
     await page.fill('#custom', '20');

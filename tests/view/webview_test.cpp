@@ -8,6 +8,7 @@
 #include "common/prompt.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testfakes.h"
+#include "tests/view/enginetest.h"
 #include "view/core/assets.h"
 #include "view/core/modulelog.h"
 #include "view/core/scramble.h"
@@ -41,44 +42,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::readFile;
 
-// Generous: several builds share this machine and the engine starts a process of its own.
-constexpr auto kEngineWait = 60s;
+using enginetest::kEngineWait;
+using enginetest::serveFor;
+using enginetest::waitUntil;
 
-class EngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        PrepareEngineEnvironment();
-        RegisterPageScheme();
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        static int argc = 1;
-        static char name[] = "test_view_host";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds wait = kEngineWait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Serves the window's events for a while (for checking that something does not happen).
-void serveFor(std::chrono::milliseconds span) {
-    waitUntil([] { return false; }, span);
-}
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new enginetest::EngineEnvironment);
 
 class HostTest : public ::testing::Test {
 protected:
@@ -122,15 +90,7 @@ protected:
     }
 
     // Runs script in the page and waits for its value.
-    QVariant js(const QString& script) {
-        auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-        window_->view()->page()->runJavaScript(script, [state](const QVariant& v) {
-            state->second = v;
-            state->first = true;
-        });
-        EXPECT_TRUE(waitUntil([&] { return state->first; })) << script.toStdString();
-        return state->second;
-    }
+    QVariant js(const QString& script) { return enginetest::runJs(*window_, script); }
     std::string jsText(const QString& script) { return js(script).toString().toStdString(); }
 
     std::string logText() const { return readFile(dir_.path + "/wardview.log"); }

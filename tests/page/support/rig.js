@@ -205,3 +205,32 @@ async function waitForLink(view) {
 module.exports.pageSuite = pageSuite;
 module.exports.startedPage = startedPage;
 module.exports.waitForLink = waitForLink;
+
+// The page started with the settings (an object), linked and given its first packet, with readers
+// of what it shows: entry classes of the device list, the event log, the device table, the alarms
+// waiting for an acknowledgement and the log button's flag.
+async function fedPage(suite, settings, firstPacket) {
+  const view = await startedPage(suite, JSON.stringify(settings));
+  await waitForLink(view);
+  view.msg = (text) => view.page.evaluate((t) => handlers.msg(t), text);
+  view.entryClass = (key) => view.page.evaluate((k) => {
+    const o = Array.from(document.getElementById('devices-list').options).find((x) => x.value === k);
+    return o ? o.className : null;
+  }, key);
+  view.logLines = () => view.page.$$eval('#messages-log li', (ls) => ls.map((l) => l.textContent));
+  view.device = (key) => view.page.evaluate((k) => window.deviceMap[k], key);
+  view.alarms = () => view.page.evaluate(() => window.activeAlarms);
+  view.flagged = () => view.page.evaluate(() => document.getElementById('messages-btn').classList.contains('flagged'));
+  await view.msg(firstPacket);
+  return view;
+}
+
+module.exports.fedPage = fedPage;
+
+// After page.clock.install(): the page's clock stops flowing with real time, so that only runFor
+// moves it (for steps of 100 ms).
+async function pauseClock(view) {
+  await view.page.clock.pauseAt(await view.page.evaluate(() => Date.now() + 1000));
+}
+
+module.exports.pauseClock = pauseClock;

@@ -304,7 +304,8 @@
       var t = e.target;
       if (t.tagName === 'BUTTON' || (t.tagName === 'INPUT' && t.type === 'checkbox') || t.tagName === 'LABEL') t.blur();
     });
-    ['devices-list', 'show-all', 'use-grid', 'config-btn'].forEach(function (id) { byId(id).disabled = false; });
+    ['show-all', 'use-grid', 'config-btn'].forEach(function (id) { byId(id).disabled = false; });
+    bindPanel();
     byId('devices-list').addEventListener('change', showSelection);
     byId('show-all').addEventListener('change', showSelection);
     byId('view-mode').addEventListener('change', function () { switchViewMode(); });
@@ -342,6 +343,29 @@
     } else {
       httpGet('xml/initial.ulmen.xml', function (text) { if (text) handlers.msg(text); });
     }
+  }
+
+  // The tool bar opens from its tab after the pointer rests on it for 0.75 s and closes when the
+  // pointer leaves, unless pin-btn keeps it open. Pinning is taken only while it is open; pinned,
+  // the plan and the event log move down below it and the device list can be used.
+  function bindPanel() {
+    var panel = byId('panel');
+    var pin = byId('pin-btn');
+    var list = byId('devices-list');
+    var openTimer = null;
+    panel.addEventListener('mouseenter', function () {
+      clearTimeout(openTimer);
+      openTimer = setTimeout(function () { panel.classList.add('open'); }, 750);
+    });
+    panel.addEventListener('mouseleave', function () {
+      clearTimeout(openTimer);
+      if (!pin.checked) panel.classList.remove('open');
+    });
+    pin.addEventListener('change', function () {
+      if (pin.checked && !panel.classList.contains('open')) pin.checked = false;
+      document.body.classList.toggle('panel-pinned', pin.checked);
+      list.disabled = !pin.checked && planMonitoring();
+    });
   }
 
   // ---- views ----
@@ -418,7 +442,8 @@
     line.scrollIntoView();
     if (byId('messages').classList.contains('minimized')) {
       popupQueue.push({ stateId: stateId, title: device.title, name: name });
-      if (popupQueue.length === 1) popupMessages(true);
+      // The first round waits for the other texts of the same packet, so that it folds them.
+      if (popupQueue.length === 1) setTimeout(function () { popupMessages(true); }, 0);
     }
   }
 
