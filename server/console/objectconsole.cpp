@@ -445,15 +445,16 @@ MenuPlan PlanPopupMenu(const SCfgObj& o, bool firstNode, bool separatorVisible, 
     case ObjectType::KavoMirta:
     case ObjectType::KavoMirtaC:
     case ObjectType::Fjorn:
-        onOff(dev && dev->State[0] == EventCode::Off);
+        if (!dev) break;
+        onOff(dev->State[0] == EventCode::Off);
         for (MenuItem i : {MenuItem::Control_pdi, MenuItem::N11, MenuItem::N8, MenuItem::Dk_pdi}) show(i);
         break;
     case ObjectType::ConcentratorInput: {
         const int k = o.Num2 - 1;
-        const bool ok = dev && inRange(k, 0, T::kKavoElements - 1);
-        onOff(ok && elem(dev->State, k) == EventCode::Off);
+        if (!dev || !inRange(k, 0, T::kKavoElements - 1)) break;
+        onOff(elem(dev->State, k) == EventCode::Off);
         for (MenuItem i : {MenuItem::Control_pdi, MenuItem::N11, MenuItem::N8, MenuItem::N9}) show(i);
-        show(MenuItem::Dk_pdi, ok && elem(dev->DkAllowed, k));
+        show(MenuItem::Dk_pdi, elem(dev->DkAllowed, k));
         break;
     }
     case ObjectType::Gulen:
@@ -512,25 +513,29 @@ MenuPlan PlanPopupMenu(const SCfgObj& o, bool firstNode, bool separatorVisible, 
     }
     case ObjectType::BlockOutput: {
         const T::TDarvoIu* out = darvoOutput(t, o, o.Num3, false);
-        const int on = env.Edition == 2 ? 101 : 1;
-        onOff(!(out && out->State == on));
+        if (!out) break;
+        onOff(out->State != (env.Edition == 2 ? 101 : 1));
         break;
     }
     case ObjectType::UlmenCamera: {
         const T::TDarvoIu* out = darvoOutput(t, o, o.Num3, false);
-        onOff(out && out->State == 1);
+        if (!out) break;
+        onOff(out->State == 1);
         break;
     }
     case ObjectType::BlockOutput2: {
         const T::TDarvoIu* out = darvoOutput(t, o, o.Num3, true);
-        onOff(!(out && out->State == 1));
+        if (!out) break;
+        onOff(out->State != 1);
         show(MenuItem::N8);
         break;
     }
-    case ObjectType::VoskelCamera: onOff(t.VoskelSys->OutputOn(o.Num1) == 0); break;
+    case ObjectType::VoskelCamera:
+        if (inRange(o.Num1, 1, T::kVoskelPoints)) onOff(t.VoskelSys->OutputOn(o.Num1) == 0);
+        break;
     case ObjectType::AdamRelay: {
-        const bool ok = inRange(o.Num1, 1, T::kAdamModules) && inRange(o.Num2, 0, T::kAdamRelays - 1);
-        onOff(ok && t.Adam4068Sys->Module[static_cast<std::size_t>(o.Num1 - 1)].State[static_cast<std::size_t>(o.Num2)] ==
+        if (!inRange(o.Num1, 1, T::kAdamModules) || !inRange(o.Num2, 0, T::kAdamRelays - 1)) break;
+        onOff(t.Adam4068Sys->Module[static_cast<std::size_t>(o.Num1 - 1)].State[static_cast<std::size_t>(o.Num2)] ==
                         EventCode::Off);
         break;
     }
