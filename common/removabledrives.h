@@ -9,8 +9,8 @@
 namespace kavox {
 
 struct DriveSources {
-    std::string mounts = "/proc/mounts";    // a file in /proc/mounts form
-    std::string sysBlock = "/sys/block";    // the block-device folder
+    std::string mounts = "/proc/mounts";  // a file in /proc/mounts form
+    std::string sysBlock = "/sys/block";  // the block-device folder
 };
 
 // Mount points (ending in '/') of the file systems on block devices whose removable flag is set,

@@ -10,8 +10,8 @@
 namespace kavox::console {
 
 struct KeyGateEnv {
-    DriveSources drives;        // where the drives are listed from
-    std::string secretFolder;   // the folder holding kavox.secret (the program folder)
+    DriveSources drives;       // where the drives are listed from
+    std::string secretFolder;  // the folder holding kavox.secret (the program folder)
 };
 
 // True when a listed drive's root holds a key file of exactly 24 bytes whose check matches.

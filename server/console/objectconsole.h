@@ -17,9 +17,9 @@ namespace kavox::console {
 
 // The settings of this run the console's choices depend on.
 struct ConsoleEnv {
-    int Edition = 0;        // 0 base, 1 Ulmen, 2 Lomar-M-Ulmen
-    int UlmenVersion = 2;   // 1 one port, 2 four ports, 3 bridge
-    int LomarPortNum = 0;   // 0: no port
+    int Edition = 0;       // 0 base, 1 Ulmen, 2 Lomar-M-Ulmen
+    int UlmenVersion = 2;  // 1 one port, 2 four ports, 3 bridge
+    int LomarPortNum = 0;  // 0: no port
     int VoskelPortNum = 0;
     int AdamPortNum = 0;
     int TabloPortNum = 0;
@@ -28,10 +28,10 @@ struct ConsoleEnv {
 
 // Visibility of the diagnostics area's parts.
 struct DiagViews {
-    bool ImagePanel = true;   // ScrollBox1 with GroupBox4
-    bool Grid = false;        // GroupBox10 with AdvStringGrid1
-    bool Settings = false;    // ScrollBox2, the sensor settings panel
-    bool Marks = false;       // GroupBox9, the time-mark boxes
+    bool ImagePanel = true;  // ScrollBox1 with GroupBox4
+    bool Grid = false;       // GroupBox10 with AdvStringGrid1
+    bool Settings = false;   // ScrollBox2, the sensor settings panel
+    bool Marks = false;      // GroupBox9, the time-mark boxes
 };
 
 // A call into the diagnostics views, made in order after the selection.
@@ -42,10 +42,10 @@ enum class DiagCall {
     ShowDeviceDiag,       // a = object type (every value 0)
     ShowConcentratorDiag,
     ShowHodanDiag,
-    ShowBodDiag,          // a = object type
+    ShowBodDiag,  // a = object type
     LayoutBridgeDiag,
-    ReadSensorSettings,   // BitBtn1Click: the settings of the selected sensor are read at once
-    ResetSettingsBoxes,   // ComboBox1 and ComboBox2 to item 0, then ReadSensorSettings
+    ReadSensorSettings,  // BitBtn1Click: the settings of the selected sensor are read at once
+    ResetSettingsBoxes,  // ComboBox1 and ComboBox2 to item 0, then ReadSensorSettings
 };
 struct DiagStep {
     DiagCall call;
@@ -74,10 +74,10 @@ struct Selection {
     std::optional<int> LomarCamera;         // type 5: monitor Num1 is switched to this camera (Num2)
     std::optional<int> LomarSelMonitor;     // kept for the matrix's pan-tilt keys and buttons
     std::optional<int> LomarSelCamera;
-    bool ClearIconVisible = false;          // the object's IconVisible is cleared (in memory)
-    std::string IconName;                   // plan mailbox: the icon to select
+    bool ClearIconVisible = false;  // the object's IconVisible is cleared (in memory)
+    std::string IconName;           // plan mailbox: the icon to select
     bool IconVisible = false;
-    std::string StatusText;                 // plan mailbox: the status line
+    std::string StatusText;  // plan mailbox: the status line
 };
 
 // What selecting obj does, given the views as they are now.
@@ -92,9 +92,9 @@ std::string ObjectTitle(const tables::SCfgObj& obj, const ConsoleEnv& env, const
 
 // Items of PopupMenu1 in menu order.
 enum class MenuItem {
-    N6,                // "Развернуть дерево объектов"
-    N21,               // "Свернуть дерево объектов"
-    N15,               // separator (keeps its visibility)
+    N6,   // "Развернуть дерево объектов"
+    N21,  // "Свернуть дерево объектов"
+    N15,  // separator (keeps its visibility)
     Control_pdi,
     N11,
     OnOff_pdi,
@@ -120,8 +120,12 @@ struct MenuEntry {
 };
 using MenuPlan = std::array<MenuEntry, kMenuItemCount>;
 
-inline MenuEntry& At(MenuPlan& p, MenuItem i) { return p[static_cast<std::size_t>(i)]; }
-inline const MenuEntry& At(const MenuPlan& p, MenuItem i) { return p[static_cast<std::size_t>(i)]; }
+inline MenuEntry& At(MenuPlan& p, MenuItem i) {
+    return p[static_cast<std::size_t>(i)];
+}
+inline const MenuEntry& At(const MenuPlan& p, MenuItem i) {
+    return p[static_cast<std::size_t>(i)];
+}
 
 // The items' visibility and captions for the selected object; firstNode: the node is the tree's
 // first (the root). separatorVisible: N15 as it is now.

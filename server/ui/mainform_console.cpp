@@ -2,10 +2,10 @@
 // expand and collapse), the plan window's selections through the mailbox timer, the tool-bar
 // layout, the mouse wheel and the administrator key gate. What a selection or the menu decides
 // comes from server/console; this file applies it to the controls.
-#include "server/ui/mainform.h"
 #include "common/objecttypes.h"
 #include "common/paths.h"
 #include "common/prompt.h"
+#include "server/ui/mainform.h"
 
 #include "common/areas/planareas.h"
 #include "common/areas/serverareas.h"
@@ -55,10 +55,12 @@ private:
 // keyboard focus (no key release follows, so the tree's key-release selection does not run).
 class ConsoleEventHook : public QObject {
 public:
-    ConsoleEventHook(TMainForm* form, QTreeWidget* tree, QToolBar* bar) : QObject(form), form_(form), tree_(tree), bar_(bar) {}
+    ConsoleEventHook(TMainForm* form, QTreeWidget* tree, QToolBar* bar)
+        : QObject(form), form_(form), tree_(tree), bar_(bar) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == tree_ && event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        if (watched == tree_ && event->type() == QEvent::KeyRelease &&
+            !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
             form_->ObjTreeKeyUp();
         } else if (watched == bar_ && event->type() == QEvent::Resize) {
             form_->ToolBar1Resize();
@@ -289,7 +291,9 @@ void TMainForm::ObjTreeClick() {
     if (Areas.CfgMap) areas::writeTreeClick(*Areas.CfgMap, s.IconName, s.IconVisible, s.StatusText);
 }
 
-void TMainForm::ObjTreeKeyUp() { ObjTreeClick(); }
+void TMainForm::ObjTreeKeyUp() {
+    ObjTreeClick();
+}
 
 // ---- the context menu ------------------------------------------------------------------------------
 
@@ -314,9 +318,13 @@ void TMainForm::PopupMenu1Popup() {
     }
 }
 
-void TMainForm::N6Click() { ObjTree->expandAll(); }
+void TMainForm::N6Click() {
+    ObjTree->expandAll();
+}
 
-void TMainForm::N21Click() { ObjTree->collapseAll(); }
+void TMainForm::N21Click() {
+    ObjTree->collapseAll();
+}
 
 // ---- tool bar ------------------------------------------------------------------------------------
 
@@ -325,9 +333,13 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     FormResize();
 }
 
-void TMainForm::FormResize() { LayOutToolBar(console::ResizeSource::Form); }
+void TMainForm::FormResize() {
+    LayOutToolBar(console::ResizeSource::Form);
+}
 
-void TMainForm::ToolBar1Resize() { LayOutToolBar(console::ResizeSource::ToolBar); }
+void TMainForm::ToolBar1Resize() {
+    LayOutToolBar(console::ResizeSource::ToolBar);
+}
 
 void TMainForm::LayOutToolBar(console::ResizeSource source) {
     auto* bar = findChild<QToolBar*>("ToolBar1");
@@ -351,14 +363,16 @@ void TMainForm::LayOutToolBar(console::ResizeSource source) {
 
 // ---- administrator key ----------------------------------------------------------------------------
 
-bool TMainForm::AdminKeyPresent() const { return console::AdminKeyPresent(KeyGate); }
+bool TMainForm::AdminKeyPresent() const {
+    return console::AdminKeyPresent(KeyGate);
+}
 
 bool TMainForm::AskAdminKey(bool fixedTexts) const {
     const console::KeyPromptTexts texts =
-        fixedTexts ? console::KeyPromptTexts{"Вставьте ключ администратора и нажмите OK.", "Предупреждение",
-                                             "Ключ администратора не найден!", "Ошибка"}
-                   : console::KeyPromptTexts{LangTexts.MsgStr13, LangTexts.WarningMsg, LangTexts.MsgStr14,
-                                             LangTexts.ErrorMsg};
+        fixedTexts
+            ? console::KeyPromptTexts{"Вставьте ключ администратора и нажмите OK.", "Предупреждение",
+                                      "Ключ администратора не найден!", "Ошибка"}
+            : console::KeyPromptTexts{LangTexts.MsgStr13, LangTexts.WarningMsg, LangTexts.MsgStr14, LangTexts.ErrorMsg};
     return console::AskAdminKey(texts, KeyGate);
 }
 

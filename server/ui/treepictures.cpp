@@ -22,8 +22,8 @@ struct Look {
 // What each index shows. Element states: 7 norm, 8 no link, 9 alarm, 10 fault, 11 switched off,
 // 12..14 and 32 the same classes off control (rings), 6 any other state, 5 without a port.
 const std::array<Look, kTreePictureCount>& looks() {
-    static const QColor green(0, 170, 0), red(220, 0, 0), yellow(230, 190, 0), orange(255, 128, 0),
-        grey(150, 150, 150), darkGrey(90, 90, 90), blue(0, 90, 220), black(0, 0, 0), folder(220, 180, 60);
+    static const QColor green(0, 170, 0), red(220, 0, 0), yellow(230, 190, 0), orange(255, 128, 0), grey(150, 150, 150),
+        darkGrey(90, 90, 90), blue(0, 90, 220), black(0, 0, 0), folder(220, 180, 60);
     static const std::array<Look, kTreePictureCount> table = {{
         {Shape::Square, grey},           // 0
         {Shape::Square, green, '0'},     // 1
@@ -84,98 +84,98 @@ QPixmap draw(const Look& look) {
     const QColor c = look.colour;
     const QPen outline(c.darker(160), 1);
     switch (look.shape) {
-    case Shape::Dot:
-        p.setPen(outline);
-        p.setBrush(c);
-        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-        break;
-    case Shape::Ring:
-        p.setPen(QPen(c, 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
-        break;
-    case Shape::Square:
-        p.setPen(outline);
-        p.setBrush(c);
-        p.drawRect(QRectF(2.5, 2.5, 11, 11));
-        break;
-    case Shape::Folder:
-    case Shape::OpenFolder: {
-        p.setPen(outline);
-        p.setBrush(c);
-        p.drawRect(QRectF(1.5, 4.5, 13, 9));
-        p.drawRect(QRectF(1.5, 2.5, 5, 2));
-        if (look.shape == Shape::OpenFolder) {
-            QPainterPath lid;
-            lid.moveTo(3.5, 7.5);
-            lid.lineTo(15.5, 7.5);
-            lid.lineTo(13.5, 13.5);
-            lid.lineTo(1.5, 13.5);
-            lid.closeSubpath();
-            p.setBrush(c.lighter(125));
-            p.drawPath(lid);
+        case Shape::Dot:
+            p.setPen(outline);
+            p.setBrush(c);
+            p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+            break;
+        case Shape::Ring:
+            p.setPen(QPen(c, 3));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+            break;
+        case Shape::Square:
+            p.setPen(outline);
+            p.setBrush(c);
+            p.drawRect(QRectF(2.5, 2.5, 11, 11));
+            break;
+        case Shape::Folder:
+        case Shape::OpenFolder: {
+            p.setPen(outline);
+            p.setBrush(c);
+            p.drawRect(QRectF(1.5, 4.5, 13, 9));
+            p.drawRect(QRectF(1.5, 2.5, 5, 2));
+            if (look.shape == Shape::OpenFolder) {
+                QPainterPath lid;
+                lid.moveTo(3.5, 7.5);
+                lid.lineTo(15.5, 7.5);
+                lid.lineTo(13.5, 13.5);
+                lid.lineTo(1.5, 13.5);
+                lid.closeSubpath();
+                p.setBrush(c.lighter(125));
+                p.drawPath(lid);
+            }
+            break;
         }
-        break;
-    }
-    case Shape::Camera:
-        p.setPen(outline);
-        p.setBrush(c);
-        p.drawRect(QRectF(1.5, 5.5, 9, 6));
-        p.drawPolygon(QPolygonF({QPointF(10.5, 8.5), QPointF(14.5, 5.5), QPointF(14.5, 11.5)}));
-        break;
-    case Shape::Monitor:
-        p.setPen(outline);
-        p.setBrush(c);
-        p.drawRect(QRectF(1.5, 2.5, 13, 9));
-        p.drawRect(QRectF(6.5, 11.5, 3, 2));
-        p.drawLine(QPointF(4, 14.5), QPointF(12, 14.5));
-        break;
-    case Shape::Bar:
-        p.setPen(outline);
-        p.setBrush(QColor(90, 90, 90));
-        p.drawRect(QRectF(1.5, 4.5, 3, 10));
-        p.setBrush(c);
-        p.drawRect(QRectF(4.5, 6.5, 10, 3));
-        break;
-    case Shape::Phone: {
-        p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
-        QPainterPath handset;
-        handset.moveTo(3, 5);
-        handset.cubicTo(3, 12, 7, 13, 13, 13);
-        p.drawPath(handset);
-        break;
-    }
-    case Shape::Board:
-        p.setPen(outline);
-        p.setBrush(c);
-        p.drawRect(QRectF(0.5, 3.5, 15, 9));
-        p.setPen(QColor(255, 60, 60));
-        p.drawLine(QPointF(3, 8), QPointF(6, 8));
-        p.drawLine(QPointF(9, 6), QPointF(9, 10));
-        p.drawLine(QPointF(12, 6), QPointF(13, 10));
-        break;
-    case Shape::Computer:
-        p.setPen(outline);
-        p.setBrush(c);
-        p.drawRect(QRectF(2.5, 2.5, 11, 8));
-        p.setBrush(c.lighter(150));
-        p.drawRect(QRectF(1.5, 11.5, 13, 3));
-        break;
-    case Shape::Plus:
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawRect(QRectF(6, 2, 4, 12));
-        p.drawRect(QRectF(2, 6, 12, 4));
-        break;
-    case Shape::Tick: {
-        p.setPen(QPen(c, 3));
-        QPainterPath tick;
-        tick.moveTo(3, 8);
-        tick.lineTo(7, 12);
-        tick.lineTo(13, 4);
-        p.drawPath(tick);
-        break;
-    }
+        case Shape::Camera:
+            p.setPen(outline);
+            p.setBrush(c);
+            p.drawRect(QRectF(1.5, 5.5, 9, 6));
+            p.drawPolygon(QPolygonF({QPointF(10.5, 8.5), QPointF(14.5, 5.5), QPointF(14.5, 11.5)}));
+            break;
+        case Shape::Monitor:
+            p.setPen(outline);
+            p.setBrush(c);
+            p.drawRect(QRectF(1.5, 2.5, 13, 9));
+            p.drawRect(QRectF(6.5, 11.5, 3, 2));
+            p.drawLine(QPointF(4, 14.5), QPointF(12, 14.5));
+            break;
+        case Shape::Bar:
+            p.setPen(outline);
+            p.setBrush(QColor(90, 90, 90));
+            p.drawRect(QRectF(1.5, 4.5, 3, 10));
+            p.setBrush(c);
+            p.drawRect(QRectF(4.5, 6.5, 10, 3));
+            break;
+        case Shape::Phone: {
+            p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
+            QPainterPath handset;
+            handset.moveTo(3, 5);
+            handset.cubicTo(3, 12, 7, 13, 13, 13);
+            p.drawPath(handset);
+            break;
+        }
+        case Shape::Board:
+            p.setPen(outline);
+            p.setBrush(c);
+            p.drawRect(QRectF(0.5, 3.5, 15, 9));
+            p.setPen(QColor(255, 60, 60));
+            p.drawLine(QPointF(3, 8), QPointF(6, 8));
+            p.drawLine(QPointF(9, 6), QPointF(9, 10));
+            p.drawLine(QPointF(12, 6), QPointF(13, 10));
+            break;
+        case Shape::Computer:
+            p.setPen(outline);
+            p.setBrush(c);
+            p.drawRect(QRectF(2.5, 2.5, 11, 8));
+            p.setBrush(c.lighter(150));
+            p.drawRect(QRectF(1.5, 11.5, 13, 3));
+            break;
+        case Shape::Plus:
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRect(QRectF(6, 2, 4, 12));
+            p.drawRect(QRectF(2, 6, 12, 4));
+            break;
+        case Shape::Tick: {
+            p.setPen(QPen(c, 3));
+            QPainterPath tick;
+            tick.moveTo(3, 8);
+            tick.lineTo(7, 12);
+            tick.lineTo(13, 4);
+            p.drawPath(tick);
+            break;
+        }
     }
     if (look.mark) {
         QFont f = p.font();
@@ -194,7 +194,8 @@ QIcon TreePicture(int index) {
     static std::vector<QIcon> cache;
     if (index < 0 || index >= kTreePictureCount) return {};
     if (cache.empty())
-        for (const Look& look : looks()) cache.emplace_back(draw(look));
+        for (const Look& look : looks())
+            cache.emplace_back(draw(look));
     return cache[static_cast<std::size_t>(index)];
 }
 
@@ -213,7 +214,8 @@ QTreeWidgetItem* TreePictures::item(int nodeIndex) {
 void TreePictures::showAll() {
     items_.clear();
     if (!model_) return;
-    for (std::size_t i = 0; i < model_->nodes.size(); ++i) showPicture(static_cast<int>(i), model_->nodes[i].picture);
+    for (std::size_t i = 0; i < model_->nodes.size(); ++i)
+        showPicture(static_cast<int>(i), model_->nodes[i].picture);
 }
 
 void TreePictures::showPicture(int nodeIndex, int picture) {

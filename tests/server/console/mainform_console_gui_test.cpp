@@ -62,8 +62,9 @@ const std::vector<std::pair<int, FixtureObject>>& fixtureObjects() {
         {200, {"Icon1Path=10.1.1.4\r\nName=Сервер\r\n", "Сетевое устр-во:10.1.1.4"}},
         {26, {"Num1=3\r\nNum3=5\r\nName=БОД\r\n", "Brisa-М/Tavel-М Кан:5 БОД:3"}},
         {27, {"Num1=3\r\nNum2=200\r\nNum3=5\r\nName=Участок\r\n", "Brisa-М/Tavel-М Кан:5 БОД:3 Участок:2"}},
-        {28, {"Num1=3\r\nNum2=203\r\nNum3=5\r\nName=ДД\r\nIconVisible=1\r\n",
-              "Brisa-М/Tavel-М  Кан:5 БОД:3 Участок:2 ДД:4"}},
+        {28,
+         {"Num1=3\r\nNum2=203\r\nNum3=5\r\nName=ДД\r\nIconVisible=1\r\n",
+          "Brisa-М/Tavel-М  Кан:5 БОД:3 Участок:2 ДД:4"}},
         {29, {"Num1=4\r\nNum3=5\r\nName=Ombra\r\n", "Ombra/Ombra-М Кан:5 БОД:4"}},
         {30, {"Num1=4\r\nNum2=100\r\nNum3=5\r\nName=Участок О\r\n", "Ombra/Ombra-М Кан:5 БОД:4 Участок:1"}},
         {31, {"Num1=4\r\nNum2=110\r\nNum3=5\r\nName=ДД О\r\n", "Ombra/Ombra-М Кан:5 БОД:4 Участок:1 ДД:11 "}},
@@ -81,7 +82,8 @@ protected:
                           std::to_string(fixtureObjects().size()) + "\r\n";
         int n = 0;
         for (const auto& [type, o] : fixtureObjects()) {
-            ini += "[Obj_" + std::to_string(++n) + "]\r\nType=" + std::to_string(type) + "\r\nLevel=" +
+            ++n;
+            ini += "[Obj_" + std::to_string(n) + "]\r\nType=" + std::to_string(type) + "\r\nLevel=" +
                    (n == 1 ? "1" : "2") + "\r\n" + o.keys;
         }
         std::ofstream(home_ + "kavox.ini", std::ios::binary) << kavox::text::toCp1251(ini);
@@ -280,9 +282,15 @@ TEST_F(MainFormConsole, KeyReleaseSelectsAndTheWheelOnlyMoves) {
 
     if (const char* shot = std::getenv("KAVOX_CONSOLE_SCREENSHOT")) {
         click(tree, itemOf(tree, 12));
-        form.PopupMenu1Popup();
         QTest::qWait(200);
         form.grab().save(QString::fromLocal8Bit(shot));
+        // The context menu of a sensor, opened over its node, as a picture of its own.
+        click(tree, itemOf(tree, 2));
+        emit tree->customContextMenuRequested(tree->visualItemRect(itemOf(tree, 2)).center());
+        auto* menu = form.findChild<QMenu*>("PopupMenu1");
+        QTest::qWait(200);
+        menu->grab().save(QString::fromLocal8Bit(shot) + ".menu.png");
+        menu->close();
     }
 }
 

@@ -110,8 +110,12 @@ TEST_F(Console, TitleOfEveryObjectType) {
         {object(43, 2, 7, 3), 0, "Канал:2 БЛ:7 ИУ:3"},
         {object(43, 2, 7, 5), 0, "Канал:2 БЛ:7 ВК:2"},
         {object(41, 1, 5, 2), 0, "ТВ-камера:1-05-2"},
-        {with(object(42, 0, 0, 7), [](SCfgObj& o) { o.IconPath[0] = "SN123"; o.IconPath[1] = "Ворота"; }), 0,
-         "ТВ-камера:\nВорота(SN123)\n-007"},
+        {with(object(42, 0, 0, 7),
+              [](SCfgObj& o) {
+                  o.IconPath[0] = "SN123";
+                  o.IconPath[1] = "Ворота";
+              }),
+         0, "ТВ-камера:\nВорота(SN123)\n-007"},
         {object(5, 2, 1, 0), 0, "Монитор:2 ТВ-камера:0"},
         {object(51, 3, 4, 0), 0, "Монитор:3 ТВ-камера:4"},
         {object(52, 6, 0, 0), 0, "ТВ-камера:6"},
@@ -122,11 +126,16 @@ TEST_F(Console, TitleOfEveryObjectType) {
         {with(object(11, 0, 3, 2), [](SCfgObj& o) { o.Tordal = true; }), 0, "Pemo-IP Кан:2 СД:3 + ИУ:3"},
         {with(object(11, 0, 5, 2), [](SCfgObj& o) { o.ConnectBlock = true; }), 0, "Pemo-IP Кан:2 СД:5 + ИУ:2"},
         {udp(object(11, 0, 3, 2)), 0, "Pemo-IP Кан:10.0.0.5::950 СД:3"},
-        {with(udp(object(11, 0, 3, 2)), [](SCfgObj& o) { o.Tordal = true; }), 0, "Pemo-IP Кан:10.0.0.5::950 СД:3 + ИУ:3"},
+        {with(udp(object(11, 0, 3, 2)), [](SCfgObj& o) { o.Tordal = true; }), 0,
+         "Pemo-IP Кан:10.0.0.5::950 СД:3 + ИУ:3"},
         {object(12, 0, 4, 2), 0, "Pemo-IP Кан:2 ИУ:4"},
         {udp(object(12, 0, 4, 2)), 0, "Pemo-IP Кан:10.0.0.5::950 ИУ:4 "},
-        {with(object(24, 0, 0, 0), [](SCfgObj& o) { o.IconPath[0] = "10.1.1.1"; o.IconPath[3] = "10.1.1.2"; }), 0,
-         "Nelka-IP:10.1.1.1; 10.1.1.2"},
+        {with(object(24, 0, 0, 0),
+              [](SCfgObj& o) {
+                  o.IconPath[0] = "10.1.1.1";
+                  o.IconPath[3] = "10.1.1.2";
+              }),
+         0, "Nelka-IP:10.1.1.1; 10.1.1.2"},
         {with(object(25, 0, 0, 0), [](SCfgObj& o) { o.IconPath[0] = "10.1.1.3"; }), 0, "ONVIF-камера:10.1.1.3"},
         {with(object(200, 0, 0, 0), [](SCfgObj& o) { o.IconPath[0] = "10.1.1.4"; }), 0, "Сетевое устр-во:10.1.1.4"},
         {object(26, 3, 0, 1), 0, "Brisa-М/Tavel-М Кан:1 БОД:3"},
@@ -202,26 +211,83 @@ TEST_F(Console, SelectionSwitchesTheDiagnosticsViews) {
     const std::vector<Case> cases = {
         // A group switches to the grid and then hides it too.
         {object(0, 0, 0, 0), panel, false, false, false, {panel0, {DiagCall::LayoutDiagGrid, 0, 0}}, {}, {}, {}},
-        {object(1, 5, 0, 3), panel, false, true, false, {panel0, {DiagCall::LayoutDiagGrid, 1, 0}}, 0, Follow{5, 3}, {}},
-        {object(111, 5, 0, 3), grid, false, true, false, {panel0, {DiagCall::LayoutDiagGrid, 111, 0}}, 0, Follow{5, 3}, {}},
-        {object(9, 2, 0, 4), grid, true, false, false,
-         {panel0, {DiagCall::LayoutDiagPanel, 9}, {DiagCall::ShowDeviceDiag, 9}}, 0, Follow{2, 4}, {}},
-        {object(2, 7, 3, 1), grid, true, false, false,
-         {panel0, {DiagCall::LayoutDiagPanel, 2}, {DiagCall::ShowConcentratorDiag}}, 1, {}, Follow{7, 1}},
-        {object(21, 7, 2, 1), panel, true, false, false,
-         {panel0, {DiagCall::LayoutDiagPanel, 6}, {DiagCall::ShowHodanDiag}}, 1, {}, Follow{7, 1}},
+        {object(1, 5, 0, 3),
+         panel,
+         false,
+         true,
+         false,
+         {panel0, {DiagCall::LayoutDiagGrid, 1, 0}},
+         0,
+         Follow{5, 3},
+         {}},
+        {object(111, 5, 0, 3),
+         grid,
+         false,
+         true,
+         false,
+         {panel0, {DiagCall::LayoutDiagGrid, 111, 0}},
+         0,
+         Follow{5, 3},
+         {}},
+        {object(9, 2, 0, 4),
+         grid,
+         true,
+         false,
+         false,
+         {panel0, {DiagCall::LayoutDiagPanel, 9}, {DiagCall::ShowDeviceDiag, 9}},
+         0,
+         Follow{2, 4},
+         {}},
+        {object(2, 7, 3, 1),
+         grid,
+         true,
+         false,
+         false,
+         {panel0, {DiagCall::LayoutDiagPanel, 2}, {DiagCall::ShowConcentratorDiag}},
+         1,
+         {},
+         Follow{7, 1}},
+        {object(21, 7, 2, 1),
+         panel,
+         true,
+         false,
+         false,
+         {panel0, {DiagCall::LayoutDiagPanel, 6}, {DiagCall::ShowHodanDiag}},
+         1,
+         {},
+         Follow{7, 1}},
         // A Brisa/Tavel sensing element reads its settings at once.
-        {object(10, 8, 4, 2), panel, false, true, false,
-         {panel0, {DiagCall::LayoutDiagGrid, 10, 4}, {DiagCall::ReadSensorSettings}}, 1, {}, Follow{8, 2}},
-        {object(11, 0, 3, 2), gridWithSettings, false, true, false,
-         {panel0, {DiagCall::LayoutSettingsPanel, 11}, {DiagCall::LayoutDiagGrid, 11, 0}}, 0, Follow{0, 2}, {}},
+        {object(10, 8, 4, 2),
+         panel,
+         false,
+         true,
+         false,
+         {panel0, {DiagCall::LayoutDiagGrid, 10, 4}, {DiagCall::ReadSensorSettings}},
+         1,
+         {},
+         Follow{8, 2}},
+        {object(11, 0, 3, 2),
+         gridWithSettings,
+         false,
+         true,
+         false,
+         {panel0, {DiagCall::LayoutSettingsPanel, 11}, {DiagCall::LayoutDiagGrid, 11, 0}},
+         0,
+         Follow{0, 2},
+         {}},
         {object(4, 1, 1, 1), grid, true, false, false, {panel0, panel0}, {}, {}, {}},
         {object(43, 1, 1, 4), panel, false, true, false, {panel0, {DiagCall::LayoutDiagGrid, 33, 0}}, {}, {}, {}},
         {object(26, 3, 0, 1), panel, false, true, false, {panel0, {DiagCall::ShowBodDiag, 26}}, {}, {}, {}},
         {object(30, 3, 100, 1), grid, false, true, false, {panel0, {DiagCall::ShowBodDiag, 29}}, {}, {}, {}},
-        {object(28, 3, 203, 1), gridWithSettings, false, true, true,
+        {object(28, 3, 203, 1),
+         gridWithSettings,
+         false,
+         true,
+         true,
          {panel0, {DiagCall::LayoutSettingsPanel, 28}, {DiagCall::ShowBodDiag, 28}, {DiagCall::ResetSettingsBoxes}},
-         {}, {}, {}},
+         {},
+         {},
+         {}},
         // Types without a branch leave the views as they were.
         {object(32, 1, 0, 0), grid, false, true, false, {panel0}, {}, {}, {}},
     };
@@ -375,8 +441,8 @@ TEST_F(Console, MenuOfUdpPemoInputsAndOutputs) {
     EXPECT_EQ(shown(menu(out)), (M{{"OnOffAll_pdi", ""}}));
     block.NoAnswer = false;
     // Addresses that name no configured line, an empty address, a port not above 0: nothing.
-    for (const SCfgObj& bad : {udp(object(12, 0, 3, 2), "10.0.0.77"), udp(object(12, 0, 3, 2), ""),
-                               udp(object(12, 0, 3, 2), "10.0.0.5", 0)})
+    for (const SCfgObj& bad :
+         {udp(object(12, 0, 3, 2), "10.0.0.77"), udp(object(12, 0, 3, 2), ""), udp(object(12, 0, 3, 2), "10.0.0.5", 0)})
         EXPECT_EQ(shown(menu(bad)), M{}) << bad.UdpAddress << ":" << bad.UdpPort;
 }
 
@@ -403,8 +469,8 @@ TEST_F(Console, MenuOfBlockLineObjects) {
     // A protection-device input by its state; none while its command runs.
     SCfgObj barrier = object(3, 1, 2, 1);
     barrier.Tordal = true;
-    for (auto [state, expected] : {std::pair{1, M{{"OnOff_pdi", "Открыть"}}}, std::pair{21, M{{"Off_pdi", "Закрыть"}}},
-                                   std::pair{10, M{}}}) {
+    for (auto [state, expected] :
+         {std::pair{1, M{{"OnOff_pdi", "Открыть"}}}, std::pair{21, M{{"Off_pdi", "Закрыть"}}}, std::pair{10, M{}}}) {
         bl.Sd[0].State = state;
         EXPECT_EQ(shown(menu(barrier)), expected) << state;
     }
