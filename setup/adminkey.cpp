@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace kavox::setup {
 
@@ -31,37 +29,6 @@ std::string createdText(double created) {
     return text;
 }
 
-// The mount table escapes blanks and a few other bytes as \ooo.
-std::string unescapeMount(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size()) {
-            const std::string oct = s.substr(i + 1, 3);
-            if (oct.size() == 3 && oct.find_first_not_of("01234567") == std::string::npos) {
-                out += static_cast<char>(std::stoi(oct, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-
-bool removableDisk(const std::string& device, const std::string& sysBlock) {
-    const std::string prefix = "/dev/";
-    if (device.rfind(prefix, 0) != 0) return false;
-    std::string name = device.substr(prefix.size());
-    // A partition (sdb1, mmcblk0p1) belongs to the disk whose name it starts with.
-    while (!name.empty()) {
-        std::ifstream f(sysBlock + "/" + name + "/removable");
-        int flag = 0;
-        if (f >> flag) return flag == 1;
-        name.pop_back();
-    }
-    return false;
-}
-
 }  // namespace
 
 AdminKeyResult CreateAdminKey(const std::string& root, const std::string& secretFolder, double now) {
@@ -82,22 +49,6 @@ AdminKeyResult CheckAdminKey(const std::string& root, const std::string& secretF
     char version[32];
     std::snprintf(version, sizeof version, "%4.2f", rec.Version);
     return {false, {}, {}, version, createdText(rec.Created)};
-}
-
-std::vector<std::string> ListRemovableDrives(const std::string& mounts, const std::string& sysBlock) {
-    std::vector<std::string> roots;
-    std::ifstream f(mounts);
-    std::string line;
-    while (std::getline(f, line)) {
-        std::istringstream in(line);
-        std::string device, point;
-        if (!(in >> device >> point)) continue;
-        if (!removableDisk(device, sysBlock)) continue;
-        point = unescapeMount(point);
-        if (point.empty() || point.back() != '/') point += '/';
-        roots.push_back(point);
-    }
-    return roots;
 }
 
 }  // namespace kavox::setup

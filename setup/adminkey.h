@@ -2,6 +2,8 @@
 // a new key file onto one and checking the key file a drive holds.
 #pragma once
 
+#include "common/removabledrives.h"
+
 #include <string>
 #include <vector>
 
@@ -21,9 +23,7 @@ AdminKeyResult CreateAdminKey(const std::string& root, const std::string& secret
 // Reads and verifies root's auidit.adm with the secret of secretFolder.
 AdminKeyResult CheckAdminKey(const std::string& root, const std::string& secretFolder);
 
-// Mount points (with '/') of the file systems on removable block devices, in the order of the
-// mount table. mounts: a file in /proc/mounts form; sysBlock: the /sys/block folder.
-std::vector<std::string> ListRemovableDrives(const std::string& mounts = "/proc/mounts",
-                                             const std::string& sysBlock = "/sys/block");
+// The removable drives (shared with the server's key gate).
+using kavox::ListRemovableDrives;
 
 }  // namespace kavox::setup

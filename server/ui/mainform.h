@@ -24,6 +24,9 @@
 #include "common/operators/operatorlist.h"
 #include "server/tables/tables.h"
 #include "server/lifefiles/windowlayout.h"
+#include "server/console/keygate.h"
+#include "server/console/objectconsole.h"
+#include "server/ui/treepictures.h"
 
 #include <QMainWindow>
 
@@ -38,6 +41,7 @@ class QComboBox;
 class QGroupBox;
 class QProgressBar;
 class QPushButton;
+class QResizeEvent;
 class QAction;
 class QLabel;
 class QMenu;
@@ -145,11 +149,32 @@ public:
     void ObjTreeClick();
     // Selects the first tree node of that type and address and runs ObjTreeClick.
     bool SelectObject(int type, int num1, int num2, int num3);
+    // A key released in the tree selects the current node again, as a click does.
+    void ObjTreeKeyUp();
+    // Rebuilds PopupMenu1's items for the selected node's type and state.
+    void PopupMenu1Popup();
+    // Expand and collapse the whole tree.
+    void N6Click();
+    void N21Click();
+    // The tool-bar layout by the bar's width, from the window's and the bar's resize.
+    void FormResize();
+    void ToolBar1Resize();
+    // The administrator key: searched on the removable drives at every call.
+    bool AdminKeyPresent() const;
+    // The key prompt of a privileged action (MsgStr13, then MsgStr14 when no key is found; the
+    // fixed texts for the panel-work and settings actions). True when the action may go on.
+    bool AskAdminKey(bool fixedTexts) const;
+    // Where the key gate looks for drives and the secret (tests put temporary folders here).
+    void setKeyGate(console::KeyGateEnv env) { KeyGate = std::move(env); }
+    // The settings of this run the console's choices depend on.
+    console::ConsoleEnv consoleEnv() const;
+    int diagFirstShow() const { return DiagFirstShow; }
 
     // Run-time state, readable by tests in the same process.
     const JournalState& journal() const { return journal_; }
     const kavox::config::CoreSettings& settings() const { return Settings; }
     const kavox::areas::ServerAreaMaps& areas() const { return Areas; }
+    kavox::tables::DeviceTables* deviceTables() { return Tables.get(); }
 
     // ==== events: mainform_events.cpp ========================================================
     // The recorder's alarm pop-up: a TMsgForm at the right of the window, 50 px below the last.
@@ -223,6 +248,8 @@ public:
     // shown; its button "Сохранить" (Button1Click) saves the lists for that node.
     void ShowMarkEdit(int node);
     void Button1Click();
+    // Context item "Отметка часового": the panel shown for the selected object, or hidden.
+    void Metka_pdiClick();
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     // Start-up step: writes lang1.ini of the program folder when there is none, then reads it.
@@ -241,6 +268,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // ==== start-up: mainform_startup.cpp ======================================================
@@ -350,7 +378,7 @@ private:
     // End of start-up: one timer per Kavo line (base edition, devices configured), started for
     // every line with a port; counted in PollTimerCount.
     void StartKavoPollTimers();
-    kavox::poll::PollConsole PollConsoleView;       // tree pictures: kept in Tree, shown by the console
+    TreePictures PollConsoleView;                   // tree pictures: kept in Tree, shown on ObjTree's items
     kavox::poll::DiagnosticsView PollDiagView;      // the diagnostics views (nothing shown yet)
     std::unique_ptr<kavox::poll::RecorderEvents> PollEvents;  // the recorder as the poll's journal
     std::unique_ptr<kavox::poll::LinePoll> LinePoll;  // after the tables and ports: freed before them
@@ -380,6 +408,7 @@ private:
     // Below the object tree: the command progress box and the guard-tour panel (both hidden
     // until asked for); made with the window.
     void BuildCommandBoxes();
+    QWidget* TreePanel = nullptr;       // the splitter's left pane: ObjTree and the boxes under it
     QGroupBox* GroupBox5 = nullptr;     // command progress
     QProgressBar* CGauge1 = nullptr;
     QGroupBox* GroupBox9 = nullptr;     // guard-tour panel
@@ -391,6 +420,25 @@ private:
     QAction* TabloResetItem = nullptr;
     QAction* ToolButton4 = nullptr;
     QObject* KeyPreview = nullptr;                       // passes the window's keys to FormKeyDown/Up
+
+    // ==== operator console: mainform_console.cpp ==============================================
+    // The console's controls: the title and the command progress under the tree, the context
+    // menu, the tree's key and menu signals, the wheel and the tool bar's resize.
+    void BuildConsole();
+    // After the tree was filled: every node's picture.
+    void ShowTreePictures() { PollConsoleView.showAll(); }
+    // The tool-bar layout of source's resize handler.
+    void LayOutToolBar(console::ResizeSource source);
+    // The diagnostics area's parts as they are now, and applying a selection's.
+    console::DiagViews currentDiagViews() const;
+    void applyDiagViews(const console::DiagViews& views);
+    QLabel* StaticText1 = nullptr;                // title of the selected object, under the tree
+    QMenu* PopupMenu1 = nullptr;
+    std::array<QAction*, console::kMenuItemCount> PopupItems{};
+    console::DiagViews DiagViewsNow;              // used while the diagnostics widgets do not exist
+    int DiagFirstShow = 0;                        // 0 the line sensor view, 1 the block device view
+    console::KeyGateEnv KeyGate;                  // the system's drives; the program folder's secret
+    QObject* ConsoleEvents = nullptr;             // tree key releases, tool-bar resizes, the wheel
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     void ApplyControlText(const lang::ControlText& c);

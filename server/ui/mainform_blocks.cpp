@@ -76,6 +76,7 @@ void TMainForm::BuildCommandBoxes() {
     // The tree and the two boxes share the splitter's left pane.
     auto* left = new QWidget(MainSplit);
     left->setObjectName("TreePanel");
+    TreePanel = left;
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     MainSplit->insertWidget(0, left);
@@ -164,6 +165,13 @@ void TMainForm::ShowMarkEdit(int node) {
     set(MarkCombos[8], o.MarkTolerance[0]);
     set(MarkCombos[9], o.MarkTolerance[1]);
     GroupBox9->show();
+}
+
+void TMainForm::Metka_pdiClick() {
+    if (GroupBox9->isVisible())
+        GroupBox9->hide();
+    else
+        ShowMarkEdit(Tree.selected);
 }
 
 void TMainForm::Button1Click() {

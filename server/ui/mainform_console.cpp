@@ -1,12 +1,31 @@
-// TMainForm, operator console: the object tree's click (the plan mailbox), the selection of an
-// object asked by the plan window, and the mailbox timer that serves the plan window's clicks.
-#include "server/ui/mainform.h"
+// TMainForm, operator console: the object tree (pictures, selection, key release, context menu,
+// expand and collapse), the plan window's selections through the mailbox timer, the tool-bar
+// layout, the mouse wheel and the administrator key gate. What a selection or the menu decides
+// comes from server/console; this file applies it to the controls.
 #include "common/objecttypes.h"
+#include "common/paths.h"
+#include "common/prompt.h"
+#include "server/ui/mainform.h"
 
 #include "common/areas/planareas.h"
 #include "common/areas/serverareas.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace kavox::server {
 
@@ -31,7 +50,123 @@ private:
     kavox::tables::DeviceTables* tables_;
 };
 
+// The console's event hooks: a key released in the object tree, the tool bar resized, and every
+// mouse-wheel turn of the application, which becomes an arrow-key press for the control with the
+// keyboard focus (no key release follows, so the tree's key-release selection does not run).
+class ConsoleEventHook : public QObject {
+public:
+    ConsoleEventHook(TMainForm* form, QTreeWidget* tree, QToolBar* bar)
+        : QObject(form), form_(form), tree_(tree), bar_(bar) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == tree_ && event->type() == QEvent::KeyRelease &&
+            !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            form_->ObjTreeKeyUp();
+        } else if (watched == bar_ && event->type() == QEvent::Resize) {
+            form_->ToolBar1Resize();
+        } else if (event->type() == QEvent::Wheel) {
+            const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+            if (delta.y() == 0) return false;  // a sideways wheel is no vertical wheel turn
+            const Qt::Key key = console::WheelKey(delta.y()) == console::WheelArrow::Down ? Qt::Key_Down : Qt::Key_Up;
+            if (QWidget* focus = QApplication::focusWidget()) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(focus, &press);
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TMainForm* form_;
+    QTreeWidget* tree_;
+    QToolBar* bar_;
+};
+
+constexpr int kGaugeMaxV1 = 280, kGaugeMax = 1200;
+
 }  // namespace
+
+// ---- building ------------------------------------------------------------------------------------
+
+void TMainForm::BuildConsole() {
+    // The title of the selection right under the tree, above the boxes of the left pane.
+    StaticText1 = new QLabel(TreePanel);
+    StaticText1->setObjectName("StaticText1");
+    StaticText1->setFrameShape(QFrame::Panel);
+    StaticText1->setFrameShadow(QFrame::Sunken);
+    StaticText1->setFixedHeight(StaticText1->fontMetrics().height() * 3 + 6);  // three lines (type 42)
+    StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StaticText1->setWordWrap(true);
+    static_cast<QVBoxLayout*>(TreePanel->layout())->insertWidget(1, StaticText1);
+
+    ObjTree->setIconSize(QSize(kTreePictureSizePx, kTreePictureSizePx));
+    PollConsoleView.attach(ObjTree, &Tree);
+
+    // The context menu, rebuilt at every opening. Its command items act through their own
+    // handlers, connected where those commands are built.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    using console::MenuItem;
+    auto add = [&](MenuItem item, const char* caption) {
+        QAction* a = caption ? PopupMenu1->addAction(QString::fromUtf8(caption)) : PopupMenu1->addSeparator();
+        a->setObjectName(console::MenuItemName(item));
+        PopupItems[static_cast<std::size_t>(item)] = a;
+        return a;
+    };
+    add(MenuItem::N6, "Развернуть дерево объектов");
+    add(MenuItem::N21, "Свернуть дерево объектов");
+    add(MenuItem::N15, nullptr);
+    add(MenuItem::Control_pdi, "Контроль");
+    add(MenuItem::N11, nullptr);
+    add(MenuItem::OnOff_pdi, "Включить/Выключить");
+    add(MenuItem::OnOff2_pdi, "Включить/Выключить");
+    add(MenuItem::Off_pdi, "Закрыть");
+    add(MenuItem::N8, nullptr);
+    add(MenuItem::Dk_pdi, "ДК");
+    add(MenuItem::N9, nullptr);
+    add(MenuItem::OnOffAll_pdi, "Выключить все");
+    add(MenuItem::Pult_pdi, "Работа с пультом");
+    add(MenuItem::N24, nullptr);
+    add(MenuItem::PultOff_pdi, "Завершение работы с пультом");
+    add(MenuItem::Metka_pdi, "Отметка часового");
+    add(MenuItem::ConnectBlock_pdi, "Послать исходящий вызов");
+    connect(PopupItems[static_cast<std::size_t>(MenuItem::N6)], &QAction::triggered, this, [this] { N6Click(); });
+    connect(PopupItems[static_cast<std::size_t>(MenuItem::N21)], &QAction::triggered, this, [this] { N21Click(); });
+    connect(PopupItems[static_cast<std::size_t>(MenuItem::Metka_pdi)], &QAction::triggered, this,
+            [this] { Metka_pdiClick(); });
+    ObjTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ObjTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1Popup();
+        PopupMenu1->popup(ObjTree->viewport()->mapToGlobal(at));
+    });
+
+    auto* bar = findChild<QToolBar*>("ToolBar1");
+    if (bar) {
+        bar->layout()->setSpacing(0);
+        bar->layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    ConsoleEvents = new ConsoleEventHook(this, ObjTree, bar);
+    ObjTree->installEventFilter(ConsoleEvents);
+    if (bar) bar->installEventFilter(ConsoleEvents);
+    qApp->installEventFilter(ConsoleEvents);
+
+    KeyGate.secretFolder = ProgramFolder();
+}
+
+console::ConsoleEnv TMainForm::consoleEnv() const {
+    console::ConsoleEnv env;
+    env.Edition = startup_.Edition;
+    env.UlmenVersion = Settings.UlmenVersion;
+    env.LomarPortNum = Settings.LomarPortNum;
+    env.VoskelPortNum = Settings.VoskelPortNum;
+    env.AdamPortNum = Settings.AdamPortNum;
+    env.TabloPortNum = Settings.TabloPortNum;
+    env.UdpAddressList = startup_.UdpAddressList;
+    return env;
+}
+
+// ---- the plan window's selections ----------------------------------------------------------------
 
 void TMainForm::CfgTimerTimer() {
     if (!Areas.CfgMap || !Areas.PlanMap) return;
@@ -58,18 +193,176 @@ bool TMainForm::SelectObject(int type, int num1, int num2, int num3) {
     return false;
 }
 
+// ---- selection -----------------------------------------------------------------------------------
+
+console::DiagViews TMainForm::currentDiagViews() const {
+    console::DiagViews v = DiagViewsNow;
+    auto shown = [this](const char* name, bool& flag) {
+        if (const auto* w = findChild<QWidget*>(name)) flag = !w->isHidden();
+    };
+    shown("GroupBox4", v.ImagePanel);
+    shown("GroupBox10", v.Grid);
+    shown("ScrollBox2", v.Settings);
+    shown("GroupBox9", v.Marks);
+    return v;
+}
+
+void TMainForm::applyDiagViews(const console::DiagViews& v) {
+    DiagViewsNow = v;
+    auto set = [this](const char* name, bool visible) {
+        if (auto* w = findChild<QWidget*>(name)) w->setVisible(visible);
+    };
+    set("ScrollBox1", v.ImagePanel);
+    set("GroupBox4", v.ImagePanel);
+    set("GroupBox10", v.Grid);
+    set("ScrollBox2", v.Settings);
+    set("GroupBox9", v.Marks);
+}
+
 void TMainForm::ObjTreeClick() {
-    const QTreeWidgetItem* item = ObjTree->currentItem();
-    if (!item) return;
+    QTreeWidgetItem* item = ObjTree->currentItem();
+    if (!item || !Tables) return;
     const int i = item->data(0, Qt::UserRole).toInt();
     if (i < 0 || i >= static_cast<int>(Tree.nodes.size())) return;
     Tree.selected = i;
-    const auto& o = Tree.nodes[i].obj;
-    // The plan mailbox write; the panel, diagnostics and console parts of the click join with
-    // the console.
-    if (!Areas.CfgMap || o.Type == kavox::ObjectType::NetworkDevice) return;
-    areas::writeTreeClick(*Areas.CfgMap, areas::iconName(o.Type, o.Num1, o.Num2, o.Num3), o.IconVisible,
-                          areas::objectStatusText(o.Name, item->text(0).toStdString(), o.Type));
+    auto& o = Tree.nodes[static_cast<std::size_t>(i)].obj;
+
+    auto& diag = *Tables->DiagSnapshot;
+    auto& bod = *Tables->BodDiagSnapshot;
+    diag.Address = 0;
+    diag.Line = 1;
+    diag.Reset();
+    bod.Address = 0;
+    bod.Line = 1;
+    bod.Reset();
+
+    const console::Selection s = console::SelectObject(o, consoleEnv(), *Tables, LangTexts, currentDiagViews());
+
+    // The time-mark boxes of the guard-tour panel, when it is built.
+    static const char* const kMarkBoxes[] = {"ComboBox8",  "ComboBox9",  "ComboBox10", "ComboBox11", "ComboBox12",
+                                             "ComboBox13", "ComboBox16", "ComboBox17", "ComboBox14", "ComboBox15"};
+    for (std::size_t k = 0; k < s.MarkItems.size(); ++k)
+        if (auto* box = findChild<QComboBox*>(kMarkBoxes[k]))
+            box->setCurrentIndex(s.MarkItems[k] < box->count() ? s.MarkItems[k] : -1);
+    MarkEditNode = i;  // "Сохранить" stores the lists for the object they were filled from
+
+    applyDiagViews(s.Views);
+    if (s.DiagFirstShow) DiagFirstShow = *s.DiagFirstShow;
+    if (s.DiagSnapshot) {
+        diag.Address = s.DiagSnapshot->Address;
+        diag.Line = s.DiagSnapshot->Line;
+    }
+    if (s.BodDiagSnapshot) {
+        bod.Address = s.BodDiagSnapshot->Address;
+        bod.Line = s.BodDiagSnapshot->Line;
+    }
+    if (s.BodAddress) bod.Address = *s.BodAddress;
+    // The diagnostics views' layout calls (s.Steps) join with the diagnostics views.
+
+    CGauge1->setMaximum(Settings.UlmenVersion == 1 ? kGaugeMaxV1 : kGaugeMax);
+    if (s.GaugeProgress) CGauge1->setValue(std::clamp(*s.GaugeProgress, CGauge1->minimum(), CGauge1->maximum()));
+    GroupBox5->setVisible(s.GaugeProgress.has_value());
+
+    if (Lomar) {
+        if (s.LomarCamera) {
+            tables::SLomarObj camera;
+            camera.Kind = 1;
+            camera.Monitor = o.Num1;
+            camera.Camera = *s.LomarCamera;
+            Lomar->LomarTreeClick(&camera);  // stops the monitor's tour, switches the camera
+        }
+        if (s.LomarSelMonitor) Lomar->LomarSelMonitor = *s.LomarSelMonitor;
+        if (s.LomarSelCamera) Lomar->LomarSelCamera = *s.LomarSelCamera;
+    }
+    if (s.ClearIconVisible) o.IconVisible = false;
+
+    StaticText1->setText(QString::fromStdString(s.Title));
+    if (Areas.CfgMap) areas::writeTreeClick(*Areas.CfgMap, s.IconName, s.IconVisible, s.StatusText);
+}
+
+void TMainForm::ObjTreeKeyUp() {
+    ObjTreeClick();
+}
+
+// ---- the context menu ------------------------------------------------------------------------------
+
+void TMainForm::PopupMenu1Popup() {
+    using console::MenuItem;
+    const QTreeWidgetItem* item = ObjTree->currentItem();
+    const int i = item ? item->data(0, Qt::UserRole).toInt() : -1;
+    QAction* separator = PopupItems[static_cast<std::size_t>(MenuItem::N15)];
+    console::MenuPlan plan;  // no node: every item hidden
+    if (Tables && i >= 0 && i < static_cast<int>(Tree.nodes.size())) {
+        const bool first = ObjTree->topLevelItemCount() > 0 && item == ObjTree->topLevelItem(0);
+        plan = console::PlanPopupMenu(Tree.nodes[static_cast<std::size_t>(i)].obj, first, separator->isVisible(),
+                                      consoleEnv(), *Tables, LangTexts);
+    } else {
+        At(plan, MenuItem::N15).Visible = separator->isVisible();
+    }
+    for (int k = 0; k < console::kMenuItemCount; ++k) {
+        QAction* a = PopupItems[static_cast<std::size_t>(k)];
+        const console::MenuEntry& e = plan[static_cast<std::size_t>(k)];
+        if (!e.Caption.empty()) a->setText(QString::fromStdString(e.Caption));
+        a->setVisible(e.Visible);
+    }
+}
+
+void TMainForm::N6Click() {
+    ObjTree->expandAll();
+}
+
+void TMainForm::N21Click() {
+    ObjTree->collapseAll();
+}
+
+// ---- tool bar ------------------------------------------------------------------------------------
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::FormResize() {
+    LayOutToolBar(console::ResizeSource::Form);
+}
+
+void TMainForm::ToolBar1Resize() {
+    LayOutToolBar(console::ResizeSource::ToolBar);
+}
+
+void TMainForm::LayOutToolBar(console::ResizeSource source) {
+    auto* bar = findChild<QToolBar*>("ToolBar1");
+    if (!bar || !Tables) return;
+    // Controls of the bar are actions (buttons) or widgets (fields); one not built yet is skipped.
+    for (const console::BarPlacement& p : console::ToolBarLayout(bar->width(), Tables->TabloSys->Present, source)) {
+        QAction* action = nullptr;
+        for (QAction* a : bar->actions()) {
+            QWidget* w = bar->widgetForAction(a);
+            if (a->objectName() == QLatin1String(p.Name.c_str()) ||
+                (w && w->objectName() == QLatin1String(p.Name.c_str()))) {
+                action = a;
+                break;
+            }
+        }
+        if (!action) continue;
+        action->setVisible(p.Visible);
+        if (QWidget* w = bar->widgetForAction(action); w && p.Width) w->setFixedWidth(std::max(0, *p.Width));
+    }
+}
+
+// ---- administrator key ----------------------------------------------------------------------------
+
+bool TMainForm::AdminKeyPresent() const {
+    return console::AdminKeyPresent(KeyGate);
+}
+
+bool TMainForm::AskAdminKey(bool fixedTexts) const {
+    const console::KeyPromptTexts texts =
+        fixedTexts
+            ? console::KeyPromptTexts{"Вставьте ключ администратора и нажмите OK.", "Предупреждение",
+                                      "Ключ администратора не найден!", "Ошибка"}
+            : console::KeyPromptTexts{LangTexts.MsgStr13, LangTexts.WarningMsg, LangTexts.MsgStr14, LangTexts.ErrorMsg};
+    return console::AskAdminKey(texts, KeyGate);
 }
 
 }  // namespace kavox::server

@@ -225,6 +225,7 @@ void TMainForm::BuildWindow() {
     StaticText29 = new QLabel(this);
     StaticText29->setObjectName("StaticText29");
     statusBar()->addPermanentWidget(StaticText29);
+    BuildConsole();
 }
 
 void TMainForm::CreateTimers() {
@@ -392,6 +393,7 @@ bool TMainForm::StartPhaseOne() {
         items[i] = item;
     }
     ObjTree->expandToDepth(0);
+    ShowTreePictures();
     return true;
 }
 
