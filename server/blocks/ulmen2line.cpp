@@ -112,9 +112,10 @@ void Ulmen2Line::gather(int p, int n) {
 }
 
 // Looks for the polled block's reply in what was gathered. Bytes past the gathered count are 0,
-// so a reply still arriving is simply not found yet; a candidate whose bytes sum to 0 may be one
-// whose tail is missing (a block at address 4 with all data 0 sums to 0 too), so the late bytes
-// get 150 ms to arrive and are laid after what came.
+// so a reply still arriving is simply not found yet (the bytes stay until the next request). A
+// candidate whose bytes sum to 0 may be one whose tail is missing (a block at address 4 with all
+// data 0 sums to 0 too): the late bytes get 150 ms to arrive and are laid after what came; the
+// frame then counts only when all nine bytes are there.
 bool Ulmen2Line::findReply(int p, int a, Reply& r) {
     std::vector<int>& buf = rx_[p];
     const bool lostFirst = d_.Bl[p][0].Flag;
@@ -134,7 +135,8 @@ bool Ulmen2Line::findReply(int p, int a, Reply& r) {
             gather(p, ports_[p]->ReadAll(readBuf_.data()));
             s = sum();
         }
-        if (buf[i + 8] != s) continue;
+        // Only a whole frame counts: zeros past what came are no reply bytes.
+        if (i + kUlmen2ReplyBytes > UlmenMRxCount[p] || buf[i + 8] != s) continue;
         r.found = true;
         r.d0 = static_cast<uint8_t>(buf[i + 4]);
         r.d1 = static_cast<uint8_t>(buf[i + 5]);
