@@ -60,13 +60,17 @@ void UlmenBus::answerV3(Block& b, int addr, uint8_t cmd, LineOutput& out) {
     if (cmd == kOff3) b.outputs &= static_cast<uint8_t>(~0x01);
     uint8_t levels = b.inputs & 0x0F;
     if (b.barrier) levels = static_cast<uint8_t>((levels & ~0x01) | (b.outputs & 0x01));
-    b.latched |= levels;
-    if (cmd == kRead3) b.latched = levels;
+    if (b.tamper) levels |= 0x10;  // the tamper latches like an input (bit 4 here, d1 bit 7 on the wire)
+    // An input that comes on raises its alarm; the alarm stays until the block is told it was
+    // read.
+    b.latched |= levels & static_cast<uint8_t>(~b.lastLevels);
+    b.lastLevels = levels;
     const uint8_t alarms = static_cast<uint8_t>((b.latched | (dk_ ? b.dkAnswer : 0)) & 0x0F);
-    const uint8_t d0 = static_cast<uint8_t>(levels | (dk_ ? 0x10 : 0) | (b.tamper ? 0x20 : 0) | (b.outputs & 1) << 6);
-    const uint8_t d1 = static_cast<uint8_t>(alarms | (dk_ ? 0x40 : 0) | (b.tamper ? 0x80 : 0));
+    const uint8_t d0 = static_cast<uint8_t>((levels & 0x0F) | (dk_ ? 0x10 : 0) | (b.tamper ? 0x20 : 0) | (b.outputs & 1) << 6);
+    const uint8_t d1 = static_cast<uint8_t>(alarms | (dk_ ? 0x40 : 0) | (b.latched & 0x10 ? 0x80 : 0));
     std::array<uint8_t, 8> f{kStart, kMark, static_cast<uint8_t>(addr), kReply3, 0, d0, d1, 0};
     f[7] = sum(std::span<const uint8_t>(f).subspan(1, 6));
+    if (cmd == kRead3) b.latched = 0;
     send(b, f, out);
 }
 

@@ -16,8 +16,8 @@
 //   B5 FE addr 9E 00 d0 d1 sum   (sum of bytes 1..6)
 //   d0 bits 0-3 levels of inputs 1-4, 4 DK output, 5 tamper level, 6 output on;
 //   d1 bits 0-3 alarms of inputs 1-4, 6 DK, 7 tamper alarm.
-// An alarm stays until the block is told it was read (94) and the input is quiet again. Between
-// remote test start and stop the inputs given by "dk" show as alarms.
+// An input (or the tamper) that comes on raises its alarm, which stays until the block is told it
+// was read (94). Between remote test start and stop the inputs given by "dk" show as alarms.
 #pragma once
 
 #include "tools/devsim/core/model.h"
@@ -34,7 +34,8 @@ struct Block {
     bool present = false;
     bool silent = false;
     uint8_t inputs = 0;       // bit i: input i + 1 triggered (level) now
-    uint8_t latched = 0;      // version 3: alarms not yet read
+    uint8_t latched = 0;      // version 3: alarms not yet read (bit 4: the tamper)
+    uint8_t lastLevels = 0;   // version 3: levels at the last answer
     uint8_t outputs = 0;      // bit k: output k + 1 on (version 2: 0-5, version 3: bit 0)
     bool tamper = false;
     uint8_t dkAnswer = 0xFF;  // inputs that answer the remote test
