@@ -1,5 +1,7 @@
 #include "server/blocks/bridgepoll.h"
 
+#include "server/blocks/blocktree.h"
+
 #include "common/clock.h"
 #include "common/objecttypes.h"
 
@@ -152,41 +154,24 @@ void BridgeLine::BridgeTimerTimer(int c) {
 
 // ---- reply decoding and state processing ----
 
-bool BridgeLine::selectedIs(int c, int b, int num3) const {
-    const int sel = tree_.selected;
-    if (sel < 0 || sel >= static_cast<int>(tree_.nodes.size())) return false;
-    const auto& o = tree_.nodes[static_cast<std::size_t>(sel)].obj;
-    return o.Num1 == c + 1 && o.Num2 == b + 1 && (num3 == 0 || o.Num3 == num3);
-}
-
-void BridgeLine::setPicture(int node, int picture) {
-    if (node < 0 || node >= static_cast<int>(tree_.nodes.size())) return;
-    tree_.nodes[static_cast<std::size_t>(node)].picture = picture;
-    host_.showPicture(node, picture);
-}
-
 // Every output node of block b (type 4, Num3 1) gets the picture; name gets the last one's name.
 void BridgeLine::setOutputPictures(int c, int b, int picture, std::string* name) {
     for (std::size_t n = 0; n < tree_.nodes.size(); ++n) {
         const auto& o = tree_.nodes[n].obj;
         if (o.Type != kavox::ObjectType::BlockOutput || o.Num1 != c + 1 || o.Num2 != b + 1 || o.Num3 != 1) continue;
-        setPicture(static_cast<int>(n), picture);
+        setNodePicture(tree_, host_, static_cast<int>(n), picture);
         if (name) *name = o.Name;
     }
 }
 
 void BridgeLine::record(int type, int c, int b, int num3, int node, int code) {
-    kavox::journal::EventArgs a;
-    if (node >= 0 && node < static_cast<int>(tree_.nodes.size()))
-        a.name = tree_.nodes[static_cast<std::size_t>(node)].obj.Name;
+    auto a = nodeEvent(tree_, node, s_.opFn, s_.opN1, s_.opN2);
+    a.outType = 0;
     a.code = code;
     a.devType = type;
     a.num1 = c + 1;
     a.num2 = b + 1;
     a.num3 = num3;
-    a.opFn = s_.opFn;
-    a.opN1 = s_.opN1;
-    a.opN2 = s_.opN2;
     events_.AddEvent(a);
 }
 
@@ -202,7 +187,7 @@ void BridgeLine::bridgeLost(int c) {
             if (!s.Present) continue;
             s.State = kBridgeLost;
             if (s.Counter == kBridgeLost) continue;
-            setPicture(s.NodeIndex, s.Controlled ? 8 : 13);
+            setNodePicture(tree_, host_, s.NodeIndex, s.Controlled ? 8 : 13);
             if (s.Tordal) s.Value = -1;
             if (s.Controlled) {
                 record(kavox::ObjectType::BlockInput, c, b, i + 1, s.NodeIndex, kBridgeLost);
@@ -344,7 +329,7 @@ void BridgeLine::processInput(int c, int b, int i, const std::array<uint8_t, 2>&
             default:
                 break;
         }
-        setPicture(s.NodeIndex, icon);
+        setNodePicture(tree_, host_, s.NodeIndex, icon);
         if (s.Controlled && s.State != kNorm && s.State != kDkPassed) {
             if (s.State != kDkFailed) record(kavox::ObjectType::BlockInput, c, b, i + 1, s.NodeIndex, s.State);
             if (inAlarmClass(s.State) && s.State != kDkFailed) {
@@ -362,29 +347,29 @@ void BridgeLine::processInput(int c, int b, int i, const std::array<uint8_t, 2>&
     if (s.State != kNorm || !dkIdle || bl.NoAnswer != 0) return;
     if (level == s.Value) {
         if (s.Tordal && out.Last[1] != out.State) {
-            setPicture(s.NodeIndex, level ? (outOn ? 36 : 38) : (outOn ? 39 : 37));
+            setNodePicture(tree_, host_, s.NodeIndex, level ? (outOn ? 36 : 38) : (outOn ? 39 : 37));
             out.Last[1] = out.State;
         }
         return;
     }
     if (!s.Controlled) {
-        setPicture(s.NodeIndex, level ? 14 : 12);
+        setNodePicture(tree_, host_, s.NodeIndex, level ? 14 : 12);
     } else if (!s.Tordal) {
-        setPicture(s.NodeIndex, level ? 9 : 7);
+        setNodePicture(tree_, host_, s.NodeIndex, level ? 9 : 7);
         if (!level) record(kavox::ObjectType::BlockInput, c, b, i + 1, s.NodeIndex, kNorm);
     } else {
         int code = 0;
         if (level && outOn) {
             code = kEvOpened;
-            setPicture(s.NodeIndex, 36);
+            setNodePicture(tree_, host_, s.NodeIndex, 36);
         } else if (!level && outOn) {
             code = kEvClosed;
-            setPicture(s.NodeIndex, 39);
+            setNodePicture(tree_, host_, s.NodeIndex, 39);
         } else if (!level) {
             code = kEvClosed;
-            setPicture(s.NodeIndex, 37);
+            setNodePicture(tree_, host_, s.NodeIndex, 37);
         } else {
-            setPicture(s.NodeIndex, 38);
+            setNodePicture(tree_, host_, s.NodeIndex, 38);
             if (s.Value == -1) code = kEvOpened;
         }
         if (code) record(kavox::ObjectType::BlockInput, c, b, i + 1, s.NodeIndex, code);
@@ -395,20 +380,15 @@ void BridgeLine::processInput(int c, int b, int i, const std::array<uint8_t, 2>&
 }
 
 void BridgeLine::runReactions(int node) {
-    auto& nodes = tree_.nodes;
-    if (node < 0 || node >= static_cast<int>(nodes.size())) return;
-    for (std::size_t n = static_cast<std::size_t>(node) + 1; n < nodes.size(); ++n) {
-        if (nodes[n].parent < node) break;
-        if (nodes[n].parent != node) continue;
-        const auto& o = nodes[n].obj;
+    forEachChild(tree_, node, [&](const kavox::tables::SCfgObj& o) {
         if (o.Type == kavox::ObjectType::BlockOutput) {
-            if (o.Num1 < 1 || o.Num1 > kBridgeChannels || o.Num2 < 1 || o.Num2 > kUlmenBlocks || o.Num3 != 1) continue;
+            if (o.Num1 < 1 || o.Num1 > kBridgeChannels || o.Num2 < 1 || o.Num2 > kUlmenBlocks || o.Num3 != 1) return;
             TDarvoIu& target = d_.Kanal[o.Num1 - 1].Bl[o.Num2 - 1].Iu[0];
             if (target.State == kOff && target.Counter == 0) target.Counter = kCmdOn;
         } else if (o.Type == kavox::ObjectType::LomarMtvCamera) {
             host_.otherReaction(o);
         }
-    }
+    });
 }
 
 void BridgeLine::processOutput(int c, int b) {
@@ -421,16 +401,13 @@ void BridgeLine::processOutput(int c, int b) {
         std::string name;
         setOutputPictures(c, b, picture, &name);
         if (out.State == kOn || out.State == kOff) {
-            kavox::journal::EventArgs a;
+            auto a = nodeEvent(tree_, -1, s_.opFn, s_.opN1, s_.opN2);
             a.code = out.State;
             a.devType = kavox::ObjectType::BlockOutput;
             a.num1 = c + 1;
             a.num2 = b + 1;
             a.num3 = 1;
             a.name = name;
-            a.opFn = s_.opFn;
-            a.opN1 = s_.opN1;
-            a.opN2 = s_.opN2;
             events_.AddEvent(a);
         }
         out.Last[1] = out.State;
@@ -448,7 +425,7 @@ void BridgeLine::processOutput(int c, int b) {
 }
 
 void BridgeLine::showGauge(int c, int b) {
-    if (!selectedIs(c, b, 1)) return;
+    if (!selectedIs(tree_, c + 1, b + 1, 1)) return;
     const int countdown = d_.Kanal[c].Bl[b].Sd[0].LastAlarm;
     if (countdown < 0)
         host_.commandProgress(0, false);
@@ -457,7 +434,7 @@ void BridgeLine::showGauge(int c, int b) {
 }
 
 void BridgeLine::showDiag(int c, int b, const std::array<uint8_t, 2>& data) {
-    if (!host_.diagVisible() || !selectedIs(c, b, 0)) return;
+    if (!host_.diagVisible() || !selectedIs(tree_, c + 1, b + 1, 0)) return;
     const TDarvoBl& bl = d_.Kanal[c].Bl[b];
     const std::string noLink = "Нет связи!";
     auto yesNo = [](bool v) { return std::string(v ? "Да [1]" : "Нет [0]"); };

@@ -95,8 +95,6 @@ private:
     void showGauge(int c, int b);
     void showDiag(int c, int b, const std::array<uint8_t, 2>& data);
     void record(int type, int c, int b, int num3, int node, int code);
-    bool selectedIs(int c, int b, int num3) const;
-    void setPicture(int node, int picture);
     void setOutputPictures(int c, int b, int picture, std::string* name);
 
     kavox::tables::TDarvoSys& d_;

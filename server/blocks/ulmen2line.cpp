@@ -1,5 +1,7 @@
 #include "server/blocks/ulmen2line.h"
 
+#include "server/blocks/blocktree.h"
+
 #include "common/clock.h"
 #include "common/objecttypes.h"
 #include "server/tables/auxsys.h"
@@ -62,13 +64,6 @@ Ulmen2Line::Ulmen2Line(kavox::tables::TDarvoSys2& darvo, std::array<kavox::seria
 
 // ---- poll tick ----
 
-bool Ulmen2Line::selectedIs(int p, int b, int i) const {
-    const int sel = tree_.selected;
-    if (sel < 0 || sel >= static_cast<int>(tree_.nodes.size())) return false;
-    const auto& o = tree_.nodes[static_cast<std::size_t>(sel)].obj;
-    return o.Num1 == p + 1 && o.Num2 == b + 1 && o.Num3 == i + 1;
-}
-
 void Ulmen2Line::countdowns(int p) {
     for (int b = 0; b < kUlmenBlocks; ++b) {
         for (int i = 0; i < kUlmenOutputs; ++i) {
@@ -76,11 +71,11 @@ void Ulmen2Line::countdowns(int p) {
             int& left = s.LastAlarm;
             if (left > 1) {
                 --left;
-                if (selectedIs(p, b, i)) host_.commandProgress(kUlmen2BarrierTicks - left, true);
+                if (selectedIs(tree_, p + 1, b + 1, i + 1)) host_.commandProgress(kUlmen2BarrierTicks - left, true);
             } else if (left == 1) {
                 // Stays 1 until the state processing has taken the run-out.
                 s.State = kBarrierFailed;
-                if (selectedIs(p, b, i)) host_.commandProgress(kUlmen2BarrierTicks, false);
+                if (selectedIs(tree_, p + 1, b + 1, i + 1)) host_.commandProgress(kUlmen2BarrierTicks, false);
             } else if (s.State == kBarrierFailed) {
                 s.State = 0;
             }
@@ -330,27 +325,9 @@ void Ulmen2Line::UlmenMTimerTimer(int p) {
 
 // ---- state processing ----
 
-kavox::journal::EventArgs Ulmen2Line::eventFor(int node) const {
-    kavox::journal::EventArgs a;
-    if (node >= 0 && node < static_cast<int>(tree_.nodes.size())) {
-        a.name = tree_.nodes[static_cast<std::size_t>(node)].obj.Name;
-        a.outType = tree_.nodes[static_cast<std::size_t>(node)].obj.OutType;
-    }
-    a.opFn = s_.opFn;
-    a.opN1 = s_.opN1;
-    a.opN2 = s_.opN2;
-    return a;
-}
-
-void Ulmen2Line::setPicture(int node, int picture) {
-    if (node < 0 || node >= static_cast<int>(tree_.nodes.size())) return;
-    tree_.nodes[static_cast<std::size_t>(node)].picture = picture;
-    host_.showPicture(node, picture);
-}
-
 void Ulmen2Line::recordInput(int p, int b, int i, int code, bool popup, bool xmlOnly) {
     const TDarvoSd& s = d_.Bl[p][b].Sd[i];
-    auto a = eventFor(s.NodeIndex);
+    auto a = nodeEvent(tree_, s.NodeIndex, s_.opFn, s_.opN1, s_.opN2);
     a.code = code;
     a.devType = kavox::ObjectType::BlockInput2;
     a.num1 = p + 1;
@@ -469,7 +446,7 @@ void Ulmen2Line::processInput(int p, int b, int i, const std::array<uint8_t, 9>&
 
     if (i == kTamperInput && tamperInput) s.State = kActive;
     if (i < kSensorInputs && s.State == kNorm && bit) s.State = kAlarm;
-    setPicture(s.NodeIndex, icon);
+    setNodePicture(tree_, host_, s.NodeIndex, icon);
     if (tordal && s.State == kAlarm && s.Last[0] == kActive) s.State = kActive;
     if (!(call && s.State == kNorm) && writeImage)
         host_.writeInputImage(p, b, i, s.Controlled ? s.State : kNotControlledImage);
@@ -564,18 +541,12 @@ void Ulmen2Line::processInput(int p, int b, int i, const std::array<uint8_t, 9>&
 }
 
 void Ulmen2Line::runReactions(int p, int node, double now) {
-    auto& nodes = tree_.nodes;
-    if (node < 0 || node >= static_cast<int>(nodes.size())) return;
-    // The subtree follows its node (depth-first order).
-    for (std::size_t n = static_cast<std::size_t>(node) + 1; n < nodes.size(); ++n) {
-        if (nodes[n].parent < node) break;
-        if (nodes[n].parent != node) continue;
-        const auto& o = nodes[n].obj;
+    forEachChild(tree_, node, [&](const kavox::tables::SCfgObj& o) {
         if (o.Type == kavox::ObjectType::BlockOutput2) {
-            if (o.Num2 < 1 || o.Num2 > kUlmenBlocks || o.Num3 < 1 || o.Num3 > 2 * kUlmenOutputs) continue;
+            if (o.Num2 < 1 || o.Num2 > kUlmenBlocks || o.Num3 < 1 || o.Num3 > 2 * kUlmenOutputs) return;
             TDarvoBl& target = d_.Bl[p][o.Num2 - 1];
             TDarvoIu& out = o.Num3 <= kUlmenOutputs ? target.Iu[o.Num3 - 1] : target.Iu2[o.Num3 - 1 - kUlmenOutputs];
-            if (out.Last[0] != kOff) continue;
+            if (out.Last[0] != kOff) return;
             if (out.AutoOff > 0) out.OffTime = now + kavox::tables::AutoOffSeconds(out.AutoOff) * kSecondDays;
             out.Counter = kCmdOn;
             target.Mode = kUlmen2SetPoint;
@@ -583,7 +554,7 @@ void Ulmen2Line::runReactions(int p, int node, double now) {
                    o.Type == kavox::ObjectType::DisplayBoard) {
             host_.otherReaction(o);
         }
-    }
+    });
 }
 
 void Ulmen2Line::processOutput(int p, int b, int k, bool second) {
@@ -595,12 +566,12 @@ void Ulmen2Line::processOutput(int p, int b, int k, bool second) {
     const bool call = !second && callIn.ConnectBlock && !callIn.Tordal;
     if (call && o.State == kOn) {
         icon = 44;
-        setPicture(callIn.NodeIndex, 44);
+        setNodePicture(tree_, host_, callIn.NodeIndex, 44);
         host_.writeInputImage(p, b, k + kCallInputFirst, kActive);
         host_.clearImageResetFlag();
     } else if (call && o.State == kOff) {
         icon = 43;
-        setPicture(callIn.NodeIndex, 43);
+        setNodePicture(tree_, host_, callIn.NodeIndex, 43);
         host_.writeInputImage(p, b, k + kCallInputFirst, kNorm);
     }
     const int num3 = second ? k + 1 + kUlmenOutputs : k + 1;
@@ -608,13 +579,13 @@ void Ulmen2Line::processOutput(int p, int b, int k, bool second) {
     for (std::size_t n = 0; n < tree_.nodes.size(); ++n) {
         const auto& obj = tree_.nodes[n].obj;
         if (obj.Type == kavox::ObjectType::BlockOutput2 && obj.Num1 == p + 1 && obj.Num2 == b + 1 && obj.Num3 == num3) {
-            setPicture(static_cast<int>(n), icon);
+            setNodePicture(tree_, host_, static_cast<int>(n), icon);
             name = obj.Name;
         }
     }
     const bool tordal = !second && bl.Sd[k].Tordal;
     if (!tordal && !call && (o.State == kOn || o.State == kOff || o.State == kNoLink)) {
-        auto a = eventFor(-1);
+        auto a = nodeEvent(tree_, -1, s_.opFn, s_.opN1, s_.opN2);
         a.code = o.State == kOn ? kEvOutputOn : o.State == kOff ? kEvOutputOff : kNoLink;
         a.popup = o.State == kNoLink && !second && bl.Sd[k].AlarmMsgOn;
         a.devType = kavox::ObjectType::BlockOutput2;

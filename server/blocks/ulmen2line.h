@@ -103,9 +103,6 @@ private:
     void runReactions(int p, int node, double now);
     int positionEvent(int p, int b, int i, int bit) const;
     void recordInput(int p, int b, int i, int code, bool popup, bool xmlOnly = false);
-    kavox::journal::EventArgs eventFor(int node) const;
-    bool selectedIs(int p, int b, int i) const;
-    void setPicture(int node, int picture);
 
     kavox::tables::TDarvoSys2& d_;
     std::array<kavox::serial::CSerial*, kUlmen2Ports> ports_;

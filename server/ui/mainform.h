@@ -30,6 +30,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -374,6 +375,10 @@ private:
     void CreateBlockLine2();
     // After the bridge set-up: the version-3 line and its four timers.
     void CreateBridgeLine();
+    // One timer per channel (its "Tag" the channel index 0..3) calling tick with the index;
+    // started when enabled(index).
+    std::vector<QTimer*> MakeBlockLineTimers(int intervalMs, const std::function<void(int)>& tick,
+                                             const std::function<bool(int)>& enabled);
     template <class Base>
     friend class FormBlockHost;
     friend class Block2FormHost;

@@ -86,15 +86,8 @@ void TMainForm::CreateBlockLine2() {
     Ulmen2 = std::make_unique<kavox::blocks::Ulmen2Line>(*Tables->DarvoSys2, ports, Tree, *Block23Events, *Block2Host,
                                                          std::move(settings));
     // Four 50 ms timers, timer p serving port p; each runs when its port is configured.
-    for (int p = 0; p < kavox::blocks::kUlmen2Ports; ++p) {
-        auto* t = new QTimer(this);
-        t->setTimerType(Qt::PreciseTimer);
-        t->setInterval(kUlmenMTickMs);
-        t->setProperty("Tag", p);
-        connect(t, &QTimer::timeout, this, [this, p] { UlmenMTimerTimer(p); });
-        UlmenMTimers.push_back(t);
-        if (s.UlmenMPortNum[p] > 0) t->start();
-    }
+    UlmenMTimers = MakeBlockLineTimers(kUlmenMTickMs, [this](int p) { UlmenMTimerTimer(p); },
+                                       [&s](int p) { return s.UlmenMPortNum[p] > 0; });
 }
 
 void TMainForm::CreateBridgeLine() {
@@ -116,14 +109,24 @@ void TMainForm::CreateBridgeLine() {
                                                          std::move(settings));
     // Four timers at the bridge time-out, timer c serving channel c; each runs when its channel
     // is present.
-    for (int c = 0; c < kavox::blocks::kBridgeChannels; ++c) {
+    BridgeTimers = MakeBlockLineTimers(s.BridgeTimeout, [this](int c) { BridgeTimerTimer(c); }, [this](int c) {
+        return Tables->DarvoSys->Kanal[static_cast<std::size_t>(c)].Present;
+    });
+}
+
+std::vector<QTimer*> TMainForm::MakeBlockLineTimers(int intervalMs, const std::function<void(int)>& tick,
+                                                    const std::function<bool(int)>& enabled) {
+    std::vector<QTimer*> timers;
+    for (int k = 0; k < kavox::tables::kUlmenChannels; ++k) {
         auto* t = new QTimer(this);
-        t->setInterval(s.BridgeTimeout);
-        t->setProperty("Tag", c);
-        connect(t, &QTimer::timeout, this, [this, c] { BridgeTimerTimer(c); });
-        BridgeTimers.push_back(t);
-        if (Tables->DarvoSys->Kanal[static_cast<std::size_t>(c)].Present) t->start();
+        t->setTimerType(Qt::PreciseTimer);
+        t->setInterval(intervalMs);
+        t->setProperty("Tag", k);
+        connect(t, &QTimer::timeout, this, [tick, k] { tick(k); });
+        timers.push_back(t);
+        if (enabled(k)) t->start();
     }
+    return timers;
 }
 
 void TMainForm::UlmenMTimerTimer(int port) {
