@@ -18,6 +18,15 @@ public:
         return ::SetUartMasterTimeout(index, channel, timeout);
     }
     int SaveUartSettings(int index) override { return ::SaveUartSettings(index); }
+    int SendPacket(int index, unsigned char channel, unsigned char n, const unsigned char* data) override {
+        return ::SendPacket(index, channel, n, data);
+    }
+    int GetShortInputBuffer(int index, unsigned char channel, unsigned char* buffer) override {
+        return ::GetShortInputBuffer(index, channel, buffer);
+    }
+    int GetLargeInputBuffer(int index, unsigned char count, int size, unsigned char* buffer) override {
+        return ::GetLargeInputBuffer(index, count, size, buffer);
+    }
 };
 
 }  // namespace

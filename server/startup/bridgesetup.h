@@ -6,7 +6,7 @@
 
 namespace kavox::startup {
 
-// The bridge library's calls that start-up uses (0 is success for each).
+// The bridge library's calls that start-up and the block-line poll use (0 is success for each).
 class BridgeCalls {
 public:
     virtual ~BridgeCalls() = default;
@@ -14,6 +14,12 @@ public:
     virtual int SetUartMasterRate(int index, unsigned char channel, unsigned char rate) = 0;
     virtual int SetUartMasterTimeout(int index, unsigned char channel, unsigned short timeout) = 0;
     virtual int SaveUartSettings(int index) = 0;
+    // n bytes (1..61) sent on the channel.
+    virtual int SendPacket(int index, unsigned char channel, unsigned char n, const unsigned char* data) = 0;
+    // The channel's 64-byte input buffer; byte 63 is the count of bytes received.
+    virtual int GetShortInputBuffer(int index, unsigned char channel, unsigned char* buffer) = 0;
+    // count bytes asked for, then size bytes read into buffer.
+    virtual int GetLargeInputBuffer(int index, unsigned char count, int size, unsigned char* buffer) = 0;
 };
 
 // The calls of the linked bridge library.

@@ -20,7 +20,9 @@
 #include "server/aux/adampoll.h"
 #include "server/aux/lomarmatrix.h"
 #include "server/aux/tabloboards.h"
+#include "server/blocks/bridgepoll.h"
 #include "server/blocks/ulmen1line.h"
+#include "server/blocks/ulmen2line.h"
 #include "common/operators/operatorlist.h"
 #include "server/tables/tables.h"
 #include "server/lifefiles/windowlayout.h"
@@ -31,6 +33,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -251,6 +254,14 @@ public:
     // Context item "Отметка часового": the panel shown for the selected object, or hidden.
     void Metka_pdiClick();
 
+    // ==== Ulmen block lines, versions 2 and 3: mainform_blocks23.cpp ===========================
+    // The 50 ms tick of version-2 port p (0..3).
+    void UlmenMTimerTimer(int port);
+    // The tick of bridge channel c (0..3), every BridgeTimeout ms.
+    void BridgeTimerTimer(int channel);
+    kavox::blocks::Ulmen2Line* ulmen2Line() { return Ulmen2.get(); }
+    kavox::blocks::BridgeLine* bridgeLine() { return Bridge.get(); }
+
     // ==== interface texts: mainform_lang.cpp ==================================================
     // Start-up step: writes lang1.ini of the program folder when there is none, then reads it.
     void LangStartStep();
@@ -416,6 +427,26 @@ private:
     std::array<QComboBox*, 10> MarkCombos{};
     QPushButton* Button1 = nullptr;     // "Сохранить"
     int MarkEditNode = -1;              // tree node the panel was filled from
+
+    // ==== Ulmen block lines, versions 2 and 3: mainform_blocks23.cpp ===========================
+    // After the ports are open: the version-2 line and its four timers.
+    void CreateBlockLine2();
+    // After the bridge set-up: the version-3 line and its four timers.
+    void CreateBridgeLine();
+    // One timer per channel (its "Tag" the channel index 0..3) calling tick with the index;
+    // started when enabled(index).
+    std::vector<QTimer*> MakeBlockLineTimers(int intervalMs, const std::function<void(int)>& tick,
+                                             const std::function<bool(int)>& enabled);
+    template <class Base>
+    friend class FormBlockHost;
+    friend class Block2FormHost;
+    friend class BridgeFormHost;
+    std::unique_ptr<kavox::poll::PollEvents> Block23Events;  // the recorder as the lines' journal
+    std::unique_ptr<kavox::blocks::Ulmen2Host> Block2Host;
+    std::unique_ptr<kavox::blocks::Ulmen2Line> Ulmen2;       // null unless version 2 with a port open
+    std::unique_ptr<kavox::blocks::BridgeHost> BridgeLineHost;
+    std::unique_ptr<kavox::blocks::BridgeLine> Bridge;       // null unless version 3 with its bridge set up
+    std::vector<QTimer*> BridgeTimers;                       // 4, block-line version 3
     std::array<QLabel*, 4> TabloLabels{};                // StaticText16, 32, 34, 36: boards 1..4
     QAction* TabloResetItem = nullptr;
     QAction* ToolButton4 = nullptr;

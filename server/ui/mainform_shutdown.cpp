@@ -122,6 +122,11 @@ bool TMainForm::FormClose(bool asked) {
     Ulmen1.reset();
     BlockHost.reset();
     BlockEvents.reset();
+    Ulmen2.reset();
+    Bridge.reset();
+    Block2Host.reset();
+    BridgeLineHost.reset();
+    Block23Events.reset();
     journal_.Recorder.reset();
     journal_.Outputs.reset();
     journal_.Lookup.reset();
@@ -162,6 +167,9 @@ void TMainForm::StopServer(bool fullClose) {
     for (QTimer* t : UlmenMTimers)
         delete t;
     UlmenMTimers.clear();
+    for (QTimer* t : BridgeTimers)
+        delete t;
+    BridgeTimers.clear();
     DarvoDkTimer->stop();
     TabloTimer->stop();
 

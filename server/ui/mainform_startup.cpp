@@ -770,7 +770,7 @@ void TMainForm::SetUpBridge() {
     for (const auto& k : Tables->DarvoSys->Kanal)
         present += k.Present ? 1 : 0;
     startup_.UlmenGaugeMax = kavox::startup::BridgeGaugeMax(s.BridgeTimeout, present);
-    // The four bridge poll timers (one per present channel) join with the block lines.
+    CreateBridgeLine();  // the four bridge poll timers, one per present channel
 }
 
 void TMainForm::StartTimers() {
@@ -838,6 +838,7 @@ bool TMainForm::StartPhaseThree() {
     if (!OpenSerialPorts()) return false;
     CreateAuxDevices();
     CreateBlockLine();
+    CreateBlockLine2();
     InitStatusBar();
     StartPlanProgram();
     StartTimers();

@@ -355,6 +355,10 @@ public:
         calls.push_back("rate " + std::to_string(index) + " " + std::to_string(channel) + " " + std::to_string(rate));
         return channel == failRateOn ? 3 : 0;
     }
+    // Start-up exchanges nothing on the channels.
+    int SendPacket(int, unsigned char, unsigned char, const unsigned char*) override { return 4; }
+    int GetShortInputBuffer(int, unsigned char, unsigned char*) override { return 3; }
+    int GetLargeInputBuffer(int, unsigned char, int, unsigned char*) override { return 4; }
     int SetUartMasterTimeout(int index, unsigned char channel, unsigned short timeout) override {
         calls.push_back("timeout " + std::to_string(index) + " " + std::to_string(channel) + " " +
                         std::to_string(timeout));

@@ -8,6 +8,7 @@
 #include "tools/devsim/kavo/kavoline.h"
 #include "tools/devsim/pemoip/pemoipline.h"
 #include "tools/devsim/ulmen1/ulmen1line.h"
+#include "tools/devsim/ulmenbus/ulmenbus.h"
 
 namespace kavox::devsim {
 namespace {
@@ -24,12 +25,15 @@ static bool isAuxFamily(std::string_view name) {
 }
 
 bool IsFamily(std::string_view name) {
-    return name == "kavo" || name == "pemoip" || name == "ulmen1" || isAuxFamily(name);
+    return name == "kavo" || name == "pemoip" || name == "ulmen1" || name == "ulmen2" || name == "ulmen3" ||
+           isAuxFamily(name);
 }
 
 std::unique_ptr<LineModel> MakeLineModel(std::string_view family, const std::vector<std::string_view>& settings,
                                          std::string& error) {
     if (family == "ulmen1") return ulmen1::Ulmen1Line::make(settings, error);
+    if (family == "ulmen2") return ulmenbus::UlmenBus::make(ulmenbus::UlmenBus::Version::V2, settings, error);
+    if (family == "ulmen3") return ulmenbus::UlmenBus::make(ulmenbus::UlmenBus::Version::V3, settings, error);
     if (!IsFamily(family)) {
         error = "unknown family: " + std::string(family);
         return nullptr;
@@ -72,6 +76,7 @@ std::optional<std::string> Script::apply(std::string_view text) {
     if (verb == "kavo" && !pty && !udp) return "kavo <port | 127.0.0.x:port>";
     if (verb == "pemoip" && !udp) return "pemoip <127.0.0.x:port>";
     if (verb == "ulmen1" && !pty) return "ulmen1 <port> [period <ms>]";
+    if ((verb == "ulmen2" || verb == "ulmen3") && !pty) return std::string(verb) + " <port>";
     if (isAuxFamily(verb) && !pty) return std::string(verb) + " <port>";
     std::string error;
     std::unique_ptr<LineModel> made = MakeLineModel(verb, settings, error);

@@ -1,0 +1,89 @@
+// The built wardcore with a version-3 block line behind a simulated USB bridge (the
+// devsim-bridge program with devsim's version-3 block bus on channel 1): an alarm reaches the
+// shift table, pulling the bridge out records the loss once per input, and after it is put back
+// the next alarm is recorded without a restart. Every process started here is stopped by its
+// process id.
+#include "server/journal/shifttable.h"
+#include "tests/bridge/childprocess.h"
+#include "tests/support/programsandbox.h"
+#include "tests/support/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using kavox::testsupport::builtProgram;
+
+namespace {
+
+std::string iniText() {
+    std::string ini =
+        "[PARAMS]\r\nPlanType=2\r\n[ULMEN]\r\nVersion=3\r\n[LOMARMULMEN]\r\nSerNum=12 34 56 78 9A\r\nSpeed=0\r\n"
+        "Timeout=50\r\n[TREE]\r\nCount=6\r\n";
+    for (int i = 1; i <= 5; ++i)
+        ini += "[Obj_" + std::to_string(i) + "]\r\nType=3\r\nNum1=1\r\nNum2=1\r\nNum3=" + std::to_string(i) +
+               "\r\nLevel=1\r\nName=СД" + std::to_string(i) + "\r\n";
+    ini += "[Obj_6]\r\nType=4\r\nNum1=1\r\nNum2=1\r\nNum3=1\r\nLevel=1\r\nName=ИУ1\r\n";
+    return ini;
+}
+
+}  // namespace
+
+TEST(WardcoreBridgeE2e, AlarmBridgePulledAndPutBack) {
+    kavox::testsupport::ProgramSandbox box("kavox-bridge-e2e");
+    box.writeIni(iniText());
+    const std::string bridges = box.home + "/bridges";
+    std::filesystem::create_directories(bridges);
+    const std::string line = box.home + "/channel1.txt";
+    std::ofstream(line) << "ulmen3 1\ndev 1 1\n";
+    testutil::ChildProcess sim;
+    ASSERT_TRUE(sim.start(DEVSIM_BRIDGE_PATH, {"--dir", bridges, "--serial", "0=123456789A", "--line", "0:1=" + line}, {}));
+    ASSERT_EQ(sim.readLine(), std::optional<std::string>("ready"));
+
+    ::setenv("SERBRIDGE_DIR", bridges.c_str(), 1);
+    const pid_t pid = box.start(builtProgram("wardcore"));
+    ::unsetenv("SERBRIDGE_DIR");
+    ASSERT_GT(pid, 0);
+    // Code and num3 of every row of the shift table.
+    auto codes = [&] {
+        std::vector<int> out;
+        kavox::journal::ShiftTable table;
+        if (!table.open(box.home + "/AppData/")) return out;
+        for (int64_t n = 1; n <= table.rowCount() + 100; ++n)
+            if (auto r = table.row(n)) out.push_back(r->Type * 10 + r->Dnum3);  // num3 is 0..5
+        return out;
+    };
+    // Rows of the code (and of input or output num3 when given).
+    auto count = [&](int code, int num3 = 0) {
+        int n = 0;
+        for (int c : codes())
+            n += c / 10 == code && (num3 == 0 || c % 10 == num3);
+        return n;
+    };
+
+    auto command = [&](const std::string& text) {
+        ASSERT_TRUE(sim.writeLine(text));
+        ASSERT_EQ(sim.readLine(), std::optional<std::string>("ok")) << text;
+    };
+    ASSERT_TRUE(box.waitFor(pid, [&] { return count(100) == 1; }, std::chrono::milliseconds(50))) << box.output();
+    command("dev 0 1 1 inputs 02");
+    ASSERT_TRUE(box.waitFor(pid, [&] { return count(20, 2) == 1; }, std::chrono::milliseconds(50))) << box.output();
+
+    command("vanish 0");
+    ASSERT_TRUE(box.waitFor(pid, [&] { return count(12) == 5; }, std::chrono::milliseconds(50))) << box.output();
+    command("dev 0 1 1 inputs 00");
+    command("replug 0");
+    command("dev 0 1 1 inputs 08");
+    ASSERT_TRUE(box.waitFor(pid, [&] { return count(20, 4) == 1; }, std::chrono::milliseconds(50)))
+        << ::testing::PrintToString(codes());
+    ASSERT_TRUE(box.waitFor(pid, [&] { return count(100, 1) == 2; }, std::chrono::milliseconds(50)))
+        << "the output reported again after the loss" << ::testing::PrintToString(codes());
+    EXPECT_EQ(count(12), 5) << "the loss once per input";
+    box.stop(pid);
+    sim.kill();
+}
