@@ -44,6 +44,11 @@ public:
 
     void LayoutDiagGrid(int kind, int element);
     void LayoutDiagPanel(int kind);
+    // Hides the grid face (the UDP poll when the selection left the block it showed).
+    void HideGrid() {
+        GroupBox10Visible = false;
+        notify();
+    }
     // A UDP line's Pemo-IP block (device `dev` of UDP line `line`); acts only for kind 1.
     void ShowKavo2Diag(int kind, int line, int dev);
     // The node the view was last opened or moved to (-1 none).

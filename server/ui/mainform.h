@@ -14,6 +14,7 @@
 #include "common/eventcodes.h"
 #include "server/journal/recorder.h"
 #include "server/udp/udplines.h"
+#include "server/diag/diagview.h"
 #include "server/journal/shifttable.h"
 #include "server/lang/langtexts.h"
 #include "server/poll/linepoll.h"
@@ -26,6 +27,7 @@
 #include "server/lifefiles/windowlayout.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 
 #include <array>
 #include <memory>
@@ -38,7 +40,10 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
+class QGroupBox;
+class QScrollArea;
 class QSplitter;
+class QTableWidget;
 class QTimer;
 class QTreeWidget;
 
@@ -173,6 +178,16 @@ public:
     void KavoPollTimerTimer(int line);
     // The line poll of this run (null before the third start-up phase and after the close).
     kavox::poll::LinePoll* linePoll() { return LinePoll.get(); }
+
+    // ==== diagnostics views: mainform_diag.cpp ================================================
+    // Menu item DiagItem "Диагностика": opens the diagnostics view of the selected object or closes
+    // the open view; the root node "Система" gets the box "Не выбран объект!".
+    void DiagItemClick();
+    // The diagnostics part of a selection in the tree, for tree node `node` (the model's index):
+    // both snapshots reset, the panel emptied, and an open view moved to the node's face and
+    // family with the device the polls are to follow. The tree's click calls it.
+    void ShowDiagnosticsFor(int node);
+    kavox::diag::DiagView& diagView() { return PollDiagView; }
 
     // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
     // Tour timer (100 ms): one monitor of the matrix per tick.
@@ -332,13 +347,27 @@ private:
     // every line with a port; counted in PollTimerCount.
     void StartKavoPollTimers();
     kavox::poll::PollConsole PollConsoleView;       // tree pictures: kept in Tree, shown by the console
-    kavox::poll::DiagnosticsView PollDiagView;      // the diagnostics views (nothing shown yet)
+    kavox::diag::DiagView PollDiagView;             // the diagnostics views (mainform_diag.cpp)
     std::unique_ptr<kavox::poll::RecorderEvents> PollEvents;  // the recorder as the poll's journal
     std::unique_ptr<kavox::poll::LinePoll> LinePoll;  // after the tables and ports: freed before them
     // The UDP lines: their poll threads are created with the line poll, started as the last step
     // of start-up, stopped first by the close (and made again when the close is refused).
     void CreateUdpLines();
     std::unique_ptr<kavox::udp::UdpLines> UdpLines;  // freed before the line poll
+
+    // ==== diagnostics views: mainform_diag.cpp ================================================
+    // The two faces docked at the bottom of the journal's group box (once the journal view
+    // exists), the menu item, the indicator pictures, and the view attached to the tables.
+    void BuildDiagnostics();
+    // Shows what the view's models hold: faces, grid size, texts and colours, panel items.
+    void SyncDiagnostics();
+    QGroupBox* GroupBox10 = nullptr;        // the grid face
+    QTableWidget* AdvStringGrid1 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;      // the panel face
+    QGroupBox* GroupBox4 = nullptr;
+    std::vector<QLabel*> DiagPanelItems;    // one per item of the panel model, same order
+    std::vector<QPixmap> DiagBitmaps;       // the nine indicator pictures
+    uint64_t DiagGridShown = ~0ull, DiagPanelShown = ~0ull;  // model revisions on screen
 
     // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
     // After the ports are open: the matrix, relay and board logic over this run's tables and

@@ -10,7 +10,26 @@
 
 namespace kavox::server {
 
+namespace {
+
+// The UDP lines with the window's diagnostics grid: a Pemo-IP block's step fills the grid while
+// the grid shows one of its objects.
+class WindowUdpLines : public kavox::udp::UdpLines {
+public:
+    WindowUdpLines(kavox::udp::UdpLinesEnv env, kavox::diag::DiagView& view)
+        : UdpLines(std::move(env)), view_(view) {}
+    bool diagnosticsShown() override { return view_.GroupBox10Visible; }
+    void hideDiagnostics() override { view_.HideGrid(); }
+    void showKavo2Diag(int kind, int line, int device) override { view_.ShowKavo2Diag(kind, line, device); }
+
+private:
+    kavox::diag::DiagView& view_;
+};
+
+}  // namespace
+
 void TMainForm::CreateLinePoll() {
+    BuildDiagnostics();
     if (!Tables || !journal_.Recorder) return;
     PollEvents = std::make_unique<kavox::poll::RecorderEvents>(*journal_.Recorder);
     kavox::poll::PollEnv env{*Tables,
@@ -37,7 +56,7 @@ void TMainForm::CreateLinePoll() {
 void TMainForm::CreateUdpLines() {
     if (!Tables || !LinePoll || !journal_.Recorder) return;
     kavox::journal::Recorder& recorder = *journal_.Recorder;
-    UdpLines = std::make_unique<kavox::udp::UdpLines>(kavox::udp::UdpLinesEnv{
+    UdpLines = std::make_unique<WindowUdpLines>(kavox::udp::UdpLinesEnv{
         *Tables->Kavo2Sys, startup_.UdpAddressList, Tree, PollConsoleView, *LinePoll,
         [&recorder](const kavox::journal::EventArgs& a, int line) { recorder.AddUdpEvent(a, line); },
         startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2, kavox::GetClock(),
@@ -45,7 +64,8 @@ void TMainForm::CreateUdpLines() {
         [this] {
             QMetaObject::invokeMethod(
                 this, [this] { if (UdpLines) UdpLines->Serve(); }, Qt::QueuedConnection);
-        }});
+        }},
+        PollDiagView);
     UdpLines->CreateThreads();
 }
 
