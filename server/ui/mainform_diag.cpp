@@ -80,6 +80,11 @@ void TMainForm::BuildDiagnostics() {
     GroupBox4 = new QGroupBox(QStringLiteral("Диагностика"));
     GroupBox4->setObjectName("GroupBox4");
     GroupBox4->setFixedSize(kavox::diag::kPanelWidthPx, kavox::diag::kPanelHeightPx);
+    // The pixel places assume a small, narrow font (Tahoma 8 pt, else a condensed one).
+    QFont panelFont;
+    panelFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+    panelFont.setPixelSize(11);
+    GroupBox4->setFont(panelFont);
     for (const auto& it : PollDiagView.Panel.items()) {
         auto* l = new QLabel(GroupBox4);
         l->setObjectName(QString::fromStdString(it.name));
