@@ -81,6 +81,12 @@ bool bit(int value, int n) { return ((value >> n) & 1) != 0; }
 const char* yesNo(bool set) { return set ? "Да [1]" : "Нет [0]"; }
 const char* haveNo(bool set) { return set ? "Есть [1]" : "Нет [0]"; }
 
+// Columns 1 and 2 of a Pemo-IP row: the input (or output) and its status.
+void setPair(DiagGrid& g, int row, const std::string& value, const std::string& status) {
+    g.set(1, row, value);
+    g.set(2, row, status);
+}
+
 // Data byte n of a reply: the n-th byte after the reply code.
 int dataByte(const kavox::serial::TKavoReply& reply, int n) { return reply[static_cast<std::size_t>(4 + n)]; }
 
@@ -350,12 +356,9 @@ void FillThresholds(DiagGrid& grid, const std::array<int, 12>& thresholds, int e
 
 void FillPemoValues(DiagGrid& grid, const kavox::serial::TKavoReply& reply) {
     auto everyValueCell = [&](const std::string& text) {
-        for (int r = 1; r <= 8; ++r) {
-            grid.set(1, r, text);
-            grid.set(2, r, text);
-        }
-        for (int r = 10; r <= 14; ++r) grid.set(1, r, text);
-        grid.set(2, 10, text);
+        for (int r = 1; r <= 8; ++r) setPair(grid, r, text, text);
+        for (int r = 11; r <= 14; ++r) grid.set(1, r, text);
+        setPair(grid, 10, text, text);
     };
     if (reply[0] == -1 && reply[1] == -1 && reply[2] == -1) {
         everyValueCell("?");
@@ -369,11 +372,8 @@ void FillPemoValues(DiagGrid& grid, const kavox::serial::TKavoReply& reply) {
         grid.set(2, 10, bit(d2, 6) ? "Было" : "Нет");
         grid.set(1, 10, bit(d2, 7) ? "Есть" : "Нет");
         for (int r = 1; r <= 8; ++r) grid.set(2, r, bit(d3, r - 1) ? "Было" : "Нет");
-        for (int r = 1; r <= 8; ++r) {
-            if (bit(d4, r - 1)) continue;
-            grid.set(1, r, "-");
-            grid.set(2, r, "Выкл");
-        }
+        for (int r = 1; r <= 8; ++r)
+            if (!bit(d4, r - 1)) setPair(grid, r, "-", "Выкл");
         return;
     }
     everyValueCell(kNoLink);
@@ -383,30 +383,23 @@ void FillUdpPemoValues(DiagGrid& grid, const UdpPemoValues& v) {
     for (int i = 0; i < 8; ++i) {
         const auto& u = v.inputs[static_cast<std::size_t>(i)];
         const int r = i + 1;
-        if (u.noLink == 1) {
-            grid.set(1, r, kNoLink);
-            grid.set(2, r, kNoLink);
-            continue;
-        }
-        grid.set(1, r, u.inputLevel == -1 ? "?" : u.inputLevel == 1 ? "Тревога" : "Норма");
-        grid.set(2, r, u.alarmMemory == -1 ? "?" : u.alarmMemory == 1 ? "Было" : "Нет");
-        if (u.inState == 0) {
-            grid.set(1, r, "-");
-            grid.set(2, r, "Выкл");
-        }
+        if (u.noLink == 1)
+            setPair(grid, r, kNoLink, kNoLink);
+        else if (u.inState == 0)
+            setPair(grid, r, "-", "Выкл");
+        else
+            setPair(grid, r, u.inputLevel == -1 ? "?" : u.inputLevel == 1 ? "Тревога" : "Норма",
+                    u.alarmMemory == -1 ? "?" : u.alarmMemory == 1 ? "Было" : "Нет");
     }
     for (int j = 0; j < 4; ++j) {
         const auto& u = v.outputs[static_cast<std::size_t>(j)];
         const int r = j + 11;
-        if (u.noLink == 1) {
-            grid.set(1, r, kNoLink);
-            grid.set(2, r, kNoLink);
-            continue;
-        }
-        grid.set(1, r, u.outState == -1 ? "?" : u.outState == 1 ? "Вкл" : "Выкл");
+        if (u.noLink == 1)
+            setPair(grid, r, kNoLink, kNoLink);
+        else
+            grid.set(1, r, u.outState == -1 ? "?" : u.outState == 1 ? "Вкл" : "Выкл");
     }
-    grid.set(2, 10, v.dkWas == 1 ? "Было" : "Нет");
-    grid.set(1, 10, v.dkNow == 1 ? "Есть" : "Нет");
+    setPair(grid, 10, v.dkNow == 1 ? "Есть" : "Нет", v.dkWas == 1 ? "Было" : "Нет");
 }
 
 }  // namespace kavox::diag

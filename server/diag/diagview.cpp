@@ -71,6 +71,28 @@ void DiagView::hideAll() {
     GroupBox10Visible = false;
 }
 
+void DiagView::layoutPanelFor(const tables::SCfgObj& o, bool peltaFiller) {
+    auto f = fillers();
+    using T = kavox::ObjectType;
+    switch (o.Type) {
+        case T::ConcentratorInput:
+            f.LayoutDiagPanel(kPanelConcentrator);
+            f.ShowConcentratorDiag(0, 0, 0, 0);
+            break;
+        case T::HodanUnit:
+            f.LayoutDiagPanel(kPanelHodan);
+            f.ShowHodanDiag(0, 0, 0, 0);
+            break;
+        default:
+            f.LayoutDiagPanel(o.Type);
+            if (o.Type == T::Pelta && peltaFiller)
+                f.ShowPeltaDiag(kPanelPelta, 0, 0, 0.0, 0.0, 0.0, 0, 0, 0);
+            else
+                f.ShowDeviceDiag(o.Type, 0, 0, 0.0, 0.0, 0, 0);
+            break;
+    }
+}
+
 void DiagView::LayoutDiagGrid(int kind, int element) {
     Grid.LayoutDiagGrid(kind, element);
     notify();
@@ -122,30 +144,14 @@ bool DiagView::DiagItemClick(int node) {
             break;
         case T::Fjorn:
         case T::Gulen:
-            panel();
-            follow(false, *o);
-            DiagFirstShow = 0;
-            f.LayoutDiagPanel(o->Type);
-            f.ShowDeviceDiag(o->Type, 0, 0, 0.0, 0.0, 0, 0);
-            break;
         case T::Pelta:
-            panel();
-            follow(false, *o);
-            DiagFirstShow = 0;
-            f.LayoutDiagPanel(kPanelPelta);
-            f.ShowPeltaDiag(kPanelPelta, 0, 0, 0.0, 0.0, 0.0, 0, 0, 0);
-            break;
         case T::ConcentratorInput:
         case T::HodanUnit: {
+            const bool block = o->Type == T::ConcentratorInput || o->Type == T::HodanUnit;
             panel();
-            follow(true, *o);
-            DiagFirstShow = 1;
-            const bool hodan = o->Type == T::HodanUnit;
-            f.LayoutDiagPanel(hodan ? kPanelHodan : kPanelConcentrator);
-            if (hodan)
-                f.ShowHodanDiag(0, 0, 0, 0);
-            else
-                f.ShowConcentratorDiag(0, 0, 0, 0);
+            follow(block, *o);
+            DiagFirstShow = block ? 1 : 0;
+            layoutPanelFor(*o, true);
             break;
         }
         case T::BrisaTavel:
@@ -221,26 +227,14 @@ void DiagView::ShowDiagnosticsFor(int node) {
         case T::Fjorn:
         case T::Gulen:
         case T::Pelta:
-            toPanel();
-            DiagFirstShow = 0;
-            if (GroupBox4Visible) {
-                follow(false, *o);
-                f.LayoutDiagPanel(o->Type);
-                f.ShowDeviceDiag(o->Type, 0, 0, 0.0, 0.0, 0, 0);
-            }
-            break;
         case T::ConcentratorInput:
         case T::HodanUnit: {
+            const bool block = o->Type == T::ConcentratorInput || o->Type == T::HodanUnit;
             toPanel();
-            DiagFirstShow = 1;
+            DiagFirstShow = block ? 1 : 0;
             if (GroupBox4Visible) {
-                const bool hodan = o->Type == T::HodanUnit;
-                follow(true, *o);
-                f.LayoutDiagPanel(hodan ? kPanelHodan : kPanelConcentrator);
-                if (hodan)
-                    f.ShowHodanDiag(0, 0, 0, 0);
-                else
-                    f.ShowConcentratorDiag(0, 0, 0, 0);
+                follow(block, *o);
+                layoutPanelFor(*o, false);
             }
             break;
         }

@@ -82,6 +82,9 @@ private:
     void toGrid();
     void toPanel();
     void hideAll();
+    // Lays the panel out for a panel family's object (8, 9, 91, 2, 21) and makes the view's own
+    // first call of its filler (peltaFiller: a Pelta object's with the Pelta filler).
+    void layoutPanelFor(const tables::SCfgObj& o, bool peltaFiller);
 
     tables::DeviceTables* tables_ = nullptr;
     const config::ObjectTreeModel* tree_ = nullptr;
