@@ -44,10 +44,8 @@ void LinePoll::decodeBrisa(TickData& t, Dev& d) {
         if (extended) {
             const auto* selected = object(env_.tree.selected);
             const int num2 = selected ? selected->Num2 : 0;
-            std::array<int, 12> words{};
-            for (std::size_t i = 0; i < words.size(); ++i)
-                words[i] = d.SensorParams[i / 3][i % 3];
-            env_.diag.ShowCableDiag(t.reply, words, num2);
+            // The cable states read the filters' enable flags; the thresholds the view reads itself.
+            env_.diag.ShowCableDiag(t.reply, d.FilterOn, num2);
             env_.diag.ShowDiagCounters(num2);
         }
     } else {

@@ -14,6 +14,7 @@
 #include "common/eventcodes.h"
 #include "server/journal/recorder.h"
 #include "server/udp/udplines.h"
+#include "server/diag/diagview.h"
 #include "server/journal/shifttable.h"
 #include "server/lang/langtexts.h"
 #include "server/poll/linepoll.h"
@@ -31,6 +32,7 @@
 #include "server/ui/treepictures.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 
 #include <array>
 #include <functional>
@@ -49,7 +51,10 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
+class QGroupBox;
+class QScrollArea;
 class QSplitter;
+class QTableWidget;
 class QTimer;
 class QTreeWidget;
 
@@ -171,7 +176,7 @@ public:
     void setKeyGate(console::KeyGateEnv env) { KeyGate = std::move(env); }
     // The settings of this run the console's choices depend on.
     console::ConsoleEnv consoleEnv() const;
-    int diagFirstShow() const { return DiagFirstShow; }
+    int diagFirstShow() const { return PollDiagView.DiagFirstShow; }
 
     // Run-time state, readable by tests in the same process.
     const JournalState& journal() const { return journal_; }
@@ -207,6 +212,16 @@ public:
     kavox::poll::LinePoll* linePoll() { return LinePoll.get(); }
     // The UDP lines of this run (null when the line poll was not made).
     kavox::udp::UdpLines* udpLines() { return UdpLines.get(); }
+
+    // ==== diagnostics views: mainform_diag.cpp ================================================
+    // Menu item DiagItem "Диагностика": opens the diagnostics view of the selected object or closes
+    // the open view; the root node "Система" gets the box "Не выбран объект!".
+    void DiagItemClick();
+    // The diagnostics part of a selection in the tree, for tree node `node` (the model's index):
+    // both snapshots reset, the panel emptied, and an open view moved to the node's face and
+    // family with the device the polls are to follow. The tree's click calls it.
+    void ShowDiagnosticsFor(int node);
+    kavox::diag::DiagView& diagView() { return PollDiagView; }
 
     // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
     // Tour timer (100 ms): one monitor of the matrix per tick.
@@ -390,13 +405,27 @@ private:
     // every line with a port; counted in PollTimerCount.
     void StartKavoPollTimers();
     TreePictures PollConsoleView;                   // tree pictures: kept in Tree, shown on ObjTree's items
-    kavox::poll::DiagnosticsView PollDiagView;      // the diagnostics views (nothing shown yet)
+    kavox::diag::DiagView PollDiagView;             // the diagnostics views (mainform_diag.cpp)
     std::unique_ptr<kavox::poll::RecorderEvents> PollEvents;  // the recorder as the poll's journal
     std::unique_ptr<kavox::poll::LinePoll> LinePoll;  // after the tables and ports: freed before them
     // The UDP lines: their poll threads are created with the line poll, started as the last step
     // of start-up, stopped first by the close (and made again when the close is refused).
     void CreateUdpLines();
     std::unique_ptr<kavox::udp::UdpLines> UdpLines;  // freed before the line poll
+
+    // ==== diagnostics views: mainform_diag.cpp ================================================
+    // The two faces docked at the bottom of the journal's group box (once the journal view
+    // exists), the menu item, the indicator pictures, and the view attached to the tables.
+    void BuildDiagnostics();
+    // Shows what the view's models hold: faces, grid size, texts and colours, panel items.
+    void SyncDiagnostics();
+    QGroupBox* GroupBox10 = nullptr;        // the grid face
+    QTableWidget* AdvStringGrid1 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;      // the panel face
+    QGroupBox* GroupBox4 = nullptr;
+    std::vector<QLabel*> DiagPanelItems;    // one per item of the panel model, same order
+    std::vector<QPixmap> DiagBitmaps;       // the nine indicator pictures
+    uint64_t DiagGridShown = ~0ull, DiagPanelShown = ~0ull;  // model revisions on screen
 
     // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
     // After the ports are open: the matrix, relay and board logic over this run's tables and
@@ -462,12 +491,10 @@ private:
     void LayOutToolBar(console::ResizeSource source);
     // The diagnostics area's parts as they are now, and applying a selection's.
     console::DiagViews currentDiagViews() const;
-    void applyDiagViews(const console::DiagViews& views);
     QLabel* StaticText1 = nullptr;                // title of the selected object, under the tree
     QMenu* PopupMenu1 = nullptr;
     std::array<QAction*, console::kMenuItemCount> PopupItems{};
     console::DiagViews DiagViewsNow;              // used while the diagnostics widgets do not exist
-    int DiagFirstShow = 0;                        // 0 the line sensor view, 1 the block device view
     console::KeyGateEnv KeyGate;                  // the system's drives; the program folder's secret
     QObject* ConsoleEvents = nullptr;             // tree key releases, tool-bar resizes, the wheel
 

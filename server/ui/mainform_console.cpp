@@ -207,18 +207,6 @@ console::DiagViews TMainForm::currentDiagViews() const {
     return v;
 }
 
-void TMainForm::applyDiagViews(const console::DiagViews& v) {
-    DiagViewsNow = v;
-    auto set = [this](const char* name, bool visible) {
-        if (auto* w = findChild<QWidget*>(name)) w->setVisible(visible);
-    };
-    set("ScrollBox1", v.ImagePanel);
-    set("GroupBox4", v.ImagePanel);
-    set("GroupBox10", v.Grid);
-    set("ScrollBox2", v.Settings);
-    set("GroupBox9", v.Marks);
-}
-
 void TMainForm::ObjTreeClick() {
     QTreeWidgetItem* item = ObjTree->currentItem();
     if (!item || !Tables) return;
@@ -226,15 +214,6 @@ void TMainForm::ObjTreeClick() {
     if (i < 0 || i >= static_cast<int>(Tree.nodes.size())) return;
     Tree.selected = i;
     auto& o = Tree.nodes[static_cast<std::size_t>(i)].obj;
-
-    auto& diag = *Tables->DiagSnapshot;
-    auto& bod = *Tables->BodDiagSnapshot;
-    diag.Address = 0;
-    diag.Line = 1;
-    diag.Reset();
-    bod.Address = 0;
-    bod.Line = 1;
-    bod.Reset();
 
     const console::Selection s = console::SelectObject(o, consoleEnv(), *Tables, LangTexts, currentDiagViews());
 
@@ -246,18 +225,10 @@ void TMainForm::ObjTreeClick() {
             box->setCurrentIndex(s.MarkItems[k] < box->count() ? s.MarkItems[k] : -1);
     MarkEditNode = i;  // "Сохранить" stores the lists for the object they were filled from
 
-    applyDiagViews(s.Views);
-    if (s.DiagFirstShow) DiagFirstShow = *s.DiagFirstShow;
-    if (s.DiagSnapshot) {
-        diag.Address = s.DiagSnapshot->Address;
-        diag.Line = s.DiagSnapshot->Line;
-    }
-    if (s.BodDiagSnapshot) {
-        bod.Address = s.BodDiagSnapshot->Address;
-        bod.Line = s.BodDiagSnapshot->Line;
-    }
-    if (s.BodAddress) bod.Address = *s.BodAddress;
-    // The diagnostics views' layout calls (s.Steps) join with the diagnostics views.
+    // The diagnostics part of the selection (which view, which device it follows, the snapshots,
+    // the view's layout) is the diagnostics view's own; the guard-tour panel follows the object.
+    ShowDiagnosticsFor(i);
+    if (GroupBox9) GroupBox9->setVisible(s.Views.Marks);
 
     CGauge1->setMaximum(Settings.UlmenVersion == 1 ? kGaugeMaxV1 : kGaugeMax);
     if (s.GaugeProgress) CGauge1->setValue(std::clamp(*s.GaugeProgress, CGauge1->minimum(), CGauge1->maximum()));

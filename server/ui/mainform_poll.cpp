@@ -12,10 +12,12 @@ namespace kavox::server {
 
 namespace {
 
-// The UDP lines with the window's command gauge.
+// The UDP lines with the window's command gauge and diagnostics grid: a Pemo-IP block's step
+// fills the grid while the grid shows one of its objects.
 class WindowUdpLines : public kavox::udp::UdpLines {
 public:
-    WindowUdpLines(kavox::udp::UdpLinesEnv env, TMainForm& form) : UdpLines(std::move(env)), f_(form) {}
+    WindowUdpLines(kavox::udp::UdpLinesEnv env, TMainForm& form, kavox::diag::DiagView& view)
+        : UdpLines(std::move(env)), f_(form), view_(view) {}
     int gaugeMaximum() override { return f_.GaugeMaximum(); }
     void showGauge(const std::string& caption, int progress) override {
         f_.SetGaugeCaption(caption);
@@ -23,14 +25,19 @@ public:
     }
     void setGaugeProgress(int progress) override { f_.SetGaugeProgress(progress); }
     void hideGauge() override { f_.HideCommandGauge(); }
+    bool diagnosticsShown() override { return view_.GroupBox10Visible; }
+    void hideDiagnostics() override { view_.HideGrid(); }
+    void showKavo2Diag(int kind, int line, int device) override { view_.ShowKavo2Diag(kind, line, device); }
 
 private:
     TMainForm& f_;
+    kavox::diag::DiagView& view_;
 };
 
 }  // namespace
 
 void TMainForm::CreateLinePoll() {
+    BuildDiagnostics();
     if (!Tables || !journal_.Recorder) return;
     PollEvents = std::make_unique<kavox::poll::RecorderEvents>(*journal_.Recorder);
     kavox::poll::PollEnv env{*Tables,
@@ -67,7 +74,7 @@ void TMainForm::CreateUdpLines() {
             QMetaObject::invokeMethod(
                 this, [this] { if (UdpLines) UdpLines->Serve(); }, Qt::QueuedConnection);
         }},
-        *this);
+        *this, PollDiagView);
     UdpLines->CreateThreads();
 }
 

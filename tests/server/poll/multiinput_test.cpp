@@ -442,7 +442,7 @@ TEST_F(Units, BrisaPollsExtendedWhileTheViewShowsIt) {
     unit(7, ObjectType::BrisaTavel, {1, 2});
     showInView();
     tree.selected = node(2);
-    dev(kAddr).SensorParams[0][0] = 77;
+    dev(kAddr).FilterOn[0] = 77;
     devices.stateByPoll[{kAddr, 0x2A}] = Brisa32(0, 0, 0);
     start();
     feed(Brisa33(0, 0, 0));  // the first reply switches the poll to 0x2A

@@ -151,7 +151,7 @@ public:
     }
     void ShowDiagCounters(int num2) override { counterCalls.push_back(num2); }
     std::vector<std::array<int, 4>> unitCalls;   // kind, bytes 5, 6, 7
-    std::vector<std::array<int, 4>> cableCalls;  // reply code, length, first setting word, num2
+    std::vector<std::array<int, 4>> cableCalls;  // reply code, length, first filter flag, num2
     std::vector<int> counterCalls;
     bool paramsShown = false;              // what ShowParamValues answers
     std::vector<int> paramUnitAddresses;   // unit addresses ShowParamValues was asked for

@@ -1,0 +1,266 @@
+// The diagnostics views in the main window, in the test process: a Kavo line of every family on
+// devsim's pseudo-terminal, polled by the window's own timer. The view is opened by the menu
+// command and moved by the selection (ShowDiagnosticsFor, as the tree's click calls it); each
+// family's face, captions, cell texts and colours and panel boxes are read from the widgets.
+// Built twice: offscreen, and on a private X display where a screenshot of each family's view is
+// kept in the build folder (screenshots/wardcore_diag_<family>.png).
+#include "common/cp1251.h"
+#include "server/ui/mainform.h"
+#include "tests/server/startup/mainformfixture.h"
+#include "tools/devsim/core/simulator.h"
+#include "tools/devsim/kavo/kavoline.h"
+
+#ifdef KAVOX_DIAG_SCREEN
+#include "tests/plan/planscreen.h"
+#include "tests/plan/xdisplay.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <fstream>
+#include <functional>
+
+using kavox::server::TMainForm;
+namespace kavo = kavox::devsim::kavo;
+
+namespace {
+
+constexpr int kLinePort = 3;
+
+class MainFormDiag : public kavox::testsupport::MainFormFixture {
+protected:
+    static void SetUpTestSuite() {
+#ifdef KAVOX_DIAG_SCREEN
+        display_ = new kavox::testsupport::XDisplay();
+        if (!display_->name().empty()) {
+            ::setenv("DISPLAY", display_->name().c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        }
+#endif
+        MainFormFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+#ifdef KAVOX_DIAG_SCREEN
+        delete display_;
+        display_ = nullptr;
+#endif
+    }
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        sim_ = std::make_unique<kavox::devsim::Simulator>(home_);
+        line_ = &sim_->addLine(kLinePort, std::make_unique<kavo::KavoLine>());
+        device(5, {"kind mirta", "level 80", "alarm on"});
+        device(10, {"kind mirtac", "setting 1 3a", "setting 2 03", "level 33"});
+        device(6, {"kind gulen", "level 00 ff", "alarm on", "sync on"});
+        device(8, {"kind pelta", "level 00 33 ff", "zone 2 off"});
+        device(4, {"kind concentrator", "alarm 1"});
+        device(9, {"kind hodan", "mode on"});
+        device(7, {"kind brisa"});
+        device(101, {"kind pemo", "input 2 on", "output 3 on"});
+        sim_->start();
+        std::ofstream(home_ + "kavox.ini", std::ios::binary) << kavox::text::toCp1251(
+            "[PARAMS]\r\nPlanType=2\r\n[Kavo]\r\nKavoPortSpeed3=9600\r\nKavoPortInterval3=40\r\n"
+            "[TREE]\r\nCount=11\r\n"
+            "[Obj_1]\r\nType=0\r\nLevel=1\r\nName=Периметр\r\n"
+            "[Obj_2]\r\nType=1\r\nNum1=5\r\nNum3=3\r\nLevel=2\r\nName=Мирта ворот\r\n"
+            "[Obj_3]\r\nType=111\r\nNum1=10\r\nNum3=3\r\nLevel=2\r\nName=Мирта-С склада\r\n"
+            "[Obj_4]\r\nType=9\r\nNum1=6\r\nNum3=3\r\nLevel=2\r\nName=Гулен север\r\n"
+            "[Obj_5]\r\nType=91\r\nNum1=8\r\nNum3=3\r\nLevel=2\r\nName=Пельта юг\r\n"
+            "[Obj_6]\r\nType=2\r\nNum1=4\r\nNum2=1\r\nNum3=3\r\nLevel=2\r\nName=Концентратор СД1\r\n"
+            "[Obj_7]\r\nType=2\r\nNum1=4\r\nNum2=2\r\nNum3=3\r\nLevel=2\r\nName=Концентратор СД2\r\n"
+            "[Obj_8]\r\nType=21\r\nNum1=9\r\nNum2=1\r\nNum3=3\r\nLevel=2\r\nName=Ходан СД1\r\n"
+            "[Obj_9]\r\nType=10\r\nNum1=7\r\nNum2=1\r\nNum3=3\r\nLevel=2\r\nName=Бриза ЧЭ1\r\n"
+            "[Obj_10]\r\nType=11\r\nNum1=101\r\nNum2=1\r\nNum3=3\r\nLevel=2\r\nName=Пемо СД1\r\n"
+            "[Obj_11]\r\nType=11\r\nNum1=101\r\nNum2=2\r\nNum3=3\r\nLevel=2\r\nName=Пемо СД2\r\n");
+    }
+    void TearDown() override {
+        sim_.reset();
+        MainFormFixture::TearDown();
+    }
+    void device(int addr, std::initializer_list<std::string> options) {
+        kavo::DeviceScript s;
+        for (const auto& o : options) EXPECT_FALSE(kavo::ApplyOption(o, s)) << o;
+        line_->setDevice(static_cast<uint8_t>(addr), s);
+    }
+
+    // Selects the object in the tree; opens the view with the menu command when it is closed, else
+    // moves it as the tree's click does. The node's index.
+    int select(TMainForm& form, int type, int num1, int num2, int num3) {
+        EXPECT_TRUE(form.SelectObject(type, num1, num2, num3));
+        const int node = form.findChild<QTreeWidget*>("ObjTree")->currentItem()->data(0, Qt::UserRole).toInt();
+        if (!gridBox(form)->isVisible() && !scrollBox(form)->isVisible())
+            form.findChild<QAction*>("DiagItem")->trigger();
+        else
+            form.ShowDiagnosticsFor(node);
+        return node;
+    }
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(20);
+        return done();
+    }
+    static QGroupBox* gridBox(TMainForm& f) { return f.findChild<QGroupBox*>("GroupBox10"); }
+    static QScrollArea* scrollBox(TMainForm& f) { return f.findChild<QScrollArea*>("ScrollBox1"); }
+    static QTableWidget* grid(TMainForm& f) { return f.findChild<QTableWidget*>("AdvStringGrid1"); }
+    static QString cell(TMainForm& f, int col, int row) {
+        const QTableWidgetItem* it = grid(f)->item(row, col);
+        return it ? it->text() : QString();
+    }
+    static QColor cellColour(TMainForm& f, int col, int row) { return grid(f)->item(row, col)->background().color(); }
+    static QString box(TMainForm& f, int n) {
+        auto* l = f.findChild<QLabel*>(QStringLiteral("StaticText%1").arg(n));
+        return l ? l->text() : QString();
+    }
+    static int picture(TMainForm& f, int n) {
+        auto* l = f.findChild<QLabel*>(QStringLiteral("Image%1").arg(n));
+        return l ? l->property("picture").toInt() : -1;
+    }
+    static QString panelCaption(TMainForm& f) { return f.findChild<QGroupBox*>("GroupBox4")->title(); }
+
+    // On the X display: the window's view as a screenshot in the build folder.
+    void shoot(TMainForm& form, const std::string& family) {
+#ifdef KAVOX_DIAG_SCREEN
+        ASSERT_FALSE(display_->name().empty()) << "no Xvfb";
+        QTest::qWait(400);
+        const QImage shot = display_->grab();
+        ASSERT_FALSE(shot.isNull());
+        kavox::testsupport::keepScreenshot(shot, KAVOX_TEST_ARTIFACT_DIR, "wardcore_diag_" + family + ".png");
+        // The view is on the screen: the grid's or the panel's top-left pixel lies inside the shot.
+        QWidget* face = gridBox(form)->isVisible() ? static_cast<QWidget*>(gridBox(form)) : scrollBox(form);
+        const QPoint at = face->mapToGlobal(QPoint(0, 0));
+        EXPECT_TRUE(shot.rect().contains(at)) << at.x() << "," << at.y();
+#else
+        (void)form;
+        (void)family;
+#endif
+    }
+
+    std::unique_ptr<kavox::devsim::Simulator> sim_;
+    kavo::KavoLine* line_ = nullptr;
+#ifdef KAVOX_DIAG_SCREEN
+    static inline kavox::testsupport::XDisplay* display_ = nullptr;
+#endif
+};
+
+const QColor kRed(255, 0, 0), kGreen(0, 128, 0), kGrey(128, 128, 128);
+
+TEST_F(MainFormDiag, EveryFamilyItsFaceValuesAndColoursAfterThePoll) {
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    form.move(0, 0);
+    form.resize(1024, 768);
+    form.show();
+    ASSERT_NE(gridBox(form), nullptr);
+    EXPECT_FALSE(gridBox(form)->isVisible());
+    EXPECT_FALSE(scrollBox(form)->isVisible());
+
+    // Kavo-Mirta: the grid with its level and alarm.
+    select(form, 1, 5, 0, 3);
+    ASSERT_TRUE(gridBox(form)->isVisible());
+    EXPECT_EQ(gridBox(form)->title(), "Диагностика: Kavo-Mirta(Soren),Vilna");
+    EXPECT_EQ(grid(form)->rowCount(), 7);
+    EXPECT_EQ(cell(form, 0, 0), "Параметр");
+    EXPECT_EQ(cell(form, 0, 6), "Уровень");
+    ASSERT_TRUE(waitFor([&] { return cell(form, 1, 6) == "2.49"; })) << cell(form, 1, 6).toStdString();
+    ASSERT_TRUE(waitFor([&] { return cell(form, 1, 2) == "Да [1]"; }));
+    EXPECT_EQ(cellColour(form, 1, 2), kRed);
+    EXPECT_EQ(cell(form, 1, 1), "Вкл [1]");
+    EXPECT_EQ(cellColour(form, 1, 1), form.palette().color(QPalette::Button));
+    EXPECT_EQ(cellColour(form, 0, 2), form.palette().color(QPalette::Button));
+    EXPECT_EQ(grid(form)->item(1, 1)->textAlignment(), Qt::AlignCenter);
+    EXPECT_EQ(grid(form)->columnWidth(1), 100);
+    shoot(form, "mirta");
+
+    // Kavo-Mirta-C.
+    select(form, 111, 10, 0, 3);
+    EXPECT_EQ(gridBox(form)->title(), "Диагностика: Kavo-Mirta-С");
+    ASSERT_TRUE(waitFor([&] { return cell(form, 1, 8) == ".6"; }));
+    EXPECT_EQ(cell(form, 1, 9), "Такт 4");
+    EXPECT_EQ(cell(form, 1, 10), "2-й ярус (2Яр)");
+    EXPECT_EQ(cell(form, 1, 7), "4.00");
+    EXPECT_EQ(cellColour(form, 1, 2), kGreen);  // "Нет [0]"
+    shoot(form, "mirtac");
+
+    // Brisa/Tavel: no filter read yet, so both cable states are "Выкл" (green in column 1).
+    select(form, 10, 7, 1, 3);
+    EXPECT_EQ(gridBox(form)->title(), "Диагностика: Brisa/Tavel");
+    EXPECT_EQ(cell(form, 0, 7), "ЧЭ1");
+    ASSERT_TRUE(waitFor([&] { return cell(form, 3, 8) == "17220"; })) << cell(form, 3, 8).toStdString();
+    EXPECT_EQ(cell(form, 1, 7), "Выкл");
+    EXPECT_EQ(cellColour(form, 1, 7), kGreen);
+    EXPECT_EQ(cell(form, 3, 12), "17734");
+    EXPECT_EQ(cell(form, 1, 8), "Да [1]");  // trigger byte 0x4B
+    shoot(form, "brisa");
+
+    // Pemo-IP: "?" at once, then the block's reply; the selection of another input keeps the grid.
+    select(form, 11, 101, 1, 3);
+    EXPECT_EQ(gridBox(form)->title(), "Диагностика: Pemo-IP");
+    EXPECT_EQ(grid(form)->columnCount(), 3);
+    ASSERT_TRUE(waitFor([&] { return cell(form, 1, 2) == "Тревога"; }));
+    EXPECT_EQ(cellColour(form, 1, 2), kRed);
+    EXPECT_EQ(cell(form, 1, 13), "Вкл");
+    EXPECT_EQ(cell(form, 1, 14), "Выкл");
+    EXPECT_EQ(cellColour(form, 1, 14), kGreen);
+    EXPECT_EQ(cell(form, 2, 1), "Нет");
+    shoot(form, "pemo");
+
+    // Gulen: the grid gives way to the panel.
+    select(form, 9, 6, 0, 3);
+    ASSERT_TRUE(scrollBox(form)->isVisible());
+    EXPECT_FALSE(gridBox(form)->isVisible());
+    EXPECT_EQ(panelCaption(form), "Диагностика-Gulen");
+    ASSERT_TRUE(waitFor([&] { return box(form, 5) == "ЕСТЬ"; }));
+    EXPECT_EQ(picture(form, 4), kavox::diag::kPicAlarm);
+    EXPECT_EQ(box(form, 53), "5.00");
+    EXPECT_EQ(box(form, 54), "0.00");
+    EXPECT_EQ(box(form, 52), "ЕСТЬ");
+    EXPECT_EQ(box(form, 51), "ВЫКЛ");
+    EXPECT_EQ(picture(form, 51), kavox::diag::kPicOff);
+    EXPECT_FALSE(form.findChild<QLabel*>("StaticText69")->isVisible());
+    shoot(form, "gulen");
+
+    // Pelta.
+    select(form, 91, 8, 0, 3);
+    EXPECT_EQ(panelCaption(form), "Диагностика-Pelta");
+    ASSERT_TRUE(waitFor([&] { return box(form, 70) == "ВЫКЛ"; }));
+    EXPECT_EQ(box(form, 69), "ВКЛ");
+    EXPECT_EQ(box(form, 52), "5.00");
+    EXPECT_EQ(box(form, 53), "4.00");
+    shoot(form, "pelta");
+
+    // Concentrator: input 1 alarms; its outputs present (bits clear).
+    select(form, 2, 4, 2, 3);
+    EXPECT_EQ(panelCaption(form), "Диагностика-Концентратор");
+    ASSERT_TRUE(waitFor([&] { return box(form, 59) == "ЕСТЬ"; }));
+    EXPECT_EQ(picture(form, 59), kavox::diag::kPicActive);
+    EXPECT_EQ(box(form, 60), "НЕТ");
+    EXPECT_EQ(box(form, 69), "ЕСТЬ");
+    shoot(form, "concentrator");
+
+    // Hodan unit: direction finding on.
+    select(form, 21, 9, 1, 3);
+    EXPECT_EQ(panelCaption(form), "Диагностика-Hodan БО");
+    ASSERT_TRUE(waitFor([&] { return box(form, 2) == "ВКЛ"; }));
+    EXPECT_EQ(box(form, 11), "Тревога \"0\"");
+    EXPECT_TRUE(form.findChild<QLabel*>("Label34")->isVisible());
+    shoot(form, "hodan");
+
+    // The menu command closes the view; a group node opens nothing.
+    form.findChild<QAction*>("DiagItem")->trigger();
+    EXPECT_FALSE(scrollBox(form)->isVisible());
+    EXPECT_FALSE(gridBox(form)->isVisible());
+    form.SelectObject(0, 0, 0, 0);
+    form.findChild<QAction*>("DiagItem")->trigger();
+    EXPECT_FALSE(scrollBox(form)->isVisible());
+    EXPECT_FALSE(gridBox(form)->isVisible());
+    form.hide();
+}
+
+}  // namespace
