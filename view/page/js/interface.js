@@ -269,7 +269,8 @@
     loadPicture(address, function (picture) {
       setBackground(address, picture);
       // The plan drawing is built over the picture before the interface is wired.
-      initInterface();
+      if (window.loadDrawing) window.loadDrawing(picture, initInterface);
+      else initInterface();
     }, function () { settingsError(missing); });
   }
 
@@ -334,6 +335,7 @@
       }
     }
     select.value = chosen;
+    if (window.initPlan) window.initPlan();
     interfaceReady = true;
     switchViewMode();
     if (!embedded) testAids();
@@ -942,6 +944,7 @@
     ptzEvent: function () {},
     unload: function () {
       saveSettings();
+      if (window.saveDrawing) window.saveDrawing();
       if (embedded) window.hostExercises.unload();
     }
   };
