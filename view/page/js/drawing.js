@@ -403,7 +403,7 @@
 
     function getSVG() {
       var copy = layer.cloneNode(true);
-      ['class', 'width', 'height', 'style'].forEach(function (n) { copy.removeAttribute(n); });
+      ['class', 'width', 'height', 'style', 'preserveAspectRatio'].forEach(function (n) { copy.removeAttribute(n); });
       copy.setAttribute('id', 'fgImage');
       var defs = copy.querySelector('defs');
       if (defs) defs.textContent = '';

@@ -70,8 +70,10 @@
         layer.style.width = '100%';
         layer.style.height = '100%';
       });
-      container.insertBefore(svg, byId('frame'));
-      container.style.paddingTop = (Math.round(picture.naturalHeight / picture.naturalWidth * 10000) / 100) + '%';
+      // On top of the picture; the frame stays above both by its z-index. The layers keep the
+      // picture's proportions through the viewBox (a top padding would make the scroll box taller
+      // than the window).
+      container.appendChild(svg);
       done();
     };
     if (embedded) {
@@ -130,6 +132,7 @@
     var password = byId('password');
     password.value = '';
     password.classList.remove('open');
+    password.blur();
     panelControls().forEach(function (e) { e.disabled = false; });
     var pin = byId('pin-btn');
     pinPanel(true);

@@ -1,0 +1,158 @@
+'use strict';
+// The plan in headless Chromium: zoom, the drawing file, fence-site segments and screenshots.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const rig = require('./support/rig');
+const { eventsAndStates } = require('./support/packets');
+const { sensor, opened: openedOn, unlock, editor: editorOn, points, centreOf, shaken, pixelsPerUnit, drag, near,
+  pictures } = require('./support/editor');
+
+const suite = rig.pageSuite(test, pictures);
+const opened = (settings, files) => openedOn(suite, settings, files);
+const editor = (settings, files) => editorOn(suite, settings, files);
+const artefacts = path.join(process.env.KAVOX_BUILD_DIR || path.join(__dirname, '..', '..', 'build'), 'page-artefacts');
+
+test('Ctrl + wheel zooms in steps of 25 % between 100 % and maxZoom', async () => {
+  const view = await editor({ maxZoom: 150 });
+  try {
+    const page = view.page;
+    const zoomAt = async (deltaY) => {
+      await page.mouse.move(300, 300);
+      await page.keyboard.down('Control');
+      await page.mouse.wheel(0, deltaY);
+      await page.keyboard.up('Control');
+      await page.waitForTimeout(50);
+      return page.evaluate(() => [document.getElementById('fgImage').style.width, document.getElementById('bgImage').style.height]);
+    };
+    assert.deepStrictEqual(await zoomAt(100), ['100%', '100%'], 'outwards at 100 %');
+    assert.deepStrictEqual(await zoomAt(-100), ['125%', '125%']);
+    assert.deepStrictEqual(await zoomAt(-100), ['150%', '150%']);
+    assert.deepStrictEqual(await zoomAt(-100), ['150%', '150%'], 'inwards at maxZoom');
+    assert.deepStrictEqual(await zoomAt(100), ['125%', '125%']);
+  } finally {
+    await view.close();
+  }
+});
+
+test('the drawing file: read at start, written without titles, classes and garbage, a damaged one kept as .bak', async () => {
+  const stored = '<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 800 600"><defs/>' +
+    `<use handle="${sensor(2)}" transform="translate(0 0) scale(1 1) rotate(0)" href="#t3-alarm" x="60" y="40"/>` +
+    `<polygon handle="${sensor(1)}" transform="translate(5 0) scale(1 1) rotate(0)" points="10,10 50,10 50,50"/>` +
+    `<ellipse handle="${sensor(3)}" transform="translate(0 0) scale(1 1) rotate(0)" cx="300" cy="200" rx="40" ry="25"/></svg>`;
+  let view = await opened({}, { 'areas.ulmen.dat': stored });
+  try {
+    const page = view.page;
+    // The alarm picture reads grey until a state arrives.
+    assert.strictEqual(await page.evaluate((h) => drawing.shapeInfo(h).attributes.href.replace(/-\w+$/, '-na'), sensor(2)), '#t3-na');
+    assert.deepStrictEqual(await page.evaluate(() => drawing.listShapes()), [sensor(2), sensor(1), sensor(3)]);
+    await page.evaluate((p) => handlers.msg(p), eventsAndStates([[1, 20, 'Тревога'], [3, 10, 'Нет связи']]));
+    assert.match(await page.evaluate((h) => drawing.shapeInfo(h).attributes.class, sensor(1)), /s-alarm/);
+    assert.match(await page.evaluate((h) => drawing.shapeInfo(h).attributes.class, sensor(3)), /s-lost/);
+    await unlock(view);
+    await page.evaluate((h) => { drawing.selectShape(h); drawing.deleteShape(); }, sensor(1));
+    await page.click('#unlock-btn');
+    const saved = (await view.files())['areas.ulmen.dat'];
+    assert.strictEqual(saved, '<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 800 600"><defs/>' +
+      `<use handle="${sensor(2)}" transform="translate(0 0) scale(1 1) rotate(0)" href="#t3-na" x="60" y="40"/>` +
+      `<ellipse handle="${sensor(3)}" transform="translate(0 0) scale(1 1) rotate(0)" cx="300" cy="200" rx="40" ry="25"/></svg>`);
+  } finally {
+    await view.close();
+  }
+  const damaged = '<svg xmlns="http://www.w3.org/2000/svg"><polygon points="1,1"></svg';
+  view = await opened({}, { 'areas.ulmen.dat': damaged });
+  try {
+    const page = view.page;
+    assert.match(await page.textContent('.message-box-copy .text'),
+      /^Файл areas\.ulmen\.dat повреждён, создан новый\. Старый переименован в areas\.ulmen\.dat\.bak$/);
+    assert.strictEqual((await view.files())['areas.ulmen.dat.bak'], damaged);
+    assert.ok((await view.calls('saveFile')).some((c) => c[1] === 'areas.ulmen.dat.bak' && c[3] === false));
+    assert.ok((await view.calls('log')).some((c) => c[1] === 'areas.ulmen.dat is damaged, created backup'));
+    assert.deepStrictEqual(await page.evaluate(() => drawing.listShapes()), []);
+  } finally {
+    await view.close();
+  }
+});
+
+test('a site line splits into detector segments that follow drags and undo', async () => {
+  const view = await editor();
+  try {
+    const page = view.page;
+    const site = 'd27-1-2-0';
+    const detectors = { 'd28-1-2-1': 'ДД 1', 'd28-1-2-2': 'ДД 2', 'd28-1-2-3': 'ДД 3' };
+    // A line drawn as the operator does: three corners, the last one moving, then a right click.
+    const at = async (x, y) => {
+      const m = await page.evaluate(() => { const c = document.getElementById('fgImage').getScreenCTM(); return [c.a, c.e, c.f]; });
+      return { x: m[1] + x * m[0], y: m[2] + y * m[0] };
+    };
+    await page.evaluate((h) => { drawing.polyline(h); }, site);
+    for (const [x, y] of [[100, 100], [140, 100], [140, 150]]) {
+      const p = await at(x, y);
+      await page.mouse.click(p.x, p.y);
+    }
+    await page.mouse.click((await at(140, 150)).x, (await at(140, 150)).y, { button: 'right' });
+    await page.evaluate((d) => drawing.makeSite([0, 10, 20], [10, 10, 10], d), detectors);
+    await shaken(view);
+    const segments = () => page.evaluate(() => Array.from(document.querySelectorAll('#fgImage > polyline[data-ruler]'))
+      .map((s) => [s.getAttribute('handle'), s.getAttribute('points'), s.getAttribute('data-start'), s.getAttribute('data-length')]));
+    assert.deepStrictEqual(await segments(), [
+      ['d28-1-2-1', '100,100 130,100', '0', '10'],
+      ['d28-1-2-2', '130,100 140,100 140,120', '10', '10'],
+      ['d28-1-2-3', '140,120 140,150', '20', '10'],
+    ]);
+    assert.strictEqual(await page.evaluate((h) => drawing.shapeInfo(h).attributes['data-membership'], site), 'ruler');
+    // A click on a segment selects the line; dragging the frame moves line and segments.
+    const ppu = await pixelsPerUnit(view);
+    const frameCentre = await centreOf(view, '#frame');
+    const shift = Math.round(10 * ppu);
+    await drag(view, { x: frameCentre.x - 10, y: frameCentre.y - 10 }, shift, 0);
+    const moved = (await segments()).map((s) => s[1].split(/[ ,]/).map(Number));
+    const dx = shift / ppu;
+    const want = [[100, 100, 130, 100], [130, 100, 140, 100, 140, 120], [140, 120, 140, 150]]
+      .map((list) => list.map((v, i) => (i % 2 ? v : v + dx)));
+    want.forEach((list, n) => list.forEach((v, i) => near(moved[n][i], v, `segment ${n} value ${i}`, 0.001)));
+    // Undo of the drag splits again from memory at the old place.
+    await page.evaluate(() => drawing.undoAction());
+    assert.deepStrictEqual((await segments()).map((s) => s[1]), ['100,100 130,100', '130,100 140,100 140,120', '140,120 140,150']);
+    // The detectors' states show on their segments; the saved file keeps the split.
+    await page.evaluate((p) => handlers.msg(p), eventsAndStates([[7, 20, 'Тревога']]));
+    assert.match(await page.evaluate(() => document.querySelector('#fgImage > [handle="d28-1-2-3"]').getAttribute('class')), /s-alarm/);
+    const text = await page.evaluate(() => drawing.getSVG());
+    assert.match(text, /<polyline handle="d27-1-2-0"[^>]* data-membership="ruler"/);
+    assert.match(text, /<polyline handle="d28-1-2-2" data-ruler="d27-1-2-0" data-start="10" data-length="10"/);
+    // Deleting the line takes its segments.
+    await page.evaluate((h) => { drawing.selectShape(h); drawing.deleteShape(); }, site);
+    assert.deepStrictEqual(await segments(), []);
+  } finally {
+    await view.close();
+  }
+});
+
+test('screenshots: a plan with devices in several states, and the editor with a selection', async () => {
+  fs.mkdirSync(artefacts, { recursive: true });
+  const stored = '<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 800 600"><defs/>' +
+    `<polygon handle="${sensor(1)}" transform="translate(0 0) scale(1 1) rotate(0)" points="60,40 220,40 220,140 60,140"/>` +
+    `<ellipse handle="${sensor(2)}" transform="translate(0 0) scale(1 1) rotate(0)" cx="400" cy="120" rx="60" ry="40"/>` +
+    `<polyline handle="${sensor(3)}" transform="translate(0 0) scale(1 1) rotate(0)" points="100,300 300,300 300,450"/>` +
+    `<text handle="${sensor(1)}" transform="translate(0 0) scale(1 1) rotate(0)" x="70" y="170" style="font-size: 14pt">Датчик 1</text></svg>`;
+  const view = await opened({}, { 'areas.ulmen.dat': stored });
+  try {
+    const page = view.page;
+    const monitoring = path.join(artefacts, 'plan-states.png');
+    await page.screenshot({ path: monitoring });
+    await unlock(view);
+    await page.evaluate((h) => drawing.selectShape(h), sensor(2));
+    await page.waitForTimeout(700); // the shake is over
+    const editing = path.join(artefacts, 'plan-editor.png');
+    await page.screenshot({ path: editing });
+    // The selected ellipse is framed: the frame lies around its box on the screen.
+    const [frame, shape] = await page.evaluate((h) => [document.getElementById('frame').getBoundingClientRect().toJSON(),
+      document.querySelector(`#fgImage > [handle="${h}"]`).getBoundingClientRect().toJSON()], sensor(2));
+    near(frame.left, shape.left - 5, 'frame left', 1.5);
+    near(frame.width, shape.width + 8, 'frame width', 1.5);
+    assert.ok(fs.statSync(monitoring).size > 1000 && fs.statSync(editing).size > 1000);
+  } finally {
+    await view.close();
+  }
+});
