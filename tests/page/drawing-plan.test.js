@@ -156,3 +156,63 @@ test('screenshots: a plan with devices in several states, and the editor with a 
     await view.close();
   }
 });
+
+test('the site dialog: its checks, the rows of the detectors, a split on Enter, Esc without change', async () => {
+  const view = await editor();
+  try {
+    const page = view.page;
+    const message = async () => {
+      const text = await page.textContent('.message-box-copy .text');
+      await page.click('.message-box-copy .ok');
+      return text;
+    };
+    const at = async (x, y) => {
+      const m = await page.evaluate(() => { const c = document.getElementById('fgImage').getScreenCTM(); return [c.a, c.e, c.f]; });
+      return { x: m[1] + x * m[0], y: m[2] + y * m[0] };
+    };
+    const drawLine = async (handle, corners) => {
+      await page.evaluate((h) => { drawing.polyline(h); }, handle);
+      for (const [x, y] of corners) {
+        const p = await at(x, y);
+        await page.mouse.click(p.x, p.y);
+      }
+      const last = await at(...corners[corners.length - 1]);
+      await page.mouse.click(last.x, last.y, { button: 'right' });
+    };
+    await page.evaluate((h) => { drawing.rect(h); }, sensor(1));
+    await page.evaluate(() => openSiteDialog());
+    assert.strictEqual(await message(), 'ДД могут быть выставлены только вдоль линии');
+    await drawLine(sensor(2), [[300, 300], [400, 300]]);
+    await page.evaluate(() => openSiteDialog());
+    assert.strictEqual(await message(), 'Сначала выберите участок');
+
+    await drawLine('d27-1-2-0', [[100, 100], [190, 100]]);
+    // The menu item shows for a selected site and opens the dialog.
+    await page.click('#config-btn');
+    await page.click('#config-menu [data-action="site"]');
+    const rows = () => page.evaluate(() => Array.from(document.querySelectorAll('#site-dialog .fields label'))
+      .map((l) => [l.querySelector('span').textContent, l.querySelector('.start').value, l.querySelector('.length').value]));
+    assert.deepStrictEqual(await rows(), [['ДД 1', '0', '10'], ['ДД 2', '10', '10'], ['ДД 3', '20', '10']]);
+    await page.fill('#site-dialog label:nth-child(3) .start', '25');
+    await page.fill('#site-dialog label:nth-child(3) .length', '5');
+    await page.keyboard.press('Enter');
+    assert.strictEqual(await page.$('#site-dialog'), null);
+    const segments = () => page.evaluate(() => Array.from(document.querySelectorAll('#fgImage > polyline[data-ruler]'))
+      .map((s) => [s.getAttribute('handle'), s.getAttribute('points'), s.querySelector('title').textContent]));
+    // Furthest end 30 on a line of 90: factor 3.
+    const want = [['d28-1-2-1', '100,100 130,100', 'ДД 1'], ['d28-1-2-2', '130,100 160,100', 'ДД 2'],
+      ['d28-1-2-3', '175,100 190,100', 'ДД 3']];
+    assert.deepStrictEqual((await segments()).map((s) => s.slice(0, 2)), want.map((s) => s.slice(0, 2)));
+    // Titles come from the device list after the split (title, address and state).
+    assert.match((await segments())[0][2], /^ДД 1/);
+    // Reopened: the entered values; Esc closes without a change.
+    await page.evaluate(() => openSiteDialog());
+    assert.deepStrictEqual(await rows(), [['ДД 1', '0', '10'], ['ДД 2', '10', '10'], ['ДД 3', '25', '5']]);
+    await page.fill('#site-dialog label:nth-child(1) .length', '1');
+    await page.keyboard.press('Escape');
+    assert.strictEqual(await page.$('#site-dialog'), null);
+    assert.deepStrictEqual((await segments()).map((s) => s.slice(0, 2)), want.map((s) => s.slice(0, 2)));
+  } finally {
+    await view.close();
+  }
+});

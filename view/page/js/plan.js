@@ -324,6 +324,9 @@
     bindZoomAndDrag(container);
     bindTools();
     window.addEventListener('resize', function () { root.drawing.fixScale(); });
+    byId('config-menu').addEventListener('click', function (e) {
+      if (e.target.getAttribute('data-action') === 'site') root.openSiteDialog();
+    });
   }
 
   root.expandSelfClosing = expandSelfClosing;
