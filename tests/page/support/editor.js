@@ -18,11 +18,11 @@ const devices = [
 ];
 const sensor = (n) => `d3-1-1-${n}`;
 
-async function opened(suite, settings, files) {
+async function opened(suite, settings, files, tree) {
   const text = JSON.stringify(Object.assign({ comboBackground: 'plan2.png', commandMode: false }, settings));
   const view = await rig.startedPage(suite, text, { files: Object.assign({ 'wardview.json': text }, files || {}) });
   await rig.waitForLink(view);
-  await view.page.evaluate((packet) => handlers.msg(packet), initialStatus(devices));
+  await view.page.evaluate((packet) => handlers.msg(packet), initialStatus(tree || devices));
   return view;
 }
 

@@ -95,6 +95,13 @@
       frame.classList.add('hidden');
     }
 
+    // A transform without what a shake appends after its first three functions.
+    function steadyTransform(text) {
+      var list = g.parseTransform(text);
+      if (list.length <= 3) return text;
+      return list.slice(0, 3).map(function (f) { return f.name + '(' + f.args.join(' ') + ')'; }).join(' ');
+    }
+
     function shake(e) {
       var moved = [e].concat(isLine(e) ? sites.segments(e) : []);
       var saved = moved.map(function (m) { return m.getAttribute('transform'); });
@@ -103,9 +110,7 @@
         moved.forEach(function (m, i) {
           if (steps === 0) {
             if (saved[i] === null) m.removeAttribute('transform');
-            else m.setAttribute('transform', g.parseTransform(saved[i]).slice(0, 3).map(function (f) {
-              return f.name + '(' + f.args.join(' ') + ')';
-            }).join(' '));
+            else m.setAttribute('transform', steadyTransform(saved[i]));
             return;
           }
           var dx = Math.round(Math.random() * 4 - 2);
@@ -417,6 +422,8 @@
         }
         Array.prototype.slice.call(e.querySelectorAll('title')).forEach(function (t) { t.parentNode.removeChild(t); });
         e.removeAttribute('class');
+        // A shape being shaken is saved where it rests.
+        if (e.getAttribute('transform')) e.setAttribute('transform', steadyTransform(e.getAttribute('transform')));
         e.style.removeProperty('animation');
         if (e.getAttribute('style') === '') e.removeAttribute('style');
         if (membership !== 'ruler') e.removeAttribute('data-membership');
@@ -446,7 +453,7 @@
       container.scrollTop = py * zoom / before - (clientY - rect.top);
       if (!scaleIcons) {
         var f = 100 / zoom;
-        Array.prototype.forEach.call(layer.querySelectorAll('defs > symbol, defs > svg'), function (picture) {
+        Array.prototype.forEach.call(layer.querySelectorAll('defs > image'), function (picture) {
           if (zoom === 100) {
             picture.removeAttribute('transform');
             return;

@@ -28,9 +28,9 @@
 
   function sizeIcons(library, size) {
     if (!(size >= 12 && size <= 128)) return library;
-    // Only the icon pictures (symbols) get the size; filters keep theirs.
-    return library.replace(/<(symbol|svg)\b([^>]*)>/g, function (all, tag, attrs) {
-      return '<' + tag + attrs.replace(/\b(width|height)="[^"]*"/g, '$1="' + size + '"') + '>';
+    // Only the icon pictures get the size; the filters keep their regions.
+    return library.replace(/<image\b([^>]*)>/g, function (all, attrs) {
+      return '<image' + attrs.replace(/\s(width|height)="[^"]*"/g, ' $1="' + size + '"') + '>';
     });
   }
 
@@ -227,7 +227,7 @@
   // ---- tool buttons ----
 
   var tools = {
-    'circle-btn': 'ellipse', 'rectangle-btn': 'rect', 'polygon-btn': 'polygon',
+    'icon-btn': 'icon', 'text-btn': 'text', 'circle-btn': 'ellipse', 'rectangle-btn': 'rect', 'polygon-btn': 'polygon',
     'polyline-btn': 'polyline', 'dashed-polyline-btn': 'dashedPolyline'
   };
 
@@ -254,11 +254,28 @@
     }
     var go = function () {
       Array.prototype.forEach.call(byId('panel').querySelectorAll('button.active'), function (b) { b.classList.remove('active'); });
+      if (create === 'text') {
+        root.textDialog(device.title, function (text) {
+          drawing.text(device.handle, root.settings.fontSize, text);
+          afterCreation(key);
+        });
+        return;
+      }
       if (/polygon|polyline/i.test(create)) button.classList.add('active');
       drawing[create](device.handle);
       afterCreation(key);
     };
+    var chooseIcon = function () {
+      root.iconDialog(root.iconCatalog, root.recommendedIcons(device), function (type) {
+        drawing.icon(device.handle, type.slice(1));
+        afterCreation(key);
+      });
+    };
     var askLock = function () {
+      if (create === 'icon') {
+        chooseIcon();
+        return;
+      }
       if (device.option === 'lock' && (drawing.typeOf(device.handle) & 2) === 0) {
         root.showMessageBox('Устройство является замком, рекомендуется использовать иконку для отображения всех возможных состояний. Продолжить?', false, go);
       } else {
@@ -309,6 +326,7 @@
       }
     };
     root.drawing = root.createDrawing(container, onSelect, root.contextMenu);
+    root.iconCatalog = root.buildIconCatalog(byId('fgImage'));
     var s = root.settings;
     var strokes = document.createElement('style');
     strokes.id = 'stroke-styles';
