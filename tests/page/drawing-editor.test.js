@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const crypto = require('node:crypto');
 const rig = require('./support/rig');
 const { sensor, opened: openedOn, unlock, editor: editorOn, points, centreOf, shaken, pixelsPerUnit, drag, near,
-  pictures } = require('./support/editor');
+  pictures, clientPoint } = require('./support/editor');
 
 const suite = rig.pageSuite(test, pictures);
 const opened = (settings, files) => openedOn(suite, settings, files);
@@ -147,10 +147,7 @@ test('point by point: a one-click line vanishes without an undo entry; the movin
   const view = await editor();
   try {
     const page = view.page;
-    const at = async (x, y) => {
-      const ctm = await page.evaluate(() => { const m = document.getElementById('fgImage').getScreenCTM(); return [m.a, m.e, m.f]; });
-      return { x: ctm[1] + x * ctm[0], y: ctm[2] + y * ctm[0] };
-    };
+    const at = (x, y) => clientPoint(view, x, y);
     await page.evaluate((h) => { drawing.rect(h); }, sensor(2));
     const before = await page.evaluate(() => drawing.undoLength());
     await page.evaluate((h) => { drawing.polyline(h); }, sensor(1));

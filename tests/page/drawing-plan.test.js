@@ -7,7 +7,7 @@ const path = require('node:path');
 const rig = require('./support/rig');
 const { eventsAndStates } = require('./support/packets');
 const { sensor, opened: openedOn, unlock, editor: editorOn, points, centreOf, shaken, pixelsPerUnit, drag, near,
-  pictures } = require('./support/editor');
+  pictures, clientPoint } = require('./support/editor');
 
 const suite = rig.pageSuite(test, pictures);
 const opened = (settings, files, tree) => openedOn(suite, settings, files, tree);
@@ -82,10 +82,7 @@ test('a site line splits into detector segments that follow drags and undo', asy
     const site = 'd27-1-2-0';
     const detectors = { 'd28-1-2-1': 'ДД 1', 'd28-1-2-2': 'ДД 2', 'd28-1-2-3': 'ДД 3' };
     // A line drawn as the operator does: three corners, the last one moving, then a right click.
-    const at = async (x, y) => {
-      const m = await page.evaluate(() => { const c = document.getElementById('fgImage').getScreenCTM(); return [c.a, c.e, c.f]; });
-      return { x: m[1] + x * m[0], y: m[2] + y * m[0] };
-    };
+    const at = (x, y) => clientPoint(view, x, y);
     await page.evaluate((h) => { drawing.polyline(h); }, site);
     for (const [x, y] of [[100, 100], [140, 100], [140, 150]]) {
       const p = await at(x, y);
@@ -166,10 +163,7 @@ test('the site dialog: its checks, the rows of the detectors, a split on Enter, 
       await page.click('.message-box-copy .ok');
       return text;
     };
-    const at = async (x, y) => {
-      const m = await page.evaluate(() => { const c = document.getElementById('fgImage').getScreenCTM(); return [c.a, c.e, c.f]; });
-      return { x: m[1] + x * m[0], y: m[2] + y * m[0] };
-    };
+    const at = (x, y) => clientPoint(view, x, y);
     const drawLine = async (handle, corners) => {
       await page.evaluate((h) => { drawing.polyline(h); }, handle);
       for (const [x, y] of corners) {

@@ -475,11 +475,12 @@ TEST_F(HostTest, ThePageReadsAndSavesItsDrawingScrambled) {
     // A rectangle added in edit mode; leaving edit mode saves.
     js("drawing.readOnly(false); drawing.rect('d3-1-1-2'); setEditMode(true)");
     const std::string text = jsText("drawing.getSVG()");
-    EXPECT_EQ(text, std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 800 600"><defs/>)svg"
-                                R"svg(<text handle="d3-1-1-1" transform="translate(0 0) scale(1 1) rotate(0)" x="60" )svg"
-                                R"svg(y="40" style="font-size: 14pt">Ворота №2</text><polygon handle="d3-1-1-2" )svg"
-                                R"svg(transform="translate(0 0) scale(1 1) rotate(0)" points="60,40 120,40 120,80 )svg"
-                                R"svg(60,80"/></svg>)svg"));
+    EXPECT_EQ(text,
+              std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 800 600"><defs/>)svg"
+                          R"svg(<text handle="d3-1-1-1" transform="translate(0 0) scale(1 1) rotate(0)" x="60" )svg"
+                          R"svg(y="40" style="font-size: 14pt">Ворота №2</text><polygon handle="d3-1-1-2" )svg"
+                          R"svg(transform="translate(0 0) scale(1 1) rotate(0)" points="60,40 120,40 120,80 )svg"
+                          R"svg(60,80"/></svg>)svg"));
     const std::string saved = readFile(dir_.path + "/areas.ulmen.dat");
     EXPECT_EQ(saved, scramble(text));
     EXPECT_NE(saved, text);

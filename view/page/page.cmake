@@ -4,4 +4,4 @@
 # (handlers.start, handlers.msg, handlers.unload ...) is set on window.
 set(WARDVIEW_PAGE_CSS styles panel bottom-panel shapes drawing)
 set(WARDVIEW_PAGE_JS device-model geometry digest svg-transformation sites drawing context-menu message-box
-  icon-dialog text-dialog site-dialog host-exercises plan interface)
+  modal-dialog icon-dialog text-dialog site-dialog host-exercises plan interface)

@@ -48,7 +48,15 @@ const centreOf = (view, selector) => view.page.evaluate((s) => {
   return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
 }, selector);
 // A selection shakes the shape for about half a second; it cannot be dragged meanwhile.
-const shaken = (view) => view.page.waitForTimeout(700);
+const shaken = (view) => view.page.waitForFunction(() => {
+  const info = drawing.shapeInfo();
+  return !info || (info.attributes.transform || '').split('(').length <= 4;
+}, null, { timeout: 10000 });
+// A point of the layer (drawing units) in client pixels.
+async function clientPoint(view, x, y) {
+  const m = await view.page.evaluate(() => { const c = document.getElementById('fgImage').getScreenCTM(); return [c.a, c.e, c.f]; });
+  return { x: m[1] + x * m[0], y: m[2] + y * m[0] };
+}
 const pixelsPerUnit = (view) => view.page.evaluate(() => document.getElementById('fgImage').getScreenCTM().a);
 
 async function drag(view, from, dx, dy) {
@@ -64,4 +72,4 @@ function near(actual, want, what, tolerance) {
 }
 
 
-module.exports = { pictures, devices, sensor, opened, unlock, editor, points, centreOf, shaken, pixelsPerUnit, drag, near };
+module.exports = { clientPoint, pictures, devices, sensor, opened, unlock, editor, points, centreOf, shaken, pixelsPerUnit, drag, near };

@@ -44,17 +44,8 @@
   }
 
   function iconDialog(catalog, recommended, onChoose) {
-    var overlay = document.createElement('div');
-    overlay.className = 'modal';
-    var dialog = document.createElement('div');
-    dialog.id = 'icon-dialog';
-    dialog.className = 'dialog';
-    var caption = document.createElement('div');
-    caption.className = 'caption';
-    caption.textContent = 'Выберите иконку';
-    var area = document.createElement('div');
-    area.className = 'pictures';
-    var close = function () { if (overlay.parentNode) overlay.parentNode.removeChild(overlay); };
+    var d = root.modalDialog('icon-dialog', 'Выберите иконку', [['cancel', 'Отмена']]);
+    d.body.className = 'pictures';
     var add = function (type, variant) {
       if (!catalog[type] || !catalog[type][variant]) return;
       var img = document.createElement('img');
@@ -62,25 +53,12 @@
       img.width = 40;
       img.title = iconTitles[type] || type;
       img.setAttribute('data-type', type);
-      img.addEventListener('click', function () { close(); onChoose(type); });
-      area.appendChild(img);
+      img.addEventListener('click', function () { d.close(); onChoose(type); });
+      d.body.appendChild(img);
     };
     var chosen = recommended.map(function (n) { return 't' + n; });
     chosen.forEach(function (type) { add(type, 'ok'); });
     Object.keys(catalog).forEach(function (type) { if (chosen.indexOf(type) < 0) add(type, 'na'); });
-    var buttons = document.createElement('div');
-    buttons.className = 'buttons';
-    var cancel = document.createElement('button');
-    cancel.className = 'cancel';
-    cancel.textContent = 'Отмена';
-    cancel.addEventListener('click', close);
-    buttons.appendChild(cancel);
-    dialog.appendChild(caption);
-    dialog.appendChild(area);
-    dialog.appendChild(buttons);
-    overlay.appendChild(dialog);
-    overlay.addEventListener('click', function (e) { if (e.target === overlay) close(); });
-    document.body.appendChild(overlay);
   }
 
   root.iconTitles = iconTitles;

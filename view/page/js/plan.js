@@ -169,7 +169,9 @@
       }
       lock();
     });
-    password.addEventListener('keyup', function (e) {
+    // Every change of the text starts the wait again; a text filled in without keys (the test
+    // aid) counts as one.
+    var check = function (e) {
       clearTimeout(pending);
       pending = null;
       if (passwordMatches(password.value)) {
@@ -177,7 +179,9 @@
       } else if (e.key === 'Enter') {
         root.showMessageBox('Неверный пароль');
       }
-    });
+    };
+    password.addEventListener('keyup', check);
+    password.addEventListener('input', check);
     password.addEventListener('blur', function () {
       clearTimeout(pending);
       pending = null;
@@ -297,7 +301,14 @@
     });
     byId('undo-btn').addEventListener('click', function () {
       var handle = root.drawing.undoAction();
-      if (handle) root.selectDevice(handle);
+      if (!handle) return;
+      root.selectDevice(handle);
+      // A restored site line: its detectors' segments show their states again.
+      var map = root.deviceMap;
+      Object.keys(map).forEach(function (site) {
+        if (map[site].handle !== handle || map[site].role !== 'site') return;
+        Object.keys(map).forEach(function (k) { if (map[k].bubble === site) root.restyleDevice(k); });
+      });
     });
     byId('new-btn').addEventListener('click', function () {
       root.showMessageBox('Очистить текущее представление? Все объекты будут безвозвратно удалены.', false, function () {

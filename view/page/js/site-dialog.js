@@ -31,15 +31,8 @@
     });
     var anySplit = detectors.some(function (k) { return segments[map[k].handle]; });
 
-    var overlay = document.createElement('div');
-    overlay.className = 'modal';
-    var dialog = document.createElement('div');
-    dialog.id = 'site-dialog';
-    dialog.className = 'dialog';
-    var caption = document.createElement('div');
-    caption.className = 'caption';
-    caption.textContent = 'Настройка участка';
-    var fields = document.createElement('div');
+    var d = root.modalDialog('site-dialog', 'Настройка участка', [['ok', 'ОК'], ['cancel', 'Отмена']]);
+    var fields = d.body;
     fields.className = 'fields';
     var rows = detectors.map(function (key, n) {
       var s = segments[map[key].handle];
@@ -62,26 +55,7 @@
       fields.appendChild(label);
       return { key: key, from: from, size: size };
     });
-    var buttons = document.createElement('div');
-    buttons.className = 'buttons';
-    var ok = document.createElement('button');
-    ok.className = 'ok';
-    ok.textContent = 'ОК';
-    var cancel = document.createElement('button');
-    cancel.className = 'cancel';
-    cancel.textContent = 'Отмена';
-    buttons.appendChild(ok);
-    buttons.appendChild(cancel);
-    dialog.appendChild(caption);
-    dialog.appendChild(fields);
-    dialog.appendChild(buttons);
-    overlay.appendChild(dialog);
-    document.body.appendChild(overlay);
-
-    var close = function () {
-      document.removeEventListener('keydown', onKey, true);
-      if (overlay.parentNode) overlay.parentNode.removeChild(overlay);
-    };
+    d.onClose = function () { document.removeEventListener('keydown', onKey, true); };
     var confirm = function () {
       var titles = {};
       var starts = [];
@@ -92,17 +66,15 @@
         lengths.push(parseFloat(r.size.value) || 0);
       });
       drawing.makeSite(starts, lengths, titles);
-      close();
+      d.close();
       rows.forEach(function (r) { root.restyleDevice(r.key); root.updateTitle(r.key); });
     };
     function onKey(e) {
       if (e.key === 'Enter') { e.preventDefault(); confirm(); }
-      else if (e.key === 'Escape') { e.preventDefault(); close(); }
+      else if (e.key === 'Escape') { e.preventDefault(); d.close(); }
     }
     document.addEventListener('keydown', onKey, true);
-    ok.addEventListener('click', confirm);
-    cancel.addEventListener('click', close);
-    overlay.addEventListener('click', function (e) { if (e.target === overlay) close(); });
+    d.buttons.ok.addEventListener('click', confirm);
     if (rows.length) rows[0].from.focus();
   }
 
