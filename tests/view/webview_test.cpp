@@ -469,8 +469,9 @@ TEST_F(HostTest, ThePageReadsAndSavesItsDrawingScrambled) {
     }
     backend_->Init();
     startPage("file://" + dir_.path + "/", "wardview.json");
-    ASSERT_TRUE(waitUntil([&] { return js("window.drawing ? drawing.listShapes().length : -1").toInt() == 1; }))
-        << logText();
+    ASSERT_TRUE(waitUntil([&] {
+        return js("window.drawing.listShapes ? drawing.listShapes().length : -1").toInt() == 1;
+    })) << logText();
 
     // A rectangle added in edit mode; leaving edit mode saves.
     js("drawing.readOnly(false); drawing.rect('d3-1-1-2'); setEditMode(true)");
@@ -501,7 +502,8 @@ TEST_F(HostTest, ADamagedDrawingIsKeptScrambledAsBakAndThePlanStartsEmpty) {
     startPage("file://" + dir_.path + "/", "wardview.json");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(dir_.path + "/areas.ulmen.dat.bak"); })) << logText();
     EXPECT_EQ(descramble(readFile(dir_.path + "/areas.ulmen.dat.bak")), damaged);
-    ASSERT_TRUE(waitUntil([&] { return js("window.drawing ? drawing.listShapes().length : -1").toInt() == 0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return js("window.drawing.listShapes ? drawing.listShapes().length : -1").toInt() == 0; }));
     EXPECT_NE(logText().find("areas.ulmen.dat is damaged, created backup"), std::string::npos) << logText();
     EXPECT_EQ(jsText("document.querySelector('.message-box-copy .text').textContent"),
               "Файл areas.ulmen.dat повреждён, создан новый. Старый переименован в areas.ulmen.dat.bak");

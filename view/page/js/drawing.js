@@ -138,7 +138,10 @@
         if (ruler) e = ruler;
       }
       state.selected = e;
-      if (state.readOnly) return e;
+      if (state.readOnly) {
+        if (!quiet) shake(e);
+        return e;
+      }
       if (!e.getAttribute('transform')) e.setAttribute('transform', g.identityText);
       if (layer.lastElementChild !== e && sites.segments(e).indexOf(layer.lastElementChild) < 0) {
         layer.appendChild(e);

@@ -360,7 +360,7 @@
     loadPicture(address, function (picture) {
       setBackground(address, picture);
       var classes = { security: 'security-dev', network: 'network-dev', unknown: 'unknown-dev', combo: '' };
-      byId('drawing').className = classes[view] + (window.drawing && !window.drawing.readOnly() ? ' edit' : '');
+      byId('drawing').className = classes[view] + (window.drawing && window.drawing.readOnly && !window.drawing.readOnly() ? ' edit' : '');
       fillDeviceList(view);
       if (embedded) {
         if (view === 'security' || view === 'unknown') backend.pauseIPMon();

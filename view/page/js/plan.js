@@ -88,8 +88,9 @@
     }
   }
 
+  // Before the plan is built window.drawing names the element #drawing, which has no getSVG.
   function saveDrawing() {
-    if (!embedded || !root.drawing) return;
+    if (!embedded || !root.drawing || !root.drawing.getSVG) return;
     backend.saveFile(root.settings.areas, root.drawing.getSVG(), false);
   }
 
