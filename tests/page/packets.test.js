@@ -163,6 +163,8 @@ test('10 s after the first tree devices without a state make the page ask for th
     try {
       await rig.waitForLink(view);
       await view.page.clock.install();
+      // The page's clock stands still between the steps, so a slow machine cannot move it on.
+      await view.page.clock.pauseAt(Date.now() + 60000);
       await view.page.evaluate((text) => handlers.msg(text), initialStatus([
         { id: 0, level: 0, type: 0, name: 'Комплекс' },
         { id: 1, level: 1, type: 3, num: [1, 1, 1], name: 'А', state: states[0] },

@@ -43,8 +43,9 @@ test('test mode starts from the server, selects d20 and fakes states from the te
     assert.ok(console.includes('Initial XML received'));
     await page.clock.runFor(1100);
     assert.strictEqual(await page.inputValue('#devices-list'), 'd20');
-    await page.clock.runFor(1600);
-    assert.strictEqual(await page.inputValue('#password'), 'Hovel3');
+    // 1.5 s later the edit password is typed into its field, which opens the edit lock a second later.
+    await page.clock.runFor(2700);
+    assert.deepStrictEqual(await page.evaluate(() => [document.getElementById('unlock-btn').checked, drawing.readOnly()]), [false, false]);
     // The test box: one number is the selected device's state, two are an id and a state.
     await page.hover('#panel');
     await page.clock.runFor(800);

@@ -412,6 +412,63 @@ TEST_F(HostTest, ScrambledFilesAFailedSaveAndTheSlotClearedAfterALoad) {
     EXPECT_EQ(jsText("backend.log('y'); backend.data.value"), "");
 }
 
+// The plan drawing through the real host: the page reads the scrambled file, and leaving edit
+// mode writes the drawing back scrambled; read back here it is the page's text byte for byte.
+TEST_F(HostTest, ThePageReadsAndSavesItsDrawingScrambled) {
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir_.path + "/plan.png")));
+    std::ofstream(dir_.path + "/wardview.json") << R"svg({"comboBackground": "plan.png", "port": 1})svg";
+    const std::string stored =
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 800 600"><defs/>)svg"
+        R"svg(<text handle="d3-1-1-1" transform="translate(0 0) scale(1 1) rotate(0)" x="60" y="40" )svg"
+        R"svg(style="font-size: 14pt">Ворота №2</text></svg>)svg";
+    {
+        std::ofstream file(dir_.path + "/areas.ulmen.dat", std::ios::binary);
+        file << scramble(stored);
+    }
+    backend_->Init();
+    startPage("file://" + dir_.path + "/", "wardview.json");
+    ASSERT_TRUE(waitUntil([&] {
+        return js("window.drawing.listShapes ? drawing.listShapes().length : -1").toInt() == 1;
+    })) << logText();
+
+    // A rectangle added in edit mode; leaving edit mode saves.
+    js("drawing.readOnly(false); drawing.rect('d3-1-1-2'); setEditMode(true)");
+    const std::string text = jsText("drawing.getSVG()");
+    EXPECT_EQ(text,
+              std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 800 600"><defs/>)svg"
+                          R"svg(<text handle="d3-1-1-1" transform="translate(0 0) scale(1 1) rotate(0)" x="60" )svg"
+                          R"svg(y="40" style="font-size: 14pt">Ворота №2</text><polygon handle="d3-1-1-2" )svg"
+                          R"svg(transform="translate(0 0) scale(1 1) rotate(0)" points="60,40 120,40 120,80 )svg"
+                          R"svg(60,80"/></svg>)svg"));
+    const std::string saved = readFile(dir_.path + "/areas.ulmen.dat");
+    EXPECT_EQ(saved, scramble(text));
+    EXPECT_NE(saved, text);
+    EXPECT_EQ(descramble(saved), text);
+}
+
+TEST_F(HostTest, ADamagedDrawingIsKeptScrambledAsBakAndThePlanStartsEmpty) {
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir_.path + "/plan.png")));
+    std::ofstream(dir_.path + "/wardview.json") << R"svg({"comboBackground": "plan.png", "port": 1})svg";
+    const std::string damaged = R"svg(<svg xmlns="http://www.w3.org/2000/svg"><polygon points="1,1"></svg)svg";
+    {
+        std::ofstream file(dir_.path + "/areas.ulmen.dat", std::ios::binary);
+        file << scramble(damaged);
+    }
+    backend_->Init();
+    startPage("file://" + dir_.path + "/", "wardview.json");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(dir_.path + "/areas.ulmen.dat.bak"); })) << logText();
+    EXPECT_EQ(descramble(readFile(dir_.path + "/areas.ulmen.dat.bak")), damaged);
+    ASSERT_TRUE(
+        waitUntil([&] { return js("window.drawing.listShapes ? drawing.listShapes().length : -1").toInt() == 0; }));
+    EXPECT_NE(logText().find("areas.ulmen.dat is damaged, created backup"), std::string::npos) << logText();
+    EXPECT_EQ(jsText("document.querySelector('.message-box-copy .text').textContent"),
+              "Файл areas.ulmen.dat повреждён, создан новый. Старый переименован в areas.ulmen.dat.bak");
+}
+
 TEST_F(HostTest, TheLinkAndThePingMonitorReachThePageHandlers) {
     backend_->Init();
     startPage();

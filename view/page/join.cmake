@@ -3,6 +3,7 @@
 #   OUT   the folder that receives html/index.html, html/_.css, html/_.js, html/data/icons.dat
 #   CSS   the style sheets in order (names under css/ without ".css"), ';'-separated
 #   JS    the script modules in order (names under js/ without ".js"), ';'-separated
+#   ICONS the icon library (default: data/icons.dat)
 # Each joined file starts with the first source and has one line break between sources.
 
 function(join_files out)
@@ -31,4 +32,7 @@ endforeach()
 join_files(${OUT}/html/index.html ${SRC}/index.html)
 join_files(${OUT}/html/_.css ${css_files})
 join_files(${OUT}/html/_.js ${js_files})
-join_files(${OUT}/html/data/icons.dat ${SRC}/data/icons.dat)
+if(NOT DEFINED ICONS)
+  set(ICONS ${SRC}/data/icons.dat)
+endif()
+join_files(${OUT}/html/data/icons.dat ${ICONS})

@@ -76,7 +76,11 @@ function standInHost(files, windowPosition) {
     files[p] = text;
     data.value = '';
   };
-  backend.loadAsset = function () { record('loadAsset', arguments); data.value = ''; };
+  // Assets are given in the file map as "asset:" + name.
+  backend.loadAsset = function (name) {
+    record('loadAsset', arguments);
+    data.value = Object.prototype.hasOwnProperty.call(files, 'asset:' + name) ? files['asset:' + name] : '';
+  };
   backend.getWindowPosition = function () { record('getWindowPosition', arguments); data.value = windowPosition; };
   window.backend = backend;
 }

@@ -269,7 +269,8 @@
     loadPicture(address, function (picture) {
       setBackground(address, picture);
       // The plan drawing is built over the picture before the interface is wired.
-      initInterface();
+      if (window.loadDrawing) window.loadDrawing(picture, initInterface);
+      else initInterface();
     }, function () { settingsError(missing); });
   }
 
@@ -335,6 +336,7 @@
       }
     }
     select.value = chosen;
+    if (window.initPlan) window.initPlan();
     interfaceReady = true;
     switchViewMode();
     if (!embedded) testAids();
@@ -382,7 +384,7 @@
     loadPicture(address, function (picture) {
       setBackground(address, picture);
       var classes = { security: 'security-dev', network: 'network-dev', unknown: 'unknown-dev', combo: '' };
-      byId('drawing').className = classes[view];
+      byId('drawing').className = classes[view] + (window.drawing && window.drawing.readOnly && !window.drawing.readOnly() ? ' edit' : '');
       fillDeviceList(view);
       if (embedded) {
         if (view === 'security' || view === 'unknown') backend.pauseIPMon();
@@ -967,6 +969,7 @@
     ptzEvent: function () {},
     unload: function () {
       saveSettings();
+      if (window.saveDrawing) window.saveDrawing();
       if (embedded) window.hostExercises.unload();
     }
   };

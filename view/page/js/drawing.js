@@ -1,0 +1,566 @@
+// The plan's drawing layer: shapes tied to devices by their handle, their state classes and
+// titles, and the editor (selection frame, move, scale and rotate by the frame's handles,
+// point-by-point drawing, deletion, a five-step undo, keys and zoom).
+(function (root) {
+  'use strict';
+  var g = root.geometry;
+  var svgNs = 'http://www.w3.org/2000/svg';
+  var undoDepth = 5;
+  // Frame handles 1..8 and the rotation handle, by the class of their element.
+  var handleOfDot = { 'dot-ne': 1, 'dot-n': 2, 'dot-nw': 3, 'dot-w': 4, 'dot-sw': 5, 'dot-s': 6, 'dot-se': 7, 'dot-e': 8, 'dot-r': 9 };
+  var shownHandles = { text: [1, 3, 5, 7, 9], use: [] };
+
+  function createDrawing(container, onSelect, onContextMenu) {
+    var layer = container.querySelector('#fgImage');
+    var frame = container.querySelector('#frame');
+    var sites = root.siteRulers(layer);
+    var state = {
+      readOnly: true,
+      selected: null,
+      transformation: null,
+      drawing: false,
+      drag: null,    // { action: 'move' | 'scale' | 'rotate', handle, x, y }
+      grid: 1,
+      undo: []
+    };
+    var hovered = null;
+
+    function shapes() {
+      return Array.prototype.filter.call(layer.children, function (e) { return e.tagName !== 'defs'; });
+    }
+    function shapesOf(handle) {
+      return shapes().filter(function (e) { return e.getAttribute('handle') === String(handle); });
+    }
+    function shapeOf(target) {
+      while (target && target !== layer && target.parentNode !== layer) target = target.parentNode;
+      return target && target !== layer && target.tagName !== 'defs' ? target : null;
+    }
+    function handleOf(e) { return e ? e.getAttribute('handle') || '' : ''; }
+    function isLine(e) { return e && e.tagName === 'polyline'; }
+
+    function attributesOf(e) {
+      var copy = {};
+      Array.prototype.forEach.call(e.attributes, function (a) { if (a.value !== '') copy[a.name] = a.value; });
+      return copy;
+    }
+    function log(action, e) {
+      state.undo.push({ action: action, element: e, attributes: action === 'new' ? null : attributesOf(e) });
+      while (state.undo.length > undoDepth) state.undo.shift();
+    }
+
+    function make(tag, handle, attributes) {
+      var e = document.createElementNS(svgNs, tag);
+      e.setAttribute('handle', String(handle));
+      e.setAttribute('transform', g.identityText);
+      Object.keys(attributes).forEach(function (k) { e.setAttribute(k, attributes[k]); });
+      e.appendChild(document.createElementNS(svgNs, 'title'));
+      return e;
+    }
+    function addShape(e) {
+      layer.appendChild(e);
+      log('new', e);
+      selectShape(e);
+      onSelect(handleOf(e));
+      return e;
+    }
+
+    // ---- the selection frame ----
+
+    function placeFrame() {
+      if (state.readOnly || !state.selected || state.drawing || !state.transformation) {
+        frame.classList.add('hidden');
+        return;
+      }
+      var box = state.transformation.getBBox();
+      var layerRect = layer.getBoundingClientRect();
+      var rect = container.getBoundingClientRect();
+      var left = box.x + layerRect.left - rect.left + container.scrollLeft - 5;
+      var top = box.y + layerRect.top - rect.top + container.scrollTop - 5;
+      frame.style.left = left + 'px';
+      frame.style.top = top + 'px';
+      frame.style.width = (box.width + 8) + 'px';
+      frame.style.height = (box.height + 8) + 'px';
+      var shown = shownHandles[state.selected.tagName] || [1, 2, 3, 4, 5, 6, 7, 8, 9];
+      Array.prototype.forEach.call(frame.children, function (dot) {
+        dot.classList.toggle('hidden', shown.indexOf(handleOfDot[dot.className.split(' ')[0]]) < 0);
+      });
+      frame.classList.remove('hidden');
+    }
+
+    // ---- selection ----
+
+    function clearSelection() {
+      state.selected = null;
+      state.transformation = null;
+      frame.classList.add('hidden');
+    }
+
+    // A transform without what a shake appends after its first three functions.
+    function steadyTransform(text) {
+      var list = g.parseTransform(text);
+      if (list.length <= 3) return text;
+      return list.slice(0, 3).map(function (f) { return f.name + '(' + f.args.join(' ') + ')'; }).join(' ');
+    }
+
+    function shake(e) {
+      var moved = [e].concat(isLine(e) ? sites.segments(e) : []);
+      var saved = moved.map(function (m) { return m.getAttribute('transform'); });
+      var steps = 17;
+      var step = function () {
+        moved.forEach(function (m, i) {
+          if (steps === 0) {
+            if (saved[i] === null) m.removeAttribute('transform');
+            else m.setAttribute('transform', steadyTransform(saved[i]));
+            return;
+          }
+          var dx = Math.round(Math.random() * 4 - 2);
+          var dy = Math.round(Math.random() * 4 - 2);
+          m.setAttribute('transform', (saved[i] || '') + ' translate(' + dx + ' ' + dy + ')');
+        });
+        if (steps-- > 0) setTimeout(step, 30);
+      };
+      step();
+    }
+
+    function selectShape(target, quiet) {
+      stopDraw();
+      var e = null;
+      if (target && target.nodeType === 1) e = target;
+      else if (target !== undefined && target !== null) {
+        e = state.selected && handleOf(state.selected) === String(target) ? state.selected : shapesOf(target)[0] || null;
+      }
+      if (!e) {
+        clearSelection();
+        return null;
+      }
+      if (!state.readOnly) {
+        var ruler = sites.getRuler(e);
+        if (ruler) e = ruler;
+      }
+      state.selected = e;
+      if (state.readOnly) {
+        if (!quiet) shake(e);
+        return e;
+      }
+      if (!e.getAttribute('transform')) e.setAttribute('transform', g.identityText);
+      if (layer.lastElementChild !== e && sites.segments(e).indexOf(layer.lastElementChild) < 0) {
+        layer.appendChild(e);
+        sites.bubble(e);
+      }
+      e.classList.remove('s-flash');
+      state.transformation = root.svgTransformation(e);
+      placeFrame();
+      if (!quiet) shake(e);
+      return e;
+    }
+
+    // ---- point-by-point drawing ----
+
+    function pointsOf(e) { return g.parsePoints(e.getAttribute('points')); }
+
+    function startDraw(e) {
+      state.drawing = true;
+      state.drawn = e;
+      frame.classList.add('hidden');
+    }
+
+    function stopDraw() {
+      if (!state.drawing) return;
+      var e = state.drawn;
+      state.drawing = false;
+      state.drawn = null;
+      var points = pointsOf(e);
+      if (points.length > 2) {
+        points.pop();
+        e.setAttribute('points', g.writePoints(points));
+        state.selected = e;
+        state.transformation = root.svgTransformation(e);
+        placeFrame();
+      } else {
+        e.parentNode.removeChild(e);
+        state.undo = state.undo.filter(function (u) { return u.element !== e; });
+        clearSelection();
+      }
+      onSelect(handleOf(e));
+    }
+
+    function drawingPoint(ev) {
+      var p = root.layerMetrics(layer).toLayer(ev.clientX, ev.clientY);
+      return { x: g.snap(Math.round(p.x), state.grid), y: g.snap(Math.round(p.y), state.grid) };
+    }
+
+    // ---- deletion and undo ----
+
+    function remove(e) {
+      if (isLine(e)) sites.deleteSite(e, true);
+      if (e.parentNode) e.parentNode.removeChild(e);
+    }
+
+    function deleteShape() {
+      stopDraw();
+      var e = state.selected;
+      if (!e) return;
+      var handle = handleOf(e);
+      if (isLine(e)) sites.deleteSite(e, true);
+      log('delete', e);
+      e.setAttribute('handle', 'garbage');
+      e.setAttribute('class', 'garbage');
+      clearSelection();
+      var next = shapesOf(handle)[0];
+      if (next) selectShape(next, true);
+    }
+
+    function deleteAll(membership) {
+      stopDraw();
+      clearSelection();
+      var all = membership === 'combo';
+      shapes().forEach(function (e) {
+        var m = e.getAttribute('data-membership');
+        if (all || m === membership || (membership === 'security' && m === 'sectors')) remove(e);
+      });
+      if (all || membership === 'security') sites.deleteRulers();
+      state.undo = [];
+    }
+
+    function undoAction() {
+      if (state.drawing) {
+        var points = pointsOf(state.drawn);
+        if (points.length > 2) {
+          points.splice(points.length - 2, 1);
+          state.drawn.setAttribute('points', g.writePoints(points));
+        }
+        return handleOf(state.drawn);
+      }
+      var entry = state.undo.pop();
+      if (!entry) return '';
+      var e = entry.element;
+      if (entry.action === 'new') {
+        if (state.selected === e) clearSelection();
+        remove(e);
+        onSelect(handleOf(e));
+        return handleOf(e);
+      }
+      if (entry.action === 'delete') layer.appendChild(e);
+      Array.prototype.slice.call(e.attributes).forEach(function (a) {
+        if (!(a.name in entry.attributes)) e.removeAttribute(a.name);
+      });
+      Object.keys(entry.attributes).forEach(function (k) { e.setAttribute(k, entry.attributes[k]); });
+      if (isLine(e)) sites.undo(e);
+      selectShape(e, true);
+      onSelect(handleOf(e));
+      return handleOf(e);
+    }
+
+    // ---- dragging ----
+
+    function beginDrag(ev, action, handle) {
+      if (!state.transformation || !state.transformation.begin()) return false;
+      log('change', state.selected);
+      state.drag = { action: action, handle: handle, x: ev.clientX, y: ev.clientY };
+      return true;
+    }
+
+    function dragStep(ev) {
+      var d = state.drag;
+      var t = state.transformation;
+      var dx = g.snap(ev.clientX - d.x, state.grid);
+      var dy = g.snap(ev.clientY - d.y, state.grid);
+      if (d.action === 'move') t.move(dx, dy);
+      else if (d.action === 'scale') t.scale(dx, dy, d.handle);
+      else t.rotate(ev.clientX, ev.clientY);
+      if (isLine(state.selected)) sites.transformSite(state.selected);
+      placeFrame();
+    }
+
+    function endDrag() {
+      state.drag = null;
+      state.transformation.flatten();
+      if (isLine(state.selected)) sites.flattenTransform(state.selected);
+      placeFrame();
+    }
+
+    frame.addEventListener('mousedown', function (ev) {
+      if (ev.button !== 0 || state.readOnly) return;
+      var handle = handleOfDot[ev.target.className.split(' ')[0]];
+      var action = handle === 9 ? 'rotate' : handle ? 'scale' : 'move';
+      if (beginDrag(ev, action, handle)) ev.preventDefault();
+    });
+    window.addEventListener('mousemove', function (ev) {
+      if (state.drag) dragStep(ev);
+      else if (state.drawing) {
+        var points = pointsOf(state.drawn);
+        points[points.length - 1] = drawingPoint(ev);
+        state.drawn.setAttribute('points', g.writePoints(points));
+      }
+    });
+    window.addEventListener('mouseup', function () { if (state.drag) endDrag(); });
+
+    // ---- plan clicks ----
+
+    layer.addEventListener('mousedown', function (ev) {
+      if (ev.button !== 0 || state.readOnly || !state.drawing) return;
+      var points = pointsOf(state.drawn);
+      var p = drawingPoint(ev);
+      if (points.length === 0) points.push(p);
+      points.push(p);
+      state.drawn.setAttribute('points', g.writePoints(points));
+      ev.stopPropagation();
+    });
+    container.addEventListener('click', function (ev) {
+      if (state.drawing || frame.contains(ev.target)) return;
+      var e = shapeOf(ev.target);
+      if (!e || !e.getAttribute('handle') || e.getAttribute('handle') === 'garbage') {
+        clearSelection();
+        onSelect('');
+        return;
+      }
+      var chosen = selectShape(e);
+      onSelect(handleOf(chosen));
+    });
+    container.addEventListener('contextmenu', function (ev) {
+      if (state.drawing) {
+        ev.preventDefault();
+        stopDraw();
+        return;
+      }
+      var e = shapeOf(ev.target);
+      var handle = handleOf(e);
+      if (e && handle && handle !== 'garbage') onContextMenu(handle, ev.clientX, ev.clientY);
+    });
+    layer.addEventListener('mouseover', function (ev) { hovered = shapeOf(ev.target); });
+    layer.addEventListener('mouseout', function () { hovered = null; });
+
+    // ---- keys ----
+
+    function processKeystroke(code) {
+      if (state.readOnly || !state.selected || frame.classList.contains('hidden')) return false;
+      if (code === 46) {
+        deleteShape();
+        return true;
+      }
+      var arrows = { 37: [-1, 0], 38: [0, -1], 39: [1, 0], 40: [0, 1] };
+      if (!arrows[code] || !state.transformation.begin()) return false;
+      log('change', state.selected);
+      var ppu = root.layerMetrics(layer).pixels;
+      state.transformation.move(arrows[code][0] * state.grid * ppu, arrows[code][1] * state.grid * ppu);
+      if (isLine(state.selected)) sites.transformSite(state.selected);
+      state.transformation.flatten();
+      if (isLine(state.selected)) sites.flattenTransform(state.selected);
+      placeFrame();
+      return true;
+    }
+
+    document.addEventListener('keydown', function (ev) {
+      var focus = document.activeElement;
+      if (focus && /^(INPUT|SELECT|TEXTAREA)$/.test(focus.tagName)) return;
+      if (document.querySelector('.modal:not(.hidden)')) return;
+      if (processKeystroke(ev.keyCode)) ev.preventDefault();
+    });
+
+    // ---- styles and titles ----
+
+    function iconVariant(e, variant) {
+      var m = /^#t(\d+)-/.exec(e.getAttribute('href') || '');
+      return m ? '#t' + m[1] + '-' + variant : null;
+    }
+
+    function styleShape(handle, classes, effect, iconCatalog) {
+      var list = shapesOf(handle);
+      if (!list.length) return false;
+      var cls = String(classes[0] || 'na');
+      var plain = cls.replace(/\d+$/, '');
+      list.forEach(function (e) {
+        if (e.tagName === 'use') {
+          var full = iconVariant(e, cls);
+          var href = full && document.getElementById(full.slice(1)) ? full : iconVariant(e, plain);
+          if (href) e.setAttribute('href', href);
+        }
+        var names = ['s-' + plain];
+        if ((e.tagName === 'polygon' || e.tagName === 'ellipse') && classes[1]) names.push('s-' + classes[1]);
+        if (effect === 'blink') names.push('s-blink');
+        if (effect === 'flash') names.push('s-flash');
+        if (e.classList.contains('hidden')) names.push('hidden');
+        e.setAttribute('class', names.join(' '));
+        if (effect) {
+          // Restart the animation: a style change between removing and adding the class.
+          e.style.animation = 'none';
+          void e.getBoundingClientRect();
+          e.style.animation = '';
+        }
+      });
+      return true;
+    }
+
+    function shapeTitle(handle, text) {
+      shapesOf(handle).forEach(function (e) {
+        var title = e.querySelector('title') || e.appendChild(document.createElementNS(svgNs, 'title'));
+        title.textContent = text;
+      });
+    }
+
+    function filterShapes(handle) {
+      shapes().forEach(function (e) {
+        var h = handleOf(e);
+        e.classList.remove('s-flash');
+        var hide = handle !== null && handle !== undefined && h !== String(handle) && h !== 'garbage';
+        e.classList.toggle('hidden', hide);
+      });
+    }
+
+    // ---- the drawing file text ----
+
+    function getSVG() {
+      var copy = layer.cloneNode(true);
+      ['class', 'width', 'height', 'style', 'preserveAspectRatio'].forEach(function (n) { copy.removeAttribute(n); });
+      copy.setAttribute('id', 'fgImage');
+      var defs = copy.querySelector('defs');
+      if (defs) defs.textContent = '';
+      else copy.insertBefore(document.createElementNS(svgNs, 'defs'), copy.firstChild);
+      Array.prototype.slice.call(copy.children).forEach(function (e) {
+        if (e.tagName === 'defs') return;
+        var membership = e.getAttribute('data-membership');
+        if (e.getAttribute('handle') === 'garbage' || membership === 'sectors') {
+          copy.removeChild(e);
+          return;
+        }
+        Array.prototype.slice.call(e.querySelectorAll('title')).forEach(function (t) { t.parentNode.removeChild(t); });
+        e.removeAttribute('class');
+        // A shape being shaken is saved where it rests.
+        if (e.getAttribute('transform')) e.setAttribute('transform', steadyTransform(e.getAttribute('transform')));
+        e.style.removeProperty('animation');
+        if (e.getAttribute('style') === '') e.removeAttribute('style');
+        if (membership !== 'ruler') e.removeAttribute('data-membership');
+        if (e.tagName === 'use') {
+          var na = iconVariant(e, 'na');
+          if (na) e.setAttribute('href', na);
+        }
+      });
+      return new XMLSerializer().serializeToString(copy).replace(/[\r\n]/g, '');
+    }
+
+    // ---- zoom ----
+
+    var zoom = 100;
+    function zoomBy(sign, clientX, clientY, maxZoom, scaleIcons) {
+      var before = zoom;
+      zoom = Math.max(100, Math.min(maxZoom, zoom - 25 * sign));
+      if (zoom === before) return zoom;
+      var rect = container.getBoundingClientRect();
+      var px = clientX - rect.left + container.scrollLeft;
+      var py = clientY - rect.top + container.scrollTop;
+      Array.prototype.forEach.call(container.querySelectorAll('#bgImage, #fgImage'), function (l) {
+        l.style.width = zoom + '%';
+        l.style.height = zoom + '%';
+      });
+      container.scrollLeft = px * zoom / before - (clientX - rect.left);
+      container.scrollTop = py * zoom / before - (clientY - rect.top);
+      if (!scaleIcons) {
+        var f = 100 / zoom;
+        Array.prototype.forEach.call(layer.querySelectorAll('defs > image'), function (picture) {
+          if (zoom === 100) {
+            picture.removeAttribute('transform');
+            return;
+          }
+          var t = (1 - f) * (Number(picture.getAttribute('width')) || 0) / 2;
+          picture.setAttribute('transform', 'translate(' + t + ' ' + t + ') scale(' + f + ')');
+        });
+      }
+      fixScale();
+      return zoom;
+    }
+
+    function fixScale() {
+      if (!state.readOnly && state.selected && !state.drawing) placeFrame();
+    }
+
+    // ---- creation ----
+
+    var api = {
+      icon: function (handle, type) {
+        return addShape(make('use', handle, { href: '#t' + type + '-na', x: '60', y: '40' }));
+      },
+      text: function (handle, size, text) {
+        var e = make('text', handle, { x: '60', y: '40', style: 'font-size: ' + size + 'pt' });
+        e.appendChild(document.createTextNode(text));
+        return addShape(e);
+      },
+      rect: function (handle) {
+        return addShape(make('polygon', handle, { points: '60,40 120,40 120,80 60,80' }));
+      },
+      ellipse: function (handle) {
+        return addShape(make('ellipse', handle, { cx: '90', cy: '70', rx: '30', ry: '30' }));
+      },
+      polygon: function (handle) { return startDraw(addShape(make('polygon', handle, { points: '' }))); },
+      polyline: function (handle) { return startDraw(addShape(make('polyline', handle, { points: '' }))); },
+      dashedPolyline: function (handle) {
+        return startDraw(addShape(make('polyline', handle, { points: '', 'stroke-dasharray': '4 4' })));
+      },
+      stopDraw: stopDraw,
+      drawingPoints: function () { return state.drawing; },
+      readOnly: function (flag) {
+        if (flag === undefined) return state.readOnly;
+        stopDraw();
+        state.readOnly = !!flag;
+        if (state.readOnly) {
+          clearSelection();
+        } else if (state.selected) {
+          var e = selectShape(state.selected, true);
+          onSelect(handleOf(e));
+        }
+        return state.readOnly;
+      },
+      selectShape: function (target) { return selectShape(target); },
+      deleteShape: deleteShape,
+      deleteAll: deleteAll,
+      undoAction: undoAction,
+      styleShape: styleShape,
+      shapeTitle: shapeTitle,
+      shapeMembership: function (handle, membership) {
+        shapesOf(handle).forEach(function (e) {
+          if (!e.getAttribute('data-membership')) e.setAttribute('data-membership', membership);
+        });
+      },
+      typeOf: function (handle) {
+        return shapesOf(handle).reduce(function (mask, e) {
+          return mask | (e.tagName === 'use' ? 2 : e.tagName === 'text' ? 4 : 1);
+        }, 0);
+      },
+      listShapes: function () {
+        return shapes().map(handleOf).filter(function (h) { return h && h !== 'garbage'; });
+      },
+      shapeInfo: function (handle) {
+        var e = handle === undefined ? state.selected : shapesOf(handle)[0];
+        return e ? { tag: e.tagName, attributes: attributesOf(e) } : null;
+      },
+      filterShapes: filterShapes,
+      shakeShapes: function (handle) { shapesOf(handle).forEach(shake); },
+      fixScale: fixScale,
+      setStroke: function (radius) {
+        var outline = layer.querySelector('#text-outline feMorphology');
+        if (outline) outline.setAttribute('radius', String(radius));
+        layer.classList.toggle('outlined', radius > 0);
+      },
+      useGrid: function (step) { state.grid = step > 0 ? step : 1; },
+      processKeystroke: processKeystroke,
+      getSVG: getSVG,
+      zoomBy: zoomBy,
+      zoom: function () { return zoom; },
+      undoLength: function () { return state.undo.length; },
+      makeSite: function (starts, lengths, titles) {
+        if (!isLine(state.selected)) return false;
+        var done = sites.makeSite(state.selected, starts, lengths, titles);
+        selectShape(state.selected, true);
+        return done;
+      },
+      sites: sites,
+      hovered: function () { return hovered; },
+      // The hooks the device model calls.
+      restyle: function (handle, cls, typeClass, effect) { return styleShape(handle, [cls, typeClass], effect, root.iconCatalog); },
+      setTitle: shapeTitle,
+      showOnly: filterShapes
+    };
+    return api;
+  }
+
+  root.createDrawing = createDrawing;
+})(window);
