@@ -70,7 +70,7 @@ void switchCommand(const Request& r, RemoteCommandContext& c, double now) {
             if (!d.Present) return;
             const int e = at.index;
             record(c, on ? EventCode::RemoteOn : EventCode::RemoteOff, r.type, r, d.InputName[e]);
-            d.OutputState[e] = on ? EventCode::On : EventCode::Off;
+            d.SwitchRequest[e] = on ? EventCode::On : EventCode::Off;
             d.Command = kPemoOutputCommand;
             d.CommandRepeat = kPemoCommandRepeat;
             return;
@@ -118,7 +118,7 @@ void switchCommand(const Request& r, RemoteCommandContext& c, double now) {
             auto& d = *KavoDevice(c.tables, at);
             if (!d.Present || !d.TordalFlag[at.index]) return;
             record(c, on ? EventCode::RemoteOpen : EventCode::RemoteClose, r.type, r, d.InputName[at.index]);
-            d.OutputState[kPemoOutputElement + at.index] = on ? EventCode::Off : EventCode::On;
+            d.SwitchRequest[kPemoOutputElement + at.index] = on ? EventCode::Off : EventCode::On;
             d.Command = kPemoOutputCommand;
             d.CommandRepeat = kPemoCommandRepeat;
             const int quota = c.kavoLineQuota ? (*c.kavoLineQuota)[at.line] : 0;

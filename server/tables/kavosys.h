@@ -80,7 +80,6 @@ struct TKavo_KoncentratorDev {
     ElemArray<bool> TordalFlag{};
     ElemArray<int32_t> PulsePhase{};      // 2 starting, 1 ending, 0 none
     ElemArray<int32_t> ElemCountdown{};   // poll passes, reloaded from KavoLineQuota
-    ElemArray<int32_t> OutputState{};     // Pemo-IP outputs (elements 8..11): wanted 101 on, 100 off; command 35 sends them
     ElemArray<bool> AlarmMsgOn{};
     int32_t DevState = -1;                // block devices (kinds 26, 29)
     int32_t DevPrevState = -1;

@@ -185,7 +185,9 @@ TEST_F(PageWardcoreE2e, TheTreeAnAlarmAndACommandTravelBetweenThePageAndTheServe
         20s))
         << logText();
     std::string frames;
-    EXPECT_TRUE(waitUntil([&] { return (frames = heard()).find("B5 FF 01 23 ") != std::string::npos; }, 20s)) << frames;
+    // The block hears the output switch with output 1's bit set in its mask.
+    EXPECT_TRUE(waitUntil([&] { return (frames = heard()).find("B5 FF 01 23 01 ") != std::string::npos; }, 20s))
+        << frames;
     EXPECT_TRUE(prompt_.asked().empty());
 
     backend_->shutdown();

@@ -124,14 +124,14 @@ TEST_F(RemoteCommandsTest, PemoBarrierAndCallCommands) {
     EXPECT_EQ(run(100, 11, 0, 2, 2), 1);
     EXPECT_EQ(lastRow()->Type, 1003);
     EXPECT_EQ(lastRow()->Name, "Шлагбаум");
-    EXPECT_EQ(pemo.OutputState[9], 101);  // driven in the opposite sense
+    EXPECT_EQ(pemo.SwitchRequest[9], 101);  // driven in the opposite sense
     EXPECT_EQ(pemo.Command, 35);
     EXPECT_EQ(pemo.CommandRepeat, 3);
     EXPECT_EQ(pemo.ElemCountdown[1], 125);
     EXPECT_EQ(gaugeMax_, 125);
     EXPECT_EQ(run(101, 12, 0, 1, 2), 1);
     EXPECT_EQ(lastRow()->Type, 1001);
-    EXPECT_EQ(pemo.OutputState[8], 101);
+    EXPECT_EQ(pemo.SwitchRequest[8], 101);
     // Call start on call input 4, then its end once the output reports the call.
     auto& out1 = tables_->DarvoSys->Kanal[0].Bl[1].Iu[0];
     EXPECT_EQ(run(143, 3, 1, 2, 4), 1);
