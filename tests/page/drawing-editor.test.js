@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const crypto = require('node:crypto');
 const rig = require('./support/rig');
 const { sensor, opened: openedOn, unlock, editor: editorOn, points, centreOf, shaken, pixelsPerUnit, drag, near,
-  pictures, clientPoint } = require('./support/editor');
+  pictures, clientPoint, openBar } = require('./support/editor');
 
 const suite = rig.pageSuite(test, pictures);
 const opened = (settings, files) => openedOn(suite, settings, files);
@@ -18,6 +18,7 @@ test('the edit lock opens 1 s after the right password only, and leaving edit mo
   try {
     const page = view.page;
     assert.strictEqual(await page.isVisible('#password'), false);
+    await openBar(page);
     await page.click('#unlock-btn');
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'password');
     // The password and one more character typed at once: the pending unlock is cancelled.
@@ -29,6 +30,7 @@ test('the edit lock opens 1 s after the right password only, and leaving edit mo
     assert.match(await page.textContent('.message-box-copy .text'), /Неверный пароль/);
     await page.click('.message-box-copy .ok');
     // The default password no longer opens it once a digest is set.
+    await openBar(page);
     await page.click('#unlock-btn');
     await page.keyboard.type('Hovel3');
     await page.waitForTimeout(1300);

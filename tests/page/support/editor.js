@@ -27,7 +27,15 @@ async function opened(suite, settings, files, tree) {
 }
 
 // Opens the edit lock by typing the password, as an operator does.
+// The lock sits on the tool bar, which opens from its tab after the pointer rests there.
+async function openBar(page) {
+  await page.hover('#panel');
+  await page.waitForFunction(() => document.getElementById('panel').classList.contains('open'), null,
+    { timeout: 5000 });
+}
+
 async function unlock(view, password) {
+  await openBar(view.page);
   await view.page.click('#unlock-btn');
   await view.page.keyboard.type(password || 'Hovel3');
   await view.page.waitForFunction(() => !document.getElementById('unlock-btn').checked, null, { timeout: 3000 });
@@ -72,4 +80,4 @@ function near(actual, want, what, tolerance) {
 }
 
 
-module.exports = { clientPoint, pictures, devices, sensor, opened, unlock, editor, points, centreOf, shaken, pixelsPerUnit, drag, near };
+module.exports = { openBar, clientPoint, pictures, devices, sensor, opened, unlock, editor, points, centreOf, shaken, pixelsPerUnit, drag, near };

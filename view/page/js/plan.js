@@ -123,9 +123,13 @@
     root.showSelection();
   }
 
+  // The edit lock pins the tool bar open while it is unlocked (the bar's own tab and pin rules are
+  // the interface's); locked again, the bar closes unless the pointer rests on it.
   function pinPanel(pinned) {
+    var panel = byId('panel');
     byId('pin-btn').checked = pinned;
-    document.body.classList.toggle('pinned', pinned);
+    panel.classList.toggle('open', pinned || panel.matches(':hover'));
+    document.body.classList.toggle('panel-pinned', pinned);
     byId('devices-list').disabled = !pinned && byId('unlock-btn').checked;
   }
 
@@ -188,11 +192,6 @@
       pending = null;
       password.value = '';
       password.classList.remove('open');
-    });
-    byId('pin-btn').addEventListener('change', function () {
-      var open = document.body.classList.contains('panel-open') || byId('panel').matches(':hover');
-      if (!open) byId('pin-btn').checked = false;
-      pinPanel(byId('pin-btn').checked);
     });
   }
 
