@@ -763,4 +763,15 @@ void SaveMarkEdit(kavox::config::ObjectTreeModel& tree, kavox::tables::TDarvoSys
     sd->MarkTolerance = (tolerance[0] * 60 + tolerance[1]) / 1440.0;
 }
 
+std::vector<std::string> BlocksBeyondFrame(const kavox::tables::TDarvoSys& d) {
+    std::vector<std::string> warnings;
+    for (std::size_t c = 0; c < d.Kanal.size(); ++c)
+        for (std::size_t b = kUlmen1FrameBlocks; b < d.Kanal[c].Bl.size(); ++b)
+            if (d.Kanal[c].Bl[b].Present)
+                warnings.push_back("Ulmen channel " + std::to_string(c + 1) + ", block " + std::to_string(b + 1) +
+                                   ": the controller's frame carries blocks 1 to " + std::to_string(kUlmen1FrameBlocks) +
+                                   " only; this block is not polled");
+    return warnings;
+}
+
 }  // namespace kavox::blocks

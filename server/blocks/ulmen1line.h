@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kavox::blocks {
 
@@ -149,5 +150,10 @@ private:
     Ulmen1Settings s_;
     bool dkRun_ = false;
 };
+
+// The warnings of the start about configured blocks the version-1 frame does not carry (numbers
+// above kUlmen1FrameBlocks): "Ulmen channel C, block B: the controller's frame carries blocks 1 to
+// 15 only; this block is not polled", one per present block, channels and blocks counted from 1.
+std::vector<std::string> BlocksBeyondFrame(const kavox::tables::TDarvoSys& d);
 
 }  // namespace kavox::blocks

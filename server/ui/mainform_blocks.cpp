@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kavox::server {
 
@@ -205,6 +206,8 @@ void TMainForm::CreateBlockLine() {
     settings.opN2 = startup_.OperatorN2;
     Ulmen1 = std::make_unique<kavox::blocks::Ulmen1Line>(*Tables->DarvoSys, ports_.UlmenCom, Tree, *BlockEvents,
                                                          *BlockHost, std::move(settings));
+    for (const std::string& w : kavox::blocks::BlocksBeyondFrame(*Tables->DarvoSys))
+        std::fprintf(stderr, "wardcore: %s\n", w.c_str());
     // Menu "Ulmen": the remote test of one channel (enabled when the channel is present) or of all
     // channels one after another (enabled when all four are).
     auto* menu = menuBar()->addMenu(QStringLiteral("Ulmen"));

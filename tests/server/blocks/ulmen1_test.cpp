@@ -610,3 +610,15 @@ TEST_F(Ulmen1, BarrierCommandTimesOutWithoutSelection) {
 }
 
 }  // namespace
+
+TEST(Ulmen1Start, BlocksBeyondTheFrameAreNamedAtStart) {
+    auto d = std::make_unique<kavox::tables::TDarvoSys>();
+    d->Kanal[0].Bl[14].Present = true;  // block 15: in the frame
+    d->Kanal[1].Bl[15].Present = true;  // block 16
+    d->Kanal[3].Bl[127].Present = true;
+    EXPECT_EQ(kavox::blocks::BlocksBeyondFrame(*d),
+              (std::vector<std::string>{
+                  "Ulmen channel 2, block 16: the controller's frame carries blocks 1 to 15 only; this block is not polled",
+                  "Ulmen channel 4, block 128: the controller's frame carries blocks 1 to 15 only; this block is not "
+                  "polled"}));
+}
