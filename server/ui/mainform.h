@@ -440,7 +440,6 @@ private:
     // ==== Ulmen block line, version 1: mainform_blocks.cpp ====================================
     // After the ports are open: the version-1 block line over this run's tables and port.
     void CreateBlockLine();
-    friend class BlockLineHost;
     std::unique_ptr<kavox::poll::PollEvents> BlockEvents;   // the recorder as the block line's journal
     std::unique_ptr<kavox::blocks::Ulmen1Host> BlockHost;   // pictures, state image, alarm, video link
     std::unique_ptr<kavox::blocks::Ulmen1Line> Ulmen1;      // null unless version 1 with its port open

@@ -3,8 +3,7 @@
 // journal and the video link.
 #include "server/ui/mainform.h"
 
-#include "common/areas/serverareas.h"
-#include "server/integration/videolink.h"
+#include "server/ui/blockformhost.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,44 +24,9 @@
 
 namespace kavox::server {
 
-class BlockLineHost : public kavox::blocks::Ulmen1Host {
+class BlockLineHost : public FormBlockHost<kavox::blocks::Ulmen1Host> {
 public:
-    explicit BlockLineHost(TMainForm& form) : f_(form) {}
-    void showPicture(int node, int picture) override { f_.PollConsoleView.showPicture(node, picture); }
-    void commandProgress(int value, bool visible) override {
-        if (visible) {
-            f_.ShowCommandGauge(value);
-        } else {
-            f_.SetGaugeProgress(value);
-            f_.HideCommandGauge();
-        }
-    }
-    int soundLevel() const override { return f_.UlmenSoundLevel; }
-    void raiseAlarm(int level) override {
-        f_.journal_.AlarmFlag = true;
-        clearImageResetFlag();
-        f_.UlmenSoundLevel = level;
-    }
-    void setSoundLevel(int level) override { f_.UlmenSoundLevel = level; }
-    void clearImageResetFlag() override {
-        if (f_.Areas.OprosMap) kavox::areas::setResetFlag(*f_.Areas.OprosMap, false);
-    }
-    void writeInputImage(int c, int b, int i, int value) override {
-        if (f_.Areas.OprosMap) kavox::areas::storeBlockInput(*f_.Areas.OprosMap, c, b, i, value);
-    }
-    void writeOutputImage(int c, int b, int k, int value) override {
-        if (f_.Areas.OprosMap) kavox::areas::storeBlockOutput(*f_.Areas.OprosMap, c, b, k, value);
-    }
-    void otherReaction(const kavox::tables::SCfgObj& child, kavox::poll::ReactionRun& run) override {
-        if (f_.LinePoll) f_.LinePoll->RunChildReaction(child, run);
-    }
-    int videoClients() const override { return f_.Server2 ? f_.Server2->connectionCount() : 0; }
-    void sendCameraGroup(const std::string& name, bool on) override {
-        if (f_.Server2) f_.Server2->sendCameraGroup(name, on);
-    }
-
-private:
-    TMainForm& f_;
+    using FormBlockHost::FormBlockHost;
 };
 
 namespace {

@@ -3,7 +3,7 @@
 // this file connects it to the tree, the state image, the journal and the status bar.
 #include "server/ui/mainform.h"
 
-#include "common/areas/serverareas.h"
+#include "server/ui/blockformhost.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -15,36 +15,6 @@ namespace {
 constexpr int kUlmenMTickMs = 50;
 
 }  // namespace
-
-// What both lines ask of the window: tree pictures, the alarm and its sound, the state image.
-template <class Base>
-class FormBlockHost : public Base {
-public:
-    explicit FormBlockHost(TMainForm& form) : f_(form) {}
-    void showPicture(int node, int picture) override { f_.PollConsoleView.showPicture(node, picture); }
-    int soundLevel() const override { return f_.UlmenSoundLevel; }
-    void raiseAlarm(int level) override {
-        f_.journal_.AlarmFlag = true;
-        clearImageResetFlag();
-        f_.UlmenSoundLevel = level;
-    }
-    void setSoundLevel(int level) override { f_.UlmenSoundLevel = level; }
-    void clearImageResetFlag() override {
-        if (f_.Areas.OprosMap) kavox::areas::setResetFlag(*f_.Areas.OprosMap, false);
-    }
-    void writeInputImage(int c, int b, int i, int value) override {
-        if (f_.Areas.OprosMap) kavox::areas::storeBlockInput(*f_.Areas.OprosMap, c, b, i, value);
-    }
-    void writeOutputImage(int c, int b, int k, int value) override {
-        if (f_.Areas.OprosMap) kavox::areas::storeBlockOutput(*f_.Areas.OprosMap, c, b, k, value);
-    }
-    void otherReaction(const kavox::tables::SCfgObj& child, kavox::poll::ReactionRun& run) override {
-        if (f_.LinePoll) f_.LinePoll->RunChildReaction(child, run);
-    }
-
-protected:
-    TMainForm& f_;
-};
 
 class Block2FormHost : public FormBlockHost<kavox::blocks::Ulmen2Host> {
 public:
