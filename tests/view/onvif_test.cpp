@@ -95,6 +95,21 @@ TEST(OnvifProtocol, AddressRewriteAndReplies) {
     EXPECT_THROW(DecodePtzStatus("<Envelope><Body/></Envelope>"), std::runtime_error);
     EXPECT_THROW(DecodePtzStatus("not xml"), std::runtime_error);
 
+    // The camera's clock: its UTC fields, each within its range; years beyond what nanoseconds
+    // since 1970 hold are refused, not overflowed.
+    auto timeReply = [](const char* h, const char* y, const char* mo, const char* d) {
+        return std::string("<Envelope><Body><GetSystemDateAndTimeResponse><SystemDateAndTime><UTCDateTime><Time><Hour>") +
+               h + "</Hour><Minute>20</Minute><Second>30</Second></Time><Date><Year>" + y + "</Year><Month>" + mo +
+               "</Month><Day>" + d + "</Day></Date></UTCDateTime></SystemDateAndTime></GetSystemDateAndTimeResponse>"
+               "</Body></Envelope>";
+    };
+    EXPECT_EQ(DecodeCameraTimeNs(timeReply("10", "2026", "12", "17")), 1797502830LL * 1000000000);
+    EXPECT_EQ(DecodeCameraTimeNs(timeReply("0", "1970", "1", "1")), 20LL * 60 * 1000000000 + 30LL * 1000000000);
+    for (const auto& bad : {timeReply("10", "1009", "12", "11"), timeReply("10", "2262", "1", "1"),
+                            timeReply("24", "2026", "1", "1"), timeReply("10", "2026", "13", "1"),
+                            timeReply("10", "-2147483648", "1", "1"), timeReply("10", "2026", "1", "0")})
+        EXPECT_THROW(DecodeCameraTimeNs(bad), std::runtime_error) << bad;
+
     struct Platform {
         const char* reply;
         float pan, tilt;

@@ -310,13 +310,20 @@ std::string GetStatusBody(const std::string& profile) {
 int64_t DecodeCameraTimeNs(const std::string& reply) {
     const Node root = parseXml(reply);
     const Node& u = root.at("Body/GetSystemDateAndTimeResponse/SystemDateAndTime/UTCDateTime");
+    // Each field within its calendar range, and the year within what nanoseconds since 1970 in 64
+    // bits can hold; a camera's clock outside them is an unusable reply, like a malformed one.
+    auto field = [&](const char* path, int low, int high) {
+        const int v = toInt(trimmed(u.at(path).text));
+        if (v < low || v > high) throw std::runtime_error(std::string("camera time out of range: ") + path);
+        return v;
+    };
     std::tm tm{};
-    tm.tm_hour = toInt(trimmed(u.at("Time/Hour").text));
-    tm.tm_min = toInt(trimmed(u.at("Time/Minute").text));
-    tm.tm_sec = toInt(trimmed(u.at("Time/Second").text));
-    tm.tm_year = toInt(trimmed(u.at("Date/Year").text)) - 1900;
-    tm.tm_mon = toInt(trimmed(u.at("Date/Month").text)) - 1;
-    tm.tm_mday = toInt(trimmed(u.at("Date/Day").text));
+    tm.tm_hour = field("Time/Hour", 0, 23);
+    tm.tm_min = field("Time/Minute", 0, 59);
+    tm.tm_sec = field("Time/Second", 0, 60);
+    tm.tm_year = field("Date/Year", 1678, 2261) - 1900;
+    tm.tm_mon = field("Date/Month", 1, 12) - 1;
+    tm.tm_mday = field("Date/Day", 1, 31);
     return static_cast<int64_t>(::timegm(&tm)) * 1000000000;
 }
 
