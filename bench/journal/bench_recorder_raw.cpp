@@ -10,6 +10,9 @@
 // rounds so both see the same server and disk; the ratio is the recorder's rate over the raw
 // rate (goal: at least 0.8).
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sched.h>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -65,22 +68,65 @@ int main() {
             if (!rawInsert(rawEvent, eventNo(rawEvent))) rc = 1;
             ++rawEvent;
         }
-        double recorderMs = 0, rawMs = 0;
-        for (int r = 0; r < kRounds; ++r) {
-            auto t0 = Clock::now();
-            for (int i = 0; i < kEventsPerRound; ++i) rec.AddEvent(eventNo(event++));
-            recorderMs += msSince(t0);
-            t0 = Clock::now();
-            for (int i = 0; i < kEventsPerRound; ++i, ++rawEvent)
-                if (!rawInsert(rawEvent, eventNo(rawEvent))) rc = 1;
-            rawMs += msSince(t0);
+        // Rounds of each, alternating, timed; returns the recorder's rate over the raw rate.
+        auto measure = [&](const char* how) {
+            double recorderMs = 0, rawMs = 0;
+            for (int r = 0; r < kRounds; ++r) {
+                auto t0 = Clock::now();
+                for (int i = 0; i < kEventsPerRound; ++i) rec.AddEvent(eventNo(event++));
+                recorderMs += msSince(t0);
+                t0 = Clock::now();
+                for (int i = 0; i < kEventsPerRound; ++i, ++rawEvent)
+                    if (!rawInsert(rawEvent, eventNo(rawEvent))) rc = 1;
+                rawMs += msSince(t0);
+            }
+            const int n = kRounds * kEventsPerRound;
+            std::printf("recorder/raw (%s): %d events through AddEvent (local row + counters + MySQL row + packet "
+                        "block): %.1f ms (%.4f ms/event)\n", how, n, recorderMs, recorderMs / n);
+            std::printf("recorder/raw (%s): %d raw single-row INSERTs of the same row: %.1f ms (%.4f ms/row)\n", how,
+                        n, rawMs, rawMs / n);
+            std::printf("recorder/raw (%s): recorder rate / raw rate = %.2f (goal: at least 0.8)\n", how,
+                        rawMs / recorderMs);
+        };
+        measure("scheduler's placement");
+
+        // The recorder sends the MySQL row and writes the local row while the server stores it. A
+        // socket wake-up asks the kernel to run the server's thread on the sender's CPU, and where
+        // the kernel sees no cache shared between CPUs (virtual machines that report none) it
+        // keeps it there, so the server waits for the recorder to block and nothing overlaps.
+        // The second measurement gives the server CPUs of its own, as a host that reports its
+        // caches does by itself.
+        const char* serverPid = std::getenv("KAVOX_TEST_MYSQL_PID");
+        const int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+        if (serverPid && *serverPid && cpus >= 4) {
+            cpu_set_t low, high, all;
+            CPU_ZERO(&low);
+            CPU_ZERO(&high);
+            CPU_ZERO(&all);
+            for (int c = 0; c < cpus; ++c) {
+                CPU_SET(c, c < cpus / 2 ? &low : &high);
+                CPU_SET(c, &all);
+            }
+            cpu_set_t own;
+            sched_getaffinity(0, sizeof own, &own);
+            auto placeServer = [&](const cpu_set_t& set) {
+                bool placed = false;
+                std::error_code ec;
+                for (const auto& task : std::filesystem::directory_iterator(
+                         std::filesystem::path("/proc") / serverPid / "task", ec)) {
+                    const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
+                    if (tid > 0 && sched_setaffinity(tid, sizeof set, &set) == 0) placed = true;
+                }
+                return placed;
+            };
+            if (placeServer(high) && sched_setaffinity(0, sizeof low, &low) == 0) {
+                measure("server on CPUs of its own");
+                sched_setaffinity(0, sizeof own, &own);
+            } else {
+                std::printf("recorder/raw: the server's threads could not be placed; second measurement left out\n");
+            }
+            placeServer(all);
         }
-        const int n = kRounds * kEventsPerRound;
-        std::printf("recorder/raw: %d events through AddEvent (local row + counters + MySQL row + packet block): "
-                    "%.1f ms (%.4f ms/event)\n", n, recorderMs, recorderMs / n);
-        std::printf("recorder/raw: %d raw single-row INSERTs of the same row: %.1f ms (%.4f ms/row)\n", n, rawMs,
-                    rawMs / n);
-        std::printf("recorder/raw: recorder rate / raw rate = %.2f (goal: at least 0.8)\n", rawMs / recorderMs);
         if (settings.MySqlUse != 1 || rec.NextEventNum != event + 1) {
             std::printf("recorder/raw: the recorder's MySQL writes failed\n");
             rc = 1;

@@ -320,16 +320,32 @@ int CSerial::ReadReply(int addr, TKavoReply& out) {
     out.fill(0);
     if (!IsOpen()) return 0;
     uint8_t buf[kReadBlockBytes];
-    // A flooded queue: whole blocks of 1000 bytes are thrown away before the rest is examined.
-    int waiting = InQueue();
-    for (; waiting >= kReadBlockBytes; waiting = InQueue()) {
-        rx_.clear();
-        for (int k = waiting / kReadBlockBytes; k > 0; --k)
-            if (Read(buf, kReadBlockBytes) == 0) break;
-    }
-    if (waiting == 0) return kReplyNone;
-    const int n = Read(buf, KavoReplyReceiver::kReadChunkBytes);
+    // The usual case reads what has arrived straight away: a read that leaves the chunk short
+    // saw the whole queue, so no question for the count is needed first.
+    int n = Read(buf, KavoReplyReceiver::kReadChunkBytes);
     if (n <= 0) return kReplyNone;
+    if (n == static_cast<int>(KavoReplyReceiver::kReadChunkBytes)) {
+        // A full chunk: more may wait. A flooded queue (1000 bytes or more) loses whole blocks
+        // of 1000 from its front before the rest is examined; the chunk just read is the
+        // front of the first block.
+        int waiting = InQueue();
+        if (waiting > 0) {
+            rx_.clear();
+            int drop = (n + waiting) / kReadBlockBytes * kReadBlockBytes - n;
+            while (drop > 0) {
+                const int got = Read(buf, std::min(drop, kReadBlockBytes));
+                if (got <= 0) break;
+                drop -= got;
+            }
+            for (waiting = InQueue(); waiting >= kReadBlockBytes; waiting = InQueue()) {
+                for (int k = waiting / kReadBlockBytes; k > 0; --k)
+                    if (Read(buf, kReadBlockBytes) == 0) break;
+            }
+            if (waiting == 0) return kReplyNone;
+            n = Read(buf, KavoReplyReceiver::kReadChunkBytes);
+            if (n <= 0) return kReplyNone;
+        }
+    }
     rx_.append({buf, static_cast<size_t>(n)});
     return rx_.take(addr, out);
 }

@@ -253,19 +253,33 @@ TEST_F(SerialPty, MisbehavingDevices) {
     }
 }
 
-// More than 999 waiting bytes: whole blocks of 1000 are thrown away, the rest is examined.
+// More than 999 waiting bytes: whole blocks of 1000 are thrown away, the rest is examined. The
+// reply is the queue's last bytes, after noise.
 TEST_F(SerialPty, FloodedQueueKeepsOnlyTheLastBlock) {
-    kavox::serial::CSerial port;
-    ASSERT_EQ(port.Open(kPort, 9600), 1);
-    DeviceScript s = sensor();
-    s.noise.assign(2500 - kSensorReply.size(), 0x00);
-    line_->setDevice(5, s);
-    ASSERT_TRUE(port.SendPoll(5, false));
-    ASSERT_TRUE(waitQueue(port, 2500));
-    kavox::serial::TKavoReply out;
-    ASSERT_EQ(port.ReadReply(5, out), kReplyOk);
-    EXPECT_EQ(frameOf(out), kSensorReply);
-    EXPECT_EQ(port.InQueue(), 0);
+    const struct {
+        int queued;
+        int want;
+    } cases[] = {
+        {999, kReplyOk},     // one chunk, not a flood
+        {1000, kReplyNone},  // one whole block: the reply goes with it
+        {1001, kReplyNoStart},  // the reply's last byte alone is left
+        {1999, kReplyOk},    // one block thrown, 999 left
+        {2500, kReplyOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queued);
+        kavox::serial::CSerial port;
+        ASSERT_EQ(port.Open(kPort, 9600), 1);
+        DeviceScript s = sensor();
+        s.noise.assign(static_cast<size_t>(c.queued) - kSensorReply.size(), 0x00);
+        line_->setDevice(5, s);
+        ASSERT_TRUE(port.SendPoll(5, false));
+        ASSERT_TRUE(waitQueue(port, c.queued));
+        kavox::serial::TKavoReply out;
+        EXPECT_EQ(port.ReadReply(5, out), c.want);
+        if (c.want == kReplyOk) EXPECT_EQ(frameOf(out), kSensorReply);
+        EXPECT_EQ(port.InQueue(), 0);
+    }
 }
 
 // A line handler that records everything and answers every byte run with fixed bytes.
