@@ -6,6 +6,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const rig = require('./support/rig');
+const { identity, drawingFile, splitSite, addSector } = require('./support/plans');
 const { eventsAndStates } = require('./support/packets');
 const { sensor, devices, opened: openedOn, unlock, shaken, pictures } = require('./support/editor');
 
@@ -13,9 +14,6 @@ const suite = rig.pageSuite(test, pictures);
 const opened = (settings, files, tree) => openedOn(suite, settings, files, tree);
 const library = fs.readFileSync(path.join(rig.pageSource, 'data', 'icons.dat'), 'utf8');
 const artefacts = path.join(process.env.KAVOX_BUILD_DIR || path.join(__dirname, '..', '..', 'build'), 'page-artefacts');
-const identity = 'transform="translate(0 0) scale(1 1) rotate(0)"';
-const drawingFile = (shapes) => '<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 800 600"><defs/>' +
-  shapes.join('') + '</svg>';
 const camera = { id: 8, level: 1, type: 200, ip: '10.0.0.7', name: 'Коммутатор' };
 
 // What the page shows of every shape: handle, membership, classes and tool tip.
@@ -249,9 +247,7 @@ test('clearing a view removes its shapes for good, in security also sectors and 
     `<polygon handle="${sensor(1)}" ${identity} points="60,40 220,40 220,140 60,140"/>`,
     `<ellipse handle="d200-10-0-0-7" ${identity} cx="420" cy="100" rx="60" ry="40"/>`,
     `<polygon handle="d3-9-9-8" ${identity} points="300,300 360,300 360,360"/>`,
-    `<polyline handle="d27-1-2-0" ${identity} points="100,450 400,450" data-membership="ruler"/>`,
-    `<polyline handle="d28-1-2-1" data-ruler="d27-1-2-0" data-start="0" data-length="10" ${identity} points="100,450 250,450"/>`,
-    `<polyline handle="d28-1-2-2" data-ruler="d27-1-2-0" data-start="10" data-length="10" ${identity} points="250,450 400,450"/>`,
+    ...splitSite,
   ]);
   const all = [sensor(1), 'd200-10-0-0-7', 'd3-9-9-8', 'd27-1-2-0', 'd28-1-2-1', 'd28-1-2-2'];
   const sector = 'd24-10-0-0-9';
@@ -269,13 +265,7 @@ test('clearing a view removes its shapes for good, in security also sectors and 
     try {
       const page = view.page;
       await page.click('.message-box-copy .ok'); // mark the lost shape
-      await page.evaluate((h) => {
-        const s = document.createElementNS('http://www.w3.org/2000/svg', 'polyline');
-        s.setAttribute('handle', h);
-        s.setAttribute('data-membership', 'sectors');
-        s.setAttribute('points', '500,500 560,470 560,530');
-        document.getElementById('fgImage').appendChild(s);
-      }, sector);
+      await addSector(page, sector, '500,500 560,470 560,530');
       await page.selectOption('#view-mode', mode);
       await unlock(view);
       await page.evaluate((h) => { drawing.rect(h); drawing.shapeMembership(h, 'security'); }, sensor(2));

@@ -6,14 +6,12 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const rig = require('./support/rig');
+const { identity, drawingFile, splitSite, addSector } = require('./support/plans');
 const { sensor, opened: openedOn, clientPoint, near, centreOf, pictures } = require('./support/editor');
 
 const suite = rig.pageSuite(test, pictures);
 const opened = (settings, files, tree) => openedOn(suite, settings, files, tree);
 const library = fs.readFileSync(path.join(rig.pageSource, 'data', 'icons.dat'), 'utf8');
-const identity = 'transform="translate(0 0) scale(1 1) rotate(0)"';
-const drawingFile = (shapes) => '<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 800 600"><defs/>' +
-  shapes.join('') + '</svg>';
 
 // One Ctrl + wheel step at a client point; the zoom in percent after it.
 async function wheelAt(page, x, y, deltaY) {
@@ -184,9 +182,7 @@ test('stroke rules: shapes, lines, hovered lines, site segments and text outline
     `<polygon handle="${sensor(1)}" ${identity} points="60,40 220,40 220,140 60,140"/>`,
     `<ellipse handle="${sensor(2)}" ${identity} cx="420" cy="100" rx="60" ry="40"/>`,
     `<polyline handle="${sensor(3)}" ${identity} points="100,250 400,250"/>`,
-    `<polyline handle="d27-1-2-0" ${identity} points="100,450 400,450" data-membership="ruler"/>`,
-    `<polyline handle="d28-1-2-1" data-ruler="d27-1-2-0" data-start="0" data-length="10" ${identity} points="100,450 250,450"/>`,
-    `<polyline handle="d28-1-2-2" data-ruler="d27-1-2-0" data-start="10" data-length="10" ${identity} points="250,450 400,450"/>`,
+    ...splitSite,
     `<text handle="${sensor(1)}" ${identity} x="60" y="180" style="font-size: 14pt">Датчик 1</text>`,
   ]);
   const sector = 'polyline[data-membership="sectors"]';
@@ -207,13 +203,7 @@ test('stroke rules: shapes, lines, hovered lines, site segments and text outline
     const view = await opened(settings, { 'areas.ulmen.dat': stored, 'asset:html/data/icons.dat': library });
     try {
       const page = view.page;
-      await page.evaluate(() => {
-        const s = document.createElementNS('http://www.w3.org/2000/svg', 'polyline');
-        s.setAttribute('handle', 'd24-10-0-0-9');
-        s.setAttribute('data-membership', 'sectors');
-        s.setAttribute('points', '600,520 700,520');
-        document.getElementById('fgImage').appendChild(s);
-      });
+      await addSector(page, 'd24-10-0-0-9', '600,520 700,520');
       const width = (selector) => page.evaluate((s) => getComputedStyle(document.querySelector('#fgImage > ' + s)).strokeWidth, selector);
       for (const [selector, at, resting, hovered] of shapes(settings.shapeStroke, settings.lineStroke)) {
         await page.mouse.move(1200, 20);
