@@ -561,10 +561,15 @@
           if (!e.getAttribute('data-membership')) e.setAttribute('data-membership', membership);
         });
       },
+      // Without a handle: the masks of all handles at once (one pass for a whole device list).
       typeOf: function (handle) {
-        return shapesOf(handle).reduce(function (mask, e) {
-          return mask | (e.tagName === 'use' ? 2 : e.tagName === 'text' ? 4 : 1);
-        }, 0);
+        var masks = Object.create(null); // handles come from the file: no inherited names
+        shapes().forEach(function (e) {
+          var h = handleOf(e);
+          if (handle !== undefined && h !== String(handle)) return;
+          masks[h] = (masks[h] || 0) | (e.tagName === 'use' ? 2 : e.tagName === 'text' ? 4 : 1);
+        });
+        return handle === undefined ? masks : masks[String(handle)] || 0;
       },
       listShapes: function () {
         return shapes().map(handleOf).filter(function (h) { return h && h !== 'garbage'; });

@@ -789,10 +789,15 @@
   // line; 2 icon; 4 text).
   var shapeMarks = ['', '⚪', '✩', '✪', 'T', '⚪T', '✩T', '✪T'];
 
+  // The shape kinds of every handle on the plan.
+  function shapeKinds() {
+    return window.drawing && window.drawing.typeOf ? window.drawing.typeOf() : {};
+  }
+
   // An entry's label: its level's indent, "+" before a group, the title, and the marks of the
-  // device's shapes when it has any.
-  function entryLabel(d) {
-    var mask = window.drawing && window.drawing.typeOf ? window.drawing.typeOf(d.handle) : 0;
+  // device's shapes when it has any (kinds: the masks of shapeKinds).
+  function entryLabel(d, kinds) {
+    var mask = hasOwn(kinds, d.handle) ? kinds[d.handle] : 0;
     return '\u00a0\u00a0\u00a0'.repeat(d.level) + (d.type === 0 ? '+' : '') + d.title +
       (mask ? ' | ' + shapeMarks[mask] : '');
   }
@@ -800,6 +805,7 @@
   function fillDeviceList(view) {
     var list = byId('devices-list');
     var selected = list.value;
+    var kinds = shapeKinds();
     list.textContent = '';
     orderedKeys().forEach(function (key) {
       var d = deviceMap[key];
@@ -811,7 +817,7 @@
       }
       var option = document.createElement('option');
       option.value = key;
-      option.textContent = entryLabel(d);
+      option.textContent = entryLabel(d, kinds);
       option.title = model.deviceAddress(d);
       if (d.type === 0) {
         option.className = 'group';
@@ -842,7 +848,7 @@
     }
     var before = list.value;
     var entry = listEntry(key);
-    if (entry) entry.textContent = entryLabel(deviceMap[key]);
+    if (entry) entry.textContent = entryLabel(deviceMap[key], shapeKinds());
     restyleDevice(key);
     if (entry) list.value = key;
     byId('config-menu').querySelector('[data-action="site"]').classList.toggle('hidden', deviceMap[key].role !== 'site');
