@@ -14,6 +14,7 @@
     var layer = container.querySelector('#fgImage');
     var frame = container.querySelector('#frame');
     var sites = root.siteRulers(layer);
+    var sectors = root.camSectors(layer);
     var state = {
       readOnly: true,
       selected: null,
@@ -168,6 +169,7 @@
         if (ruler) e = ruler;
       }
       state.selected = e;
+      if (e.tagName === 'use') sectors.drawSector(handleOf(e));
       if (state.readOnly) {
         if (!quiet) shake(e);
         return e;
@@ -176,6 +178,7 @@
       if (layer.lastElementChild !== e && sites.segments(e).indexOf(layer.lastElementChild) < 0) {
         if (e.tagName === 'use') {
           e = copyToTop(e);
+          sectors.drawSector(handleOf(e));
         } else {
           layer.appendChild(e);
           sites.bubble(e);
@@ -228,6 +231,7 @@
     function remove(e) {
       if (isLine(e)) sites.deleteSite(e, true);
       if (e.parentNode) e.parentNode.removeChild(e);
+      if (e.tagName === 'use') sectors.deleteSector(handleOf(e));
     }
 
     function deleteShape() {
@@ -239,6 +243,7 @@
       log('delete', e);
       e.setAttribute('handle', 'garbage');
       e.setAttribute('class', 'garbage');
+      if (e.tagName === 'use') sectors.deleteSector(handle);
       clearSelection();
       var next = shapesOf(handle)[0];
       if (next) selectShape(next, true);
@@ -310,7 +315,13 @@
       state.drag = null;
       state.transformation.flatten();
       if (isLine(state.selected)) sites.flattenTransform(state.selected);
+      followIcon(state.selected);
       placeFrame();
+    }
+
+    // A moved camera icon takes its sector along.
+    function followIcon(e) {
+      if (e && e.tagName === 'use') sectors.drawSector(handleOf(e));
     }
 
     frame.addEventListener('mousedown', function (ev) {
@@ -380,6 +391,7 @@
       if (isLine(state.selected)) sites.transformSite(state.selected);
       state.transformation.flatten();
       if (isLine(state.selected)) sites.flattenTransform(state.selected);
+      followIcon(state.selected);
       placeFrame();
       return true;
     }
@@ -405,10 +417,13 @@
       var plain = cls.replace(/\d+$/, '');
       list.forEach(function (e) {
         if (e.tagName === 'use') {
-          var full = iconVariant(e, cls);
-          var href = full && document.getElementById(full.slice(1)) ? full : iconVariant(e, plain);
-          // A new picture under the pointer goes onto a copy on top.
-          if (href && href !== e.getAttribute('href') && e === hovered) e = copyToTop(e);
+          var type = /^#(t\d+)-/.exec(e.getAttribute('href') || '');
+          var href = type ? iconVariant(e, root.iconVariant((iconCatalog || {})[type[1]], cls)) : null;
+          // A new picture under the pointer goes onto a copy on top, its camera sector below it.
+          if (href && href !== e.getAttribute('href') && e === hovered) {
+            e = copyToTop(e);
+            sectors.drawSector(handleOf(e));
+          }
           if (href) e.setAttribute('href', href);
         }
         var names = ['s-' + plain];
@@ -436,7 +451,9 @@
     }
 
     function filterShapes(handle) {
+      sectors.filterSectors(handle);
       shapes().forEach(function (e) {
+        if (e.getAttribute('data-membership') === 'sectors') return;
         var h = handleOf(e);
         e.classList.remove('s-flash');
         var hide = handle !== null && handle !== undefined && h !== String(handle) && h !== 'garbage';
@@ -542,6 +559,7 @@
         if (flag === undefined) return state.readOnly;
         stopDraw();
         state.readOnly = !!flag;
+        sectors.readOnly(state.readOnly);
         if (state.readOnly) {
           clearSelection();
         } else if (state.selected) {
@@ -600,6 +618,8 @@
         return done;
       },
       sites: sites,
+      sectors: sectors,
+      drawSector: function (handle, pan, tilt, zoom) { return sectors.drawSector(handle, pan, tilt, zoom); },
       hovered: function () { return hovered; },
       // The hooks the device model calls.
       restyle: function (handle, cls, typeClass, effect) { return styleShape(handle, [cls, typeClass], effect, root.iconCatalog); },

@@ -16,7 +16,8 @@
     t33: 'IP-тепловизор стационарный', t34: 'Камера «Lomar-М»'
   };
 
-  // Recommended icon numbers by the device's option, else by its object type.
+  // Recommended icon numbers by the device's option, else by its object type; the types listed
+  // with none get only the grey pictures.
   var iconChoices = {
     lock: [12], com: [19], 1: [5], 99: [5],
     2: [18, 7, 8, 9, 10, 11, 13, 14, 17, 27, 28, 5, 1, 2, 29, 3, 4, 6],
@@ -25,9 +26,25 @@
   };
   [3, 11, 33].forEach(function (t) { iconChoices[t] = iconChoices[2]; });
   [12, 43].forEach(function (t) { iconChoices[t] = iconChoices[4]; });
+  [7, 14, 15, 17, 21, 28].forEach(function (t) { iconChoices[t] = []; });
 
   function recommendedIcons(device) {
     return (device.option && iconChoices[device.option]) || iconChoices[device.type] || [];
+  }
+
+  // The picture variant of an icon type (its catalogue entry: variant -> picture) for a shape
+  // class, which is the display class followed by the device's lock state (as "error111"): that
+  // variant when the type has it, else the display class alone. A type without the plain class
+  // (an output in class error before it reported on or off) shows the first of its variants of
+  // that class (for t25: error100, the fault of an output that is off).
+  function iconVariant(entry, shapeClass) {
+    var full = String(shapeClass || 'na');
+    var plain = full.replace(/\d+$/, '');
+    if (!entry) return plain;
+    if (Object.prototype.hasOwnProperty.call(entry, full)) return full;
+    if (Object.prototype.hasOwnProperty.call(entry, plain)) return plain;
+    var same = Object.keys(entry).filter(function (v) { return v.replace(/\d+$/, '') === plain; });
+    return same.length ? same[0] : plain;
   }
 
   // type ("t12") -> variant -> picture address, from the pictures in the drawing's defs.
@@ -64,6 +81,7 @@
   root.iconTitles = iconTitles;
   root.iconChoices = iconChoices;
   root.recommendedIcons = recommendedIcons;
+  root.iconVariant = iconVariant;
   root.buildIconCatalog = buildIconCatalog;
   root.iconDialog = iconDialog;
 })(window);

@@ -585,6 +585,7 @@
       });
       if (interfaceReady) switchViewMode();
       if (window.markPlanShapes) window.markPlanShapes();
+      window.networkDevices.startMonitors();
       applyStates(doc, false);
       resetAlarms('security');
       window.reRequestTimeout = setTimeout(unknownStateCheck, 10000);
@@ -973,6 +974,7 @@
   window.sendServerCommand = sendServerCommand;
   window.foldPopups = foldPopups;
   window.shownState = shownState;
+  window.localDateTime = localDateTime;
 
   window.handlers = {
     start: start,
@@ -986,8 +988,8 @@
       else if (type === 'EventsAndStates') applyStates(doc, true);
       else console.warn('Unknown XML type');
     },
-    ipEvent: function () {},
-    ptzEvent: function () {},
+    ipEvent: function (ip, online) { window.networkDevices.ipEvent(ip, online); },
+    ptzEvent: function (ip, pan, tilt, zoom, status) { window.networkDevices.ptzEvent(ip, pan, tilt, zoom, status); },
     unload: function () {
       saveSettings();
       if (window.saveDrawing) window.saveDrawing();
