@@ -6,11 +6,15 @@ function escape(text) {
   return String(text).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }
 
-// A device line of the tree: {id, level, type, num: [n1, n2, n3], name, dk, option, ip, state, stateName}.
+// A device line of the tree: {id, level, type, num: [n1, n2, n3], name, dk, option, ip, ip2, login,
+// password, state, stateName}.
 function deviceBlock(d) {
   const num = d.num || [0, 0, 0];
   let line = `<device id="${d.id}" level="${d.level}" type="${d.type}" num1="${num[0]}" num2="${num[1]}" num3="${num[2]}" name="${escape(d.name)}"`;
-  if (d.ip) line += ` ip="${escape(d.ip)}"`;
+  if (d.ip) {
+    line += ` ip="${escape(d.ip)}"`;
+    for (const k of ['ip2', 'login', 'password']) if (d[k] !== undefined) line += ` ${k}="${escape(d[k])}"`;
+  }
   else line += ` lat="0.000000" lon="0.000000" description="" dk="${d.dk ? 1 : 0}" option="${d.option || 0}"`;
   line += '>';
   const state = d.state === undefined ? 1 : d.state;
