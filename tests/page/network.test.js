@@ -276,18 +276,31 @@ async function menuItem(view, handle, caption) {
   await view.page.click(`#context-menu li:has-text("${caption}")`);
 }
 
-test('IP statistics: groups, rows of the chosen group, the sort cycle, refresh every 5 s, closing', async () => {
+// A network dialog opened from the router's context menu over the canned figures, with the page's
+// clock moved only by the test.
+async function dialogOpened(records, caption) {
   const view = await opened({});
+  await view.page.clock.install();
+  await rig.pauseClock(view);
+  await cannedStats(view, records);
+  await menuItem(view, router, caption);
+  return view;
+}
+
+// No more reads of the figures once the dialog is closed.
+async function refreshStopped(view, reads) {
+  await view.page.clock.runFor(15000);
+  assert.strictEqual((await view.calls('ipStats')).length, reads);
+}
+
+test('IP statistics: groups, rows of the chosen group, the sort cycle, refresh every 5 s, closing', async () => {
+  const view = await dialogOpened([
+    { ip: '10.0.0.2', ok: 40, fail: 10, lastCheck: 1, online: true, seq: 3 },
+    { ip: '10.0.0.10', ok: 5, fail: 0, lastCheck: 1, online: false, seq: 1 },
+    { ip: '10.0.0.3', ok: 100, fail: 1, lastCheck: 1, online: true, seq: 9 },
+  ], 'Статистика сети');
   try {
     const page = view.page;
-    await page.clock.install();
-    await rig.pauseClock(view);
-    await cannedStats(view, [
-      { ip: '10.0.0.2', ok: 40, fail: 10, lastCheck: 1, online: true, seq: 3 },
-      { ip: '10.0.0.10', ok: 5, fail: 0, lastCheck: 1, online: false, seq: 1 },
-      { ip: '10.0.0.3', ok: 100, fail: 1, lastCheck: 1, online: true, seq: 9 },
-    ]);
-    await menuItem(view, router, 'Статистика сети');
     assert.strictEqual(await page.textContent('#ipmon-dialog .caption'), 'Статистика IP');
     const groups = await page.$$eval('#ipmon-dialog th select option', (os) => os.map((o) => [o.value, o.textContent]));
     const nb = '\u00a0';
@@ -341,8 +354,7 @@ test('IP statistics: groups, rows of the chosen group, the sort cycle, refresh e
     await page.keyboard.press('Enter');
     assert.strictEqual(await page.$('#ipmon-dialog'), null);
     const reads = (await view.calls('ipStats')).length;
-    await page.clock.runFor(15000);
-    assert.strictEqual((await view.calls('ipStats')).length, reads);
+    await refreshStopped(view, reads);
     // Esc, "ОК" and a click beside it close it too.
     for (const close of [() => page.keyboard.press('Escape'), () => page.click('#ipmon-dialog .ok'), () => page.mouse.click(5, 400)]) {
       await page.evaluate(() => showNetworkStatistics());
@@ -350,25 +362,20 @@ test('IP statistics: groups, rows of the chosen group, the sort cycle, refresh e
       await close();
       assert.strictEqual(await page.$('#ipmon-dialog'), null);
     }
-    await page.clock.runFor(15000);
-    assert.strictEqual((await view.calls('ipStats')).length, reads + 3);
+    await refreshStopped(view, reads + 3);
   } finally {
     await view.close();
   }
 });
 
 test('network structure: groups with their devices, dots and loss tool tips, refresh every 5 s', async () => {
-  const view = await opened({});
+  const view = await dialogOpened([
+    { ip: '10.0.0.2', ok: 40, fail: 10, lastCheck: 1, online: true, seq: 3 },
+    { ip: '10.0.0.10', ok: 0, fail: 0, lastCheck: 0, online: false, seq: 0 },
+    { ip: '10.0.0.3', ok: 100, fail: 1, lastCheck: 1, online: true, seq: 9 },
+  ], 'Структура сети');
   try {
     const page = view.page;
-    await page.clock.install();
-    await rig.pauseClock(view);
-    await cannedStats(view, [
-      { ip: '10.0.0.2', ok: 40, fail: 10, lastCheck: 1, online: true, seq: 3 },
-      { ip: '10.0.0.10', ok: 0, fail: 0, lastCheck: 0, online: false, seq: 0 },
-      { ip: '10.0.0.3', ok: 100, fail: 1, lastCheck: 1, online: true, seq: 9 },
-    ]);
-    await menuItem(view, router, 'Структура сети');
     assert.strictEqual(await page.textContent('#ipmon-diagram .caption'), 'Структура сети');
     const structure = () => page.evaluate(() => {
       const read = (ul) => Array.from(ul.children).map((li) => {
@@ -403,9 +410,7 @@ test('network structure: groups with their devices, dots and loss tool tips, ref
     assert.ok(flat.includes('["offline","Точка доступа","10.0.0.3 (нет данных)"]'), flat);
     await page.keyboard.press('Escape');
     assert.strictEqual(await page.$('#ipmon-diagram'), null);
-    const reads = (await view.calls('ipStats')).length;
-    await page.clock.runFor(15000);
-    assert.strictEqual((await view.calls('ipStats')).length, reads);
+    await refreshStopped(view, (await view.calls('ipStats')).length);
   } finally {
     await view.close();
   }

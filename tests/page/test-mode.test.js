@@ -21,6 +21,7 @@ test.before(async () => {
   fs.writeFileSync(path.join(folder.dir, 'xml', 'initial.ulmen.xml'), initialStatus([
     { id: 0, level: 0, type: 0, name: 'Комплекс' },
     { id: 20, level: 1, type: 3, num: [1, 1, 1], name: 'Датчик 20' },
+    { id: 21, level: 1, type: 200, ip: '10.1.1.1', name: 'Коммутатор' },
   ]));
   site = await rig.startPictureServer(folder.dir);
 });
@@ -60,6 +61,28 @@ test('test mode starts from the server, selects d20 and fakes states from the te
     await page.fill('#custom', 'x');
     await page.press('#custom', 'Enter');
     assert.deepStrictEqual(await page.evaluate(() => window.activeAlarms), {});
+  } finally {
+    await context.close();
+  }
+});
+
+test('test mode: the network dialogs show random figures for the configured addresses', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  try {
+    await page.goto(site.base + 'index.html');
+    await page.waitForFunction(() => window.deviceMap && window.deviceMap.d21, null, { timeout: 10000 });
+    await page.evaluate(() => showNetworkStatistics());
+    const row = await page.$$eval('#ipmon-dialog tbody tr', (trs) => trs.map((tr) => Array.from(tr.cells).map((c) => c.textContent)));
+    assert.strictEqual(row.length, 1);
+    assert.deepStrictEqual(row[0].slice(0, 2), ['Коммутатор', '10.1.1.1']);
+    assert.match(row[0].slice(2).join('|'), /^(Норма|Нет связи)\|\d+\|\d+$/);
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => showNetworkDiagram());
+    assert.match(await page.getAttribute('#ipmon-diagram li[data-key="d21"]', 'title'), /^10\.1\.1\.1 \((\d+% потерь|нет данных)\)$/);
+    assert.deepStrictEqual(errors, []);
   } finally {
     await context.close();
   }
