@@ -192,7 +192,8 @@ test('stroke rules: shapes, lines, hovered lines, site segments and text outline
     [`ellipse[handle="${sensor(2)}"]`, null, `${shape}px`, null],
     [`polyline[handle="${sensor(3)}"]`, [250, 250], `${line}px`, `${line + 1}px`],
     ['polyline[handle="d28-1-2-1"]', [175, 450], `${line + 2}px`, `${line + 4}px`],
-    [sector, [600, 520], `${line}px`, `${line}px`],
+    // A camera sector is 5 units wide whatever the line width, also when hovered.
+    [sector, [600, 520], '5px', '5px'],
   ];
   // Settings and the text outline they give: computed filter and dilation radius.
   const table = [
