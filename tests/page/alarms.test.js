@@ -248,3 +248,17 @@ test('the remote-test dialog offers what the tree has and sends the chosen test'
     await view.close();
   }
 });
+
+test('the local reset without a root device acknowledges every alarm and logs nothing', async () => {
+  const rootless = tree.filter((d) => d.id !== 0).map((d) => Object.assign({}, d, { level: 0 }));
+  const view = await rig.fedPage(suite, { noSound: false }, initialStatus(rootless));
+  try {
+    await view.msg(eventsAndStates([[1, 20, 'Тревога']]));
+    const before = (await view.logLines()).length;
+    await view.page.click('#reset-alarm-btn');
+    assert.deepStrictEqual([await view.alarms(), (await view.logLines()).length - before, await view.flagged()], [{}, 0, false]);
+    assert.deepStrictEqual(view.errors, []);
+  } finally {
+    await view.close();
+  }
+});
