@@ -82,7 +82,9 @@ test('the settings dialog refuses values out of bounds and a missing plan pictur
     await view.page.fill(field('contrast'), '5');
     await view.page.keyboard.press('Enter');
     assert.strictEqual(await view.page.textContent(box), 'Необходимо указать файл плана');
+    // Enter answers the message box only, not the dialog beneath it as well.
     await view.page.keyboard.press('Enter');
+    assert.strictEqual(await view.page.$$eval('.message-box-copy', (bs) => bs.length), 0);
     assert.strictEqual(await view.page.isVisible('#config-dialog'), true);
     assert.deepStrictEqual(await view.calls('saveFile'), []);
   } finally {
