@@ -180,15 +180,6 @@ std::optional<std::vector<LomarMtvDevice>> ReadLomarMtvDevices(const std::string
     return devices;
 }
 
-std::vector<std::string> LomarMtvDeviceItems(const std::vector<LomarMtvDevice>& devices) {
-    if (devices.empty() || devices.front().SerNum.empty()) return {"Не определено"};
-    std::vector<std::string> items;
-    for (std::size_t i = 0; i < devices.size(); ++i)
-        if (!devices[i].SerNum.empty())
-            items.push_back(std::to_string(i + 1) + "-" + devices[i].Name + "(" + devices[i].SerNum + ")");
-    return items;
-}
-
 int ChangeVideoMode(SetupDocument& doc, int entry, int edition, const std::string& folder,
                     std::vector<LomarMtvDevice>& devices, const SettingsTexts& t, SettingsMessage* msg) {
     int shown = entry;

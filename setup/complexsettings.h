@@ -78,9 +78,6 @@ UlmenView ChangeUlmenVersion(SetupDocument& doc, int entry, const UlmenLoaded& l
 // Reads lomarmtv_cfg.ini: sections DEVICE_0..DEVICE_3, each device with a serial number in the
 // next free entry. Nullopt when the file cannot be read.
 std::optional<std::vector<LomarMtvDevice>> ReadLomarMtvDevices(const std::string& path);
-// The camera device list of the parameter panel: "Не определено" when the first entry has no
-// serial number, else "%d-%s(%s)" per device.
-std::vector<std::string> LomarMtvDeviceItems(const std::vector<LomarMtvDevice>& devices);
 
 // The Lomar-M-TV mode list changed to entry. Reads the device file from folder (with '/') when
 // the mode needs it; a missing file gives InfoStr97 and the list back on entry 0 (the devices

@@ -1,20 +1,10 @@
 #include "setup/selection.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "common/formattext.h"
 
 namespace kavox::setup {
 
 namespace {
-
-std::string fmt(const char* f, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
 
 const char* s(const std::string& v) {
     return v.c_str();
@@ -22,8 +12,8 @@ const char* s(const std::string& v) {
 
 // "Кан:%d" or "Кан:%s::%d" of a line object, spliced into a format at the position of "Кан:%d".
 std::string withChannel(const ini::ObjectRecord& r, const std::string& before, const std::string& after) {
-    if (r.UdpUse) return before + fmt("Кан:%s::%d", s(r.UdpAddress), r.UdpPort) + after;
-    return before + fmt("Кан:%d", r.Num3) + after;
+    if (r.UdpUse) return before + FormatText("Кан:%s::%d", s(r.UdpAddress), r.UdpPort) + after;
+    return before + FormatText("Кан:%d", r.Num3) + after;
 }
 
 const char* kindText(int outType) {
@@ -39,134 +29,134 @@ ObjectDescription DescribeObject(const ini::ObjectRecord& r, int edition, const 
     const bool e2 = edition == kEditionLomarMUlmen;
     switch (r.Type) {
         case 0:
-            d.text = fmt("%s: \"%s\"", s(t.MsgStr26), s(r.Name));
+            d.text = FormatText("%s: \"%s\"", s(t.MsgStr26), s(r.Name));
             break;
         case 1: {
             static const char* kAdam[] = {"Kavo-Mirta", "Kavo-Mirta24", "Kavo-Mirta(Б)",
                                           "Kavo-Soren", "Hodan",        "Vilna-1л"};
             const char* k = r.AdamOff >= 0 && r.AdamOff <= 5 ? kAdam[r.AdamOff] : kAdam[0];
-            d.text = withChannel(r, fmt("%s:%d ", k, r.Num1), "");
+            d.text = withChannel(r, FormatText("%s:%d ", k, r.Num1), "");
             d.integration = true;
             break;
         }
         case 111:
-            d.text = withChannel(r, fmt("Kavo-Mirta-С:%d ", r.Num1), "");
+            d.text = withChannel(r, FormatText("Kavo-Mirta-С:%d ", r.Num1), "");
             d.integration = true;
             break;
         case 2:
-            d.text = withChannel(r, fmt("Концентратор:%d СД:%d ", r.Num1, r.Num2), "");
+            d.text = withChannel(r, FormatText("Концентратор:%d СД:%d ", r.Num1, r.Num2), "");
             d.integration = true;
             break;
         case 21:
-            d.text = withChannel(r, fmt("Hodan БО:%d СД:%d ", r.Num1, r.Num2), "");
+            d.text = withChannel(r, FormatText("Hodan БО:%d СД:%d ", r.Num1, r.Num2), "");
             d.integration = true;
             break;
         case 8:
-            d.text = withChannel(r, fmt("Fjorn, Vilna-2л:%d ", r.Num1), "");
+            d.text = withChannel(r, FormatText("Fjorn, Vilna-2л:%d ", r.Num1), "");
             d.integration = true;
             break;
         case 9:
-            d.text = withChannel(r, fmt("Gulen:%d ", r.Num1), "");
+            d.text = withChannel(r, FormatText("Gulen:%d ", r.Num1), "");
             d.integration = true;
             break;
         case 91:
-            d.text = withChannel(r, fmt("Pelta:%d ", r.Num1), "");
+            d.text = withChannel(r, FormatText("Pelta:%d ", r.Num1), "");
             d.integration = true;
             break;
         case 10:
-            d.text = withChannel(r, fmt("Brisa/Tavel:%d ЧЭ:%d ", r.Num1, r.Num2), "");
+            d.text = withChannel(r, FormatText("Brisa/Tavel:%d ЧЭ:%d ", r.Num1, r.Num2), "");
             d.integration = true;
             break;
         case 3:
             d.integration = true;
             if (e2) {
-                d.text = r.Num3 == 5 ? fmt("Кан:%d БЛ:%d Вскрытие", r.Num1, r.Num2)
-                                     : fmt("Кан:%d БЛ:%d СД:%d", r.Num1, r.Num2, r.Num3);
+                d.text = r.Num3 == 5 ? FormatText("Кан:%d БЛ:%d Вскрытие", r.Num1, r.Num2)
+                                     : FormatText("Кан:%d БЛ:%d СД:%d", r.Num1, r.Num2, r.Num3);
             } else if (r.Num3 >= 9) {
-                d.text = fmt("%s:%d %s:%d %s", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.InfoStr27));
+                d.text = FormatText("%s:%d %s:%d %s", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.InfoStr27));
             } else if (r.Tordal || r.ConnectBlock) {
-                d.text = fmt("%s:%d %s:%d %s:%d + %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr29),
+                d.text = FormatText("%s:%d %s:%d %s:%d + %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr29),
                              r.Num3, s(t.MsgStr30), r.Tordal ? r.Num3 : r.Num3 - 3);
             } else {
-                d.text = fmt("%s:%d %s:%d %s:%d %s", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr29),
+                d.text = FormatText("%s:%d %s:%d %s:%d %s", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr29),
                              r.Num3, kindText(r.OutType));
             }
             break;
         case 4:
             if (e2)
-                d.text = fmt("Кан:%d БЛ:%d ИУ:%d", r.Num1, r.Num2, r.Num3);
+                d.text = FormatText("Кан:%d БЛ:%d ИУ:%d", r.Num1, r.Num2, r.Num3);
             else if (r.Num3 <= 3)
-                d.text = fmt("%s:%d %s:%d %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr30), r.Num3);
+                d.text = FormatText("%s:%d %s:%d %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr30), r.Num3);
             else
                 d.text =
-                    fmt("%s:%d %s:%d %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr31), r.Num3 - 3);
+                    FormatText("%s:%d %s:%d %s:%d", s(t.MsgStr27), r.Num1, s(t.MsgStr28), r.Num2, s(t.MsgStr31), r.Num3 - 3);
             break;
         case 41:
-            d.text = fmt("%s:%d-%02d-%d", s(t.MsgStr33), r.Num1, r.Num2, r.Num3);
+            d.text = FormatText("%s:%d-%02d-%d", s(t.MsgStr33), r.Num1, r.Num2, r.Num3);
             break;
         case 42:
-            d.text = fmt("%s:\n%s -(%s)-%02d", s(t.MsgStr33), s(r.IconPath[1]), s(r.IconPath[0]), r.Num3);
+            d.text = FormatText("%s:\n%s -(%s)-%02d", s(t.MsgStr33), s(r.IconPath[1]), s(r.IconPath[0]), r.Num3);
             break;
         case 5:
-            d.text = fmt("%s:%d %s:%d", s(t.MsgStr34), r.Num1, s(t.MsgStr33), r.Num2 - 1);
+            d.text = FormatText("%s:%d %s:%d", s(t.MsgStr34), r.Num1, s(t.MsgStr33), r.Num2 - 1);
             break;
         case 51:
-            d.text = fmt("%s:%d %s:%d", s(t.MsgStr34), r.Num1, s(t.MsgStr33), r.Num2);
+            d.text = FormatText("%s:%d %s:%d", s(t.MsgStr34), r.Num1, s(t.MsgStr33), r.Num2);
             break;
         case 52:
-            d.text = fmt("%s:%d", s(t.MsgStr33), r.Num1);
+            d.text = FormatText("%s:%d", s(t.MsgStr33), r.Num1);
             break;
         case 6:
-            d.text = fmt("ТВC-камера:%03d", r.Num1);
+            d.text = FormatText("ТВC-камера:%03d", r.Num1);
             break;
         case 7:
-            d.text = fmt("Адам-406x/4168:%03d-%d", r.Num1, r.Num2);
+            d.text = FormatText("Адам-406x/4168:%03d-%d", r.Num1, r.Num2);
             break;
         case 71:
-            d.text = fmt("Инф.табло: Кан:%d %s", tabloPort, s(r.Name));
+            d.text = FormatText("Инф.табло: Кан:%d %s", tabloPort, s(r.Name));
             break;
         case 11: {
             d.integration = true;
             const bool pair = r.Tordal || r.ConnectBlock;
             const int out = r.Tordal ? r.Num2 : r.Num2 - 3;
             if (r.UdpUse)
-                d.text = pair ? fmt("Pemo-IP Кан:%s::%d СД:%d - ИУ:%d", s(r.UdpAddress), r.UdpPort, r.Num2, out)
-                              : fmt("Pemo-IP Кан:%s::%d СД:%d", s(r.UdpAddress), r.UdpPort, r.Num2);
+                d.text = pair ? FormatText("Pemo-IP Кан:%s::%d СД:%d - ИУ:%d", s(r.UdpAddress), r.UdpPort, r.Num2, out)
+                              : FormatText("Pemo-IP Кан:%s::%d СД:%d", s(r.UdpAddress), r.UdpPort, r.Num2);
             else
-                d.text = pair ? fmt("Pemo-IP Кан:%d СД:%d - ИУ:%d", r.Num3, r.Num2, out)
-                              : fmt("Pemo-IP Кан:%d СД:%d", r.Num3, r.Num2);
+                d.text = pair ? FormatText("Pemo-IP Кан:%d СД:%d - ИУ:%d", r.Num3, r.Num2, out)
+                              : FormatText("Pemo-IP Кан:%d СД:%d", r.Num3, r.Num2);
             break;
         }
         case 12:
-            d.text = r.UdpUse ? fmt("Pemo-IP Кан:%s::%d ИУ:%d", s(r.UdpAddress), r.UdpPort, r.Num2)
-                              : fmt("Pemo-IP Кан:%d ИУ:%d ", r.Num3, r.Num2);
+            d.text = r.UdpUse ? FormatText("Pemo-IP Кан:%s::%d ИУ:%d", s(r.UdpAddress), r.UdpPort, r.Num2)
+                              : FormatText("Pemo-IP Кан:%d ИУ:%d ", r.Num3, r.Num2);
             break;
         case 100:
-            d.text = fmt("%s\n PID=%s", s(r.IconPath[1]), s(r.IconPath[0]));
+            d.text = FormatText("%s\n PID=%s", s(r.IconPath[1]), s(r.IconPath[0]));
             break;
         case 24:
-            d.text = fmt("Nelka-IP: %s; %s", s(r.IconPath[0]), s(r.IconPath[3]));
+            d.text = FormatText("Nelka-IP: %s; %s", s(r.IconPath[0]), s(r.IconPath[3]));
             break;
         case 25:
-            d.text = fmt("ONVIF-камера:%s", s(r.IconPath[0]));
+            d.text = FormatText("ONVIF-камера:%s", s(r.IconPath[0]));
             break;
         case 26:
         case 29: {
             const char* unit = r.Type == 26 ? "Brisa-М/Tavel-М " : "Ombra/Ombra-М ";
-            d.text = withChannel(r, unit, fmt(" БОД:%d", r.Num1));
+            d.text = withChannel(r, unit, FormatText(" БОД:%d", r.Num1));
             d.integration = true;
             break;
         }
         case 27:
-            d.text = r.UdpUse ? withChannel(r, "Brisa-М/Tavel-М ", fmt(" БОД:%d Участок:%d ", r.Num1, r.Num2 / 100))
-                              : withChannel(r, "Brisa-М/Tavel-М ", fmt(" БОД:%d Участок:%d", r.Num1, r.Num2 / 100));
+            d.text = r.UdpUse ? withChannel(r, "Brisa-М/Tavel-М ", FormatText(" БОД:%d Участок:%d ", r.Num1, r.Num2 / 100))
+                              : withChannel(r, "Brisa-М/Tavel-М ", FormatText(" БОД:%d Участок:%d", r.Num1, r.Num2 / 100));
             break;
         case 30:
-            d.text = withChannel(r, "Ombra/Ombra-М ", fmt(" БОД:%d Участок:%d", r.Num1, r.Num2 / 100));
+            d.text = withChannel(r, "Ombra/Ombra-М ", FormatText(" БОД:%d Участок:%d", r.Num1, r.Num2 / 100));
             break;
         case 28:
         case 31: {
-            const std::string tail = fmt(" БОД:%d Участок:%d ДД:%d", r.Num1, r.Num2 / 100, r.Num2 % 100 + 1);
+            const std::string tail = FormatText(" БОД:%d Участок:%d ДД:%d", r.Num1, r.Num2 / 100, r.Num2 % 100 + 1);
             if (r.Type == 28)
                 d.text = withChannel(r, r.UdpUse ? "Brisa-М/Tavel-М " : "Brisa-М/Tavel-М  ", tail);
             else
@@ -175,10 +165,10 @@ ObjectDescription DescribeObject(const ini::ObjectRecord& r, int edition, const 
             break;
         }
         case 32:
-            d.text = fmt("DevLine-камера:%d Поток:%d", r.Num1, r.OutType);
+            d.text = FormatText("DevLine-камера:%d Поток:%d", r.Num1, r.OutType);
             break;
         case 200:
-            d.text = fmt("Сетевое устр-во:%s", s(r.IconPath[0]));
+            d.text = FormatText("Сетевое устр-во:%s", s(r.IconPath[0]));
             break;
         default:
             break;

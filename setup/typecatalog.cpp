@@ -65,17 +65,17 @@ PanelList list(std::string caption, std::vector<std::string> items) {
     return l;
 }
 
-std::vector<std::string> deviceItems(const std::vector<LomarMtvDevice>& devices, const PanelTexts& t) {
+}  // namespace
+
+std::vector<std::string> LomarMtvDeviceItems(const std::vector<LomarMtvDevice>& devices, const std::string& noneText) {
     std::vector<std::string> out;
     for (std::size_t k = 0; k < devices.size() && k < 4; ++k) {
         if (devices[k].SerNum.empty()) break;
         out.push_back(std::to_string(k + 1) + "-" + devices[k].Name + "(" + devices[k].SerNum + ")");
     }
-    if (out.empty()) out.push_back(t.InfoStr101);
+    if (out.empty()) out.push_back(noneText);
     return out;
 }
-
-}  // namespace
 
 std::optional<CatalogEntry> CatalogAt(int pos) {
     if (pos < 0 || pos >= kCatalogSize) return std::nullopt;
@@ -156,7 +156,7 @@ PanelSpec DescribePanel(int edition, int pos, int ulmenVersion, const PanelTexts
                         const std::vector<LomarMtvDevice>& devices, bool pindarOn) {
     PanelSpec p;
     if (edition == kEditionLomarMTv) {
-        p.first = list("Устройство", deviceItems(devices, t));
+        p.first = list("Устройство", LomarMtvDeviceItems(devices, t.InfoStr101));
         p.first.wide = true;
         p.third = list("ТВ-камера", numbers(1, 128, "%02d"));
         return p;
@@ -176,7 +176,7 @@ PanelSpec DescribePanel(int edition, int pos, int ulmenVersion, const PanelTexts
                 p.third = list("ИУ", {"1"});
                 break;
             case 3:
-                p.first = list(t.InfoStr100, deviceItems(devices, t));
+                p.first = list(t.InfoStr100, LomarMtvDeviceItems(devices, t.InfoStr101));
                 p.second = list("Канал", numbers(1, 4, "%2d"));
                 p.third = list("ТВ-камера", numbers(1, 128, "%02d"));
                 break;
@@ -239,7 +239,7 @@ PanelSpec DescribePanel(int edition, int pos, int ulmenVersion, const PanelTexts
             p.nameShown = false;
             break;
         case 4:
-            p.first = list(t.InfoStr100, deviceItems(devices, t));
+            p.first = list(t.InfoStr100, LomarMtvDeviceItems(devices, t.InfoStr101));
             p.first.wide = true;
             p.third = list(t.MsgStr33, numbers(1, 128, "%02d"));
             p.picture = 37;

@@ -57,6 +57,11 @@ struct LomarMtvDevice {
     std::string SerNum;
 };
 
+// The camera device list of the parameter panel: "%d-%s(%s)" per device up to the first without
+// a serial number (four at most); noneText alone when there is none.
+std::vector<std::string> LomarMtvDeviceItems(const std::vector<LomarMtvDevice>& devices,
+                                             const std::string& noneText = "Не определено");
+
 // One of the three address lists of the panel.
 struct PanelList {
     bool shown = false;

@@ -10,9 +10,6 @@
 // rounds so both see the same server and disk; the ratio is the recorder's rate over the raw
 // rate (goal: at least 0.8).
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <sched.h>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -90,42 +87,12 @@ int main() {
         };
         measure("scheduler's placement");
 
-        // The recorder sends the MySQL row and writes the local row while the server stores it. A
-        // socket wake-up asks the kernel to run the server's thread on the sender's CPU, and where
-        // the kernel sees no cache shared between CPUs (virtual machines that report none) it
-        // keeps it there, so the server waits for the recorder to block and nothing overlaps.
-        // The second measurement gives the server CPUs of its own, as a host that reports its
-        // caches does by itself.
-        const char* serverPid = std::getenv("KAVOX_TEST_MYSQL_PID");
-        const int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-        if (serverPid && *serverPid && cpus >= 4) {
-            cpu_set_t low, high, all;
-            CPU_ZERO(&low);
-            CPU_ZERO(&high);
-            CPU_ZERO(&all);
-            for (int c = 0; c < cpus; ++c) {
-                CPU_SET(c, c < cpus / 2 ? &low : &high);
-                CPU_SET(c, &all);
-            }
-            cpu_set_t own;
-            sched_getaffinity(0, sizeof own, &own);
-            auto placeServer = [&](const cpu_set_t& set) {
-                bool placed = false;
-                std::error_code ec;
-                for (const auto& task : std::filesystem::directory_iterator(
-                         std::filesystem::path("/proc") / serverPid / "task", ec)) {
-                    const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
-                    if (tid > 0 && sched_setaffinity(tid, sizeof set, &set) == 0) placed = true;
-                }
-                return placed;
-            };
-            if (placeServer(high) && sched_setaffinity(0, sizeof low, &low) == 0) {
+        {
+            const bench::ServerOnOwnCpus placement;
+            if (placement.placed())
                 measure("server on CPUs of its own");
-                sched_setaffinity(0, sizeof own, &own);
-            } else {
-                std::printf("recorder/raw: the server's threads could not be placed; second measurement left out\n");
-            }
-            placeServer(all);
+            else
+                std::printf("recorder/raw: the server could not be given CPUs of its own; second measurement left out\n");
         }
         if (settings.MySqlUse != 1 || rec.NextEventNum != event + 1) {
             std::printf("recorder/raw: the recorder's MySQL writes failed\n");

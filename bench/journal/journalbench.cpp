@@ -2,10 +2,12 @@
 
 #include "server/journal/eventsschema.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace kavox::bench {
 
@@ -91,6 +93,47 @@ RecorderRig::~RecorderRig() {
     table.close();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+namespace {
+
+// Every thread of the test MariaDB on the CPUs of set; true when at least one was placed.
+bool placeServer(const cpu_set_t& set) {
+    const char* pid = std::getenv("KAVOX_TEST_MYSQL_PID");
+    if (!pid || !*pid) return false;
+    bool placed = false;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(std::filesystem::path("/proc") / pid / "task", ec)) {
+        const auto tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
+        if (tid > 0 && sched_setaffinity(tid, sizeof set, &set) == 0) placed = true;
+    }
+    return placed;
+}
+
+cpu_set_t cpusFrom(int first, int end) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = first; c < end; ++c) CPU_SET(c, &set);
+    return set;
+}
+
+int onlineCpus() { return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)); }
+
+}  // namespace
+
+ServerOnOwnCpus::ServerOnOwnCpus() {
+    const int cpus = onlineCpus();
+    if (cpus < 4) return;
+    sched_getaffinity(0, sizeof own_, &own_);
+    moved_ = true;
+    const cpu_set_t low = cpusFrom(0, cpus / 2);
+    placed_ = placeServer(cpusFrom(cpus / 2, cpus)) && sched_setaffinity(0, sizeof low, &low) == 0;
+}
+
+ServerOnOwnCpus::~ServerOnOwnCpus() {
+    if (!moved_) return;
+    sched_setaffinity(0, sizeof own_, &own_);
+    placeServer(cpusFrom(0, onlineCpus()));
 }
 
 }  // namespace kavox::bench

@@ -2,6 +2,8 @@
 // over a fresh shift table in a folder of its own with empty device tables.
 #pragma once
 
+#include <sched.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -65,6 +67,27 @@ struct RecorderRig {
     journal::TablesLookup lookup;
     journal::AlarmTransferQueue alarms;
     journal::Recorder rec;
+};
+
+// The recorder sends a MySQL statement and writes the shift table while the server stores the
+// rows. A socket wake-up asks the kernel to run the server's thread on the sender's CPU, and
+// where the kernel sees no cache shared between CPUs (virtual machines that report none) it keeps
+// it there: the server waits for the recorder to block and nothing overlaps. While this lives,
+// the test MariaDB's threads (KAVOX_TEST_MYSQL_PID) run on the upper half of the CPUs and this
+// thread on the lower half, as on a host that reports its caches; the destructor gives both
+// every CPU back. placed() is false when that could not be done (fewer than four CPUs, no PID).
+class ServerOnOwnCpus {
+public:
+    ServerOnOwnCpus();
+    ~ServerOnOwnCpus();
+    ServerOnOwnCpus(const ServerOnOwnCpus&) = delete;
+    ServerOnOwnCpus& operator=(const ServerOnOwnCpus&) = delete;
+    bool placed() const { return placed_; }
+
+private:
+    bool placed_ = false;
+    bool moved_ = false;  // something was moved: the destructor puts it back
+    cpu_set_t own_{};
 };
 
 }  // namespace kavox::bench

@@ -151,27 +151,41 @@ int main() {
             return raw.execute(sql);
         };
 
-        double passMs = 0, rawMs = 0;
         const int before = rig.rec.NextEventNum;
-        for (int r = 0; r < kRounds; ++r) {
-            auto t0 = Clock::now();
-            for (int i = 0; i < kPassesPerRound; ++i)
-                pass();
-            passMs += msSince(t0);
-            t0 = Clock::now();
-            for (int i = 0; i < kPassesPerRound; ++i)
-                if (!rawInsert(i % 2 ? 1 : 12)) rc = 1;
-            rawMs += msSince(t0);
+        int passes = 0;
+        // Rounds of each, alternating, timed; prints the pass rate over the raw rate.
+        auto measure = [&](const char* how) {
+            double passMs = 0, rawMs = 0;
+            for (int r = 0; r < kRounds; ++r) {
+                auto t0 = Clock::now();
+                for (int i = 0; i < kPassesPerRound; ++i)
+                    pass();
+                passMs += msSince(t0);
+                t0 = Clock::now();
+                for (int i = 0; i < kPassesPerRound; ++i)
+                    if (!rawInsert(i % 2 ? 1 : 12)) rc = 1;
+                rawMs += msSince(t0);
+            }
+            const int n = kRounds * kPassesPerRound;
+            passes += n;
+            std::printf(
+                "poll/ombra (%s): %d passes of a 200-unit Ombra, %d changes each (read, decode, engine, %d events "
+                "recorded, one multi-row INSERT): %.1f ms (%.3f ms/pass)\n",
+                how, n, kChanging, n * kChanging, passMs, passMs / n);
+            std::printf("poll/ombra (%s): %d raw multi-row INSERTs of %d rows: %.1f ms (%.3f ms/statement)\n", how,
+                        n, kChanging, rawMs, rawMs / n);
+            std::printf("poll/ombra (%s): pass rate / raw rate = %.2f (goal: at least 0.8)\n", how, rawMs / passMs);
+        };
+        measure("scheduler's placement");
+        {
+            // See ServerOnOwnCpus: the pass sends its insert before the shift table commits.
+            const bench::ServerOnOwnCpus placement;
+            if (placement.placed())
+                measure("server on CPUs of its own");
+            else
+                std::printf("poll/ombra: the server could not be given CPUs of its own; second measurement left out\n");
         }
-        const int passes = kRounds * kPassesPerRound;
         const int recorded = rig.rec.NextEventNum - before;
-        std::printf(
-            "poll/ombra: %d passes of a 200-unit Ombra, %d changes each (read, decode, engine, %d events "
-            "recorded, one multi-row INSERT): %.1f ms (%.3f ms/pass)\n",
-            passes, kChanging, recorded, passMs, passMs / passes);
-        std::printf("poll/ombra: %d raw multi-row INSERTs of %d rows: %.1f ms (%.3f ms/statement)\n", passes, kChanging,
-                    rawMs, rawMs / passes);
-        std::printf("poll/ombra: pass rate / raw rate = %.2f (goal: at least 0.8)\n", rawMs / passMs);
         if (recorded != passes * kChanging || rig.settings.MySqlUse != 1) {
             std::printf("poll/ombra: expected %d events written, got %d\n", passes * kChanging, recorded);
             rc = 1;

@@ -164,10 +164,8 @@ std::string Recorder::valuesTuple(const ShiftRow& row, const std::string& text) 
 
 std::string Recorder::insertSql(const ShiftRow& row, const std::string& text) const {
     if (settings_.MySqlUse <= 0 || !mySql_) return {};
-    return "INSERT INTO " + eventsTable() + kColumns + valuesTuple(row, text);
+    return valuesInsertSql(valuesTuple(row, text));
 }
-
-bool Recorder::runWithRetry(const std::string& sql) { return mySql_ && retryFailed(sql, mySql_->execute(sql)); }
 
 bool Recorder::retryFailed(const std::string& sql, bool firstOk) {
     if (firstOk) return true;
@@ -182,11 +180,19 @@ bool Recorder::retryFailed(const std::string& sql, bool firstOk) {
     return false;
 }
 
-bool Recorder::insertValues(std::string tuples) {
-    if (settings_.MySqlUse <= 0 || !mySql_) return false;
+std::string Recorder::valuesInsertSql(std::string tuples) const {
+    if (settings_.MySqlUse <= 0 || !mySql_) return {};
     while (!tuples.empty() && (tuples.back() == ',' || tuples.back() == ' ')) tuples.pop_back();
-    if (tuples.empty()) return false;
-    return runWithRetry("INSERT INTO " + eventsTable() + kColumns + tuples);
+    if (tuples.empty()) return {};
+    return "INSERT INTO " + eventsTable() + kColumns + tuples;
+}
+
+void Recorder::finishPass(std::string tuples) {
+    // As with a single event: nothing between the send and the answer runs the event loop.
+    const std::string sql = valuesInsertSql(std::move(tuples));
+    const bool sent = !sql.empty() && mySql_->send(sql);
+    flushAndCount();
+    if (!sql.empty()) retryFailed(sql, sent && mySql_->finish());
 }
 
 void Recorder::flushAndCount() {

@@ -138,12 +138,13 @@ public:
     void QueueEventXml(const EventArgs& a);
     void AddEventPush(const EventArgs& a);
 
-    // The batch insert of AddEventValues tuples joined by the caller (the last comma may stay):
-    // one statement, same reconnect, retry and message. False when it failed or MySQL is off.
-    bool insertValues(std::string tuples);
-
     // Flushes rows stored without flush and recounts (the end of a poll pass).
     void flushAndCount();
+    // The end of a poll pass: one insert of the AddEventValues tuples joined by the caller (the
+    // last comma may stay) sent, the shift table flushed and recounted while the MySQL server
+    // stores the rows, then the answer read, with the same reconnect, retry and message as a
+    // single event.
+    void finishPass(std::string tuples);
 
     // The timer tick of an outage: one attempt at the held rows.
     void retryHeldRows();
@@ -163,7 +164,8 @@ private:
     std::string valuesTuple(const ShiftRow& row, const std::string& text) const;
     // The statement that stores one row in MySQL; empty while MySQL is not used.
     std::string insertSql(const ShiftRow& row, const std::string& text) const;
-    bool runWithRetry(const std::string& sql);
+    // The batch insert of tuples; empty while MySQL is off or nothing is left to insert.
+    std::string valuesInsertSql(std::string tuples) const;
     // After a first attempt at sql: true when it succeeded, else a new connection and sql once
     // more; a second failure turns MySQL off and tells the operator.
     bool retryFailed(const std::string& sql, bool firstOk);

@@ -41,8 +41,7 @@ public:
     std::string AddEventValues(const EventArgs& a) override { return recorder_.AddEventValues(a); }
     void QueueEventXml(const EventArgs& a) override { recorder_.QueueEventXml(a); }
     void InsertPass(const std::string& tuples) override {
-        recorder_.flushAndCount();
-        recorder_.insertValues(tuples);
+        recorder_.finishPass(tuples);
     }
 
 private:

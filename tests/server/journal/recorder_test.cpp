@@ -254,8 +254,7 @@ TEST_F(RecorderTest, VariantsMakeTheirOwnOutputs) {
     EXPECT_NE(out_.blocks.back()[0].find("type=\"99\""), std::string::npos);
     EXPECT_EQ(out_.videoLines.size(), 4u);
     EXPECT_EQ(out_.videoLines.back(), "[start] 07.03.2024 9:05:04 10 \"Датчик\" 111 3 1 2  [stop]");
-    ASSERT_TRUE(recorder_->insertValues(tuples));
-    recorder_->flushAndCount();
+    recorder_->finishPass(tuples);
     auto rows = mysqlRows();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(*rows[3][0], "4");

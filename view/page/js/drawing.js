@@ -87,6 +87,36 @@
       frame.classList.remove('hidden');
     }
 
+    // ---- icon copies and garbage ----
+
+    // An icon comes to the top as a copy: the old element stays where it is, hidden as garbage,
+    // so that the element under the pointer is never moved while its events are handled. The
+    // copy takes over the old element's undo entries (an undo acts on the icon that is shown, not
+    // on a hidden one that would come back beside it) and its selection.
+    function copyToTop(e) {
+      var copy = e.cloneNode(true);
+      // A copy made while the icon shakes rests where the icon rests.
+      if (copy.getAttribute('transform')) copy.setAttribute('transform', steadyTransform(copy.getAttribute('transform')));
+      layer.appendChild(copy);
+      state.undo.forEach(function (u) { if (u.element === e) u.element = copy; });
+      if (state.selected === e) {
+        state.selected = copy;
+        if (state.transformation) state.transformation = root.svgTransformation(copy);
+      }
+      e.setAttribute('handle', 'garbage');
+      e.setAttribute('class', 'garbage');
+      collectGarbage();
+      return copy;
+    }
+
+    // Garbage that neither lies under the pointer nor is held by the undo log goes for good.
+    function collectGarbage() {
+      var held = state.undo.map(function (u) { return u.element; });
+      shapes().forEach(function (e) {
+        if (e.getAttribute('handle') === 'garbage' && e !== hovered && held.indexOf(e) < 0) layer.removeChild(e);
+      });
+    }
+
     // ---- selection ----
 
     function clearSelection() {
@@ -144,8 +174,12 @@
       }
       if (!e.getAttribute('transform')) e.setAttribute('transform', g.identityText);
       if (layer.lastElementChild !== e && sites.segments(e).indexOf(layer.lastElementChild) < 0) {
-        layer.appendChild(e);
-        sites.bubble(e);
+        if (e.tagName === 'use') {
+          e = copyToTop(e);
+        } else {
+          layer.appendChild(e);
+          sites.bubble(e);
+        }
       }
       e.classList.remove('s-flash');
       state.transformation = root.svgTransformation(e);
@@ -373,12 +407,15 @@
         if (e.tagName === 'use') {
           var full = iconVariant(e, cls);
           var href = full && document.getElementById(full.slice(1)) ? full : iconVariant(e, plain);
+          // A new picture under the pointer goes onto a copy on top.
+          if (href && href !== e.getAttribute('href') && e === hovered) e = copyToTop(e);
           if (href) e.setAttribute('href', href);
         }
         var names = ['s-' + plain];
         if ((e.tagName === 'polygon' || e.tagName === 'ellipse') && classes[1]) names.push('s-' + classes[1]);
         if (effect === 'blink') names.push('s-blink');
         if (effect === 'flash') names.push('s-flash');
+        if (effect === 'flash5') names.push('s-flash5');
         if (e.classList.contains('hidden')) names.push('hidden');
         e.setAttribute('class', names.join(' '));
         if (effect) {
@@ -445,28 +482,32 @@
       var before = zoom;
       zoom = Math.max(100, Math.min(maxZoom, zoom - 25 * sign));
       if (zoom === before) return zoom;
-      var rect = container.getBoundingClientRect();
-      var px = clientX - rect.left + container.scrollLeft;
-      var py = clientY - rect.top + container.scrollTop;
+      // The plan point under the pointer is found again after the resize and scrolled back under
+      // it (measured, so that scroll bars coming or going do not shift it).
+      var under = root.layerMetrics(layer).toLayer(clientX, clientY);
       Array.prototype.forEach.call(container.querySelectorAll('#bgImage, #fgImage'), function (l) {
         l.style.width = zoom + '%';
         l.style.height = zoom + '%';
       });
-      container.scrollLeft = px * zoom / before - (clientX - rect.left);
-      container.scrollTop = py * zoom / before - (clientY - rect.top);
-      if (!scaleIcons) {
-        var f = 100 / zoom;
-        Array.prototype.forEach.call(layer.querySelectorAll('defs > image'), function (picture) {
-          if (zoom === 100) {
-            picture.removeAttribute('transform');
-            return;
-          }
-          var t = (1 - f) * (Number(picture.getAttribute('width')) || 0) / 2;
-          picture.setAttribute('transform', 'translate(' + t + ' ' + t + ') scale(' + f + ')');
-        });
-      }
+      var now = root.layerMetrics(layer).toClient(under.x, under.y);
+      container.scrollLeft += now.x - clientX;
+      container.scrollTop += now.y - clientY;
+      if (!scaleIcons) resizeIcons(100 / zoom);
       fixScale();
       return zoom;
+    }
+
+    // Every icon picture scaled by factor about its centre (1: as drawn), so that icons keep
+    // their screen size at any zoom.
+    function resizeIcons(factor) {
+      Array.prototype.forEach.call(layer.querySelectorAll('defs > image'), function (picture) {
+        if (factor === 1) {
+          picture.removeAttribute('transform');
+          return;
+        }
+        var t = g.roundTo((1 - factor) * (Number(picture.getAttribute('width')) || 0) / 2, 5);
+        picture.setAttribute('transform', 'translate(' + t + ' ' + t + ') scale(' + g.roundTo(factor, 5) + ')');
+      });
     }
 
     function fixScale() {
@@ -520,10 +561,15 @@
           if (!e.getAttribute('data-membership')) e.setAttribute('data-membership', membership);
         });
       },
+      // Without a handle: the masks of all handles at once (one pass for a whole device list).
       typeOf: function (handle) {
-        return shapesOf(handle).reduce(function (mask, e) {
-          return mask | (e.tagName === 'use' ? 2 : e.tagName === 'text' ? 4 : 1);
-        }, 0);
+        var masks = Object.create(null); // handles come from the file: no inherited names
+        shapes().forEach(function (e) {
+          var h = handleOf(e);
+          if (handle !== undefined && h !== String(handle)) return;
+          masks[h] = (masks[h] || 0) | (e.tagName === 'use' ? 2 : e.tagName === 'text' ? 4 : 1);
+        });
+        return handle === undefined ? masks : masks[String(handle)] || 0;
       },
       listShapes: function () {
         return shapes().map(handleOf).filter(function (h) { return h && h !== 'garbage'; });
@@ -535,6 +581,7 @@
       filterShapes: filterShapes,
       shakeShapes: function (handle) { shapesOf(handle).forEach(shake); },
       fixScale: fixScale,
+      resizeIcons: resizeIcons,
       setStroke: function (radius) {
         var outline = layer.querySelector('#text-outline feMorphology');
         if (outline) outline.setAttribute('radius', String(radius));

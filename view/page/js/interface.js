@@ -482,6 +482,7 @@
         if (table[k].role === 'cam') camIndex[table[k].ip] = k;
       });
       if (interfaceReady) switchViewMode();
+      if (window.markPlanShapes) window.markPlanShapes();
       applyStates(doc, false);
       resetAlarms('security');
       window.reRequestTimeout = setTimeout(unknownStateCheck, 10000);
@@ -685,9 +686,27 @@
     return Object.keys(deviceMap).sort(function (a, b) { return deviceMap[a].order - deviceMap[b].order; });
   }
 
+  // The kinds of a device's shapes on the plan, by the drawing's mask (1 polygon, ellipse or
+  // line; 2 icon; 4 text).
+  var shapeMarks = ['', '⚪', '✩', '✪', 'T', '⚪T', '✩T', '✪T'];
+
+  // The shape kinds of every handle on the plan.
+  function shapeKinds() {
+    return window.drawing && window.drawing.typeOf ? window.drawing.typeOf() : {};
+  }
+
+  // An entry's label: its level's indent, "+" before a group, the title, and the marks of the
+  // device's shapes when it has any (kinds: the masks of shapeKinds).
+  function entryLabel(d, kinds) {
+    var mask = hasOwn(kinds, d.handle) ? kinds[d.handle] : 0;
+    return '\u00a0\u00a0\u00a0'.repeat(d.level) + (d.type === 0 ? '+' : '') + d.title +
+      (mask ? ' | ' + shapeMarks[mask] : '');
+  }
+
   function fillDeviceList(view) {
     var list = byId('devices-list');
     var selected = list.value;
+    var kinds = shapeKinds();
     list.textContent = '';
     orderedKeys().forEach(function (key) {
       var d = deviceMap[key];
@@ -699,7 +718,7 @@
       }
       var option = document.createElement('option');
       option.value = key;
-      option.textContent = '\u00a0\u00a0\u00a0'.repeat(d.level) + (d.type === 0 ? '+' : '') + d.title;
+      option.textContent = entryLabel(d, kinds);
       option.title = model.deviceAddress(d);
       if (d.type === 0) {
         option.className = 'group';
@@ -729,8 +748,10 @@
       return;
     }
     var before = list.value;
+    var entry = listEntry(key);
+    if (entry) entry.textContent = entryLabel(deviceMap[key], shapeKinds());
     restyleDevice(key);
-    if (listEntry(key)) list.value = key;
+    if (entry) list.value = key;
     byId('config-menu').querySelector('[data-action="site"]').classList.toggle('hidden', deviceMap[key].role !== 'site');
     if (embedded && settings.commandMode && list.value !== before) sendServerCommand('select-device', deviceMap[key].id);
   }

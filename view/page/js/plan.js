@@ -321,6 +321,49 @@
     });
   }
 
+  // ---- shapes and the first device tree ----
+
+  // The address a handle names when no device has it: the type and three numbers of a handle
+  // of four numbers, the dotted address of the last four of a handle of five, else the handle.
+  function handleAddress(handle) {
+    var numbers = /^d\d+(-\d+)+$/.test(handle) ? handle.slice(1).split('-') : [];
+    if (numbers.length === 4) {
+      return root.deviceAddress({ type: parseInt(numbers[0], 10), option: '', num: numbers.slice(1) });
+    }
+    if (numbers.length === 5) return numbers.slice(1).join('.');
+    return handle;
+  }
+
+  // After the first device tree: shapes whose handle no device has are lost; on the operator's
+  // word they are marked (grey, flashing four times), grey otherwise; they take the membership
+  // "unknown" and a title naming their address. The shapes of configured devices (groups
+  // aside) that have no membership take "network" for IP devices and "security" for the others.
+  function markPlanShapes() {
+    var drawing = root.drawing;
+    if (!drawing || !drawing.listShapes) return;
+    var map = root.deviceMap;
+    var known = {};
+    Object.keys(map).forEach(function (k) { known[map[k].handle] = true; });
+    var lost = [];
+    drawing.listShapes().forEach(function (h) {
+      if (!known[h] && lost.indexOf(h) < 0) lost.push(h);
+    });
+    lost.forEach(function (h) {
+      drawing.shapeTitle(h, 'Неизвестное устройство (' + handleAddress(h) + ')');
+      drawing.shapeMembership(h, 'unknown');
+    });
+    Object.keys(map).forEach(function (k) {
+      if (map[k].type !== 0) drawing.shapeMembership(map[k].handle, map[k].role === 'ip' ? 'network' : 'security');
+    });
+    if (!lost.length) return;
+    root.writeLog('Lost devices detected: ' + lost.join(', '));
+    var style = function (effect) {
+      lost.forEach(function (h) { drawing.styleShape(h, ['na'], effect, root.iconCatalog); });
+    };
+    root.showMessageBox('На плане обнаружены объекты, которых нет в конфигурации. Обозначить их?', false,
+      function () { style('flash5'); }, function () { style(''); });
+  }
+
   // Called once the interface is wired: the drawing object and the plan's controls.
   function initPlan() {
     var container = byId('drawing');
@@ -364,4 +407,5 @@
   root.saveDrawing = saveDrawing;
   root.setEditMode = setEditMode;
   root.initPlan = initPlan;
+  root.markPlanShapes = markPlanShapes;
 })(window);
