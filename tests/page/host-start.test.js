@@ -96,14 +96,24 @@ test('confirming the forced dialog saves valid settings and restarts', async () 
     await view.page.waitForSelector('.message-box-copy');
     await view.page.click('.message-box-copy .ok');
     assert.strictEqual(await view.page.evaluate(() => window.settings.areas), 'station.dat');
-    // A port out of bounds and no picture are refused.
+    // A port out of bounds and no picture are refused with a message on each.
     await view.page.fill('#config-dialog input[name=port]', '70000');
     await view.page.click('#config-dialog .ok');
+    const refusal = await view.page.$$eval('.message-box-copy .text', (ts) => ts.map((t) => t.innerText));
+    assert.strictEqual(refusal.length, 1);
+    assert.match(refusal[0], /^Порт сервера: .*65535.*\nНеобходимо указать файл плана$/);
+    await view.page.click('.message-box-copy .ok');
     assert.deepStrictEqual(await view.calls('restart'), []);
     await view.page.fill('#config-dialog input[name=port]', '2000');
-    await view.page.fill('#config-dialog input[name=comboBackground]', 'plan1.jpg');
+    const [chooser] = await Promise.all([view.page.waitForEvent('filechooser'),
+      view.page.click('#config-dialog .row.file:has(input[name=comboBackground])')]);
+    await chooser.setFiles({ name: 'plan1.jpg', mimeType: 'image/jpeg', buffer: Buffer.from('x') });
     await view.page.click('#config-dialog .ok');
-    assert.deepStrictEqual((await view.calls('restart')).length, 1);
+    // The program asks whether to restart: OK restarts it.
+    assert.strictEqual(await view.page.textContent('.message-box-copy .text'),
+      'Для активации изменений необходимо закрыть и заново запустить программу. Сделать это автоматически?');
+    await view.page.click('.message-box-copy .ok');
+    assert.deepStrictEqual([(await view.calls('restart')).length, (await view.calls('terminate')).length], [1, 0]);
     const saved = JSON.parse((await view.files())['station.json']);
     assert.deepStrictEqual([saved.port, saved.comboBackground, saved.areas], [2000, 'plan1.jpg', 'station.dat']);
   } finally {

@@ -121,6 +121,15 @@ TEST_F(HostTest, StartValuesWithApostrophesAndBackslashesReachThePageIntact) {
     EXPECT_TRUE(faults_.empty());
 }
 
+TEST_F(HostTest, AnAlarmTrackPlaysWithoutAUserGesture) {
+    startPage();
+    js("window.playResult = 'pending'; var a = new Audio(window.alarmSounds.alarm); a.loop = true;"
+       "a.play().then(function () { window.playResult = 'playing'; },"
+       " function (e) { window.playResult = e.name; }); 1");
+    ASSERT_TRUE(waitUntil([&] { return jsText("window.playResult") != "pending"; })) << "play() never settled";
+    EXPECT_EQ(jsText("window.playResult"), "playing");
+}
+
 TEST_F(HostTest, PageCallsLeaveTheirResultInBackendDataBeforeTheyReturn) {
     startPage();
     const QJsonArray got =

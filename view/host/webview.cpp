@@ -73,6 +73,8 @@ WebView::WebView(const Settings& settings) {
     view_->setContextMenuPolicy(Qt::NoContextMenu);  // the page draws its own menus
     page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // Alarm sounds start when a packet arrives, with nobody at the keyboard.
+    page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     layout->addWidget(view_);
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         loading_ = false;

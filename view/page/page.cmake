@@ -3,5 +3,8 @@
 # The host runs the joined script inside one function, so what later host calls reach
 # (handlers.start, handlers.msg, handlers.unload ...) is set on window.
 set(WARDVIEW_PAGE_CSS styles panel bottom-panel shapes drawing devices)
-set(WARDVIEW_PAGE_JS device-model geometry digest svg-transformation cam-sectors sites drawing context-menu message-box
-  modal-dialog icon-dialog text-dialog site-dialog network-devices ipmon-dialog ipmon-diagram host-exercises plan interface)
+set(WARDVIEW_PAGE_JS device-model alarm-player geometry digest svg-transformation cam-sectors sites drawing context-menu
+  message-box modal-dialog dk-dialog icon-dialog text-dialog config-dialog opacity-dialog site-dialog bottom-panel
+  network-devices ipmon-dialog ipmon-diagram host-exercises plan interface)
+# The alarm tracks: sounds/<name>.wav, carried in the joined script as data addresses.
+set(WARDVIEW_PAGE_SOUNDS alarm error ringer)

@@ -21,7 +21,7 @@ function pageModules() {
     if (!m) throw new Error('page.cmake has no ' + name);
     return m[1].split(/\s+/).filter(Boolean);
   };
-  return { css: list('WARDVIEW_PAGE_CSS'), js: list('WARDVIEW_PAGE_JS') };
+  return { css: list('WARDVIEW_PAGE_CSS'), js: list('WARDVIEW_PAGE_JS'), sounds: list('WARDVIEW_PAGE_SOUNDS') };
 }
 
 // The four page files: the build's joined files when KAVOX_PAGE_DIR names them (ctest does),
@@ -35,10 +35,13 @@ function pageAssets() {
   const modules = pageModules();
   const join = (folder, names, ext) =>
     names.map((n) => fs.readFileSync(path.join(pageSource, folder, n + ext), 'utf8')).join('\n');
+  // The build's first script line: the alarm tracks as data addresses.
+  const tracks = modules.sounds.map((n) => n + ": 'data:audio/wav;base64," +
+    fs.readFileSync(path.join(pageSource, 'sounds', n + '.wav')).toString('base64') + "'");
   return {
     html: fs.readFileSync(path.join(pageSource, 'index.html'), 'utf8'),
     css: join('css', modules.css, '.css'),
-    js: join('js', modules.js, '.js'),
+    js: 'window.alarmSounds = { ' + tracks.join(', ') + ' };\n' + join('js', modules.js, '.js'),
   };
 }
 
@@ -49,7 +52,10 @@ async function launchBrowser() {
     timeout: 30000,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run',
-      '--autoplay-policy=no-user-gesture-required'],
+      '--autoplay-policy=no-user-gesture-required',
+      // The audio service in the browser process: started out of process, its first stream can
+      // wait seconds for a device that a test machine does not have.
+      '--disable-features=AudioServiceOutOfProcess'],
   });
 }
 

@@ -36,30 +36,6 @@
     };
   }
 
-  // The settings dialog's fields in order: key, label, input kind and bounds.
-  var settingsFields = [
-    ['host', 'Адрес сервера', 'ip'],
-    ['port', 'Порт сервера', 'int', 1, 65535],
-    ['keepAlive', 'Интервал Keep-Alive', 'int', 1, 30],
-    ['fontSize', 'Размер шрифта', 'int', 8, 128],
-    ['iconSize', 'Размер иконки', 'int', 12, 128],
-    ['scaleIcons', 'Масштабировать иконки', 'bool'],
-    ['fontStroke', 'Обводка текста', 'int', 0, 8],
-    ['shapeStroke', 'Обводка фигур', 'int', 1, 10],
-    ['lineStroke', 'Толщина линий', 'int', 1, 10],
-    ['gridStep', 'Шаг сетки', 'int', 1, 50],
-    ['rememberPing', 'Память сетевых устройств', 'bool'],
-    ['securityBackground', 'План СО', 'file'],
-    ['networkBackground', 'План Сети', 'file'],
-    ['comboBackground', 'План Сети и СО', 'file'],
-    ['maxZoom', 'Макс. увеличение, %', 'int', 100, 500],
-    ['saturation', 'Цветность плана, %', 'int', 0, 100],
-    ['contrast', 'Контраст, %', 'int', 5, 100],
-    ['remoteAlarmReset', 'Удалённый сброс тревог', 'bool'],
-    ['noSound', 'Без звука', 'bool'],
-    ['commandMode', 'Удалённое управление', 'bool']
-  ];
-
   // The password that opens the edit lock while the settings hold no editPassword of their own.
   window.defaultEditPassword = 'Hovel3';
   window.embedded = embedded;
@@ -123,87 +99,11 @@
 
   // ---- the settings dialog ----
 
-  function fieldValid(field, input) {
-    var kind = field[2];
-    if (kind === 'ip') return /^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(input.value);
-    if (kind === 'int') {
-      if (!/^-?\d+$/.test(input.value.trim())) return false;
-      var n = parseInt(input.value, 10);
-      return n >= field[3] && n <= field[4];
-    }
-    if (kind === 'file') return true;
-    return true;
-  }
-
-  function openConfigDialog(onConfirm, onCancel) {
-    var dialog = byId('config-dialog');
-    var fields = dialog.querySelector('.fields');
-    fields.textContent = '';
-    var inputs = {};
-    settingsFields.forEach(function (field) {
-      var label = document.createElement('label');
-      var caption = document.createElement('span');
-      caption.textContent = field[1];
-      var input = document.createElement('input');
-      input.name = field[0];
-      if (field[2] === 'bool') {
-        input.type = 'checkbox';
-        input.checked = !!settings[field[0]];
-      } else {
-        input.type = 'text';
-        input.value = settings[field[0]] === undefined ? '' : String(settings[field[0]]);
-      }
-      label.appendChild(caption);
-      label.appendChild(input);
-      fields.appendChild(label);
-      inputs[field[0]] = input;
-    });
-    var overlay = dialog.parentNode;
-    overlay.classList.remove('hidden');
-    var ok = dialog.querySelector('.ok');
-    var cancel = dialog.querySelector('.cancel');
-    var close = function () {
-      overlay.classList.add('hidden');
-      ok.onclick = null;
-      cancel.onclick = null;
-    };
-    ok.onclick = function () {
-      var good = true;
-      settingsFields.forEach(function (field) {
-        var valid = fieldValid(field, inputs[field[0]]);
-        inputs[field[0]].classList.toggle('invalid', !valid);
-        good = good && valid;
-      });
-      var backgrounds = ['securityBackground', 'networkBackground', 'comboBackground'];
-      if (!backgrounds.some(function (k) { return inputs[k].value.trim() !== ''; })) {
-        backgrounds.forEach(function (k) { inputs[k].classList.add('invalid'); });
-        good = false;
-      }
-      if (!good) return;
-      settingsFields.forEach(function (field) {
-        var input = inputs[field[0]];
-        if (field[2] === 'bool') settings[field[0]] = input.checked;
-        else if (field[2] === 'int') settings[field[0]] = parseInt(input.value, 10);
-        else if (field[2] === 'file' && input.value.trim() === '') delete settings[field[0]];
-        else settings[field[0]] = input.value.trim();
-      });
-      close();
-      onConfirm();
-    };
-    cancel.onclick = function () {
-      close();
-      if (onCancel) onCancel();
-    };
-  }
-
   // A settings problem: the settings dialog with the message on top; cancelling comes back here,
-  // confirming saves the settings and restarts the program with them.
+  // confirming saves the settings and restarts or ends the program.
   function settingsError(text) {
     settingsBroken = true;
-    openConfigDialog(function () {
-      saveSettings();
-      if (embedded) backend.restart();
-    }, function () {
+    window.configDialog(window.applySettings, function () {
       settingsError(text);
     });
     showMessageBox(text);
@@ -275,6 +175,7 @@
   }
 
   function initInterface() {
+    window.alarmPlayer = window.createAlarmPlayer();
     var drawing = byId('drawing');
     // Ctrl + wheel never zooms the page itself.
     window.addEventListener('wheel', function (e) { if (e.ctrlKey) e.preventDefault(); }, { passive: false });
@@ -291,9 +192,9 @@
     menu.addEventListener('mouseenter', function () { clearTimeout(menuTimer); });
     menu.addEventListener('click', function (e) {
       menu.classList.add('hidden');
-      if (e.target.getAttribute('data-action') === 'config') {
-        openConfigDialog(function () { saveSettings(); if (embedded) backend.restart(); });
-      }
+      var action = e.target.getAttribute('data-action');
+      if (action === 'config') window.configDialog(window.applySettings);
+      else if (action === 'opacity') window.opacityDialog(window.applyOpacity);
     });
     byId('messages-btn').addEventListener('click', openLog);
     byId('messages-close').addEventListener('click', function () { byId('messages').classList.add('minimized'); });
@@ -310,11 +211,8 @@
     byId('devices-list').addEventListener('change', showSelection);
     byId('show-all').addEventListener('change', showSelection);
     byId('view-mode').addEventListener('change', function () { switchViewMode(); });
-    if (!settings.commandMode) byId('dk-btn').classList.add('hidden');
-    byId('reset-alarm-btn').addEventListener('click', function () {
-      if (settings.remoteAlarmReset) sendServerCommand('reset-alarm');
-      else resetAlarms('all');
-    });
+    window.bindBottomPanel();
+    window.writeOpacityRules();
     drawing.addEventListener('contextmenu', function (e) { e.preventDefault(); });
     window.bindContextMenu();
 
@@ -705,7 +603,10 @@
       return;
     }
     if (mode < 0 || stateId !== device.sid) {
-      if (blink) activeAlarms[key] = stateId;
+      if (blink) {
+        activeAlarms[key] = stateId;
+        if (!settings.noSound && window.alarmPlayer) window.alarmPlayer.play(window.soundOfState(stateId));
+      }
       var entry = listEntry(key);
       if (entry) entry.className = cls;
       device.shapeClass = cls + (hasOwn(lockStates, key) ? lockStates[key] : '');

@@ -45,5 +45,27 @@
     return parts;
   }
 
+  // Enter runs onEnter and Esc closes, while the dialog is the topmost overlay of the page.
+  function dialogKeys(parts, onEnter) {
+    var overlay = parts.dialog.parentNode;
+    function onKey(e) {
+      if (!overlay.parentNode) {
+        document.removeEventListener('keydown', onKey);
+        return;
+      }
+      var open = document.querySelectorAll('.modal:not(.hidden)');
+      if (open[open.length - 1] !== overlay) return;
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        onEnter();
+      } else if (e.key === 'Escape') {
+        e.preventDefault();
+        parts.close();
+      }
+    }
+    document.addEventListener('keydown', onKey);
+  }
+
   root.modalDialog = modalDialog;
+  root.dialogKeys = dialogKeys;
 })(window);
