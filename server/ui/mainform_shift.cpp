@@ -164,6 +164,8 @@ void TMainForm::NewShift(bool remote, bool automatic) {
             ShowPrompt(LangTexts.MsgStr10, LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
             return;
         }
+        // The tool bar laid out as its own resize does, then the new operator's caption.
+        LayOutToolBar(console::ResizeSource::ToolBar);
         ShowOperatorName();
     }
 

@@ -9,6 +9,7 @@
 #include "common/areas/areas.h"
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "common/installkey.h"
 #include "server/ui/mainform.h"
 #include "tools/devsim/core/simulator.h"
 #include "tools/devsim/kavo/kavoline.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -212,4 +214,59 @@ TEST_F(MainFormShift, NewShiftStartsAtTheSetTimeAcrossMidnight) {
     EXPECT_EQ(launcher_.starts.size(), 2u);
     EXPECT_EQ(events(), (std::vector<int>{902}));
     form.FormClose(false);
+}
+
+// A new shift from the menu with operators in use: the next operator logs in; a failed log-in
+// keeps the operator on duty and starts no shift (the alarm reset stays done). At the set time
+// nobody is asked and the operator on duty stays.
+TEST_F(MainFormShift, ANewShiftFromTheMenuLogsTheNextOperatorInAndAFailedLogInStartsNone) {
+    std::string key, error;
+    ASSERT_TRUE(kavox::EnsureScrambleKey(home_, key, &error)) << error;
+    const auto scrambled = [&](const char* pw) {
+        return kavox::text::toUtf8(kavox::EncodeScrambled(kavox::text::toCp1251(pw), key));
+    };
+    writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nAutoDbStart=1\r\nAutoDbStartHour=6\r\n"
+             "[OPERATORS]\r\nUse=1\r\nCount=2\r\n"
+             "[Operator_0]\r\nFN=Петров\r\nN1=Пётр\r\nN2=(null)\r\nPW=" + scrambled("смена") + "\r\n"
+             "[Operator_1]\r\nFN=Иванов\r\nN1=Иван\r\nN2=Ильич\r\nPW=" + scrambled("тайна") + "\r\n");
+    kavox::testsupport::ScriptedLogin login;
+    kavox::startup::SetOperatorLogin(&login);
+    login.answer = {0, "тайна"};  // items sorted: Иванов first
+    const double day = 46000;
+    clock_.setNow(day + 0.5);
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    auto* caption = form.findChild<QLabel*>("StaticText29");
+    EXPECT_EQ(caption->text().toStdString(), "Оператор: Иванов Иван Ильич");
+
+    // A wrong password: the box, Иванов stays on duty, the old shift table goes on.
+    const std::string question = "Начать новую смену?";
+    login.answer = {1, "тайна"};
+    prompt_.expect(question, kavox::PromptButton::Ok, "Предупреждение")
+        .expect("Ошибка выбора оператора комплекса!", kavox::PromptButton::Ok, "Ошибка");
+    form.NewShift(false, false);
+    EXPECT_EQ(events(), (std::vector<int>{900, 902, 903}));
+    EXPECT_EQ(form.startup().OperatorFn, "Иванов");
+    EXPECT_EQ(caption->text().toStdString(), "Оператор: Иванов Иван Ильич");
+    EXPECT_TRUE(launcher_.starts.empty());
+
+    // Петров logs in: a fresh table under his name, then the backup.
+    login.answer = {1, "смена"};
+    prompt_.expect(question, kavox::PromptButton::Ok, "Предупреждение");
+    form.NewShift(false, false);
+    EXPECT_EQ(events(), (std::vector<int>{902}));
+    EXPECT_EQ(form.startup().OperatorFn, "Петров");
+    EXPECT_EQ(caption->text().toStdString(), "Оператор: Петров Пётр");
+    EXPECT_EQ(launcher_.starts.size(), 1u);
+
+    // At 06:00 the next morning: no question, no log-in, Петров stays.
+    const int asked = login.asked;
+    clock_.setNow(day + 1 + 6.0 / 24 + 1.0 / 86400);
+    form.SoundTimerTimer();
+    EXPECT_EQ(login.asked, asked);
+    EXPECT_EQ(events(), (std::vector<int>{902}));
+    EXPECT_EQ(form.startup().OperatorFn, "Петров");
+    EXPECT_EQ(launcher_.starts.size(), 2u);
+    form.FormClose(false);
+    kavox::startup::SetOperatorLogin(nullptr);
 }

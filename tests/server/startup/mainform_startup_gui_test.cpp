@@ -67,18 +67,7 @@ std::string kavoPortText(int n) {
            c;
 }
 
-class ScriptedLogin : public kavox::startup::OperatorLogin {
-public:
-    kavox::startup::LoginChoice ask(const std::vector<std::string>& items,
-                                       const kavox::startup::LoginTexts& texts) override {
-        offered = items;
-        caption = texts.caption;
-        return answer;
-    }
-    kavox::startup::LoginChoice answer;
-    std::vector<std::string> offered;
-    std::string caption;
-};
+using kavox::testsupport::ScriptedLogin;
 
 class MainFormStartup : public kavox::testsupport::MainFormFixture {
 protected:

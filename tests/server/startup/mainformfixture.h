@@ -7,6 +7,7 @@
 #include "common/processlauncher.h"
 #include "common/prompt.h"
 #include "server/journal/shifttable.h"
+#include "server/startup/login.h"
 #include "tests/support/testfakes.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,22 @@ inline int freePort() {
     }
     return 0;
 }
+
+// The operator log-in answered by the test: the chosen item and password; what was offered.
+class ScriptedLogin : public kavox::startup::OperatorLogin {
+public:
+    kavox::startup::LoginChoice ask(const std::vector<std::string>& items,
+                                    const kavox::startup::LoginTexts& texts) override {
+        offered = items;
+        caption = texts.caption;
+        ++asked;
+        return answer;
+    }
+    kavox::startup::LoginChoice answer;
+    std::vector<std::string> offered;
+    std::string caption;
+    int asked = 0;
+};
 
 class MainFormFixture : public ::testing::Test {
 protected:
