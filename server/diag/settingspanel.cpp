@@ -221,35 +221,46 @@ void SettingsPanel::LayoutSettingsPanel(const tables::SCfgObj& o) {
     widget("BitBtn1").y = widget("BitBtn2").y = buttonsY;
 
     using T = kavox::ObjectType;
+    // The caption and the shown labels of the families whose lists sit at the form's places.
+    struct Labels {
+        int type;
+        const char* caption;
+        std::initializer_list<std::pair<const char*, const char*>> labels;  // widget, text
+    };
+    static const Labels kLabels[] = {
+        {T::KavoMirtaC, "Настройка-Kavo-Mirta-С",
+         {{"Label11", "Пороги"}, {"Label12", "Условие сработки"}, {"Label14", "Период тактирования"}}},
+        {T::Fjorn, "Настройка-Fjorn, Vilna-2л", {{"Label11", "Пороги (луч 1)"}, {"Label12", "Пороги (луч 2)"}}},
+        {T::Gulen, "Настройка-Gulen",
+         {{"Label11", "Пороги \"чужой\""}, {"Label15", "Пороги \"свой\""}, {"Label12", "Режим работы \"чужой\""},
+          {"Label16", "Режим работы \"свой\""}}},
+        {T::Pelta, "Настройка-Pelta",
+         {{"Label11", "Пороги (зона 1)"}, {"Label12", "Пороги (зона 2)"}, {"Label14", "Пороги (зона 3)"},
+          {"Label16", "Дальность"}}},
+    };
+    for (const auto& l : kLabels) {
+        if (l.type != o.Type) continue;
+        caption_ = l.caption;
+        for (const auto& [name, text] : l.labels) {
+            widget(name).text = text;
+            widget(name).visible = true;
+        }
+    }
     switch (o.Type) {
         case T::KavoMirta:
             layoutKavoMirta(o.AdamOff);
             break;
         case T::KavoMirtaC:
-            caption_ = "Настройка-Kavo-Mirta-С";
-            widget("Label11").text = "Пороги";
-            widget("Label12").text = "Условие сработки";
-            show({"Label11", "Label12", "Label14"});
             fill("ComboBox1", {"Не определено", "10 (чувствит.)", "09", "08", "07", "06", "05", "04", "03", "02",
                                "01 (груб.)", ".6", ".5", ".4", ".3", ".2", ".1 (самый груб.)"});
             fill("ComboBox2", {"Неопределено", "Основной", "Дополнительный", "Ползущий (Плз)", "2-й ярус (2Яр)"});
             fill("ComboBox5", {"Неопределено", "Такт 1", "Такт 2", "Такт 3", "Такт 4", "Такт 5"});
             break;
         case T::Fjorn:
-            caption_ = "Настройка-Fjorn, Vilna-2л";
-            widget("Label11").text = "Пороги (луч 1)";
-            widget("Label12").text = "Пороги (луч 2)";
-            show({"Label11", "Label12"});
             fill("ComboBox1", formThresholds());
             fill("ComboBox2", widget("ComboBox1").items);
             break;
         case T::Gulen: {
-            caption_ = "Настройка-Gulen";
-            widget("Label11").text = "Пороги \"чужой\"";
-            widget("Label15").text = "Пороги \"свой\"";
-            widget("Label12").text = "Режим работы \"чужой\"";
-            widget("Label16").text = "Режим работы \"свой\"";
-            show({"Label11", "Label12", "Label15", "Label16"});
             fill("ComboBox1", formThresholds());
             fill("ComboBox6", widget("ComboBox1").items);
             fill("ComboBox2", {"Неопределено", "Луч используется", "Луч не используется"});
@@ -258,12 +269,6 @@ void SettingsPanel::LayoutSettingsPanel(const tables::SCfgObj& o) {
             break;
         }
         case T::Pelta: {
-            caption_ = "Настройка-Pelta";
-            widget("Label11").text = "Пороги (зона 1)";
-            widget("Label12").text = "Пороги (зона 2)";
-            widget("Label14").text = "Пороги (зона 3)";
-            widget("Label16").text = "Дальность";
-            show({"Label11", "Label12", "Label14", "Label16"});
             Items zones{"Не определено", "Откл", "2 (грубый)"};
             for (int i = 3; i <= 9; ++i) zones.push_back(std::to_string(i));
             zones.push_back("10 (чувств)");
