@@ -18,20 +18,23 @@ constexpr int kFirstMatrixCol = 3;
 constexpr int kOmbraMatrixCols = 50;  // two rows of 50 detectors per pair
 
 // Elements of a processing unit's reply (one byte each).
-constexpr int kSectionByte = 5;   // bits 0-3 alarm outputs of sections 1-4, bits 4-7 alarms latched
-constexpr int kUnitByte = 6;      // bit 0 ready, 4 DK input, 5 DK latched, 6 tamper input, 7 tamper latched
+constexpr int kSectionByte = 5;      // bits 0-3 alarm outputs of sections 1-4, bits 4-7 alarms latched
+constexpr int kUnitByte = 6;         // bit 0 ready, 4 DK input, 5 DK latched, 6 tamper input, 7 tamper latched
 constexpr int kBrisaMRecordAt = 59;  // code, two 16-bit levels (high byte first), two flag bytes
 constexpr int kOmbraRecordAt = 107;  // code, one 16-bit level, one flag byte
 constexpr int kReplyCode = 0x31;
 
 const char* const kUnitRows[13] = {
-    "Готовность БОД",          "Выход \"Тревога Уч.1\"", "Выход \"Тревога Уч.2\"", "Выход \"Тревога Уч.3\"",
-    "Выход \"Тревога Уч.4\"",  "Тревога Уч.1 была",      "Тревога Уч.2 была",      "Тревога Уч.3 была",
-    "Тревога Уч.4 была",       "Вход \"ДК\"",            "Состояние \"ДК\" было",  "Вход \"Вскрытие БО\"",
+    "Готовность БОД",         "Выход \"Тревога Уч.1\"",
+    "Выход \"Тревога Уч.2\"", "Выход \"Тревога Уч.3\"",
+    "Выход \"Тревога Уч.4\"", "Тревога Уч.1 была",
+    "Тревога Уч.2 была",      "Тревога Уч.3 была",
+    "Тревога Уч.4 была",      "Вход \"ДК\"",
+    "Состояние \"ДК\" было",  "Вход \"Вскрытие БО\"",
     "Вскрытие БО было",
 };
 const char* const kBrisaMMatrixRows[8] = {
-    "Сработка по ЧЭ1 было", "Сработка по ЧЭ2 было", "Неисправн. по ЧЭ1 есть", "Неисправн. по ЧЭ2 есть",
+    "Сработка по ЧЭ1 было",  "Сработка по ЧЭ2 было", "Неисправн. по ЧЭ1 есть", "Неисправн. по ЧЭ2 есть",
     "Обрыв связи с ДД есть", "Обрыв связи с ДД был", "Вскрытие ДД есть",       "Вскрытие ДД было",
 };
 const char* const kOmbraMatrixRows[3] = {"Сработка ДД была", "Обрыв связи с ДД есть", "Обрыв связи с ДД был"};
@@ -53,9 +56,9 @@ constexpr RecordBit kOmbraRecord[] = {
     {110, 4, "Да {1}", false}, {110, 5, "Да [1]", false}, {110, 6, "Да [1]", false},
 };
 const char* const kBrisaMRecordRows[13] = {
-    "Сработка по ЧЭ1 была", "Сработка по ЧЭ2 была", "Обрыв по ЧЭ1 есть",     "Замыкание по ЧЭ1 есть",
-    "Обрыв по ЧЭ2 есть",    "Замыкание по ЧЭ2 есть", "Неисправность ДД",     "Обрыв связи с ДД есть",
-    "Обрыв связи с ДД был", "Вскрытие ДД есть",     "Вскрытие ДД был",       "Уровень сигнала ЧЭ1",
+    "Сработка по ЧЭ1 была", "Сработка по ЧЭ2 была",  "Обрыв по ЧЭ1 есть", "Замыкание по ЧЭ1 есть",
+    "Обрыв по ЧЭ2 есть",    "Замыкание по ЧЭ2 есть", "Неисправность ДД",  "Обрыв связи с ДД есть",
+    "Обрыв связи с ДД был", "Вскрытие ДД есть",      "Вскрытие ДД был",   "Уровень сигнала ЧЭ1",
     "Уровень сигнала ЧЭ2",
 };
 const char* const kOmbraRecordRows[9] = {
@@ -81,9 +84,15 @@ struct MatrixGroup {
 constexpr MatrixGroup kBrisaMGroups[] = {{3, 0}, {14, kBrisaMPairDetectors}};
 constexpr MatrixGroup kOmbraGroups[] = {{3, 0}, {7, 50}, {13, kOmbraPairDetectors}, {17, kOmbraPairDetectors + 50}};
 
-bool bitOf(int value, int n) { return ((value >> n) & 1) != 0; }
-int at(const TKavoReply& r, int element) { return r[static_cast<std::size_t>(element)]; }
-std::string level(const TKavoReply& r, int element) { return std::to_string(at(r, element) * 256 + at(r, element + 1)); }
+bool bitOf(int value, int n) {
+    return ((value >> n) & 1) != 0;
+}
+int at(const TKavoReply& r, int element) {
+    return r[static_cast<std::size_t>(element)];
+}
+std::string level(const TKavoReply& r, int element) {
+    return std::to_string(at(r, element) * 256 + at(r, element + 1));
+}
 
 std::string twoDigits(int n, const char* tail) {
     std::string s = n < 10 ? "0" + std::to_string(n) : std::to_string(n);
@@ -136,11 +145,13 @@ void ShowBodDiag(DiagGrid& grid, int type) {
         grid.setColWidth(0, kUnitColWidthPx);
         grid.setColWidth(1, kUnitValueColWidthPx);
         grid.setColWidth(2, kUnitColWidthPx);
-        for (int c = kFirstMatrixCol; c < cols; ++c) grid.setColWidth(c, kMatrixColWidthPx);
+        for (int c = kFirstMatrixCol; c < cols; ++c)
+            grid.setColWidth(c, kMatrixColWidthPx);
         grid.set(0, 0, "Параметр");
         grid.set(1, 0, "Зн-е");
         grid.set(2, 0, "Параметр");
-        for (int i = 0; i < 13; ++i) grid.set(0, 1 + i, kUnitRows[i]);
+        for (int i = 0; i < 13; ++i)
+            grid.set(0, 1 + i, kUnitRows[i]);
     };
 
     switch (type) {
@@ -153,7 +164,8 @@ void ShowBodDiag(DiagGrid& grid, int type) {
                 const int top = pair == 0 ? 1 : 12;
                 grid.set(2, top, pair == 0 ? "Участки 1-2" : "Участки 3-4");
                 grid.set(2, top + 1, "ДДискретный");
-                for (int i = 0; i < 8; ++i) grid.set(2, top + 2 + i, kBrisaMMatrixRows[i]);
+                for (int i = 0; i < 8; ++i)
+                    grid.set(2, top + 2 + i, kBrisaMMatrixRows[i]);
                 for (int i = 0; i < kBrisaMPairDetectors; ++i)
                     grid.set(kFirstMatrixCol + i, top + 1, twoDigits(i + 1, " "));
             }
@@ -170,7 +182,8 @@ void ShowBodDiag(DiagGrid& grid, int type) {
                 for (int half = 0; half < 2; ++half) {
                     const int head = top + 1 + 4 * half;
                     grid.set(2, head, "ДД");
-                    for (int i = 0; i < 3; ++i) grid.set(2, head + 1 + i, kOmbraMatrixRows[i]);
+                    for (int i = 0; i < 3; ++i)
+                        grid.set(2, head + 1 + i, kOmbraMatrixRows[i]);
                     for (int i = 0; i < kOmbraMatrixCols; ++i)
                         grid.set(kFirstMatrixCol + i, head, twoDigits(half * kOmbraMatrixCols + i + 1, ""));
                 }
@@ -184,16 +197,20 @@ void ShowBodDiag(DiagGrid& grid, int type) {
             grid.setColCount(4);
             grid.setRowCount(kRows);
             grid.clearRows(0, kRows - 1);
-            for (int c = 0; c < 4; ++c) grid.setColWidth(c, c % 2 ? kRecordValueColWidthPx : kUnitColWidthPx);
+            for (int c = 0; c < 4; ++c)
+                grid.setColWidth(c, c % 2 ? kRecordValueColWidthPx : kUnitColWidthPx);
             grid.set(0, 0, "Параметр");
             grid.set(1, 0, "Значение");
             grid.set(2, 0, "Параметр");
             grid.set(3, 0, "Значение");
-            for (int i = 0; i < 13; ++i) grid.set(0, 1 + i, kUnitRows[i]);
+            for (int i = 0; i < 13; ++i)
+                grid.set(0, 1 + i, kUnitRows[i]);
             if (ombra)
-                for (int i = 0; i < 9; ++i) grid.set(2, 1 + i, kOmbraRecordRows[i]);
+                for (int i = 0; i < 9; ++i)
+                    grid.set(2, 1 + i, kOmbraRecordRows[i]);
             else
-                for (int i = 0; i < 13; ++i) grid.set(2, 1 + i, kBrisaMRecordRows[i]);
+                for (int i = 0; i < 13; ++i)
+                    grid.set(2, 1 + i, kBrisaMRecordRows[i]);
             break;
         }
         default:
@@ -270,10 +287,12 @@ void LayoutBridgeDiag(DiagGrid& grid) {
     grid.setRowCount(8);
     grid.clearRows(1, 7);
     const char* const left[7] = {"СД1", "СД2", "СД3", "СД4", "Вскрытие", "ДК", "ИУ1"};
-    const char* const right[6] = {"Вход \"СД1\"", "Вход \"СД2\"", "Вход \"СД3\"",
+    const char* const right[6] = {"Вход \"СД1\"", "Вход \"СД2\"",      "Вход \"СД3\"",
                                   "Вход \"СД4\"", "Вход \"Вскрытие\"", "Выход \"ДК\""};
-    for (int r = 0; r < 7; ++r) grid.set(0, r + 1, left[r]);
-    for (int r = 0; r < 6; ++r) grid.set(2, r + 1, right[r]);
+    for (int r = 0; r < 7; ++r)
+        grid.set(0, r + 1, left[r]);
+    for (int r = 0; r < 6; ++r)
+        grid.set(2, r + 1, right[r]);
 }
 
 void FillBridgeValues(DiagGrid& grid, const std::array<std::array<std::string, 2>, 7>& cells) {
@@ -285,13 +304,14 @@ void FillBridgeValues(DiagGrid& grid, const std::array<std::array<std::string, 2
 
 void ShowUlmenMDiag(DiagGrid& grid, int state, const kavox::blocks::UlmenMDiagBits& bits) {
     for (int col : {1, 3, 5}) {
-        for (int r = 0; r < grid.rowCount(); ++r) grid.set(col, r, "");
+        for (int r = 0; r < grid.rowCount(); ++r)
+            grid.set(col, r, "");
         grid.set(col, 0, "Значение");
     }
     const std::string noLink = "Нет связи!";
     if (state == kNoLinkState) {
-        for (auto [c, r] : {std::pair{1, 1}, {1, 2}, {3, 2}, {1, 3}, {3, 3}, {1, 4}, {3, 4}, {5, 4}, {1, 5}, {3, 5},
-                            {5, 5}})
+        for (auto [c, r] :
+             {std::pair{1, 1}, {1, 2}, {3, 2}, {1, 3}, {3, 3}, {1, 4}, {3, 4}, {5, 4}, {1, 5}, {3, 5}, {5, 5}})
             grid.set(c, r, noLink);
         for (int r = 6; r <= 13; ++r) {
             grid.set(1, r, noLink);

@@ -20,9 +20,9 @@ constexpr int kTries = 5;
 constexpr int kAck = 0x30;
 constexpr int kNoLink = 10, kPanelWork = 30;
 constexpr int kPendingWrite = 32, kPendingTwoByte = 47;  // commands the line poll sends
-constexpr unsigned kUnitReplyWaitMs = 1000;  // a processing unit answers a settings frame within
-constexpr unsigned kAfterWriteWaitMs = 2000;  // the unit stores what it was sent
-constexpr double kBrisaWaitFactor = 2.2;       // Brisa/Tavel: reply wait in line intervals
+constexpr unsigned kUnitReplyWaitMs = 1000;              // a processing unit answers a settings frame within
+constexpr unsigned kAfterWriteWaitMs = 2000;             // the unit stores what it was sent
+constexpr double kBrisaWaitFactor = 2.2;                 // Brisa/Tavel: reply wait in line intervals
 constexpr bool kWake = true;
 
 const std::string kErrorCaption = "Ошибка";
@@ -47,7 +47,9 @@ constexpr ElementWidgets kElements[2] = {
      "ComboBox30", "CSpinEdit10", "CSpinEdit11"},
 };
 
-int lowByte(int v) { return v & 0xFF; }
+int lowByte(int v) {
+    return v & 0xFF;
+}
 
 }  // namespace
 
@@ -232,8 +234,9 @@ void SensorSettings::readBrisa(const tables::SCfgObj& o, Dev& d, int line) {
     line_.enablePoll(line, false);
     Delay(static_cast<unsigned>(iv));
     TKavoReply r{};
-    const bool ok = exchange(line, o.Num1, static_cast<unsigned>(iv * kBrisaWaitFactor), kSettingsReply,
-                             [&] { port->SendShortCmd(lowByte(o.Num1), kSettingsRead, kWake); }, &r);
+    const bool ok = exchange(
+        line, o.Num1, static_cast<unsigned>(iv * kBrisaWaitFactor), kSettingsReply,
+        [&] { port->SendShortCmd(lowByte(o.Num1), kSettingsRead, kWake); }, &r);
     line_.enablePoll(line, true);
     if (!ok) {
         Panel.LayoutSettingsPanel(o);
@@ -263,8 +266,9 @@ void SensorSettings::readDetectionUnit(const tables::SCfgObj& o, Dev& d, int lin
     TKavoReply late{};
     port->ReadReply(o.Num1, late);  // a late reply of the poll is dropped
     TKavoReply r{};
-    const bool ok = exchange(line, o.Num1, kUnitReplyWaitMs, kSettingsReply,
-                             [&] { port->SendExtCmd1(lowByte(o.Num1), kSettingsRead, p, kWake); }, &r);
+    const bool ok = exchange(
+        line, o.Num1, kUnitReplyWaitMs, kSettingsReply,
+        [&] { port->SendExtCmd1(lowByte(o.Num1), kSettingsRead, p, kWake); }, &r);
     if (!ombra) line_.enablePoll(line, true);
     if (!ok) {
         Panel.LayoutSettingsPanel(o);

@@ -20,7 +20,7 @@ namespace kavox::diag {
 class SettingsLine {
 public:
     virtual ~SettingsLine() = default;
-    virtual int portNum(int line) const = 0;   // 0: the line has no serial port
+    virtual int portNum(int line) const = 0;     // 0: the line has no serial port
     virtual int intervalMs(int line) const = 0;  // the line's poll interval
     virtual kavox::serial::CSerial* port(int line) = 0;
     virtual void enablePoll(int line, bool on) = 0;  // the line's poll timer
@@ -36,7 +36,9 @@ struct SettingWords {
     static int& CfgMode(tables::TKavo_KoncentratorDev& d) { return d.LastStatus[0]; }
     static int& CfgSens(tables::TKavo_KoncentratorDev& d) { return d.LastStatus[1]; }
     static int& CfgClock(tables::TKavo_KoncentratorDev& d) { return d.LastStatus[2]; }
-    static int& CfgThr(tables::TKavo_KoncentratorDev& d, int i) { return d.LastStatus[static_cast<std::size_t>(3 + i)]; }
+    static int& CfgThr(tables::TKavo_KoncentratorDev& d, int i) {
+        return d.LastStatus[static_cast<std::size_t>(3 + i)];
+    }
     static int& CfgBeamMode(tables::TKavo_KoncentratorDev& d, int i) {
         return d.LastStatus[static_cast<std::size_t>(6 + i)];
     }
@@ -50,8 +52,8 @@ public:
     struct Operator {
         std::string fn, n1, n2;
     };
-    SensorSettings(tables::DeviceTables& tables, SettingsLine& line, std::function<void(const journal::EventArgs&)> addEvent,
-                   Operator op);
+    SensorSettings(tables::DeviceTables& tables, SettingsLine& line,
+                   std::function<void(const journal::EventArgs&)> addEvent, Operator op);
 
     SettingsPanel Panel;  // ScrollBox2 with GroupBox2
 

@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kListW = 105, kWideListW = 225, kSpinW = 73;
 constexpr int kLeft = 8, kRight = 128;
-constexpr int kRowStepPx = 48;     // detection-unit rows, label to label and widget to widget
-constexpr int kButtonGapPx = 32;   // buttons below the last widget of a detection unit
+constexpr int kRowStepPx = 48;    // detection-unit rows, label to label and widget to widget
+constexpr int kButtonGapPx = 32;  // buttons below the last widget of a detection unit
 constexpr int kFilterSpinMax = 49999;
 
 // The form's place and content of every widget.
@@ -94,14 +94,16 @@ using Items = std::vector<std::string>;
 
 Items numbers(int from, int to) {
     Items out;
-    for (int i = from; i <= to; ++i) out.push_back(std::to_string(i));
+    for (int i = from; i <= to; ++i)
+        out.push_back(std::to_string(i));
     return out;
 }
 
 // The form's threshold list.
 Items formThresholds() {
     Items out{"Неопределено", "1 (грубый)"};
-    for (int i = 2; i <= 9; ++i) out.push_back(std::to_string(i));
+    for (int i = 2; i <= 9; ++i)
+        out.push_back(std::to_string(i));
     out.push_back("10 (чувствительный)");
     return out;
 }
@@ -111,20 +113,26 @@ const Items kConditions{"Неопределено", "2 из 4-х", "3 из 4-х"
 Items mirtaThresholds(int variant) {
     Items out{"Не определено"};
     if (variant == 3) {
-        for (int i = 0; i < 7; ++i) out.push_back("1 (груб.)(Линейный");
-        for (int i = 2; i <= 5; ++i) out.push_back(std::to_string(i) + " (Линейный");
-        for (int i = 6; i <= 9; ++i) out.push_back(std::to_string(i) + " (Объёмный");
+        for (int i = 0; i < 7; ++i)
+            out.push_back("1 (груб.)(Линейный");
+        for (int i = 2; i <= 5; ++i)
+            out.push_back(std::to_string(i) + " (Линейный");
+        for (int i = 6; i <= 9; ++i)
+            out.push_back(std::to_string(i) + " (Объёмный");
         out.push_back("10(чувств.)(Объёмный");
         return out;
     }
     if (variant == 1) {
         out.push_back(".1 (самый грубый)");
-        for (int i = 2; i <= 6; ++i) out.push_back("." + std::to_string(i));
+        for (int i = 2; i <= 6; ++i)
+            out.push_back("." + std::to_string(i));
     } else {
-        for (int i = 0; i < 6; ++i) out.push_back("1 (грубый)");
+        for (int i = 0; i < 6; ++i)
+            out.push_back("1 (грубый)");
     }
     out.push_back("1 (грубый)");
-    for (int i = 2; i <= 9; ++i) out.push_back(std::to_string(i));
+    for (int i = 2; i <= 9; ++i)
+        out.push_back(std::to_string(i));
     out.push_back("10 (чувств)");
     return out;
 }
@@ -132,7 +140,8 @@ Items mirtaThresholds(int variant) {
 // "%2.1f" of tenths 1..40: " 0.1" .. " 4.0".
 Items impactTimes() {
     Items out;
-    for (int t = 1; t <= 40; ++t) out.push_back(" " + std::to_string(t / 10) + "." + std::to_string(t % 10));
+    for (int t = 1; t <= 40; ++t)
+        out.push_back(" " + std::to_string(t / 10) + "." + std::to_string(t % 10));
     return out;
 }
 
@@ -196,7 +205,8 @@ void SettingsPanel::fill(std::string_view list, std::vector<std::string> items) 
 }
 
 void SettingsPanel::show(std::initializer_list<std::string_view> names) {
-    for (auto n : names) widget(n).visible = true;
+    for (auto n : names)
+        widget(n).visible = true;
 }
 
 void SettingsPanel::LayoutSettingsPanel(const tables::SCfgObj& o) {
@@ -228,14 +238,21 @@ void SettingsPanel::LayoutSettingsPanel(const tables::SCfgObj& o) {
         std::initializer_list<std::pair<const char*, const char*>> labels;  // widget, text
     };
     static const Labels kLabels[] = {
-        {T::KavoMirtaC, "Настройка-Kavo-Mirta-С",
+        {T::KavoMirtaC,
+         "Настройка-Kavo-Mirta-С",
          {{"Label11", "Пороги"}, {"Label12", "Условие сработки"}, {"Label14", "Период тактирования"}}},
         {T::Fjorn, "Настройка-Fjorn, Vilna-2л", {{"Label11", "Пороги (луч 1)"}, {"Label12", "Пороги (луч 2)"}}},
-        {T::Gulen, "Настройка-Gulen",
-         {{"Label11", "Пороги \"чужой\""}, {"Label15", "Пороги \"свой\""}, {"Label12", "Режим работы \"чужой\""},
+        {T::Gulen,
+         "Настройка-Gulen",
+         {{"Label11", "Пороги \"чужой\""},
+          {"Label15", "Пороги \"свой\""},
+          {"Label12", "Режим работы \"чужой\""},
           {"Label16", "Режим работы \"свой\""}}},
-        {T::Pelta, "Настройка-Pelta",
-         {{"Label11", "Пороги (зона 1)"}, {"Label12", "Пороги (зона 2)"}, {"Label14", "Пороги (зона 3)"},
+        {T::Pelta,
+         "Настройка-Pelta",
+         {{"Label11", "Пороги (зона 1)"},
+          {"Label12", "Пороги (зона 2)"},
+          {"Label14", "Пороги (зона 3)"},
           {"Label16", "Дальность"}}},
     };
     for (const auto& l : kLabels) {
@@ -270,13 +287,15 @@ void SettingsPanel::LayoutSettingsPanel(const tables::SCfgObj& o) {
         }
         case T::Pelta: {
             Items zones{"Не определено", "Откл", "2 (грубый)"};
-            for (int i = 3; i <= 9; ++i) zones.push_back(std::to_string(i));
+            for (int i = 3; i <= 9; ++i)
+                zones.push_back(std::to_string(i));
             zones.push_back("10 (чувств)");
             fill("ComboBox1", zones);
             fill("ComboBox2", zones);
             fill("ComboBox6", zones);
             Items range{"Не определено", "1 (min)"};
-            for (int i = 2; i <= 7; ++i) range.push_back(std::to_string(i));
+            for (int i = 2; i <= 7; ++i)
+                range.push_back(std::to_string(i));
             range.push_back("8 (max)");
             fill("ComboBox7", range);
             widget("ComboBox7").enabled = true;
@@ -290,7 +309,8 @@ void SettingsPanel::LayoutSettingsPanel(const tables::SCfgObj& o) {
             fill("ComboBox1", numbers(1, 4));
             setIndex("ComboBox1", o.Num2 - 1);
             widget("ComboBox1").enabled = false;
-            for (const char* l : {"Label40", "Label41", "Label42"}) widget(l).text = "Порог";
+            for (const char* l : {"Label40", "Label41", "Label42"})
+                widget(l).text = "Порог";
             show({"Label37", "Label38", "Label39", "CheckBox1", "CheckBox2", "CheckBox3", "Label40", "Label41",
                   "Label42"});
             break;
@@ -306,9 +326,8 @@ void SettingsPanel::LayoutSettingsPanel(const tables::SCfgObj& o) {
 }
 
 void SettingsPanel::layoutKavoMirta(int variant) {
-    static const char* const kCaptions[] = {"Настройка-Kavo-Mirta",    "Настройка-Kavo-Mirta24",
-                                            "Настройка-Kavo-Mirta(Б)", "Настройка-Kavo-Soren",
-                                            "Настройка-Hodan",         "Настройка-Vilna-1л"};
+    static const char* const kCaptions[] = {"Настройка-Kavo-Mirta", "Настройка-Kavo-Mirta24", "Настройка-Kavo-Mirta(Б)",
+                                            "Настройка-Kavo-Soren", "Настройка-Hodan",        "Настройка-Vilna-1л"};
     caption_ = variant >= 0 && variant <= 5 ? kCaptions[variant] : kCaptions[0];
     widget("Label11").text = "Пороги";
     widget("Label12").text = "Условие сработки";
@@ -316,10 +335,18 @@ void SettingsPanel::layoutKavoMirta(int variant) {
     fill("ComboBox1", mirtaThresholds(variant));
     Items conditions{"Неопределено"};
     switch (variant) {
-        case 3: conditions.insert(conditions.end(), {"Нормальный", "Помехозащищенный"}); break;
-        case 4: conditions.insert(conditions.end(), {"Настройка", "Работа"}); break;
-        case 5: conditions.insert(conditions.end(), {"Медленный", "Быстрый"}); break;
-        default: conditions.insert(conditions.end(), {"Основной", "Дополнительный"}); break;
+        case 3:
+            conditions.insert(conditions.end(), {"Нормальный", "Помехозащищенный"});
+            break;
+        case 4:
+            conditions.insert(conditions.end(), {"Настройка", "Работа"});
+            break;
+        case 5:
+            conditions.insert(conditions.end(), {"Медленный", "Быстрый"});
+            break;
+        default:
+            conditions.insert(conditions.end(), {"Основной", "Дополнительный"});
+            break;
     }
     fill("ComboBox2", conditions);
     Items clocks{"Неопределено"};
@@ -347,8 +374,8 @@ void SettingsPanel::layoutDetectionUnit(bool ombra) {
          Entries::Threshold},
         {"Label93", "ComboBox21", "Label94", "ComboBox22", "Время возд. Ф1ЧЭ1", "Время возд. Ф2ЧЭ1", "Время возд. Ф1",
          "Время возд. Ф2", Entries::Time},
-        {"Label104", "ComboBox23", "Label105", "ComboBox24", "Число возд. Ф1ЧЭ1", "Число возд. Ф2ЧЭ1",
-         "Число возд. Ф1", "Число возд. Ф2", Entries::Count},
+        {"Label104", "ComboBox23", "Label105", "ComboBox24", "Число возд. Ф1ЧЭ1", "Число возд. Ф2ЧЭ1", "Число возд. Ф1",
+         "Число возд. Ф2", Entries::Count},
         {"Label106", "CSpinEdit6", "Label107", "CSpinEdit7", "Длит. преод. Ф1ЧЭ1", "Длит. преод. Ф2ЧЭ1",
          "Длит. преод. Ф1", "Длит. преод. Ф2", Entries::Crossing},
         {"Label118", "ComboBox31", "", "", "Ослабление ЧЭ1", "", "", "", Entries::Attenuation},
@@ -377,10 +404,16 @@ void SettingsPanel::layoutDetectionUnit(bool ombra) {
         v.visible = true;
         v.enabled = true;
         switch (e) {
-            case Entries::OnOff: fill(w, {"Выкл", "Вкл"}); break;
-            case Entries::Time: fill(w, impactTimes()); break;
+            case Entries::OnOff:
+                fill(w, {"Выкл", "Вкл"});
+                break;
+            case Entries::Time:
+                fill(w, impactTimes());
+                break;
             case Entries::Count:
-            case Entries::Attenuation: fill(w, numbers(1, 10)); break;
+            case Entries::Attenuation:
+                fill(w, numbers(1, 10));
+                break;
             case Entries::Threshold:
             case Entries::Crossing:
                 v.min = 1;

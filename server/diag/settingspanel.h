@@ -21,11 +21,11 @@ struct SetupWidget {
     int x = 0, y = 0, w = 0;  // px inside GroupBox2
     bool visible = false;
     bool enabled = true;
-    std::string text;                // labels, check boxes, buttons
-    std::vector<std::string> items;  // lists
-    int index = -1;                  // lists: the chosen entry, -1 none
-    bool checked = false;            // check boxes
-    int value = 0, min = 0, max = 0; // spin edits
+    std::string text;                 // labels, check boxes, buttons
+    std::vector<std::string> items;   // lists
+    int index = -1;                   // lists: the chosen entry, -1 none
+    bool checked = false;             // check boxes
+    int value = 0, min = 0, max = 0;  // spin edits
 };
 
 inline constexpr int kSetupScrollWidthPx = 255;

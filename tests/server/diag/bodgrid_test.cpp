@@ -43,25 +43,65 @@ TEST(BodGridLayout, UnitSectionDetectorAndBridgeLayouts) {
         std::vector<std::pair<int, int>> widths;               // col, px
     };
     const std::vector<Case> cases = {
-        {ObjectType::BodBrisa, "Диагностика: Brisa-М/Tavel-М", 29, 22, 487,
-         {{1, 0, "Зн-е"}, {0, 1, "Готовность БОД"}, {0, 13, "Вскрытие БО было"}, {2, 1, "Участки 1-2"},
-          {2, 2, "ДДискретный"}, {2, 3, "Сработка по ЧЭ1 было"}, {2, 10, "Вскрытие ДД было"}, {2, 11, ""},
-          {2, 12, "Участки 3-4"}, {2, 21, "Вскрытие ДД было"}, {3, 2, "01 "}, {28, 2, "26 "}, {28, 13, "26 "},
+        {ObjectType::BodBrisa,
+         "Диагностика: Brisa-М/Tavel-М",
+         29,
+         22,
+         487,
+         {{1, 0, "Зн-е"},
+          {0, 1, "Готовность БОД"},
+          {0, 13, "Вскрытие БО было"},
+          {2, 1, "Участки 1-2"},
+          {2, 2, "ДДискретный"},
+          {2, 3, "Сработка по ЧЭ1 было"},
+          {2, 10, "Вскрытие ДД было"},
+          {2, 11, ""},
+          {2, 12, "Участки 3-4"},
+          {2, 21, "Вскрытие ДД было"},
+          {3, 2, "01 "},
+          {28, 2, "26 "},
+          {28, 13, "26 "},
           {3, 3, ""}},
          {{0, 150}, {1, 40}, {2, 150}, {3, 25}, {28, 25}}},
         {ObjectType::SectionBrisa, "Диагностика: Brisa-М/Tavel-М", 29, 22, 487, {{12, 13, "10 "}}, {}},
-        {ObjectType::BodOmbra, "Диагностика: Ombra/Ombra-М", 53, 20, 460,
-         {{2, 2, "ДД"}, {2, 6, "ДД"}, {2, 5, "Обрыв связи с ДД был"}, {2, 10, ""}, {2, 11, "Участки 3-4"},
-          {2, 17, "Сработка ДД была"}, {3, 2, "01"}, {52, 2, "50"}, {3, 6, "51"}, {52, 6, "100"}, {52, 16, "100"},
+        {ObjectType::BodOmbra,
+         "Диагностика: Ombra/Ombra-М",
+         53,
+         20,
+         460,
+         {{2, 2, "ДД"},
+          {2, 6, "ДД"},
+          {2, 5, "Обрыв связи с ДД был"},
+          {2, 10, ""},
+          {2, 11, "Участки 3-4"},
+          {2, 17, "Сработка ДД была"},
+          {3, 2, "01"},
+          {52, 2, "50"},
+          {3, 6, "51"},
+          {52, 6, "100"},
+          {52, 16, "100"},
           {3, 12, "01"}},
          {{52, 25}}},
         {ObjectType::SectionOmbra, "Диагностика: Ombra/Ombra-М", 53, 20, 460, {{0, 12, "Вход \"Вскрытие БО\""}}, {}},
-        {ObjectType::UnitBrisa, "Диагностика", 4, 14, 368,
-         {{1, 0, "Значение"}, {3, 0, "Значение"}, {2, 1, "Сработка по ЧЭ1 была"}, {2, 11, "Вскрытие ДД был"},
-          {2, 13, "Уровень сигнала ЧЭ2"}, {0, 13, "Вскрытие БО было"}},
+        {ObjectType::UnitBrisa,
+         "Диагностика",
+         4,
+         14,
+         368,
+         {{1, 0, "Значение"},
+          {3, 0, "Значение"},
+          {2, 1, "Сработка по ЧЭ1 была"},
+          {2, 11, "Вскрытие ДД был"},
+          {2, 13, "Уровень сигнала ЧЭ2"},
+          {0, 13, "Вскрытие БО было"}},
          {{0, 150}, {1, 100}, {2, 150}, {3, 100}}},
-        {ObjectType::UnitOmbra, "Диагностика", 4, 14, 368,
-         {{2, 8, "Опрос ДД"}, {2, 9, "Уровень сигнала"}, {2, 10, ""}, {2, 13, ""}}, {}},
+        {ObjectType::UnitOmbra,
+         "Диагностика",
+         4,
+         14,
+         368,
+         {{2, 8, "Опрос ДД"}, {2, 9, "Уровень сигнала"}, {2, 10, ""}, {2, 13, ""}},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type));
@@ -74,8 +114,10 @@ TEST(BodGridLayout, UnitSectionDetectorAndBridgeLayouts) {
         EXPECT_EQ(g.height(), c.height);
         EXPECT_EQ(g.rowHeight(), 21);
         EXPECT_EQ(g.cell(1, 1), "");
-        for (const auto& [col, row, text] : c.cells) EXPECT_EQ(g.cell(col, row), text) << col << "," << row;
-        for (const auto& [col, px] : c.widths) EXPECT_EQ(g.colWidth(col), px) << col;
+        for (const auto& [col, row, text] : c.cells)
+            EXPECT_EQ(g.cell(col, row), text) << col << "," << row;
+        for (const auto& [col, px] : c.widths)
+            EXPECT_EQ(g.colWidth(col), px) << col;
     }
     // A detector node keeps the caption of what was shown before it.
     DiagGrid g;
@@ -107,19 +149,20 @@ TEST(BodGridValues, UnitRowsAndMatrix) {
     kavox::diag::ShowBodDiag(g, ObjectType::BodBrisa);
     auto d = unitRecord();
     d.Units[0].Present = true;
-    d.Units[0].Flags[0][0] = true;  // detector 1 triggered by element 1
-    d.Units[0].Flags[2][0] = true;  // fault of element 1
-    d.Units[0].Flags[5][0] = true;  // link lost latched
-    d.Units[1].Present = true;      // detector 2: quiet
+    d.Units[0].Flags[0][0] = true;    // detector 1 triggered by element 1
+    d.Units[0].Flags[2][0] = true;    // fault of element 1
+    d.Units[0].Flags[5][0] = true;    // link lost latched
+    d.Units[1].Present = true;        // detector 2: quiet
     d.Units[26 + 25].Present = true;  // detector 26 of sections 3-4
     d.Units[26 + 25].Flags[7][0] = true;
     // Ready, alarm output of section 2, section 4 latched, DK input, tamper latched.
     const auto r = unitReply(3, kavox::diag::kBrisaMReplyLength, 0x82, 0x91);
     kavox::diag::ShowParamTable(g, ObjectType::SectionBrisa, d, r);
-    const std::vector<std::pair<int, std::string>> unitRows = {
-        {1, "<1>"}, {2, "[0]"}, {3, "[1]"}, {4, "[0]"}, {5, "[0]"}, {6, "[0]"}, {9, "[1]"},
-        {10, "[1]"}, {11, "[0]"}, {12, "[0]"}, {13, "[1]"}};
-    for (const auto& [row, text] : unitRows) EXPECT_EQ(g.cell(1, row), text) << row;
+    const std::vector<std::pair<int, std::string>> unitRows = {{1, "<1>"},  {2, "[0]"},  {3, "[1]"}, {4, "[0]"},
+                                                               {5, "[0]"},  {6, "[0]"},  {9, "[1]"}, {10, "[1]"},
+                                                               {11, "[0]"}, {12, "[0]"}, {13, "[1]"}};
+    for (const auto& [row, text] : unitRows)
+        EXPECT_EQ(g.cell(1, row), text) << row;
     const std::vector<std::string> detector1 = {"[1]", "[0]", "{1}", "[0]", "[0]", "(1)", "[0]", "[0]"};
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(g.cell(3, 3 + k), detector1[static_cast<std::size_t>(k)]) << k;
@@ -149,12 +192,14 @@ TEST(BodGridValues, UnitRowsAndMatrix) {
     // Ombra: flags 0, 4 and 5 only (a fault is not in the matrix), four groups of 50.
     kavox::diag::ShowBodDiag(g, ObjectType::BodOmbra);
     auto o = unitRecord();
-    for (int i : {0, 50, 100, 199}) o.Units[static_cast<std::size_t>(i)].Present = true;
+    for (int i : {0, 50, 100, 199})
+        o.Units[static_cast<std::size_t>(i)].Present = true;
     o.Units[0].Flags[2][0] = true;
     o.Units[50].Flags[4][0] = true;
     o.Units[199].Flags[0][0] = true;
     kavox::diag::ShowParamTable(g, ObjectType::BodOmbra, o, unitReply(3, 0x66, 0, 1));
-    for (int row : {3, 4, 5}) EXPECT_EQ(g.cell(3, row), "[0]") << row;
+    for (int row : {3, 4, 5})
+        EXPECT_EQ(g.cell(3, row), "[0]") << row;
     EXPECT_EQ(g.cell(3, 8), "(1)");    // detector 51: link lost now
     EXPECT_EQ(g.cell(3, 13), "[0]");   // detector 1 of sections 3-4
     EXPECT_EQ(g.cell(52, 17), "[1]");  // detector 100 of sections 3-4
@@ -188,9 +233,15 @@ TEST(BodGridValues, DetectorRecordAndTheAnswerForTheNextCommand) {
     auto otherCode = brisa(1, 0x01, 0);
     otherCode[4] = 0x32;
     const std::vector<Case> cases = {
-        {"quiet", brisa(1, 0, 0), 133, false,
+        {"quiet",
+         brisa(1, 0, 0),
+         133,
+         false,
          {{1, "Нет [0]"}, {7, "Нет [0]"}, {11, "Нет [0]"}, {12, "258"}, {13, "65535"}}},
-        {"faults and live link loss are not latched", brisa(1, 0x7C, 0x50), 133, false,
+        {"faults and live link loss are not latched",
+         brisa(1, 0x7C, 0x50),
+         133,
+         false,
          {{3, "Да {1}"}, {6, "Да {1}"}, {7, "Да {1}"}, {8, "Да (1)"}, {10, "Да [1]"}, {9, "Нет [0]"}}},
         {"trigger of element 2 latched", brisa(1, 0x02, 0), 133, true, {{2, "Да [1]"}}},
         {"link loss latched", brisa(1, 0, 0x20), 133, true, {{9, "Да (1)"}}},
@@ -213,7 +264,8 @@ TEST(BodGridValues, DetectorRecordAndTheAnswerForTheNextCommand) {
             EXPECT_EQ(g.cell(3, 1), "before");
             EXPECT_EQ(g.cell(1, 1), "");
         }
-        for (const auto& [row, text] : c.column3) EXPECT_EQ(g.cell(3, row), text) << row;
+        for (const auto& [row, text] : c.column3)
+            EXPECT_EQ(g.cell(3, row), text) << row;
     }
 
     // Ombra record of detector 100 of sections 1-2 (code 100).
@@ -225,9 +277,10 @@ TEST(BodGridValues, DetectorRecordAndTheAnswerForTheNextCommand) {
     r[109] = 0;
     r[110] = 0x9A;  // link lost now, tamper, polled; then the trigger latched
     EXPECT_FALSE(kavox::diag::ShowParamValues(g, ObjectType::UnitOmbra, r, 7, 100));
-    const std::vector<std::string> ombra = {"Нет [0]", "Да (1)", "Нет [0]", "Да [1]", "Да {1}",
+    const std::vector<std::string> ombra = {"Нет [0]", "Да (1)",  "Нет [0]", "Да [1]", "Да {1}",
                                             "Нет [0]", "Нет [0]", "Вкл [1]", "0"};
-    for (int row = 1; row <= 9; ++row) EXPECT_EQ(g.cell(3, row), ombra[static_cast<std::size_t>(row - 1)]) << row;
+    for (int row = 1; row <= 9; ++row)
+        EXPECT_EQ(g.cell(3, row), ombra[static_cast<std::size_t>(row - 1)]) << row;
     r[110] = 0x01;
     EXPECT_TRUE(kavox::diag::ShowParamValues(g, ObjectType::UnitOmbra, r, 7, 100));
     EXPECT_EQ(g.cell(3, 8), "Выкл [0]");
@@ -254,11 +307,12 @@ TEST(BlockLineGrid, UlmenInterfaceValuesFromTheFrame) {
     b.outputs2 = 0x01;
     kavox::diag::ShowUlmenMDiag(g, 20, b);
     const std::vector<std::tuple<int, int, std::string>> cells = {
-        {1, 1, "Да [1]"},   {1, 2, "Нет [0]"},  {3, 2, "Да [1]"},   {1, 3, "Есть [1]"}, {3, 3, "Нет [0]"},
-        {5, 4, "Вкл [1]"},  {1, 4, "Выкл [0]"}, {1, 5, "Вкл [1]"},  {3, 5, "Выкл [0]"}, {1, 7, "Да [1]"},
-        {1, 6, "Нет [0]"},  {3, 6, "Да [1]"},   {3, 13, "Да [1]"},  {3, 12, "Нет [0]"},
+        {1, 1, "Да [1]"},  {1, 2, "Нет [0]"},  {3, 2, "Да [1]"},  {1, 3, "Есть [1]"}, {3, 3, "Нет [0]"},
+        {5, 4, "Вкл [1]"}, {1, 4, "Выкл [0]"}, {1, 5, "Вкл [1]"}, {3, 5, "Выкл [0]"}, {1, 7, "Да [1]"},
+        {1, 6, "Нет [0]"}, {3, 6, "Да [1]"},   {3, 13, "Да [1]"}, {3, 12, "Нет [0]"},
     };
-    for (const auto& [c, r, t] : cells) EXPECT_EQ(g.cell(c, r), t) << c << "," << r;
+    for (const auto& [c, r, t] : cells)
+        EXPECT_EQ(g.cell(c, r), t) << c << "," << r;
 
     // A lost link: every value cell of the layout says so, and only those.
     kavox::diag::ShowUlmenMDiag(g, 10, b);
@@ -275,12 +329,18 @@ TEST(BlockLineGrid, UlmenInterfaceIndicators) {
     auto pic = [&](int n) { return p.item("Image" + std::to_string(n))->picture; };
     auto txt = [&](int n) { return p.item("StaticText" + std::to_string(n))->text; };
     kavox::diag::ShowUlmen2DiagImages(p, {});
-    for (int n : {1, 4, 6}) EXPECT_EQ(pic(n), kavox::diag::kPicQuiet) << n;
-    for (int n : {2, 5, 7}) EXPECT_EQ(txt(n), "НЕТ") << n;
-    for (int n : {7, 8, 2, 60, 61, 62, 51, 58}) EXPECT_EQ(pic(n), kavox::diag::kPicAbsent) << n;
-    for (int n : {8, 9, 3, 60, 62, 51, 58}) EXPECT_EQ(txt(n), "ВЫКЛ") << n;
-    for (int n : {71, 72, 75, 84, 3, 5}) EXPECT_EQ(pic(n), kavox::diag::kPicAbsent) << n;
-    for (int n : {77, 80, 83, 84, 4, 6}) EXPECT_EQ(txt(n), "НЕТ") << n;
+    for (int n : {1, 4, 6})
+        EXPECT_EQ(pic(n), kavox::diag::kPicQuiet) << n;
+    for (int n : {2, 5, 7})
+        EXPECT_EQ(txt(n), "НЕТ") << n;
+    for (int n : {7, 8, 2, 60, 61, 62, 51, 58})
+        EXPECT_EQ(pic(n), kavox::diag::kPicAbsent) << n;
+    for (int n : {8, 9, 3, 60, 62, 51, 58})
+        EXPECT_EQ(txt(n), "ВЫКЛ") << n;
+    for (int n : {71, 72, 75, 84, 3, 5})
+        EXPECT_EQ(pic(n), kavox::diag::kPicAbsent) << n;
+    for (int n : {77, 80, 83, 84, 4, 6})
+        EXPECT_EQ(txt(n), "НЕТ") << n;
 
     std::array<int, 8> frame{};
     frame[4] = 0x88;  // alarm inputs 4 and 8

@@ -68,7 +68,9 @@ struct SettingsPty : PollPty, kavox::diag::SettingsLine {
 
     kavox::ScriptedPrompt prompt;
     std::vector<bool> pollSwitches;
-    kavox::diag::SensorSettings s{tables, *this, [this](const kavox::journal::EventArgs& a) { events.AddEvent(a); },
+    kavox::diag::SensorSettings s{tables,
+                                  *this,
+                                  [this](const kavox::journal::EventArgs& a) { events.AddEvent(a); },
                                   {"Иванов", "Иван", "Иванович"}};
 };
 
@@ -157,15 +159,15 @@ TEST_F(SettingsPty, PendingWritesKeepEachSensorsOwnValuesUntilThePollSendsThem) 
     s.Panel.setIndex("ComboBox2", 1);  // beam used
     s.BitBtn2Click(g3);
     s.Panel.LayoutSettingsPanel(g5);
-    s.Panel.setIndex("ComboBox1", 9);  // 1
-    s.Panel.setIndex("ComboBox6", 10); // 0
-    s.Panel.setIndex("ComboBox2", 2);  // beam not used (an odd address may)
+    s.Panel.setIndex("ComboBox1", 9);   // 1
+    s.Panel.setIndex("ComboBox6", 10);  // 0
+    s.Panel.setIndex("ComboBox2", 2);   // beam not used (an odd address may)
     s.BitBtn2Click(g5);
     s.Panel.LayoutSettingsPanel(p6);
-    s.Panel.setIndex("ComboBox1", 3);  // zone 1: 7
-    s.Panel.setIndex("ComboBox2", 4);  // zone 2: 6
-    s.Panel.setIndex("ComboBox6", 10); // zone 3: 0
-    s.Panel.setIndex("ComboBox7", 8);  // range "8 (max)": 0
+    s.Panel.setIndex("ComboBox1", 3);   // zone 1: 7
+    s.Panel.setIndex("ComboBox2", 4);   // zone 2: 6
+    s.Panel.setIndex("ComboBox6", 10);  // zone 3: 0
+    s.Panel.setIndex("ComboBox7", 8);   // range "8 (max)": 0
     s.BitBtn2Click(p6);
     EXPECT_TRUE(line->requests().empty());
     EXPECT_EQ(eventCodes(), (std::vector<int>{134, 134, 134}));
@@ -223,7 +225,8 @@ TEST_F(SettingsPty, BrisaTavelElementReadDirectlyFillsTheFilterSettingsAndWrites
     EXPECT_EQ(framesTo(7), std::vector<Frame>{frame({0x07, 0x00, 0x2C})});
     EXPECT_EQ(pollSwitches, (std::vector<bool>{false, true}));
     const std::array<int, 12> filterOn{1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1};
-    for (std::size_t i = 0; i < filterOn.size(); ++i) EXPECT_EQ(dev(7).FilterOn[i], filterOn[i]) << i;
+    for (std::size_t i = 0; i < filterOn.size(); ++i)
+        EXPECT_EQ(dev(7).FilterOn[i], filterOn[i]) << i;
     EXPECT_EQ(dev(7).SensorParams[1], (std::array<int, 3>{1000, 2000, 50000}));
     EXPECT_EQ(dev(7).SensorParams[3], (std::array<int, 3>{0, 0, 65535}));
     EXPECT_FALSE(s.Panel.checked("CheckBox1"));
@@ -268,8 +271,7 @@ TEST_F(SettingsPty, BrisaTavelElementReadDirectlyFillsTheFilterSettingsAndWrites
 
 TEST_F(SettingsPty, DetectionUnitSettingsReadAndWrittenBack) {
     // Detector 5 of sections 3-4 of a Brisa-M/Tavel-M unit at 9: P = 4 + 128 + 1.
-    model(9, {"kind brisam",
-              "reply 2C 34 85 83 12 34 00 10 05 00 0A 01 64 07 40 FF FF 00 01 28 01 02 03 01 32"});
+    model(9, {"kind brisam", "reply 2C 34 85 83 12 34 00 10 05 00 0A 01 64 07 40 FF FF 00 01 28 01 02 03 01 32"});
     addProcessingUnit(9, ObjectType::BodBrisa, {26 + 4});
     go();
     ASSERT_TRUE(untilTrue([&] { return dev(9).State[0] == 1; }));
@@ -284,23 +286,24 @@ TEST_F(SettingsPty, DetectionUnitSettingsReadAndWrittenBack) {
     s.BitBtn1Click(*unit);
     EXPECT_EQ(framesTo(9), std::vector<Frame>{frame({0x09, 0xFE, 0x01, 0x2C, 0x85})});
     const std::vector<std::pair<const char*, int>> lists = {
-        {"ComboBox1", 1},  {"ComboBox2", 0},  {"ComboBox31", 3}, {"ComboBox21", 4},  {"ComboBox22", 0},
-        {"ComboBox23", 9}, {"ComboBox24", 0}, {"ComboBox25", 0}, {"ComboBox26", 1},  {"ComboBox32", 0},
+        {"ComboBox1", 1},   {"ComboBox2", 0},  {"ComboBox31", 3}, {"ComboBox21", 4}, {"ComboBox22", 0},
+        {"ComboBox23", 9},  {"ComboBox24", 0}, {"ComboBox25", 0}, {"ComboBox26", 1}, {"ComboBox32", 0},
         {"ComboBox27", 39}, {"ComboBox28", 0}, {"ComboBox29", 1}, {"ComboBox30", 2}};
-    for (const auto& [list, index] : lists) EXPECT_EQ(s.Panel.index(list), index) << list;
-    const std::vector<std::pair<const char*, int>> spins = {{"CSpinEdit4", 0x1234}, {"CSpinEdit5", 16},
-                                                            {"CSpinEdit6", 100},    {"CSpinEdit7", 7},
-                                                            {"CSpinEdit8", 65535},  {"CSpinEdit9", 1},
-                                                            {"CSpinEdit10", 1},     {"CSpinEdit11", 50}};
-    for (const auto& [spin, value] : spins) EXPECT_EQ(s.Panel.value(spin), value) << spin;
+    for (const auto& [list, index] : lists)
+        EXPECT_EQ(s.Panel.index(list), index) << list;
+    const std::vector<std::pair<const char*, int>> spins = {
+        {"CSpinEdit4", 0x1234}, {"CSpinEdit5", 16}, {"CSpinEdit6", 100}, {"CSpinEdit7", 7},
+        {"CSpinEdit8", 65535},  {"CSpinEdit9", 1},  {"CSpinEdit10", 1},  {"CSpinEdit11", 50}};
+    for (const auto& [spin, value] : spins)
+        EXPECT_EQ(s.Panel.value(spin), value) << spin;
 
     // Written back as read: an impact time read as 0 goes out as code 1 (the list's first entry).
     line->clearRequests();
     events.events.clear();
     prompt.expect(kWritten, PromptButton::Ok, "Инфо");
     s.BitBtn2Click(*unit);
-    const Frame write = frame({0x09, 0xFE, 0x17, 0x20, 0x85, 0x83, 0x12, 0x34, 0x00, 0x10, 0x05, 0x01, 0x0A,
-                               0x01, 0x64, 0x07, 0x40, 0xFF, 0xFF, 0x00, 0x01, 0x28, 0x01, 0x02, 0x03, 0x01, 0x32});
+    const Frame write = frame({0x09, 0xFE, 0x17, 0x20, 0x85, 0x83, 0x12, 0x34, 0x00, 0x10, 0x05, 0x01, 0x0A, 0x01,
+                               0x64, 0x07, 0x40, 0xFF, 0xFF, 0x00, 0x01, 0x28, 0x01, 0x02, 0x03, 0x01, 0x32});
     ASSERT_EQ(write.size(), 29u);
     const auto frames = framesTo(9);
     ASSERT_EQ(frames.size(), 2u);  // the write, then the read-back
