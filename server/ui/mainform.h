@@ -15,6 +15,7 @@
 #include "server/journal/recorder.h"
 #include "server/udp/udplines.h"
 #include "server/diag/diagview.h"
+#include "server/diag/sensorsettings.h"
 #include "server/journal/shifttable.h"
 #include "server/lang/langtexts.h"
 #include "server/poll/linepoll.h"
@@ -441,6 +442,24 @@ private:
     std::vector<QLabel*> DiagPanelItems;    // one per item of the panel model, same order
     std::vector<QPixmap> DiagBitmaps;       // the nine indicator pictures
     uint64_t DiagGridShown = ~0ull, DiagPanelShown = ~0ull;  // model revisions on screen
+
+    // The sensor settings panel under the object tree (ScrollBox2 with GroupBox2), opened by
+    // "Управление" -> "Настройка" (SetupItem) behind the administrator key; its logic and model are
+    // SensorSetup's, the widgets are made from the model and hand the operator's choices back.
+    void BuildSettingsPanel();
+    void SyncSettingsPanel();
+    void SetupItemClick();
+    void BitBtn1Click();  // "Прочитать"
+    void BitBtn2Click();  // "Записать"
+    // The selected tree node's object; nullptr while none is selected.
+    const kavox::tables::SCfgObj* selectedObject() const;
+    std::unique_ptr<kavox::diag::SettingsLine> SetupLine;      // the Kavo lines' ports and poll timers
+    std::unique_ptr<kavox::diag::SensorSettings> SensorSetup;  // after the tables
+    QScrollArea* ScrollBox2 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    std::vector<QWidget*> SetupWidgets;  // one per widget of the panel model, same order
+    uint64_t SetupShown = ~0ull;         // model revision on screen
+    bool SetupSyncing = false;           // the widgets are being set from the model
 
     // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
     // After the ports are open: the matrix, relay and board logic over this run's tables and
