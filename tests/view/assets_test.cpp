@@ -30,7 +30,8 @@ TEST(Assets, TheFourFilesAreTheJoinedPageSources) {
     EXPECT_EQ(AssetNames().size(), 4u);
     EXPECT_EQ(MustAsset("html/index.html"), source("index.html"));
     EXPECT_EQ(MustAsset("html/_.css"),
-              joined({"css/styles.css", "css/panel.css", "css/bottom-panel.css", "css/shapes.css", "css/drawing.css"}));
+              joined({"css/styles.css", "css/panel.css", "css/bottom-panel.css", "css/shapes.css", "css/drawing.css",
+                      "css/devices.css"}));
     const std::string js = MustAsset("html/_.js");
     EXPECT_NE(js.find(source("js/interface.js")), std::string::npos);
     EXPECT_EQ(MustAsset("html/data/icons.dat"), source("data/icons.dat"));

@@ -88,8 +88,8 @@ TEST_F(MainFormLang, CaptionAndTextsComeFromAnExistingFile) {
     controlPdi->setObjectName("Control_pdi");
     auto* journalMenu = new QMenu(&form);
     journalMenu->setObjectName("ZhurnalItems");
-    auto* tool1 = new QToolButton(&form);
-    tool1->setObjectName("ToolButton1");
+    auto* tool1 = form.findChild<QAction*>("ToolButton1");  // the window's own sound reset button
+    ASSERT_NE(tool1, nullptr);
     auto* journalBox = new QGroupBox(&form);
     journalBox->setObjectName("GroupBox3");
     auto* grid = new QTableView(&form);
