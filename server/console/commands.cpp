@@ -57,6 +57,23 @@ std::string numbered(const std::string& word, int n) { return word + " " + std::
 
 }  // namespace
 
+bool ExchangeProcessingUnitDk(kavox::serial::CSerial& port, int address, int kind) {
+    constexpr unsigned kDrainWaitMs = 300;
+    constexpr uint8_t kDkCommand = 0x21;
+    constexpr int kAck = 0x30;
+    const unsigned replyWaitMs = kind == kKindBrisaM ? 200 : 300;
+    Delay(kDrainWaitMs);
+    kavox::serial::TKavoReply reply{};
+    port.ReadReply(address, reply);  // whatever was waiting; its result is not used
+    for (int i = 0; i < kProcessingUnitDkTries; ++i) {
+        port.SendExtCmd(static_cast<uint8_t>(address), kDkCommand, true);
+        Delay(replyWaitMs);
+        reply = {};
+        if (port.ReadReply(address, reply) > 0 && reply[4] == kAck) return true;
+    }
+    return false;
+}
+
 int UlmenInputPicture(int state, bool controlled) {
     switch (state) {
         case 1: case 2: case 3: case 4: case 31: case 101: return controlled ? 7 : 12;
@@ -171,10 +188,9 @@ void ConsoleCommands::OnOff(const SCfgObj& o, double now) {
     if (type == ObjectType::UlmenCamera && v1Port) {
         TDarvoIu* out = BlockIu(t_, e);
         if (!out) return;
-        for (auto* slots : {&t_.DarvoSys->CamSlots, &t_.DarvoSys->CamSlotsNext})
-            for (TDarvoCamSlot& slot : *slots) slot = TDarvoCamSlot{};
-        if (host_.videoClients() > 0 && s_.HasUlmenCamGroups)
-            host_.sendVideoText("start " + host_.ulmenCamName() + " off finish");
+        for (auto* queue : {&t_.DarvoSys->CamSlots, &t_.DarvoSys->CamSlotsNext})
+            for (TDarvoCamSlot& slot : *queue) slot = TDarvoCamSlot{};
+        if (s_.HasUlmenCamGroups) host_.cameraGroupsOff();
         host_.setUlmenCamSlots({o.Num1 - 1, o.Num2 - 1, o.Num3 - 1, out->State == kOutputOnV12 ? 1 : 2});
         return;
     }

@@ -14,6 +14,7 @@
 
 #include "server/console/objectconsole.h"
 #include "server/poll/pollhost.h"
+#include "server/serial/cserial.h"
 #include "server/tables/cfgobj.h"
 #include "server/tables/tables.h"
 
@@ -41,12 +42,10 @@ public:
     // Version 1 block line: the channel-by-channel remote test of all channels (nothing when one
     // runs already).
     virtual void ulmen1AllChannelsDk() {}
-    // Camera groups: the video link's active connections, the text to each of them, and the
-    // camera-switch request.
-    virtual int videoClients() const { return 0; }
-    virtual void sendVideoText(const std::string& text) {}
-    virtual std::string ulmenCamName() const { return {}; }
-    virtual void setUlmenCamSlots(const std::array<int, 4>& slots) {}
+    // Camera groups: the current group's "off" text to every client of the video link (when one
+    // is connected), and the camera-switch request for the camera-switch timer.
+    virtual void cameraGroupsOff() {}
+    virtual void setUlmenCamSlots(const std::array<int, 4>& cam) {}
     // The object of a tree node (nullptr when there is none).
     virtual const kavox::tables::SCfgObj* nodeObject(int node) const { return nullptr; }
 };
@@ -122,6 +121,12 @@ private:
     ConsoleEnv env_;
     CommandSettings s_;
 };
+
+// The direct remote test of a processing unit (kind 26 or 29) at address (1-based) on its line's
+// port, while the line's poll timer is stopped: 300 ms, a read that drains what is waiting, then
+// up to five tries of command 0x21 with wake-up, each followed by a wait (200 ms for kind 26,
+// 300 ms for kind 29) and a read; true at the first acknowledgement (reply code 0x30).
+bool ExchangeProcessingUnitDk(kavox::serial::CSerial& port, int address, int kind);
 
 // The tree picture of a version 1/3 block input's state code, under control or not.
 int UlmenInputPicture(int state, bool controlled);

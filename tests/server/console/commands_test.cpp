@@ -61,10 +61,8 @@ public:
         return unitAcks;
     }
     void ulmen1AllChannelsDk() override { ++allChannelRuns; }
-    int videoClients() const override { return 1; }
-    void sendVideoText(const std::string& text) override { videoTexts.push_back(text); }
-    std::string ulmenCamName() const override { return "Группа 1"; }
-    void setUlmenCamSlots(const std::array<int, 4>& slots) override { camSlots = slots; }
+    void cameraGroupsOff() override { ++groupsOff; }
+    void setUlmenCamSlots(const std::array<int, 4>& cam) override { camSlots = cam; }
     const SCfgObj* nodeObject(int node) const override { return node == 7 ? &unitObject : nullptr; }
 
     bool keyPresent = true;
@@ -75,7 +73,7 @@ public:
     std::vector<std::pair<int, int>> pictures;
     std::vector<std::array<int, 3>> exchanges;
     int allChannelRuns = 0;
-    std::vector<std::string> videoTexts;
+    int groupsOff = 0;
     std::array<int, 4> camSlots{-9, -9, -9, -9};
     SCfgObj unitObject;
 };
@@ -373,7 +371,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                     [](auto& t) {
                         auto& r = static_cast<CommandRows&>(t);
                         EXPECT_EQ(r.tables_->DarvoSys->CamSlots[1].Channel, -1);
-                        EXPECT_TRUE(r.host_.videoTexts.empty()) << "the tree holds no camera groups";
+                        EXPECT_EQ(r.host_.groupsOff, 0) << "the tree holds no camera groups";
                         EXPECT_EQ(r.host_.camSlots, (std::array<int, 4>{0, 1, 2, 1}));
                     }});
     run(rows, [](ConsoleCommands& c, const SCfgObj& o) { c.OnOff(o, kNow); });
