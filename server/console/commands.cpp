@@ -457,8 +457,9 @@ void ConsoleCommands::closeBarrier(const SCfgObj& o, double now) {
 }
 
 // A UDP Pemo-IP barrier: the output's request and the input's wait (1 for the device to move, 2
-// to be switched back) with a deadline just under a minute ahead. Only a command that moves the
-// output towards the asked position is recorded.
+// to be switched back) with a deadline just under a minute ahead. Every command sent is recorded,
+// also the one whose output already stands where the command drives it (the device is then
+// pulsed back), so no switching of a protection device goes out without its journal row.
 void ConsoleCommands::udpBarrier(const SCfgObj& o, int line, bool open, double now) {
     auto& ch = t_.Kavo2Sys->Line[at(line)];
     auto& dev = ch.Dev[at(kPemoAddressIndex)];
@@ -469,9 +470,8 @@ void ConsoleCommands::udpBarrier(const SCfgObj& o, int line, bool open, double n
         if (k >= dev.Outputs.size() || k >= dev.Inputs.size()) return;
         outOn = udpValue(dev.Outputs[k], udp::kOutState) == 1;
     }
-    if (open == outOn)
-        record(open ? EventCode::OpenSent : EventCode::CloseSent, ObjectType::PemoOutput, o.Num1, o.Num2, line + 1,
-               o.Name);
+    record(open ? EventCode::OpenSent : EventCode::CloseSent, ObjectType::PemoOutput, o.Num1, o.Num2, line + 1,
+           o.Name);
     {
         std::lock_guard<std::mutex> lock(ch.Lock);
         dev.Outputs[k].Wanted = outOn ? kUdpWantOff : kUdpWantOn;

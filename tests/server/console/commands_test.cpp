@@ -439,8 +439,8 @@ TEST_F(CommandRows, ProtectionDevicesOpenAndClose) {
              EXPECT_EQ(r.host_.gaugeMax, 125);
              EXPECT_EQ(r.host_.gaugeCaption, "Выполнение команды УЗ \"Quarn\"");
          }},
-        {"UDP Pemo-IP barrier whose output is off: no event, the request and the box all the same",
-         nullptr, udpBarrier, {},
+        {"UDP Pemo-IP barrier whose output is off: the request, the box and the event all the same",
+         nullptr, udpBarrier, {{150, 12, 101, 2, 2, "Объект"}},
          [](auto& t) {
              auto& r = static_cast<CommandRows&>(t);
              auto& d = r.udpPemo();
@@ -488,9 +488,9 @@ TEST_F(CommandRows, ProtectionDevicesOpenAndClose) {
              EXPECT_EQ(r.pemo(2).SwitchRequest[9], 101);
              EXPECT_EQ(r.host_.gaugeCaption, "(unchanged)");
          }},
-        {"UDP Pemo-IP barrier whose output is on: no event, switched off, the box with its caption",
+        {"UDP Pemo-IP barrier whose output is on: switched off, recorded, the box with its caption",
          [](auto& t) { static_cast<CommandRows&>(t).udpPemo().Outputs[1].Values[udp::kOutState][0] = 1; },
-         udpBarrier, {},
+         udpBarrier, {{151, 12, 101, 2, 2, "Объект"}},
          [](auto& t) {
              auto& r = static_cast<CommandRows&>(t);
              EXPECT_EQ(r.udpPemo().Outputs[1].Wanted, 1);
