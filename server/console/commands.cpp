@@ -196,7 +196,7 @@ void ConsoleCommands::OnOff(const SCfgObj& o, double now) {
     }
     if ((type == ObjectType::BlockInput && (v1Port || env_.Edition == 2)) ||
         (type == ObjectType::BlockInput2 && ulmenPort(s_, o.Num1))) {
-        openBarrier(o, now);
+        barrier(o, true, now);
         return;
     }
     if (type == ObjectType::VoskelCamera) {
@@ -227,7 +227,7 @@ void ConsoleCommands::OnOff(const SCfgObj& o, double now) {
             const int line = udpLine(o);
             if (line < 0) return;
             if (input && o.Tordal) {
-                openBarrier(o, now);
+                barrier(o, true, now);
                 return;
             }
             auto& ch = t_.Kavo2Sys->Line[at(line)];
@@ -250,7 +250,7 @@ void ConsoleCommands::OnOff(const SCfgObj& o, double now) {
         if (!in(o.Num3, 1, kKavoLines)) return;
         auto& pemo = t_.KavoSys->Dev[at(o.Num3 - 1)][at(kPemoAddressIndex)];
         if (input && o.Tordal) {
-            openBarrier(o, now);
+            barrier(o, true, now);
             return;
         }
         if (input) {
@@ -340,27 +340,34 @@ void ConsoleCommands::OnOffAll(const SCfgObj& o, double now) {
 
 // ---- protection devices ------------------------------------------------------------------------------
 
-void ConsoleCommands::openBarrier(const SCfgObj& o, double now) {
+// Open and close of a protection device, by family. Open and close differ only in the direction:
+// which position of the first output (version 3), which output level with which position bit
+// (version 2) asks for the pulse, and which way the Pemo-IP output is driven.
+void ConsoleCommands::barrier(const SCfgObj& o, bool open, double now) {
+    const int code = open ? EventCode::OpenSent : EventCode::CloseSent;
     const TableEntry e = Locate(o.Type, o.Num1, o.Num2, o.Num3);
     if (o.Type == ObjectType::BlockInput) {
         TDarvoBl* bl = Block(t_, e);
         if (!bl || !in(e.index, 0, kUlmenOutputs - 1)) return;
         TDarvoSd& input = bl->Sd[at(e.index)];
         TDarvoIu& out = bl->Iu[at(e.index)];
-        if (s_.UlmenMPortNum[0] != 0) {  // version 1
-            record(EventCode::OpenSent, o, o.OutType);
-            BarrierV1(input, out, true);
+        // Open tries version 1 first, close the bridge (version 3) first.
+        const bool version1 = open ? s_.UlmenMPortNum[0] != 0 : env_.Edition != 2;
+        if (version1) {
+            if (s_.UlmenMPortNum[0] == 0) return;
+            record(code, o, o.OutType);
+            BarrierV1(input, out, open);
             host_.startGauge(kBarrierTicksV1, nullptr);
             return;
         }
         // Version 3: the block's first output tells the device's position.
-        record(EventCode::OpenSent, o, o.OutType);
+        record(code, o, open ? o.OutType : 0);
         if (bl->Iu[0].State == kBridgeOn) {
             out.Counter = kBlockOutputOff;
-            out.Flag = true;
+            out.Flag = open;
         } else if (bl->Iu[0].State == kBridgeOff) {
             out.Counter = kBlockOutputOn;
-            out.Flag = false;
+            out.Flag = !open;
         }
         host_.startGauge(s_.UlmenGaugeMax, nullptr);
         input.LastAlarm = 0;
@@ -368,75 +375,17 @@ void ConsoleCommands::openBarrier(const SCfgObj& o, double now) {
     }
     if (o.Type == ObjectType::BlockInput2) {
         TDarvoBl* bl = Block(t_, e);
-        if (!bl || !in(e.index, 0, 2 * kUlmenOutputs - 1)) return;
-        TDarvoSd& input = bl->Sd[at(e.index)];
-        TDarvoIu& out = e.index < kUlmenOutputs ? bl->Iu[at(e.index)] : bl->Iu2[at(e.index - kUlmenOutputs)];
-        record(EventCode::OpenSent, o);
-        input.Flag2 = false;
-        if (out.State == kOutputOnV12 && input.Value == 0) {
-            out.Counter = kBlock2OutputOff;
-            input.Flag2 = true;
-        } else {
-            out.Counter = kBlock2OutputOn;
-        }
-        bl->Mode = kBlock2SetPoint;
-        input.LastAlarm = kBarrierTicksV2;
-        host_.startGauge(kBarrierTicksV2, nullptr);
-        return;
-    }
-    if (o.Type != ObjectType::PemoInput || !in(o.Num2, 1, kPemoOutputs)) return;
-    if (o.UdpUse) {
-        const int line = udpLine(o);
-        if (line >= 0) udpBarrier(o, line, true, now);
-        return;
-    }
-    if (!in(o.Num3, 1, kKavoLines)) return;
-    auto& pemo = t_.KavoSys->Dev[at(o.Num3 - 1)][at(kPemoAddressIndex)];
-    record(EventCode::OpenSent, o);
-    const int quota = s_.KavoLineQuota[at(o.Num3 - 1)];
-    PemoBarrier(pemo, o.Num2 - 1, true, quota);
-    host_.startGauge(quota, kBarrierCaption);
-}
-
-void ConsoleCommands::closeBarrier(const SCfgObj& o, double now) {
-    const TableEntry e = Locate(o.Type, o.Num1, o.Num2, o.Num3);
-    if (o.Type == ObjectType::BlockInput) {
-        TDarvoBl* bl = Block(t_, e);
-        if (!bl || !in(e.index, 0, kUlmenOutputs - 1)) return;
-        TDarvoSd& input = bl->Sd[at(e.index)];
-        TDarvoIu& out = bl->Iu[at(e.index)];
-        if (env_.Edition == 2) {  // version 3 first, even with a version 1 port set
-            record(EventCode::CloseSent, o);
-            if (bl->Iu[0].State == kBridgeOn) {
-                out.Counter = kBlockOutputOff;
-                out.Flag = false;
-            } else if (bl->Iu[0].State == kBridgeOff) {
-                out.Counter = kBlockOutputOn;
-                out.Flag = true;
-            }
-            host_.startGauge(s_.UlmenGaugeMax, nullptr);
-            input.LastAlarm = 0;
-            return;
-        }
-        if (s_.UlmenMPortNum[0] == 0) return;
-        record(EventCode::CloseSent, o, o.OutType);
-        BarrierV1(input, out, false);
-        host_.startGauge(kBarrierTicksV1, nullptr);
-        return;
-    }
-    if (o.Type == ObjectType::BlockInput2) {
-        TDarvoBl* bl = Block(t_, e);
         if (!ulmenPort(s_, o.Num1) || !bl || !in(e.index, 0, 2 * kUlmenOutputs - 1)) return;
         TDarvoSd& input = bl->Sd[at(e.index)];
         TDarvoIu& out = e.index < kUlmenOutputs ? bl->Iu[at(e.index)] : bl->Iu2[at(e.index - kUlmenOutputs)];
-        record(EventCode::CloseSent, o);
-        input.Flag2 = false;
-        if (out.State == kOutputOffV2 && input.Value != 0) {
-            out.Counter = kBlock2OutputOn;
-            input.Flag2 = true;
-        } else {
-            out.Counter = kBlock2OutputOff;
-        }
+        record(code, o);
+        // The pulse is asked when the output stands where the command drives it and the device
+        // has not moved (open) or has (close).
+        const bool pulse = open ? (out.State == kOutputOnV12 && input.Value == 0)
+                                : (out.State == kOutputOffV2 && input.Value != 0);
+        const bool outputOn = open ? !pulse : pulse;
+        out.Counter = outputOn ? kBlock2OutputOn : kBlock2OutputOff;
+        input.Flag2 = pulse;
         bl->Mode = kBlock2SetPoint;
         input.LastAlarm = kBarrierTicksV2;
         host_.startGauge(kBarrierTicksV2, nullptr);
@@ -445,15 +394,15 @@ void ConsoleCommands::closeBarrier(const SCfgObj& o, double now) {
     if (o.Type != ObjectType::PemoInput || !in(o.Num2, 1, kPemoOutputs)) return;
     if (o.UdpUse) {
         const int line = udpLine(o);
-        if (line >= 0) udpBarrier(o, line, false, now);
+        if (line >= 0) udpBarrier(o, line, open, now);
         return;
     }
     if (!in(o.Num3, 1, kKavoLines)) return;
     auto& pemo = t_.KavoSys->Dev[at(o.Num3 - 1)][at(kPemoAddressIndex)];
-    record(EventCode::CloseSent, o);
+    record(code, o);
     const int quota = s_.KavoLineQuota[at(o.Num3 - 1)];
-    PemoBarrier(pemo, o.Num2 - 1, false, quota);
-    host_.startGauge(quota, nullptr);
+    PemoBarrier(pemo, o.Num2 - 1, open, quota);
+    host_.startGauge(quota, open ? kBarrierCaption : nullptr);
 }
 
 // A UDP Pemo-IP barrier: the output's request and the input's wait (1 for the device to move, 2
@@ -488,7 +437,7 @@ void ConsoleCommands::Close(const SCfgObj& o, double now) {
         case ObjectType::BlockInput:
         case ObjectType::BlockInput2:
         case ObjectType::PemoInput:
-            closeBarrier(o, now);
+            barrier(o, false, now);
             return;
         default: return;
     }

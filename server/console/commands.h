@@ -105,8 +105,7 @@ private:
     void record(int code, int type, int num1, int num2, int num3, const std::string& name, int outType = 0);
     bool portOf(const kavox::tables::SCfgObj& o) const;
     int udpLine(const kavox::tables::SCfgObj& o) const;  // -1 when the object's UDP address is not usable
-    void openBarrier(const kavox::tables::SCfgObj& o, double now);
-    void closeBarrier(const kavox::tables::SCfgObj& o, double now);
+    void barrier(const kavox::tables::SCfgObj& o, bool open, double now);
     void udpBarrier(const kavox::tables::SCfgObj& o, int line, bool open, double now);
     bool confirmControl(bool controlledNow);
     void toggleKavo(const kavox::tables::SCfgObj& o, bool remote, bool ask);

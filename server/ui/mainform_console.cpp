@@ -185,16 +185,7 @@ bool TMainForm::SelectObject(int type, int num1, int num2, int num3) {
         const auto& o = Tree.nodes[i].obj;
         if (Tree.nodes[i].section == 0 || o.Type != type || o.Num1 != num1 || o.Num2 != num2 || o.Num3 != num3)
             continue;
-        const auto found = ObjTree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
-        for (QTreeWidgetItem* item : found) {
-            if (item->data(0, Qt::UserRole).toInt() != static_cast<int>(i)) continue;
-            activateWindow();
-            ObjTree->setFocus();
-            ObjTree->setCurrentItem(item);
-            Tree.selected = static_cast<int>(i);
-            ObjTreeClick();
-            return true;
-        }
+        return SelectNode(static_cast<int>(i));
     }
     return false;
 }

@@ -298,9 +298,9 @@ TEST_F(MainFormConsole, KeyReleaseSelectsAndTheWheelOnlyMoves) {
 }  // namespace
 
 // A client's commands reach the console's operations: 136 and 137 select the node and set its
-// control flag (a second 136 changes nothing), 1133 tests the first object of exactly that type and
-// address (the stored 111, not the 99 clients are told), 133 with a level tests one block-line
-// channel.
+// control flag (a second 136 changes nothing), 1133 selects and tests the first object of exactly
+// that type and address (the stored 111, not the 99 clients are told), 133 with a level tests one
+// block-line channel.
 TEST_F(MainFormConsole, ClientCommandsReachTheConsoleOperations) {
     TMainForm form;
     ASSERT_TRUE(form.startup().Running);
@@ -334,16 +334,18 @@ TEST_F(MainFormConsole, ClientCommandsReachTheConsoleOperations) {
     form.RemoteConsoleCommand(request(137, static_cast<int>(fixtureObjects().size()) + 1));
     EXPECT_EQ(selected(), 2) << "a node id outside the tree does nothing";
 
-    auto& fence = kavo[2][5];  // "Забор С", type 111 at address 6 of line 3, node 3
-    fence.State[0] = 1;
-    fence.DkAllowed[0] = true;
-    fence.Command = 34;
+    // "Забор С" (type 111, address 6, line 3, node 3) is matched by its stored type only.
     form.RemoteConsoleCommand(request(1133, 0, 99, 6, 3));
-    EXPECT_EQ(fence.Command, 34);
     EXPECT_EQ(selected(), 2);
     form.RemoteConsoleCommand(request(1133, 0, 111, 6, 3));
     EXPECT_EQ(selected(), 3);
-    EXPECT_EQ(fence.Command, 33);
+    // "Вход 3" (Pemo-IP input 3 of line 2, node 10): its block's remote test is asked.
+    auto& pemo = kavo[1][kavox::tables::kPemoAddressIndex];
+    auto byAddress = request(1133, 0, 11, 0, 2);
+    byAddress.num2 = 3;
+    form.RemoteConsoleCommand(byAddress);
+    EXPECT_EQ(selected(), 10);
+    EXPECT_TRUE(pemo.DkRequested);
 
     auto& channel = form.deviceTables()->DarvoSys->Kanal[1];
     channel.DkPhase = 0;

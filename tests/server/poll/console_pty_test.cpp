@@ -40,19 +40,6 @@ struct ConsolePty : PollPty {
         kavox::SetPrompt(nullptr);
         PollPty::TearDown();
     }
-    template <class Fn>
-    bool until(Fn done) {
-        for (int n = 0; n < kMaxTicks; ++n) {
-            if (done()) return true;
-            tick();
-        }
-        return done();
-    }
-    std::vector<int> codesSince(std::size_t from) const {
-        std::vector<int> c;
-        for (std::size_t i = from; i < events.events.size(); ++i) c.push_back(events.events[i].args.code);
-        return c;
-    }
     kavox::console::ConsoleCommands commands() {
         commandSettings.KavoPortNum[kLine] = kPtyPort;
         commandSettings.KavoLineQuota[kLine] = settings.KavoLineQuota[kLine];
