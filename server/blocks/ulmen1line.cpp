@@ -17,6 +17,7 @@ using kavox::tables::kUlmenOutputs;
 using kavox::tables::TDarvoBl;
 using kavox::tables::TDarvoIu;
 using kavox::tables::TDarvoSd;
+using kavox::tables::TDarvoSys;
 
 namespace {
 
@@ -633,18 +634,25 @@ void Ulmen1Line::processOutput(int c, int b, int k) {
 
 // ---- remote test per channel ----
 
-bool Ulmen1Line::DkUlmenChannel(int channel, bool remote) {
+bool RequestChannelDk(TDarvoSys& d, int channel, bool remote, kavox::poll::PollEvents& events,
+                      const std::string& channelWord, const OperatorNames& op) {
     if (channel < 0 || channel >= kUlmenChannels) return false;
-    auto& ch = d_.Kanal[channel];
-    if (d_.LinkState == kUlmen1LinkLost || ch.DkPhase != 0) return false;
+    auto& ch = d.Kanal[channel];
+    if (d.LinkState == kUlmen1LinkLost || ch.DkPhase != 0) return false;
     ch.DkPhase = 1;
-    auto a = eventFor(-1);
+    kavox::journal::EventArgs a;
     a.code = remote ? kEvDkRemote : kEvDkLocal;
-    char num[16];
-    std::snprintf(num, sizeof num, " %d", channel + 1);
-    a.name = s_.channelWord + num;
-    events_.AddEvent(a);
+    a.num3 = channel;  // the channel counted from 0
+    a.name = channelWord + " " + std::to_string(channel + 1);
+    a.opFn = op.fn;
+    a.opN1 = op.n1;
+    a.opN2 = op.n2;
+    events.AddEvent(a);
     return true;
+}
+
+bool Ulmen1Line::DkUlmenChannel(int channel, bool remote) {
+    return RequestChannelDk(d_, channel, remote, events_, s_.channelWord, {s_.opFn, s_.opN1, s_.opN2});
 }
 
 bool Ulmen1Line::DkAllUlmenChannels() {

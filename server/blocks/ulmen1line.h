@@ -84,6 +84,15 @@ struct Ulmen1Settings {
 void SaveMarkEdit(kavox::config::ObjectTreeModel& tree, kavox::tables::TDarvoSys& darvo, int node,
                   const std::array<int32_t, 8>& marks, const std::array<int32_t, 2>& tolerance);
 
+// The remote test of channel c (0..3) of a version 1 or 3 block line, asked locally (event 133) or
+// by a client (1133): the channel's test is marked asked, and its event names the channel
+// (channelWord + " N"). Refused while the block line has no link or the channel's test runs.
+struct OperatorNames {
+    std::string fn, n1, n2;
+};
+bool RequestChannelDk(kavox::tables::TDarvoSys& d, int channel, bool remote, kavox::poll::PollEvents& events,
+                      const std::string& channelWord, const OperatorNames& op);
+
 class Ulmen1Line {
 public:
     Ulmen1Line(kavox::tables::TDarvoSys& darvo, kavox::serial::CSerial& port, kavox::config::ObjectTreeModel& tree,

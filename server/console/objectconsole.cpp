@@ -54,9 +54,10 @@ const T::TDarvoIu* darvoOutput(const DeviceTables& t, const SCfgObj& o, int n, b
     return nullptr;
 }
 
-// The output level the poll read: the version-1 line keeps it in the output's State.
-int outputActual(const ConsoleEnv& env, const T::TDarvoIu& o) {
-    return env.UlmenVersion == 1 ? o.State : o.Actual;
+// The output level the block-line poll read (version 1 and 2: 1 on, 2 off; version 3: 101 on,
+// 100 off).
+int outputActual(const T::TDarvoIu& o) {
+    return o.State;
 }
 
 // The Pemo-IP block of the object's UDP line, or nullptr when the object's address is not usable.
@@ -326,17 +327,17 @@ Selection SelectObject(const SCfgObj& o, const ConsoleEnv& env, const DeviceTabl
                 toPanel();
                 panelOff();
                 const T::TDarvoSd* in = darvoInput(t, o, false);
-                if (in && in->Tordal && in->CmdCountdown != 0 && in->CmdCountdown != -1)
-                    s.GaugeProgress = 280 - in->CmdCountdown;
+                if (in && in->Tordal && in->LastAlarm != 0 && in->LastAlarm != -1)
+                    s.GaugeProgress = 280 - in->LastAlarm;
             }
             break;
         case ObjectType::BlockInput2: {
             const T::TDarvoSd* in = darvoInput(t, o, true);
-            if (in && o.Tordal && o.Num3 < 9 && in->CmdCountdown > 0) s.GaugeProgress = 1200 - in->CmdCountdown;
+            if (in && o.Tordal && o.Num3 < 9 && in->LastAlarm > 0) s.GaugeProgress = 1200 - in->LastAlarm;
             toGrid();
             if (v.Grid) step(DiagCall::LayoutDiagGrid, 33, 0);
-            if (in && in->Tordal && in->CmdCountdown != 0 && in->CmdCountdown != -1)
-                s.GaugeProgress = 1200 - in->CmdCountdown;
+            if (in && in->Tordal && in->LastAlarm != 0 && in->LastAlarm != -1)
+                s.GaugeProgress = 1200 - in->LastAlarm;
             break;
         }
         case ObjectType::BlockOutput:
@@ -466,7 +467,7 @@ MenuPlan PlanPopupMenu(const SCfgObj& o, bool firstNode, bool separatorVisible, 
     auto callItem = [&](const T::TDarvoIu* out) {
         show(MenuItem::ConnectBlock_pdi);
         At(p, MenuItem::ConnectBlock_pdi).Caption =
-            out && outputActual(env, *out) == 2 ? "Послать исходящий вызов" : "Завершить исходящий вызов";
+            out && outputActual(*out) == 2 ? "Послать исходящий вызов" : "Завершить исходящий вызов";
         show(MenuItem::Dk_pdi, false);
     };
     const T::TKavo_KoncentratorDev* dev = kavoDevice(t, o.Num3, o.Num1);
@@ -507,12 +508,12 @@ MenuPlan PlanPopupMenu(const SCfgObj& o, bool firstNode, bool separatorVisible, 
             break;
         case ObjectType::BlockInput: {
             const T::TDarvoSd* in = darvoInput(t, o, false);
-            if (!in || in->CmdCountdown > 0) break;
+            if (!in || in->LastAlarm > 0) break;
             show(MenuItem::Control_pdi, !in->ConnectBlock);
             if (env.Edition == 2) {
                 if (o.Tordal && o.Num3 == 1) {
                     const T::TDarvoBl* bl = darvoBlock(t, o.Num1, o.Num2, false);
-                    const int v = bl->Sd[0].DeviceFlag, w = outputActual(env, bl->Iu[0]);
+                    const int v = bl->Sd[0].Value, w = outputActual(bl->Iu[0]);
                     if ((w == 100 || w == 101) && v == 0)
                         openItem();
                     else if ((w == 100 || w == 101) && v == 1)
@@ -534,10 +535,10 @@ MenuPlan PlanPopupMenu(const SCfgObj& o, bool firstNode, bool separatorVisible, 
         }
         case ObjectType::BlockInput2: {
             const T::TDarvoSd* in = darvoInput(t, o, true);
-            if (!in || in->CmdCountdown > 0) break;
+            if (!in || in->LastAlarm > 0) break;
             show(MenuItem::Control_pdi);
             if (o.Tordal && o.Num3 < 4) {
-                if (in->DeviceFlag == 0)
+                if (in->Value == 0)
                     openItem();
                 else
                     closeItem();

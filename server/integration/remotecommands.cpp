@@ -1,24 +1,20 @@
 #include "server/integration/remotecommands.h"
 
 #include "common/eventcodes.h"
+#include "server/console/devicewrites.h"
 #include "server/tables/locate.h"
 
 namespace kavox::integration {
 
 using namespace kavox::tables;
+using namespace kavox::console;
 using kavox::EventCode;
 
 namespace {
 
 bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
-constexpr double kSecondDays = 1.0 / 86400.0;
-constexpr int kPemoOutputCommand = 35;  // Pemo-IP: send the output mask
-constexpr int kPemoCommandRepeat = 3;
 constexpr int kPemoBarrierInputs = kPemoOutputs;  // Pemo-IP inputs 1..4 pair with outputs 1..4
-constexpr int kBlockV2PendingMode = 242;  // version 2 block: an output command waits
-constexpr int kV1BarrierGauge = 280;      // poll passes a version-1 barrier command may take
-constexpr int kV2BarrierGauge = 1200;
 
 void record(RemoteCommandContext& c, int code, int type, const Request& r, const std::string& name) {
     journal::EventArgs a;
@@ -52,8 +48,7 @@ void switchCommand(const Request& r, RemoteCommandContext& c, double now) {
                 record(c, on ? EventCode::RemoteCallStart : EventCode::RemoteCallEnd, r.type, r, in.Name);
             else
                 record(c, on ? EventCode::RemoteOn : EventCode::RemoteOff, r.type, r, out.Name);
-            out.Counter = on ? 2 : 1;
-            if (on && out.AutoOff > 0) out.OffTime = now + AutoOffSeconds(out.AutoOff) * kSecondDays;
+            SwitchBlockOutput(out, on, now, true);
             return;
         }
         case Table::BlockOutput2: {  // output 1..6 of a version 2 block
@@ -61,8 +56,7 @@ void switchCommand(const Request& r, RemoteCommandContext& c, double now) {
             if (!bl.Present) return;
             TDarvoIu& out = *BlockIu(c.tables, at);
             record(c, on ? EventCode::RemoteOn : EventCode::RemoteOff, r.type, r, out.Name);
-            out.Counter = on ? 1 : 2;
-            bl.Mode = kBlockV2PendingMode;
+            SwitchBlockOutput2(bl, out, on, now, false);
             return;
         }
         case Table::PemoOutput: {  // Pemo-IP output num2 of Kavo line num3
@@ -70,9 +64,7 @@ void switchCommand(const Request& r, RemoteCommandContext& c, double now) {
             if (!d.Present) return;
             const int e = at.index;
             record(c, on ? EventCode::RemoteOn : EventCode::RemoteOff, r.type, r, d.InputName[e]);
-            d.SwitchRequest[e] = on ? EventCode::On : EventCode::Off;
-            d.Command = kPemoOutputCommand;
-            d.CommandRepeat = kPemoCommandRepeat;
+            SwitchPemoOutput(d, e - kPemoOutputElement, on, now, false);
             return;
         }
         case Table::BlockInput: {  // barrier input 1..3 of a version 1/3 block, driven through output num3
@@ -83,21 +75,8 @@ void switchCommand(const Request& r, RemoteCommandContext& c, double now) {
             TDarvoIu& out = bl.Iu[at.index];
             if (!ch.Present || !bl.Present || !input.Present) return;
             record(c, on ? EventCode::RemoteOpen : EventCode::RemoteClose, r.type, r, input.Name);
-            if (!on && input.State == 21 && out.State == 1) {
-                out.Counter = 1;
-                out.Flag = false;
-            } else if (!on && input.State == 21 && out.State == 2) {
-                out.Counter = 2;
-                out.Flag = true;
-            } else if (on && input.State == 1 && out.State == 1) {
-                out.Counter = 1;
-                out.Flag = true;
-            } else if (on && input.State == 1 && out.State == 2) {
-                out.Counter = 2;
-                out.Flag = false;
-            }
-            input.LastAlarm = kV1BarrierGauge;
-            gauge(c, kV1BarrierGauge);
+            BarrierV1(input, out, on);
+            gauge(c, kBarrierTicksV1);
             return;
         }
         case Table::BlockInput2: {  // barrier input 1..6 of a version 2 block, driven through output num3
@@ -107,10 +86,9 @@ void switchCommand(const Request& r, RemoteCommandContext& c, double now) {
             TDarvoSd& input = bl.Sd[at.index];
             record(c, on ? EventCode::RemoteOpen : EventCode::RemoteClose, r.type, r, input.Name);
             TDarvoIu& out = at.index < kUlmenOutputs ? bl.Iu[at.index] : bl.Iu2[at.index - kUlmenOutputs];
-            out.Counter = on ? 1 : 2;
-            bl.Mode = kBlockV2PendingMode;
-            input.LastAlarm = kV2BarrierGauge;
-            gauge(c, kV2BarrierGauge);
+            SwitchBlockOutput2(bl, out, on, 0, false);
+            input.LastAlarm = kBarrierTicksV2;
+            gauge(c, kBarrierTicksV2);
             return;
         }
         case Table::PemoInput: {  // Pemo-IP barrier input 1..4; its output is driven in the opposite sense
@@ -118,11 +96,8 @@ void switchCommand(const Request& r, RemoteCommandContext& c, double now) {
             auto& d = *KavoDevice(c.tables, at);
             if (!d.Present || !d.TordalFlag[at.index]) return;
             record(c, on ? EventCode::RemoteOpen : EventCode::RemoteClose, r.type, r, d.InputName[at.index]);
-            d.SwitchRequest[kPemoOutputElement + at.index] = on ? EventCode::Off : EventCode::On;
-            d.Command = kPemoOutputCommand;
-            d.CommandRepeat = kPemoCommandRepeat;
             const int quota = c.kavoLineQuota ? (*c.kavoLineQuota)[at.line] : 0;
-            d.ElemCountdown[at.index] = quota;
+            PemoBarrier(d, at.index, on, quota);
             gauge(c, quota);
             return;
         }
@@ -143,10 +118,10 @@ void callCommand(const Request& r, RemoteCommandContext& c) {
         if (!bl.Present || !input.ConnectBlock || !ch.Present || !input.Present) return;
         if (start && out.Last[0] != 1) {
             record(c, EventCode::OutgoingCallByClient, r.type, r, input.Name);
-            out.Counter = 2;
+            SwitchBlockOutput(out, true, 0, false);
         } else if (!start && out.Last[0] == 1) {
             record(c, EventCode::CallEndedByClient, r.type, r, input.Name);
-            out.Counter = 1;
+            SwitchBlockOutput(out, false, 0, false);
         }
     } else if (at.table == Table::BlockInput2) {
         TDarvoBl& bl = *Block(c.tables, at);
@@ -155,14 +130,10 @@ void callCommand(const Request& r, RemoteCommandContext& c) {
         if (!bl.Present || !input.ConnectBlock || !input.Present) return;
         if (start && out.State == 2) {
             record(c, EventCode::OutgoingCallByClient, r.type, r, input.Name);
-            out.Counter = 1;
-            bl.Mode = kBlockV2PendingMode;
-            input.Flag3 = true;
+            CallV2(bl, input, out, true);
         } else if (!start && out.State != 2) {
             record(c, EventCode::CallEndedByClient, r.type, r, input.Name);
-            out.Counter = 2;
-            bl.Mode = kBlockV2PendingMode;
-            input.Flag3 = false;
+            CallV2(bl, input, out, false);
         }
     }
 }

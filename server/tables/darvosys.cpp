@@ -13,8 +13,6 @@ void clearCommon(TDarvoSd& s) {
     s.DkDone = false;
     s.DK = true;
     s.Tordal = false;
-    s.CmdCountdown = -1;
-    s.DeviceFlag = -1;
     s.LastAlarm = -1;
     s.Metka = false;
     s.MarkTime.fill(0);
@@ -55,7 +53,6 @@ void TDarvoIu::Clear(bool keepFlagAndAutoOff) {
     IsCamGroup = false;
     State = 0;
     Value = 0;
-    Actual = 0;
     Last = {-1, -1};
     Counter = 0;
     NodeIndex = 0;

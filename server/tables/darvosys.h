@@ -49,9 +49,6 @@ struct TDarvoSd {
     int32_t PindarKk = 0, PindarNn = 0;
     double Lat = 0.0, Lon = 0.0;
     std::string Description;
-    // Words the console's context menu reads.
-    int32_t CmdCountdown = -1;       // ticks of a running protection-device command; -1 or 0 none
-    int32_t DeviceFlag = -1;         // the input's second reply bit as last received; -1 none yet
 
     void ClearV1();
     void ClearV2();
@@ -70,8 +67,6 @@ struct TDarvoIu {
     std::string Name;
     int32_t AutoOff = 0;             // object key AdamOff
     double OffTime = 0;              // days
-    int32_t Actual = 0;              // output level as the poll read it (version 2: 1 on, 2 off;
-                                     // version 3: 101 on, 100 off); version 1 keeps it in State
 
     // Start values; the second output group keeps Flag and AutoOff.
     void Clear(bool keepFlagAndAutoOff = false);

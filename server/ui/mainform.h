@@ -28,6 +28,7 @@
 #include "common/operators/operatorlist.h"
 #include "server/tables/tables.h"
 #include "server/lifefiles/windowlayout.h"
+#include "server/console/commands.h"
 #include "server/console/keygate.h"
 #include "server/console/objectconsole.h"
 #include "server/ui/treepictures.h"
@@ -62,6 +63,7 @@ class QTreeWidget;
 
 namespace kavox::integration {
 class IntegrationServer;
+struct Request;
 class VideoLinkServer;
 class AlarmTransferClient;
 }  // namespace kavox::integration
@@ -174,6 +176,33 @@ public:
     void setKeyGate(console::KeyGateEnv env) { KeyGate = std::move(env); }
     // The settings of this run the console's choices depend on.
     console::ConsoleEnv consoleEnv() const;
+    // Selects tree node index (0 < index < nodes) as a click would and runs ObjTreeClick; false
+    // for an index outside the tree.
+    bool SelectNode(int index);
+    // The commands on the selected object (context menu and main menu). Each acts on the node
+    // selected in ObjTree; the remote forms are the integration clients' (no questions, codes
+    // + 1000).
+    void OnOff_pdiClick();
+    void OnOffAll_pdiClick();
+    void OnOff2_pdiClick();
+    void Off_pdiClick();
+    void Pult_pdiClick();
+    void PultOff_pdiClick();
+    void ConnectBlock_pdiClick();
+    void ControlItemClick();
+    void Control_pdiClick() { ControlItemClick(); }
+    void ToggleControl(bool remote);
+    // Commands 136 (off) and 137 (on) of a client set the selected object's control flag.
+    void SetControl(bool on);
+    void Dk_pdiClick() { DkSelected(false); }
+    void DkSelected(bool remote);
+    void DkKavoAllItemClick() { DkAllSensors(false); }
+    void DkAllSensors(bool remote);
+    void DkFamilyItemClick(int kind);
+    void DkAllUlmenChannels(bool remote);
+    void DkUlmenChannel(bool remote, int channel);
+    // What a client's commands 1, 133, 136, 137 and 1133 ask of the console.
+    void RemoteConsoleCommand(const integration::Request& r);
     int diagFirstShow() const { return PollDiagView.DiagFirstShow; }
 
     // Run-time state, readable by tests in the same process.
@@ -273,6 +302,8 @@ public:
     // UDP lines and the operator's commands. A progress outside 0..maximum is shown at the
     // nearer end.
     void SetGaugeMaximum(int maximum);
+    // The maximum the gauge has from start: the block line's barrier command ticks.
+    int StartGaugeMaximum() const;
     int GaugeMaximum() const;
     void SetGaugeProgress(int progress);
     void SetGaugeCaption(const std::string& caption);
@@ -500,6 +531,7 @@ private:
                                              const std::function<bool(int)>& enabled);
     template <class Base>
     friend class FormBlockHost;
+    friend class FormCommandHost;
     friend class Block2FormHost;
     friend class BridgeFormHost;
     std::unique_ptr<kavox::poll::PollEvents> Block23Events;  // the recorder as the lines' journal
@@ -529,6 +561,13 @@ private:
     console::DiagViews DiagViewsNow;              // used while the diagnostics widgets do not exist
     console::KeyGateEnv KeyGate;                  // the system's drives; the program folder's secret
     QObject* ConsoleEvents = nullptr;             // tree key releases, tool-bar resizes, the wheel
+    // The commands' seams (key, gauge, pictures, direct exchanges) and journal.
+    console::CommandSettings commandSettings() const;
+    console::ConsoleCommands consoleCommands();
+    const kavox::tables::SCfgObj* selectedObject() const;
+    void BuildCommandMenus();
+    std::unique_ptr<console::CommandHost> CommandHostImpl;
+    std::unique_ptr<kavox::poll::PollEvents> CommandEvents;
 
     // ==== alarm reset, alarm sound, new shift: mainform_shift.cpp ===============================
     // The menu "Сигнализация" and the tool buttons of the resets and the alarm sound (with the

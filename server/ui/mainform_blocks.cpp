@@ -4,6 +4,7 @@
 #include "server/ui/mainform.h"
 
 #include "server/ui/blockformhost.h"
+#include "server/console/devicewrites.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,8 +32,6 @@ public:
 
 namespace {
 
-constexpr int kGaugeMaxVersion1 = 280;  // 250 ms ticks of a barrier command
-constexpr int kGaugeMaxLater = 1200;
 constexpr int kMarks = 4;
 
 }  // namespace
@@ -87,7 +86,7 @@ void TMainForm::BuildCommandBoxes() {
     auto* gaugeRow = new QVBoxLayout(GroupBox5);
     CGauge1 = new QProgressBar(GroupBox5);
     CGauge1->setObjectName("CGauge1");
-    CGauge1->setRange(0, kGaugeMaxVersion1);
+    CGauge1->setRange(0, StartGaugeMaximum());
     CGauge1->setValue(0);
     gaugeRow->addWidget(CGauge1);
     GroupBox5->hide();
@@ -96,6 +95,10 @@ void TMainForm::BuildCommandBoxes() {
 
 void TMainForm::SetGaugeMaximum(int maximum) {
     CGauge1->setRange(0, std::max(0, maximum));
+}
+
+int TMainForm::StartGaugeMaximum() const {
+    return Settings.UlmenVersion == 1 ? console::kBarrierTicksV1 : console::kBarrierTicksV2;
 }
 
 int TMainForm::GaugeMaximum() const {
@@ -155,7 +158,7 @@ void TMainForm::Button1Click() {
 void TMainForm::CreateBlockLine() {
     Ulmen1.reset();
     const auto& s = Settings;
-    SetGaugeMaximum(s.UlmenVersion > 1 ? kGaugeMaxLater : kGaugeMaxVersion1);
+    SetGaugeMaximum(StartGaugeMaximum());
     if (!Tables || !journal_.Recorder || s.UlmenVersion != 1 || s.UlmenMPortNum[0] == 0 || s.UlmenObjCount <= 0) return;
     BlockEvents = std::make_unique<kavox::poll::RecorderEvents>(*journal_.Recorder);
     BlockHost = std::make_unique<BlockLineHost>(*this);

@@ -10,8 +10,15 @@
 #include "common/areas/planareas.h"
 #include "common/areas/serverareas.h"
 
+#include "common/clock.h"
+#include "server/blocks/ulmen1line.h"
+#include "server/integration/requestscanner.h"
+#include "server/integration/videolink.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QMenuBar>
+#include <QTimer>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -83,8 +90,6 @@ private:
     QToolBar* bar_;
 };
 
-constexpr int kGaugeMaxV1 = 280, kGaugeMax = 1200;
-
 }  // namespace
 
 // ---- building ------------------------------------------------------------------------------------
@@ -152,6 +157,7 @@ void TMainForm::BuildConsole() {
     qApp->installEventFilter(ConsoleEvents);
 
     KeyGate.secretFolder = ProgramFolder();
+    BuildCommandMenus();
 }
 
 console::ConsoleEnv TMainForm::consoleEnv() const {
@@ -179,16 +185,7 @@ bool TMainForm::SelectObject(int type, int num1, int num2, int num3) {
         const auto& o = Tree.nodes[i].obj;
         if (Tree.nodes[i].section == 0 || o.Type != type || o.Num1 != num1 || o.Num2 != num2 || o.Num3 != num3)
             continue;
-        const auto found = ObjTree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
-        for (QTreeWidgetItem* item : found) {
-            if (item->data(0, Qt::UserRole).toInt() != static_cast<int>(i)) continue;
-            activateWindow();
-            ObjTree->setFocus();
-            ObjTree->setCurrentItem(item);
-            Tree.selected = static_cast<int>(i);
-            ObjTreeClick();
-            return true;
-        }
+        return SelectNode(static_cast<int>(i));
     }
     return false;
 }
@@ -230,7 +227,7 @@ void TMainForm::ObjTreeClick() {
     ShowDiagnosticsFor(i);
     if (GroupBox9) GroupBox9->setVisible(s.Views.Marks);
 
-    CGauge1->setMaximum(Settings.UlmenVersion == 1 ? kGaugeMaxV1 : kGaugeMax);
+    SetGaugeMaximum(StartGaugeMaximum());
     if (s.GaugeProgress) CGauge1->setValue(std::clamp(*s.GaugeProgress, CGauge1->minimum(), CGauge1->maximum()));
     GroupBox5->setVisible(s.GaugeProgress.has_value());
 
@@ -334,6 +331,255 @@ bool TMainForm::AskAdminKey(bool fixedTexts) const {
                                       "Ключ администратора не найден!", "Ошибка"}
             : console::KeyPromptTexts{LangTexts.MsgStr13, LangTexts.WarningMsg, LangTexts.MsgStr14, LangTexts.ErrorMsg};
     return console::AskAdminKey(texts, KeyGate);
+}
+
+}  // namespace kavox::server
+
+// ---- commands on the selected object ---------------------------------------------------------------
+
+namespace kavox::server {
+
+// The window's side of the console commands: the key prompt, the gauge, the tree pictures, the
+// Kavo lines' ports and poll timers, the version 1 block line and the video link.
+class FormCommandHost : public console::CommandHost {
+public:
+    explicit FormCommandHost(TMainForm& form) : f_(form) {}
+    bool askAdminKey(bool fixedTexts) override { return f_.AskAdminKey(fixedTexts); }
+    void startGauge(int maximum, const char* caption) override {
+        f_.SetGaugeMaximum(maximum);
+        if (caption) f_.SetGaugeCaption(caption);
+        f_.ShowCommandGauge(0);
+    }
+    void setNodePicture(int node, int picture) override {
+        if (node < 0 || node >= static_cast<int>(f_.Tree.nodes.size())) return;
+        f_.Tree.nodes[static_cast<std::size_t>(node)].picture = picture;
+        f_.PollConsoleView.showPicture(node, picture);
+    }
+    bool processingUnitDk(int line, int address, int kind) override {
+        if (line < 0 || line >= kavox::tables::kKavoLines) return false;
+        QTimer* timer = static_cast<std::size_t>(line) < f_.KavoPollTimers.size()
+                            ? f_.KavoPollTimers[static_cast<std::size_t>(line)]
+                            : nullptr;
+        const bool running = timer && timer->isActive();
+        if (running) timer->stop();
+        const bool acked =
+            console::ExchangeProcessingUnitDk(f_.ports_.KavoCom[static_cast<std::size_t>(line)], address, kind);
+        if (running) timer->start();
+        return acked;
+    }
+    void ulmen1AllChannelsDk() override { f_.DarvoDkKanalsItemClick(); }
+    void cameraGroupsOff() override {
+        if (f_.Server2 && f_.Server2->connectionCount() > 0) f_.Server2->sendCameraGroup(f_.journal_.UlmenCamName, false);
+    }
+    void setUlmenCamSlots(const std::array<int, 4>& cam) override {
+        if (f_.Ulmen1) f_.Ulmen1->UlmenCamSlots = cam;
+    }
+    const kavox::tables::SCfgObj* nodeObject(int node) const override {
+        if (node <= 0 || node >= static_cast<int>(f_.Tree.nodes.size())) return nullptr;
+        return &f_.Tree.nodes[static_cast<std::size_t>(node)].obj;
+    }
+
+private:
+    TMainForm& f_;
+};
+
+console::CommandSettings TMainForm::commandSettings() const {
+    console::CommandSettings s;
+    s.KavoPortNum = Settings.KavoPortNum;
+    s.KavoLineQuota = Settings.KavoLineQuota;
+    s.UlmenMPortNum = Settings.UlmenMPortNum;
+    s.UlmenGaugeMax = startup_.UlmenGaugeMax;
+    s.HasUlmenCamGroups = Settings.HasUlmenCamGroups;
+    s.OperatorFn = startup_.OperatorFn;
+    s.OperatorN1 = startup_.OperatorN1;
+    s.OperatorN2 = startup_.OperatorN2;
+    s.WarningMsg = LangTexts.WarningMsg;
+    s.MsgStr15 = LangTexts.MsgStr15;
+    s.MsgStr16 = LangTexts.MsgStr16;
+    s.SetSobStr04 = LangTexts.SetSobStr04;
+    s.SetSobStr05 = LangTexts.SetSobStr05;
+    return s;
+}
+
+console::ConsoleCommands TMainForm::consoleCommands() {
+    if (!CommandHostImpl) CommandHostImpl = std::make_unique<FormCommandHost>(*this);
+    if (!CommandEvents) CommandEvents = std::make_unique<kavox::poll::RecorderEvents>(*journal_.Recorder);
+    return console::ConsoleCommands(*Tables, *CommandEvents, *CommandHostImpl, consoleEnv(), commandSettings());
+}
+
+const kavox::tables::SCfgObj* TMainForm::selectedObject() const {
+    if (!Tables || !journal_.Recorder) return nullptr;
+    const QTreeWidgetItem* item = ObjTree->currentItem();
+    const int i = item ? item->data(0, Qt::UserRole).toInt() : -1;
+    if (i < 0 || i >= static_cast<int>(Tree.nodes.size())) return nullptr;
+    return &Tree.nodes[static_cast<std::size_t>(i)].obj;
+}
+
+bool TMainForm::SelectNode(int index) {
+    if (index <= 0 || index >= static_cast<int>(Tree.nodes.size())) return false;
+    const auto found = ObjTree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
+    for (QTreeWidgetItem* item : found) {
+        if (item->data(0, Qt::UserRole).toInt() != index) continue;
+        activateWindow();
+        ObjTree->setFocusPolicy(Qt::StrongFocus);  // the tree becomes a tab stop
+        ObjTree->setFocus();
+        ObjTree->setCurrentItem(item);
+        Tree.selected = index;
+        ObjTreeClick();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+double nowDays() { return GetClock().now(); }
+
+}  // namespace
+
+void TMainForm::OnOff_pdiClick() {
+    if (const auto* o = selectedObject()) consoleCommands().OnOff(*o, nowDays());
+}
+
+void TMainForm::OnOffAll_pdiClick() {
+    if (const auto* o = selectedObject()) consoleCommands().OnOffAll(*o, nowDays());
+}
+
+void TMainForm::OnOff2_pdiClick() {
+    if (const auto* o = selectedObject()) consoleCommands().OnOff2(*o);
+}
+
+void TMainForm::Off_pdiClick() {
+    if (const auto* o = selectedObject()) consoleCommands().Close(*o, nowDays());
+}
+
+void TMainForm::Pult_pdiClick() {
+    if (const auto* o = selectedObject()) consoleCommands().PanelWork(*o);
+}
+
+void TMainForm::PultOff_pdiClick() {
+    if (const auto* o = selectedObject()) consoleCommands().PanelWorkEnd(*o);
+}
+
+void TMainForm::ConnectBlock_pdiClick() {
+    if (const auto* o = selectedObject()) consoleCommands().ConnectBlock(*o);
+}
+
+void TMainForm::ControlItemClick() {
+    ToggleControl(false);
+}
+
+void TMainForm::ToggleControl(bool remote) {
+    if (const auto* o = selectedObject()) consoleCommands().ToggleControl(*o, Tree.selected, remote);
+}
+
+void TMainForm::SetControl(bool on) {
+    if (const auto* o = selectedObject()) consoleCommands().SetControl(*o, Tree.selected, on, true);
+}
+
+void TMainForm::DkSelected(bool remote) {
+    if (const auto* o = selectedObject()) consoleCommands().DkSelected(*o, remote);
+}
+
+void TMainForm::DkAllSensors(bool remote) {
+    if (Tables && journal_.Recorder) consoleCommands().DkAllSensors(remote);
+}
+
+void TMainForm::DkFamilyItemClick(int kind) {
+    if (Tables && journal_.Recorder) consoleCommands().DkFamily(kind);
+}
+
+void TMainForm::DkAllUlmenChannels(bool remote) {
+    if (Tables && journal_.Recorder) consoleCommands().DkAllUlmenChannels(remote);
+}
+
+void TMainForm::DkUlmenChannel(bool remote, int channel) {
+    if (Tables && journal_.Recorder) consoleCommands().DkUlmenChannel(remote, channel);
+}
+
+void TMainForm::RemoteConsoleCommand(const integration::Request& r) {
+    const int nodes = static_cast<int>(Tree.nodes.size());
+    const bool inTree = r.deviceId > 0 && r.deviceId < nodes;
+    switch (r.commandId) {
+        case 1: SelectNode(r.deviceId); return;
+        case 133:
+            if (r.deviceId != 0) {
+                if (!inTree) return;
+                if (Tree.selected != r.deviceId)
+                    SelectNode(r.deviceId);
+                else
+                    ObjTreeClick();
+                DkSelected(true);
+            } else if (r.level != 0) {
+                DkUlmenChannel(true, r.num1 - 1);
+            } else if (r.type == 0) {
+                DkAllUlmenChannels(true);
+            } else if (r.type == 1) {
+                DkAllSensors(true);
+            }
+            return;
+        case 136:
+        case 137:
+            // 136 takes the object off control, 137 puts it back; neither turns the flag over.
+            if (SelectNode(r.deviceId)) SetControl(r.commandId == 137);
+            return;
+        case 1133:
+            for (int i = 1; i < nodes; ++i) {
+                const auto& o = Tree.nodes[static_cast<std::size_t>(i)].obj;
+                if (o.Type != r.type || o.Num1 != r.num1 || o.Num2 != r.num2 || o.Num3 != r.num3) continue;
+                if (SelectNode(i)) DkSelected(true);
+                return;
+            }
+            return;
+        default: return;
+    }
+}
+
+void TMainForm::BuildCommandMenus() {
+    using console::MenuItem;
+    auto item = [this](MenuItem i) { return PopupItems[static_cast<std::size_t>(i)]; };
+    connect(item(MenuItem::OnOff_pdi), &QAction::triggered, this, [this] { OnOff_pdiClick(); });
+    connect(item(MenuItem::OnOff2_pdi), &QAction::triggered, this, [this] { OnOff2_pdiClick(); });
+    connect(item(MenuItem::Off_pdi), &QAction::triggered, this, [this] { Off_pdiClick(); });
+    connect(item(MenuItem::OnOffAll_pdi), &QAction::triggered, this, [this] { OnOffAll_pdiClick(); });
+    connect(item(MenuItem::Pult_pdi), &QAction::triggered, this, [this] { Pult_pdiClick(); });
+    connect(item(MenuItem::PultOff_pdi), &QAction::triggered, this, [this] { PultOff_pdiClick(); });
+    connect(item(MenuItem::ConnectBlock_pdi), &QAction::triggered, this, [this] { ConnectBlock_pdiClick(); });
+    connect(item(MenuItem::Control_pdi), &QAction::triggered, this, [this] { Control_pdiClick(); });
+    connect(item(MenuItem::Dk_pdi), &QAction::triggered, this, [this] { Dk_pdiClick(); });
+
+    // Main menu "Управление": control of the selected object and the remote tests of the Kavo
+    // lines, all sensors or one family.
+    auto* control = menuBar()->findChild<QMenu*>("ControlItems");
+    if (!control) {
+        control = menuBar()->addMenu(QStringLiteral("Управление"));
+        control->setObjectName("ControlItems");
+    }
+    QAction* controlItem = control->addAction(QStringLiteral("Контроль"));
+    controlItem->setObjectName("ControlItem");
+    controlItem->setStatusTip(QStringLiteral("Снять с контроля/поставить под контроль объект"));
+    connect(controlItem, &QAction::triggered, this, [this] { ControlItemClick(); });
+    QMenu* dk = control->addMenu(QStringLiteral("Kavo"));
+    dk->setObjectName("DkKavoItem");
+    QAction* all = dk->addAction(QStringLiteral("Общий"));
+    all->setObjectName("DkKavoAllItem");
+    connect(all, &QAction::triggered, this, [this] { DkKavoAllItemClick(); });
+    struct Family {
+        const char* object;
+        const char* caption;
+        int kind;
+    };
+    static const Family kFamilies[] = {{"KavosDkItem", "Kavo-Mirta(Soren), Vilna", 0},
+                                       {"ConcDkItem", "Концентраторы", 1},
+                                       {"FjornDkItem", "Fjorn", 2},
+                                       {"GulenDkItem", "Gulen", 3},
+                                       {"PeltaDkItem", "Pelta", 5}};
+    for (const Family& f : kFamilies) {
+        QAction* a = dk->addAction(QString::fromUtf8(f.caption));
+        a->setObjectName(f.object);
+        const int kind = f.kind;
+        connect(a, &QAction::triggered, this, [this, kind] { DkFamilyItemClick(kind); });
+    }
 }
 
 }  // namespace kavox::server

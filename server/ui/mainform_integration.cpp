@@ -37,14 +37,18 @@ void TMainForm::InstallIntegrationHandlers() {
                                               startup_.OperatorN1,
                                               startup_.OperatorN2,
                                               &Settings.KavoLineQuota,
-                                              {}};
+                                              [this](int maximum, int progress) {
+                                                  SetGaugeMaximum(maximum);
+                                                  SetGaugeProgress(progress);
+                                              }};
         integration::runRemoteCommand(r, ctx, GetClock().now());
     };
-    // The remote alarm reset (event 1903) and new shift (event 1902); the console's other remote
-    // operations join with the console.
+    // The remote alarm reset (event 1903) and new shift (event 1902), and the console's
+    // operations of commands 1, 133, 136, 137 and 1133.
     h.console = [this](const integration::Request& r) {
         if (r.kind == integration::Request::Kind::AlarmsReset) ResetAlarms(true);
         if (r.kind == integration::Request::Kind::DbStart) NewShift(true, false);
+        if (r.kind == integration::Request::Kind::Command) RemoteConsoleCommand(r);
     };
     iServer->setHandlers(std::move(h));
 }

@@ -5,6 +5,7 @@
 // selecting.
 #include "common/areas/areas.h"
 #include "common/cp1251.h"
+#include "server/integration/requestscanner.h"
 #include "server/ui/mainform.h"
 #include "tests/server/startup/mainformfixture.h"
 
@@ -295,3 +296,60 @@ TEST_F(MainFormConsole, KeyReleaseSelectsAndTheWheelOnlyMoves) {
 }
 
 }  // namespace
+
+// A client's commands reach the console's operations: 136 and 137 select the node and set its
+// control flag (a second 136 changes nothing), 1133 selects and tests the first object of exactly
+// that type and address (the stored 111, not the 99 clients are told), 133 with a level tests one
+// block-line channel.
+TEST_F(MainFormConsole, ClientCommandsReachTheConsoleOperations) {
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    auto* tree = form.findChild<QTreeWidget*>("ObjTree");
+    auto& kavo = form.deviceTables()->KavoSys->Dev;
+    auto request = [](int id, int deviceId, int type = 0, int n1 = 0, int n3 = 0, int level = 0) {
+        kavox::integration::Request r;
+        r.kind = kavox::integration::Request::Kind::Command;
+        r.commandId = id;
+        r.deviceId = deviceId;
+        r.type = type;
+        r.num1 = n1;
+        r.num3 = n3;
+        r.level = level;
+        return r;
+    };
+    auto selected = [&] { return tree->currentItem() ? tree->currentItem()->data(0, Qt::UserRole).toInt() : -1; };
+
+    auto& gate = kavo[2][4];  // "Ворота", node 2
+    ASSERT_TRUE(gate.Controlled[0]);
+    form.RemoteConsoleCommand(request(136, 2));
+    EXPECT_EQ(selected(), 2);
+    EXPECT_FALSE(gate.Controlled[0]);
+    EXPECT_EQ(gate.PrevState[0], -1);
+    gate.PrevState[0] = 5;
+    form.RemoteConsoleCommand(request(136, 2));
+    EXPECT_FALSE(gate.Controlled[0]) << "136 never puts an element back";
+    EXPECT_EQ(gate.PrevState[0], 5) << "nothing was done";
+    form.RemoteConsoleCommand(request(137, 2));
+    EXPECT_TRUE(gate.Controlled[0]);
+    form.RemoteConsoleCommand(request(137, static_cast<int>(fixtureObjects().size()) + 1));
+    EXPECT_EQ(selected(), 2) << "a node id outside the tree does nothing";
+
+    // "Забор С" (type 111, address 6, line 3, node 3) is matched by its stored type only.
+    form.RemoteConsoleCommand(request(1133, 0, 99, 6, 3));
+    EXPECT_EQ(selected(), 2);
+    form.RemoteConsoleCommand(request(1133, 0, 111, 6, 3));
+    EXPECT_EQ(selected(), 3);
+    // "Вход 3" (Pemo-IP input 3 of line 2, node 10): its block's remote test is asked.
+    auto& pemo = kavo[1][kavox::tables::kPemoAddressIndex];
+    auto byAddress = request(1133, 0, 11, 0, 2);
+    byAddress.num2 = 3;
+    form.RemoteConsoleCommand(byAddress);
+    EXPECT_EQ(selected(), 10);
+    EXPECT_TRUE(pemo.DkRequested);
+
+    auto& channel = form.deviceTables()->DarvoSys->Kanal[1];
+    channel.DkPhase = 0;
+    form.deviceTables()->DarvoSys->LinkState = 1;
+    form.RemoteConsoleCommand(request(133, 0, 0, 2, 0, 1));
+    EXPECT_EQ(channel.DkPhase, 1);
+}

@@ -308,16 +308,16 @@ TEST_F(Console, SelectionShowsARunningProtectionDeviceCommand) {
     env.UlmenVersion = 1;
     auto& in = tables->DarvoSys->Kanal[0].Bl[1].Sd[2];
     in.Tordal = true;
-    in.CmdCountdown = 80;
+    in.LastAlarm = 80;
     SCfgObj o = object(3, 1, 2, 3);
     o.Tordal = true;
     EXPECT_EQ(select(o).GaugeProgress, 200);
-    in.CmdCountdown = 0;
+    in.LastAlarm = 0;
     EXPECT_EQ(select(o).GaugeProgress, std::nullopt);
 
     auto& in2 = tables->DarvoSys2->Bl[0][1].Sd[2];
     in2.Tordal = true;
-    in2.CmdCountdown = 200;
+    in2.LastAlarm = 200;
     SCfgObj o2 = object(33, 1, 2, 3);
     o2.Tordal = true;
     EXPECT_EQ(select(o2).GaugeProgress, 1000);
@@ -475,19 +475,19 @@ TEST_F(Console, MenuOfBlockLineObjects) {
         EXPECT_EQ(shown(menu(barrier)), expected) << state;
     }
     bl.Sd[0].State = 1;
-    bl.Sd[0].CmdCountdown = 50;
+    bl.Sd[0].LastAlarm = 50;
     EXPECT_EQ(shown(menu(barrier)), M{});
-    bl.Sd[0].CmdCountdown = -1;
+    bl.Sd[0].LastAlarm = -1;
 
     // Lomar-M-Ulmen: only input 1 of a protection device, by the device bit and the output level.
     env.Edition = 2;
     env.UlmenVersion = 3;
-    bl.Iu[0].Actual = 101;
-    bl.Sd[0].DeviceFlag = 0;
+    bl.Iu[0].State = 101;
+    bl.Sd[0].Value = 0;
     EXPECT_EQ(shown(menu(barrier)), (M{{"Control_pdi", ""}, {"OnOff_pdi", "Открыть"}}));
-    bl.Sd[0].DeviceFlag = 1;
+    bl.Sd[0].Value = 1;
     EXPECT_EQ(shown(menu(barrier)), (M{{"Control_pdi", ""}, {"Off_pdi", "Закрыть"}}));
-    bl.Iu[0].Actual = 2;
+    bl.Iu[0].State = 2;
     EXPECT_EQ(shown(menu(barrier)), (M{{"Control_pdi", ""}}));
 
     // Outputs: version 1 and 2 "on" is 1, the Lomar-M-Ulmen edition's 101.
@@ -509,16 +509,16 @@ TEST_F(Console, MenuOfVersionTwoBlockObjects) {
     in.DK = false;
     EXPECT_EQ(shown(menu(in)), (M{{"Control_pdi", ""}}));
     in.ConnectBlock = true;
-    bl.Iu[2].Actual = 2;
+    bl.Iu[2].State = 2;
     EXPECT_EQ(shown(menu(in)), (M{{"ConnectBlock_pdi", "Послать исходящий вызов"}}));
 
     SCfgObj barrier = object(33, 4, 9, 2);
     barrier.Tordal = true;
-    bl.Sd[1].DeviceFlag = 0;
+    bl.Sd[1].Value = 0;
     EXPECT_EQ(shown(menu(barrier)), (M{{"OnOff_pdi", "Открыть"}}));
-    bl.Sd[1].DeviceFlag = 1;
+    bl.Sd[1].Value = 1;
     EXPECT_EQ(shown(menu(barrier)), (M{{"Off_pdi", "Закрыть"}}));
-    bl.Sd[1].CmdCountdown = 3;
+    bl.Sd[1].LastAlarm = 3;
     EXPECT_EQ(shown(menu(barrier)), M{});
 
     // Outputs 4..6 are the second group.

@@ -23,21 +23,6 @@ constexpr int kPemo = 101;
 constexpr int kBod = 5;
 
 struct BlocksPty : PollPty {
-    // Ticks until done() holds (at most kMaxTicks); false when it never did.
-    template <class Fn>
-    bool until(Fn done) {
-        for (int n = 0; n < kMaxTicks; ++n) {
-            if (done()) return true;
-            tick();
-        }
-        return done();
-    }
-    std::vector<int> codesSince(std::size_t from) const {
-        std::vector<int> c;
-        for (std::size_t i = from; i < events.events.size(); ++i)
-            c.push_back(events.events[i].args.code);
-        return c;
-    }
     // A Pemo-IP block with input 1 paired with output 1 (a barrier).
     void barrierBlock() {
         addDevice(kPemo, 11, ObjectType::PemoInput);

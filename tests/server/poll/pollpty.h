@@ -75,6 +75,22 @@ struct PollPty : PollTestbed {
         }
         return -1;
     }
+    // Ticks until done() holds (at most kMaxTicks); false when it never did.
+    template <class Fn>
+    bool until(Fn done) {
+        for (int n = 0; n < kMaxTicks; ++n) {
+            if (done()) return true;
+            tick();
+        }
+        return done();
+    }
+    // The codes of the events recorded from position from on.
+    std::vector<int> codesSince(std::size_t from) const {
+        std::vector<int> c;
+        for (std::size_t i = from; i < events.events.size(); ++i)
+            c.push_back(events.events[i].args.code);
+        return c;
+    }
     std::vector<int> heardCommands(int addr) const {
         std::vector<int> out;
         for (const auto& r : line->requests())
