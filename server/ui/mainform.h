@@ -482,8 +482,6 @@ private:
     void SetupItemClick();
     void BitBtn1Click();  // "Прочитать"
     void BitBtn2Click();  // "Записать"
-    // The selected tree node's object; nullptr while none is selected.
-    const kavox::tables::SCfgObj* selectedObject() const;
     std::unique_ptr<kavox::diag::SettingsLine> SetupLine;      // the Kavo lines' ports and poll timers
     std::unique_ptr<kavox::diag::SensorSettings> SensorSetup;  // after the tables
     QScrollArea* ScrollBox2 = nullptr;
@@ -564,6 +562,7 @@ private:
     // The commands' seams (key, gauge, pictures, direct exchanges) and journal.
     console::CommandSettings commandSettings() const;
     console::ConsoleCommands consoleCommands();
+    // The selected tree node's object; nullptr while none is selected.
     const kavox::tables::SCfgObj* selectedObject() const;
     void BuildCommandMenus();
     std::unique_ptr<console::CommandHost> CommandHostImpl;

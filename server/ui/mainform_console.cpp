@@ -408,11 +408,13 @@ console::ConsoleCommands TMainForm::consoleCommands() {
 }
 
 const kavox::tables::SCfgObj* TMainForm::selectedObject() const {
+    // Commands and settings writes are journalled: nothing is selected before the recorder exists.
     if (!Tables || !journal_.Recorder) return nullptr;
-    const QTreeWidgetItem* item = ObjTree->currentItem();
-    const int i = item ? item->data(0, Qt::UserRole).toInt() : -1;
-    if (i < 0 || i >= static_cast<int>(Tree.nodes.size())) return nullptr;
-    return &Tree.nodes[static_cast<std::size_t>(i)].obj;
+    int node = Tree.selected;
+    if (ObjTree)
+        if (const QTreeWidgetItem* item = ObjTree->currentItem()) node = item->data(0, Qt::UserRole).toInt();
+    if (node < 0 || node >= static_cast<int>(Tree.nodes.size())) return nullptr;
+    return &Tree.nodes[static_cast<std::size_t>(node)].obj;
 }
 
 bool TMainForm::SelectNode(int index) {

@@ -241,14 +241,6 @@ void TMainForm::ShowDiagnosticsFor(int node) {
 
 // ---- the sensor settings panel ---------------------------------------------------------------------
 
-const kavox::tables::SCfgObj* TMainForm::selectedObject() const {
-    int node = Tree.selected;
-    if (ObjTree)
-        if (const QTreeWidgetItem* item = ObjTree->currentItem()) node = item->data(0, Qt::UserRole).toInt();
-    if (node < 0 || node >= static_cast<int>(Tree.nodes.size())) return nullptr;
-    return &Tree.nodes[static_cast<std::size_t>(node)].obj;
-}
-
 void TMainForm::BuildSettingsPanel() {
     if (!Tables) return;
     SetupLine = std::make_unique<FormSettingsLine>(Settings, ports_.KavoCom, KavoPollTimers);
