@@ -16,14 +16,13 @@
 #include "tests/support/programsandbox.h"
 #include "tests/support/tcprelay.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/udpport.h"
 #include "tests/view/pagecomplex.h"
 #include "view/core/scramble.h"
 
 #include <QImage>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -78,21 +77,6 @@ std::string onPath(const std::string& name) {
     return "";
 }
 
-// A TCP port of 127.0.0.1 the kernel has free now.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // The processes (not zombies) whose working folder is folder: wardview and its engine's helpers,
 // which wardcore starts in its program folder.
 std::vector<pid_t> processesIn(const fs::path& folder) {
@@ -140,14 +124,15 @@ public:
         const std::string xvfb = onPath("Xvfb");
         if (xvfb.empty()) return;
         for (int n = 100 + ::getpid() % 400, tries = 0; tries < 50; ++n, ++tries)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+                !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
                 display = n;
                 break;
             }
         if (display < 0) return;
-        process_.emplace(std::vector<std::string>{xvfb, ":" + std::to_string(display), "-screen", "0",
-                                                  std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                                                  "-nolisten", "tcp"});
+        process_.emplace(std::vector<std::string>{
+            xvfb, ":" + std::to_string(display), "-screen", "0",
+            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp"});
         ready = waitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); }, 10s);
     }
     ~Screen() {
@@ -178,11 +163,11 @@ struct FarNetwork {
         if (runShell("ip link add " + hostLink + " type veth peer name " + farLink + " 2>/dev/null") != 0)
             return "a veth pair cannot be made here";
         const std::string inside = "ip netns exec " + ns + " ";
-        for (const std::string& step : {"ip link set " + farLink + " netns " + ns,
-                                        "ip addr add " + std::string(kHostSide) + "/30 dev " + hostLink,
-                                        "ip link set " + hostLink + " up", inside + "ip link set lo up",
-                                        inside + "ip addr add " + kDeviceAddress + "/30 dev " + farLink,
-                                        inside + "ip link set " + farLink + " up"})
+        for (const std::string& step :
+             {"ip link set " + farLink + " netns " + ns,
+              "ip addr add " + std::string(kHostSide) + "/30 dev " + hostLink, "ip link set " + hostLink + " up",
+              inside + "ip link set lo up", inside + "ip addr add " + kDeviceAddress + "/30 dev " + farLink,
+              inside + "ip link set " + farLink + " up"})
             if (runShell(step) != 0) return "the step failed: " + step;
         return "";
     }
@@ -203,8 +188,8 @@ public:
     explicit PageProbe(int port) : port_(port) {}
     std::string eval(const std::string& expression) {
         static const std::string kHead = "value: ";
-        testsupport::PipedProcess node({onPath("node"), "--no-warnings", "--experimental-websocket", helper(),
-                                        std::to_string(port_), expression});
+        testsupport::PipedProcess node(
+            {onPath("node"), "--no-warnings", "--experimental-websocket", helper(), std::to_string(port_), expression});
         node.readUntil("\x01never\x01", 15s);  // everything until it closes its output
         const int status = node.stop(0, 5s);
         last_ = node.said();
@@ -231,7 +216,8 @@ private:
 
 fs::path artefactFolder() {
     const char* bin = std::getenv("KAVOX_BIN_DIR");
-    const fs::path build = bin && *bin ? fs::path(bin).parent_path() : fs::path(builtProgram("wardcore")).parent_path().parent_path();
+    const fs::path build =
+        bin && *bin ? fs::path(bin).parent_path() : fs::path(builtProgram("wardcore")).parent_path().parent_path();
     return build / "page-artefacts";
 }
 
@@ -259,32 +245,32 @@ TEST_F(ModuleWardcoreE2e, AlarmResetAndNetworkDeviceOnTheModuleWardcoreStarts) {
     ASSERT_TRUE(EnsureScrambleKey(box.home + "/", key));
     const int port = testsupport::freeLowPort();
     ASSERT_GT(port, 0);
-    box.writeIni(complex::kavoxIni(port,
-                                   "[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(relay.port()) +
-                                       "\r\nLogin=" + server().user + "\r\nPassword=" +
-                                       text::toUtf8(EncodeScrambled(text::toCp1251(server().password), key)) +
-                                       "\r\nDbName=" + scratchDb() + "\r\n",
-                                   kDeviceAddress));
+    box.writeIni(complex::kavoxIni(
+        port,
+        complex::mysqlSection(relay.port(), server().user,
+                              text::toUtf8(EncodeScrambled(text::toCp1251(server().password), key)), scratchDb()),
+        kDeviceAddress));
     fs::create_symlink(builtProgram("wardview"), box.home + "/wardview");
     QImage picture(1000, 600, QImage::Format_RGB32);
     picture.fill(Qt::lightGray);
     ASSERT_TRUE(picture.save(QString::fromStdString(box.home + "/plan.png")));
-    std::ofstream(box.home + "/areas.ulmen.dat", std::ios::binary)
-        << scramble(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 1000 600"><defs/>)") +
-                    R"(<use handle=")" + complex::kGateSensorHandle +
-                    R"svg(" transform="translate(0 0) scale(1 1) rotate(0)" href="#t1-na" x="300" y="250"/></svg>)svg");
+    std::ofstream(box.home + "/areas.ulmen.dat", std::ios::binary) << scramble(
+        std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 0 1000 600"><defs/>)") +
+        R"(<use handle=")" + complex::kGateSensorHandle +
+        R"svg(" transform="translate(0 0) scale(1 1) rotate(0)" href="#t1-na" x="300" y="250"/></svg>)svg");
     std::ofstream(box.home + "/wardview.json")
         << R"({"comboBackground": "plan.png", "noSound": false, "remoteAlarmReset": true, "port": )" << port
         << R"(, "PingInterval": 1, "PingThreshold": 1, "PingTimeout": 200, "WndLeft": 0, "WndTop": 0, "WndWidth": )"
         << kScreenWidth << R"(, "WndHeight": )" << kScreenHeight << "}";
 
     // The server (and through it the module) on the screen, the engine's debugging port open.
-    const int debugPort = freePort();
+    const int debugPort = testsupport::FreeTcpPort();
     ASSERT_GT(debugPort, 0);
     ::setenv("DISPLAY", screen.name().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS",
-             ("--disable-gpu --remote-allow-origins=* --remote-debugging-port=" + std::to_string(debugPort)).c_str(), 1);
+             ("--disable-gpu --remote-allow-origins=* --remote-debugging-port=" + std::to_string(debugPort)).c_str(),
+             1);
     testsupport::DevsimProcess sim(box.home, complex::devsimLines());
     ASSERT_TRUE(sim.ready);
     const pid_t pid = box.start(builtProgram("wardcore"));
@@ -304,7 +290,8 @@ TEST_F(ModuleWardcoreE2e, AlarmResetAndNetworkDeviceOnTheModuleWardcoreStarts) {
         fs::create_directories(artefacts);
         const fs::path shot = artefacts / name;
         fs::remove(shot);
-        testsupport::PipedProcess import({onPath("import"), "-display", screen.name(), "-window", "root", shot.string()});
+        testsupport::PipedProcess import(
+            {onPath("import"), "-display", screen.name(), "-window", "root", shot.string()});
         EXPECT_EQ(import.stop(0, 20s), 0) << import.said();
         return shot;
     };
@@ -316,16 +303,16 @@ TEST_F(ModuleWardcoreE2e, AlarmResetAndNetworkDeviceOnTheModuleWardcoreStarts) {
         }
     } snapOnFailure{[&] { snap("module-wardcore-e2e-failed.png"); }};
 
-    ASSERT_TRUE(waitUntil([&] { return wardviewIn(box.home).has_value(); }, 30s))
-        << "wardcore did not start wardview\n"
-        << box.output();
+    ASSERT_TRUE(waitUntil([&] { return wardviewIn(box.home).has_value(); }, 30s)) << "wardcore did not start wardview\n"
+                                                                                  << box.output();
     PageProbe page(debugPort);
     const std::string device = "deviceMap.d";
     ASSERT_TRUE(page.waitFor("document.querySelectorAll('#devices-list option').length",
                              std::to_string(complex::kDeviceCount), 60s))
         << page.lastValue() << "\n"
         << wardviewLog() << box.output();
-    EXPECT_EQ(page.eval("[window.settings.noSound, window.settings.remoteAlarmReset, window.settings.commandMode]"), "[false,true,false]");
+    EXPECT_EQ(page.eval("[window.settings.noSound, window.settings.remoteAlarmReset, window.settings.commandMode]"),
+              "[false,true,false]");
     // The sensors polled show "ok".
     const std::string gateEntry = "document.querySelector('#devices-list option[value=d" +
                                   std::to_string(complex::kGateSensorId) + "]').className";
@@ -339,7 +326,8 @@ TEST_F(ModuleWardcoreE2e, AlarmResetAndNetworkDeviceOnTheModuleWardcoreStarts) {
     EXPECT_EQ(page.eval("alarmPlayer.getTrack()"), "\"\"");
     ctl("dev 3 5 alarm on");
     ASSERT_TRUE(page.waitFor("alarmPlayer.getTrack()", "\"alarm\"", 20s)) << page.lastValue() << "\n" << wardviewLog();
-    const std::string icon = std::string("document.querySelector('#fgImage use[handle=\"") + complex::kGateSensorHandle + "\"]')";
+    const std::string icon =
+        std::string("document.querySelector('#fgImage use[handle=\"") + complex::kGateSensorHandle + "\"]')";
     EXPECT_TRUE(page.waitFor(icon + ".getAttribute('class')", "\"s-alarm s-blink\"", 10s)) << page.lastValue();
     EXPECT_EQ(page.eval("(function(){var a=document.getElementById('alarm-audio');"
                         "return [a.getAttribute('src')===alarmSounds.alarm, a.loop];})()"),

@@ -89,10 +89,10 @@ TEST_F(PageWardcoreE2e, TheTreeAnAlarmAndACommandTravelBetweenThePageAndTheServe
     ASSERT_TRUE(EnsureScrambleKey(box.home + "/", key));
     const int port = testsupport::freeLowPort();
     ASSERT_GT(port, 0);
-    box.writeIni(complex::kavoxIni(port, "[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(relay.port()) +
-                                             "\r\nLogin=" + server().user + "\r\nPassword=" +
-                                             text::toUtf8(EncodeScrambled(text::toCp1251(server().password), key)) +
-                                             "\r\nDbName=" + scratchDb() + "\r\n"));
+    box.writeIni(complex::kavoxIni(
+        port,
+        complex::mysqlSection(relay.port(), server().user,
+                              text::toUtf8(EncodeScrambled(text::toCp1251(server().password), key)), scratchDb())));
     testsupport::DevsimProcess sim(box.home, complex::devsimLines());
     ASSERT_TRUE(sim.ready);
     const pid_t pid = box.start(builtProgram("wardcore"));

@@ -24,6 +24,13 @@ inline constexpr int kNetworkId = 6;  // the network device (type 200)
 inline constexpr char kNetworkName[] = "Коммутатор";
 inline constexpr char kGateSensorHandle[] = "d1-5-0-3";
 
+// The [MYSQL] section of kavox.ini for a journal at 127.0.0.1:port; password as the key scrambles it.
+inline std::string mysqlSection(int port, const std::string& login, const std::string& scrambledPassword,
+                                const std::string& dbName) {
+    return "[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\nLogin=" + login +
+           "\r\nPassword=" + scrambledPassword + "\r\nDbName=" + dbName + "\r\n";
+}
+
 // kavox.ini (UTF-8; the sandbox writes it in Windows-1251) with the integration port, the
 // [MYSQL] section to use and the network device's address.
 inline std::string kavoxIni(int integrationPort, const std::string& mysqlSection = "[MYSQL]\r\nUse=0\r\n",
