@@ -241,15 +241,12 @@ TEST_F(ModuleWardcoreE2e, AlarmResetAndNetworkDeviceOnTheModuleWardcoreStarts) {
     // with the gate sensor's icon.
     testsupport::ProgramSandbox box("kavox-module-e2e");
     box.logPrompts = false;  // real windows on the test's screen
-    std::string key;
-    ASSERT_TRUE(EnsureScrambleKey(box.home + "/", key));
     const int port = testsupport::freeLowPort();
     ASSERT_GT(port, 0);
-    box.writeIni(complex::kavoxIni(
-        port,
-        complex::mysqlSection(relay.port(), server().user,
-                              text::toUtf8(EncodeScrambled(text::toCp1251(server().password), key)), scratchDb()),
-        kDeviceAddress));
+    const std::string mysql =
+        complex::mysqlSection(box.home, relay.port(), server().user, server().password, scratchDb());
+    ASSERT_FALSE(mysql.empty());
+    box.writeIni(complex::kavoxIni(port, mysql, kDeviceAddress));
     fs::create_symlink(builtProgram("wardview"), box.home + "/wardview");
     QImage picture(1000, 600, QImage::Format_RGB32);
     picture.fill(Qt::lightGray);

@@ -3,6 +3,9 @@
 // a network device; names with "&", double quotes and "<" in them.
 #pragma once
 
+#include "common/cp1251.h"
+#include "common/installkey.h"
+
 #include <string>
 #include <vector>
 
@@ -24,11 +27,15 @@ inline constexpr int kNetworkId = 6;  // the network device (type 200)
 inline constexpr char kNetworkName[] = "Коммутатор";
 inline constexpr char kGateSensorHandle[] = "d1-5-0-3";
 
-// The [MYSQL] section of kavox.ini for a journal at 127.0.0.1:port; password as the key scrambles it.
-inline std::string mysqlSection(int port, const std::string& login, const std::string& scrambledPassword,
-                                const std::string& dbName) {
+// The [MYSQL] section of kavox.ini for a journal at 127.0.0.1:port, its password scrambled with
+// the key of the program folder home (made when missing); "" when the key cannot be had.
+inline std::string mysqlSection(const std::string& home, int port, const std::string& login,
+                                const std::string& password, const std::string& dbName) {
+    std::string key;
+    if (!EnsureScrambleKey(home + "/", key)) return "";
     return "[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\nLogin=" + login +
-           "\r\nPassword=" + scrambledPassword + "\r\nDbName=" + dbName + "\r\n";
+           "\r\nPassword=" + text::toUtf8(EncodeScrambled(text::toCp1251(password), key)) + "\r\nDbName=" + dbName +
+           "\r\n";
 }
 
 // kavox.ini (UTF-8; the sandbox writes it in Windows-1251) with the integration port, the
