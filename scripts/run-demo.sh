@@ -17,6 +17,13 @@ else
 fi
 export KAVOX_HOME="$home"
 
+# wardcore starts its plan program (the graphical module, PlanType=1) from the program folder.
+if [ -x "$build/bin/wardview" ]; then
+    ln -sfn "$build/bin/wardview" "$home/wardview"
+else
+    echo "run-demo: no graphical module in $build/bin; wardcore starts without it"
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
     echo "run-demo: no display: wardcore runs on the offscreen platform (no window is shown); stop it with Ctrl+C"
@@ -72,4 +79,6 @@ status=0
 while kill -0 "$wardcore_pid" 2>/dev/null; do
     wait "$wardcore_pid" && status=0 || status=$?
 done
+# The graphical module started by wardcore ends with the demo.
+for pid in $(pgrep -f "^$home/wardview" || true); do kill -TERM "$pid" 2>/dev/null || true; done
 exit "$status"

@@ -155,6 +155,24 @@ void DiagGrid::setColWidth(int col, int px) {
     ++revision_;
 }
 
+void DiagGrid::setCaption(std::string caption) {
+    if (caption == caption_) return;
+    caption_ = std::move(caption);
+    ++revision_;
+}
+
+void DiagGrid::setHeight(int px) {
+    if (px == height_) return;
+    height_ = px;
+    ++revision_;
+}
+
+void DiagGrid::setRowHeight(int px) {
+    if (px == rowHeight_) return;
+    rowHeight_ = px;
+    ++revision_;
+}
+
 int DiagGrid::colWidth(int col) const {
     return col >= 0 && col < cols_ ? widths_[static_cast<std::size_t>(col)] : 0;
 }
@@ -175,6 +193,8 @@ const std::string& DiagGrid::cell(int col, int row) const {
 void DiagGrid::LayoutDiagGrid(int kind, int element) {
     // The common part: four columns, the header, one empty row.
     caption_ = "Диагностика";
+    height_ = kGridBoxHeightPx;
+    rowHeight_ = kGridDefaultRowHeightPx;
     setColCount(4);
     setDefaultColWidth(kDefaultColWidthPx);
     setColWidth(1, kValueColWidthPx);

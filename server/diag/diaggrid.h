@@ -59,18 +59,25 @@ public:
     int rowCount() const { return rows_; }
     int colWidth(int col) const;
     const std::string& caption() const { return caption_; }
-    int height() const { return kGridBoxHeightPx; }
+    int height() const { return height_; }  // GroupBox10, px
+    int rowHeight() const { return rowHeight_; }
     // Grows at every change of a text, a size or the caption: the window redraws only then.
     uint64_t revision() const { return revision_; }
 
-private:
+    // The grid operations the layouts of other families are made of.
     void setColCount(int n);
     void setRowCount(int n);
-    void clearRows(int from, int to);
+    void clearRows(int from, int to);  // every cell of rows from..to (inclusive) emptied
     void setDefaultColWidth(int px);
     void setColWidth(int col, int px);
+    void setCaption(std::string caption);
+    void setHeight(int px);
+    void setRowHeight(int px);
 
+private:
     int cols_ = 0, rows_ = 0;
+    int height_ = kGridBoxHeightPx;
+    int rowHeight_ = kGridDefaultRowHeightPx;
     std::vector<int> widths_;
     std::vector<std::vector<std::string>> cells_;  // [row][col]
     std::string caption_;

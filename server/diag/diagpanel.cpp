@@ -1,5 +1,6 @@
 #include "server/diag/diagpanel.h"
 
+#include <span>
 #include <string>
 
 namespace kavox::diag {
@@ -230,36 +231,25 @@ void DiagPanel::layout(int kind) {
             v->visible = true;
         }
     };
-    auto all = [&](const auto& table) { place(std::begin(table), std::end(table)); };
-    switch (kind) {
-        case kPanelFjorn:
-            caption_ = "Диагностика-Fjorn";
-            all(kFjorn);
-            break;
-        case kPanelGulen:
-            caption_ = "Диагностика-Gulen";
-            all(kGulen);
-            break;
-        case kPanelPelta:
-            caption_ = "Диагностика-Pelta";
-            all(kPelta);
-            break;
-        case kPanelConcentrator:
-            caption_ = "Диагностика-Концентратор";
-            all(kUnitShared);
-            all(kConcentratorOnly);
-            break;
-        case kPanelHodan:
-            caption_ = "Диагностика-Hodan БО";
-            all(kUnitShared);
-            all(kHodanOnly);
-            break;
-        case kPanelUlmen:
-            caption_ = "Диагностика-Ulmen";
-            all(kUlmen);
-            break;
-        default:
-            break;
+    // Each family: its caption and the tables of its elements.
+    struct Family {
+        int kind;
+        const char* caption;
+        std::span<const Elem> first, second;
+    };
+    static const Family kFamilies[] = {
+        {kPanelFjorn, "Диагностика-Fjorn", kFjorn, {}},
+        {kPanelGulen, "Диагностика-Gulen", kGulen, {}},
+        {kPanelPelta, "Диагностика-Pelta", kPelta, {}},
+        {kPanelConcentrator, "Диагностика-Концентратор", kUnitShared, kConcentratorOnly},
+        {kPanelHodan, "Диагностика-Hodan БО", kUnitShared, kHodanOnly},
+        {kPanelUlmen, "Диагностика-Ulmen", kUlmen, {}},
+    };
+    for (const auto& f : kFamilies) {
+        if (f.kind != kind) continue;
+        caption_ = f.caption;
+        place(f.first.data(), f.first.data() + f.first.size());
+        place(f.second.data(), f.second.data() + f.second.size());
     }
 }
 

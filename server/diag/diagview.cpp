@@ -1,5 +1,7 @@
 #include "server/diag/diagview.h"
 
+#include "server/diag/bodgrid.h"
+
 #include "common/objecttypes.h"
 #include "server/udp/udpframes.h"
 
@@ -103,6 +105,128 @@ void DiagView::LayoutDiagPanel(int kind) {
     notify();
 }
 
+// ---- one table for the menu command and the selection ------------------------------------------
+
+namespace {
+
+using T = kavox::ObjectType;
+
+enum class Face { None, Grid, Panel };
+enum class Switch { None, ToGrid, ToPanel };  // what a selection does to the face
+enum class Follow { None, Sensor, Block, BlockAddress };  // the snapshot set to the object's address
+enum class Layout { None, Mirta, MirtaC, Panel, Brisa, Ulmen, UlmenOutput, Pemo, Bod, Bridge, GroupClose };
+
+// How an object type's diagnostics open (menu command) and follow a selection in the tree.
+struct Family {
+    std::initializer_list<int> types;
+    Face open;                 // the face the menu command opens (None: the view stays closed)
+    Switch select;             // the face a selection switches to
+    Follow followOpen, followSelect;
+    int selectorOpen, selectorSelect;  // DiagFirstShow (-1: unchanged)
+    bool selectorAlways;       // the selection sets it even while its face is hidden
+    Layout layout;
+};
+
+const Family kFamilies[] = {
+    {{T::Group}, Face::None, Switch::ToGrid, Follow::None, Follow::None, -1, -1, false, Layout::GroupClose},
+    {{T::KavoMirta}, Face::Grid, Switch::ToGrid, Follow::Sensor, Follow::Sensor, 0, 0, false, Layout::Mirta},
+    {{T::KavoMirtaC}, Face::Grid, Switch::ToGrid, Follow::Sensor, Follow::Sensor, 0, 0, false, Layout::MirtaC},
+    {{T::Fjorn, T::Gulen, T::Pelta}, Face::Panel, Switch::ToPanel, Follow::Sensor, Follow::Sensor, 0, 0, true,
+     Layout::Panel},
+    {{T::ConcentratorInput, T::HodanUnit}, Face::Panel, Switch::ToPanel, Follow::Block, Follow::Block, 1, 1, true,
+     Layout::Panel},
+    {{T::BrisaTavel}, Face::Grid, Switch::ToGrid, Follow::Block, Follow::Block, 1, 1, true, Layout::Brisa},
+    {{T::BlockInput2}, Face::Grid, Switch::ToGrid, Follow::None, Follow::None, -1, -1, false, Layout::Ulmen},
+    {{T::BlockOutput2}, Face::Grid, Switch::ToGrid, Follow::None, Follow::None, -1, -1, false, Layout::UlmenOutput},
+    {{T::PemoInput, T::PemoOutput}, Face::Grid, Switch::ToGrid, Follow::Block, Follow::Sensor, -1, 0, false,
+     Layout::Pemo},
+    {{T::BodBrisa, T::BodOmbra}, Face::Grid, Switch::ToGrid, Follow::None, Follow::BlockAddress, -1, -1, false,
+     Layout::Bod},
+    {{T::SectionBrisa, T::SectionOmbra}, Face::Grid, Switch::None, Follow::None, Follow::None, -1, -1, false,
+     Layout::Bod},
+    {{T::UnitBrisa, T::UnitOmbra}, Face::Grid, Switch::ToGrid, Follow::None, Follow::None, -1, -1, false, Layout::Bod},
+    {{T::BlockInput, T::BlockOutput, T::UlmenCamera, T::LomarMtvCamera, T::LomarQueueCamera, T::LomarQueueCamera2,
+      T::VoskelCamera, T::AdamRelay, T::DisplayBoard, T::NelkaIp, T::OnvifCamera, T::NetworkDevice},
+     Face::None, Switch::ToPanel, Follow::None, Follow::None, -1, -1, false, Layout::None},
+};
+// The block line behind the USB bridge (Lomar-M-Ulmen edition): the only diagnostics it has.
+const Family kBridgeFamily{{T::BlockInput, T::BlockOutput}, Face::Grid, Switch::None, Follow::None, Follow::None,
+                           -1, -1, false, Layout::Bridge};
+
+const Family* familyOf(int type, int edition) {
+    if (edition == 2) return type == T::BlockInput || type == T::BlockOutput ? &kBridgeFamily : nullptr;
+    for (const auto& f : kFamilies)
+        for (int t : f.types)
+            if (t == type) return &f;
+    return nullptr;
+}
+
+// The grid layout of a processing-unit node: a section shows its whole unit.
+int bodLayoutType(int type) {
+    if (type == T::SectionBrisa) return T::BodBrisa;
+    if (type == T::SectionOmbra) return T::BodOmbra;
+    return type;
+}
+
+}  // namespace
+
+void DiagView::layoutFamily(int layout, const tables::SCfgObj& o, bool opening) {
+    auto f = fillers();
+    switch (static_cast<Layout>(layout)) {
+        case Layout::Mirta:
+        case Layout::MirtaC:
+            Grid.LayoutDiagGrid(static_cast<Layout>(layout) == Layout::Mirta ? kGridMirta : kGridMirtaC,
+                                opening ? 1 : 0);
+            break;
+        case Layout::Panel:
+            layoutPanelFor(o, opening);
+            break;
+        case Layout::Brisa:
+            Grid.LayoutDiagGrid(kGridBrisa, o.Num2);
+            break;
+        case Layout::Ulmen:
+            Grid.LayoutDiagGrid(kGridUlmen, 0);
+            break;
+        case Layout::UlmenOutput:
+            if (!opening) {
+                Grid.LayoutDiagGrid(kGridUlmen, 0);
+                break;
+            }
+            f.LayoutDiagPanel(kPanelUlmen);  // its first step lays the grid out as kind 33
+            ShowUlmen2DiagImages(Panel, {});
+            break;
+        case Layout::Pemo:
+            Grid.LayoutDiagGrid(kGridPemo, 0);
+            if (opening) {
+                kavox::serial::TKavoReply unknown;
+                unknown.fill(-1);
+                FillPemoValues(Grid, unknown);
+            }
+            break;
+        case Layout::Bod:
+            kavox::diag::ShowBodDiag(Grid, bodLayoutType(o.Type));
+            break;
+        case Layout::Bridge:
+            kavox::diag::LayoutBridgeDiag(Grid);
+            break;
+        case Layout::GroupClose:
+            GroupBox10Visible = false;
+            Grid.LayoutDiagGrid(0, 0);
+            break;
+        case Layout::None:
+            break;
+    }
+}
+
+void DiagView::followObject(int follow, const tables::SCfgObj& o) {
+    switch (static_cast<Follow>(follow)) {
+        case Follow::Sensor: this->follow(false, o); break;
+        case Follow::Block: this->follow(true, o); break;
+        case Follow::BlockAddress: fillers().bod.Address = o.Num1; break;
+        case Follow::None: break;
+    }
+}
+
 bool DiagView::DiagItemClick(int node) {
     const tables::SCfgObj* o = object(node);
     if (!o) return true;
@@ -115,82 +239,26 @@ bool DiagView::DiagItemClick(int node) {
     node_ = node;
     GroupBox10Visible = false;
     GroupBox4Visible = false;
-    using T = kavox::ObjectType;
-    if (edition_ == 2) {
-        if (o->Type == T::BlockInput || o->Type == T::BlockOutput) {
-            // The bridge grid of the block line is laid out by its own view.
+    const Family* fam = familyOf(o->Type, edition_);
+    if (edition_ != 2) {
+        // The snapshots and both faces start empty (the edition with the bridge keeps them).
+        resetSnapshots();
+        fillers().LayoutDiagPanel(0);
+        hideAll();
+    }
+    if (fam && fam->open != Face::None) {
+        if (fam->open == Face::Grid) {
             ScrollBox1Visible = false;
             GroupBox10Visible = true;
+        } else {
+            GroupBox4Visible = true;
+            ScrollBox1Visible = true;
         }
-        notify();
-        return true;
-    }
-    resetSnapshots();
-    auto f = fillers();
-    f.LayoutDiagPanel(0);
-    hideAll();
-    auto grid = [&] { GroupBox10Visible = true; };
-    auto panel = [&] {
-        GroupBox4Visible = true;
-        ScrollBox1Visible = true;
-    };
-    switch (o->Type) {
-        case T::KavoMirta:
-        case T::KavoMirtaC:
-            grid();
-            follow(false, *o);
-            DiagFirstShow = 0;
-            Grid.LayoutDiagGrid(o->Type == T::KavoMirta ? kGridMirta : kGridMirtaC, 1);
-            break;
-        case T::Fjorn:
-        case T::Gulen:
-        case T::Pelta:
-        case T::ConcentratorInput:
-        case T::HodanUnit: {
-            const bool block = o->Type == T::ConcentratorInput || o->Type == T::HodanUnit;
-            panel();
-            follow(block, *o);
-            DiagFirstShow = block ? 1 : 0;
-            layoutPanelFor(*o, true);
-            break;
-        }
-        case T::BrisaTavel:
-            grid();
-            follow(true, *o);
-            DiagFirstShow = 1;
-            Grid.LayoutDiagGrid(kGridBrisa, o->Num2);
-            // Then the selection of the node lays the grid out again for the object.
-            ShowDiagnosticsFor(node);
-            break;
-        case T::BlockInput2:
-            grid();
-            Grid.LayoutDiagGrid(kGridUlmen, 0);
-            break;
-        case T::BlockOutput2:
-            grid();
-            f.LayoutDiagPanel(kPanelUlmen);  // its first step lays the grid out as kind 33
-            break;
-        case T::PemoInput:
-        case T::PemoOutput: {
-            grid();
-            follow(true, *o);
-            Grid.LayoutDiagGrid(kGridPemo, 0);
-            kavox::serial::TKavoReply unknown;
-            unknown.fill(-1);
-            FillPemoValues(Grid, unknown);
-            break;
-        }
-        case T::BodBrisa:
-        case T::SectionBrisa:
-        case T::UnitBrisa:
-        case T::BodOmbra:
-        case T::SectionOmbra:
-        case T::UnitOmbra:
-            // The processing units' grids are laid out by their own view.
-            grid();
-            break;
-        default:
-            break;
+        followObject(static_cast<int>(fam->followOpen), *o);
+        if (fam->selectorOpen >= 0) DiagFirstShow = fam->selectorOpen;
+        layoutFamily(static_cast<int>(fam->layout), *o, true);
+        // A Brisa/Tavel unit is then selected anew, which lays the grid out again for the object.
+        if (fam->layout == Layout::Brisa) ShowDiagnosticsFor(node);
     }
     notify();
     return true;
@@ -201,105 +269,60 @@ void DiagView::ShowDiagnosticsFor(int node) {
     if (!o) return;
     node_ = node;
     resetSnapshots();
-    auto f = fillers();
-    f.LayoutDiagPanel(0);
-    auto panelOff = [&] {
-        if (GroupBox4Visible) f.LayoutDiagPanel(0);
-    };
-    using T = kavox::ObjectType;
-    switch (o->Type) {
-        case T::Group:
-            toGrid();
-            if (GroupBox10Visible) {
-                GroupBox10Visible = false;
-                Grid.LayoutDiagGrid(0, 0);
-            }
-            break;
-        case T::KavoMirta:
-        case T::KavoMirtaC:
-            toGrid();
-            if (GroupBox10Visible) {
-                DiagFirstShow = 0;
-                follow(false, *o);
-                Grid.LayoutDiagGrid(o->Type == T::KavoMirta ? kGridMirta : kGridMirtaC, 0);
-            }
-            break;
-        case T::Fjorn:
-        case T::Gulen:
-        case T::Pelta:
-        case T::ConcentratorInput:
-        case T::HodanUnit: {
-            const bool block = o->Type == T::ConcentratorInput || o->Type == T::HodanUnit;
-            toPanel();
-            DiagFirstShow = block ? 1 : 0;
-            if (GroupBox4Visible) {
-                follow(block, *o);
-                layoutPanelFor(*o, false);
-            }
-            break;
+    fillers().LayoutDiagPanel(0);
+    if (const Family* fam = familyOf(o->Type, edition_)) {
+        if (fam->select == Switch::ToGrid) toGrid();
+        if (fam->select == Switch::ToPanel) toPanel();
+        const bool visible = fam->open == Face::Panel ? GroupBox4Visible : GroupBox10Visible;
+        if (fam->followSelect == Follow::BlockAddress) followObject(static_cast<int>(fam->followSelect), *o);
+        if (fam->selectorAlways && fam->selectorSelect >= 0) DiagFirstShow = fam->selectorSelect;
+        if (visible && fam->layout != Layout::None) {
+            if (fam->followSelect != Follow::BlockAddress) followObject(static_cast<int>(fam->followSelect), *o);
+            if (!fam->selectorAlways && fam->selectorSelect >= 0) DiagFirstShow = fam->selectorSelect;
+            layoutFamily(static_cast<int>(fam->layout), *o, false);
         }
-        case T::BrisaTavel:
-            DiagFirstShow = 1;
-            toGrid();
-            if (GroupBox10Visible) {
-                follow(true, *o);
-                Grid.LayoutDiagGrid(kGridBrisa, o->Num2);
-            }
-            break;
-        case T::BlockInput:
-        case T::BlockOutput:
-            // Edition 2: the bridge grid (its own view) stays where it is; else an empty panel.
-            if (edition_ != 2) {
-                toPanel();
-                panelOff();
-            }
-            break;
-        case T::BlockInput2:
-        case T::BlockOutput2:
-            toGrid();
-            if (GroupBox10Visible) Grid.LayoutDiagGrid(kGridUlmen, 0);
-            break;
-        case T::PemoInput:
-        case T::PemoOutput:
-            toGrid();
-            if (GroupBox10Visible) {
-                DiagFirstShow = 0;
-                follow(false, *o);
-                Grid.LayoutDiagGrid(kGridPemo, 0);
-            }
-            break;
-        case T::BodBrisa:
-        case T::BodOmbra:
-            toGrid();
-            fillers().bod.Address = o->Num1;
-            break;
-        case T::SectionBrisa:
-        case T::SectionOmbra:
-            panelOff();
-            break;
-        case T::UnitBrisa:
-        case T::UnitOmbra:
-            toGrid();
-            break;
-        case T::LomarCamera:
-            panelOff();
-            break;
-        case T::UlmenCamera:
-        case T::LomarMtvCamera:
-        case T::LomarQueueCamera:
-        case T::LomarQueueCamera2:
-        case T::VoskelCamera:
-        case T::AdamRelay:
-        case T::DisplayBoard:
-        case T::NelkaIp:
-        case T::OnvifCamera:
-        case T::NetworkDevice:
-            toPanel();
-            panelOff();
-            break;
-        default:
-            break;
     }
+    notify();
+}
+
+void DiagView::ShowBodDiag(int type, int) {
+    // The poll declared the unit's link lost: the shown node's layout written anew (a detection
+    // unit keeps its own).
+    const tables::SCfgObj* o = object(node_);
+    const int shown = o ? o->Type : 0;
+    const bool unitNode = shown == T::UnitBrisa || shown == T::UnitOmbra;
+    kavox::diag::ShowBodDiag(Grid, unitNode ? shown : bodLayoutType(type));
+    notify();
+}
+
+void DiagView::ShowParamTable(int line, int device, const kavox::serial::TKavoReply& reply) {
+    const tables::SCfgObj* o = object(node_);
+    if (!tables_ || !o || line < 0 || line >= tables::kKavoLines || device < 0 || device >= tables::kKavoAddresses)
+        return;
+    if (reply[2] != device + 1) return;  // not the shown unit's reply
+    const auto& unit = tables_->KavoSys->Dev[static_cast<std::size_t>(line)][static_cast<std::size_t>(device)];
+    kavox::diag::ShowParamTable(Grid, o->Type, unit, reply);
+    notify();
+}
+
+bool DiagView::ShowParamValues(int type, int, int, const kavox::serial::TKavoReply& reply, int num1, int code) {
+    const bool latched = kavox::diag::ShowParamValues(Grid, type, reply, num1, code);
+    notify();
+    return latched;
+}
+
+void DiagView::LayoutBridgeDiag() {
+    kavox::diag::LayoutBridgeDiag(Grid);
+    notify();
+}
+
+void DiagView::ShowBridgeDiag(const std::array<std::array<std::string, 2>, 7>& cells) {
+    FillBridgeValues(Grid, cells);
+    notify();
+}
+
+void DiagView::ShowUlmenMDiag(int state, const kavox::blocks::UlmenMDiagBits& bits) {
+    kavox::diag::ShowUlmenMDiag(Grid, state, bits);
     notify();
 }
 

@@ -4,6 +4,7 @@
 // and their face flags, and calls changed() after each change of them.
 #pragma once
 
+#include "server/blocks/ulmen2line.h"
 #include "server/config/objecttree.h"
 #include "server/diag/diaggrid.h"
 #include "server/diag/diagpanel.h"
@@ -70,6 +71,16 @@ public:
     void ShowCableDiag(const kavox::serial::TKavoReply& reply, const std::array<int, 12>& filterOn,
                        int element) override;
     void ShowDiagCounters(int element) override;
+    // Processing units: the layout anew at a lost link, the unit's table, a detection unit's record.
+    void ShowBodDiag(int type, int section) override;
+    void ShowParamTable(int line, int device, const kavox::serial::TKavoReply& reply) override;
+    bool ShowParamValues(int type, int num2, int num3, const kavox::serial::TKavoReply& reply, int num1,
+                         int code) override;
+
+    // Block lines: the bridge grid and its values, the Ulmen interface values from a block frame.
+    void LayoutBridgeDiag();
+    void ShowBridgeDiag(const std::array<std::array<std::string, 2>, 7>& cells);
+    void ShowUlmenMDiag(int state, const kavox::blocks::UlmenMDiagBits& bits);
 
 private:
     const tables::SCfgObj* object(int node) const;
@@ -85,6 +96,10 @@ private:
     // Lays the panel out for a panel family's object (8, 9, 91, 2, 21) and makes the view's own
     // first call of its filler (peltaFiller: a Pelta object's with the Pelta filler).
     void layoutPanelFor(const tables::SCfgObj& o, bool peltaFiller);
+    // One family's layout (opening: by the menu command, else by a selection in the tree), and
+    // the snapshot it follows (kinds of the family table in diagview.cpp).
+    void layoutFamily(int layout, const tables::SCfgObj& o, bool opening);
+    void followObject(int follow, const tables::SCfgObj& o);
 
     tables::DeviceTables* tables_ = nullptr;
     const config::ObjectTreeModel* tree_ = nullptr;

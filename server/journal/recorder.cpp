@@ -168,11 +168,21 @@ std::string Recorder::insertSql(const ShiftRow& row, const std::string& text) co
 }
 
 bool Recorder::retryFailed(const std::string& sql, bool firstOk) {
+    return retryFailed(firstOk, [this, &sql] { return mySql_->execute(sql); });
+}
+
+bool Recorder::queryWithRetry(const std::string& sql, db::MySqlResult& out) {
+    if (!mySql_) return false;
+    const auto run = [this, &sql, &out] { return mySql_->query(sql, out); };
+    return retryFailed(run(), run);
+}
+
+bool Recorder::retryFailed(bool firstOk, const std::function<bool()>& again) {
     if (firstOk) return true;
     // Failed once: a new connection, then the same statement once more. 2058 after the connect
     // counts as connected.
     const unsigned e = mySql_->reconnect();
-    if ((e == 0 || e == db::kMySqlAlreadyConnected) && mySql_->execute(sql)) return true;
+    if ((e == 0 || e == db::kMySqlAlreadyConnected) && again()) return true;
     const unsigned number = mySql_->errorNumber();
     const std::string text = mySql_->errorText();
     settings_.MySqlUse = -1;

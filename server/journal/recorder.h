@@ -46,6 +46,7 @@
 
 namespace kavox::db {
 class MySql;
+struct MySqlResult;
 }
 
 namespace kavox::journal {
@@ -138,6 +139,11 @@ public:
     void QueueEventXml(const EventArgs& a);
     void AddEventPush(const EventArgs& a);
 
+    // One query on the server's connection with the recorders' failure rule: a new connection
+    // and the query once more; a second failure turns MySQL off and tells the operator. True
+    // with the result in out when it succeeded.
+    bool queryWithRetry(const std::string& sql, db::MySqlResult& out);
+
     // Flushes rows stored without flush and recounts (the end of a poll pass).
     void flushAndCount();
     // The end of a poll pass: one insert of the AddEventValues tuples joined by the caller (the
@@ -169,6 +175,7 @@ private:
     // After a first attempt at sql: true when it succeeded, else a new connection and sql once
     // more; a second failure turns MySQL off and tells the operator.
     bool retryFailed(const std::string& sql, bool firstOk);
+    bool retryFailed(bool firstOk, const std::function<bool()>& again);
     void sendVideoLine(const ShiftRow& row);
     // Builds the device block (step 5) and returns the code as rewritten.
     int deviceBlock(BlockForm form, const EventArgs& a, const std::string& rowText, double dt, int udpLine,

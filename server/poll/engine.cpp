@@ -29,7 +29,7 @@ int StatePicture(int state, bool controlled) {
     }
 }
 
-LinePoll::LinePoll(PollEnv env) : env_(std::move(env)) {
+LinePoll::LinePoll(PollEnv env) : SoundLevel(env.soundLevel ? *env.soundLevel : ownSoundLevel_), env_(std::move(env)) {
     KavoPollPos.fill(-1);
 }
 

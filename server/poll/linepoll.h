@@ -128,6 +128,8 @@ struct PollEnv {
     // Video-link targets of the alarm reactions; null or empty when the link is not in use.
     kavox::journal::MonitorQueue* lomarQueue = nullptr;
     std::function<void(int num1, int num2, int num3, const std::string& name)> addMtvCamera;
+    // The server's one pending alarm sound, shared with the other lines; null: the poll's own.
+    int* soundLevel = nullptr;
 };
 
 // Values of one tick; nothing of them survives it.
@@ -149,7 +151,7 @@ public:
     std::array<int, kavox::tables::kKavoLines> KavoPollPos{};         // poll-order position last sent to; -1 at start
     std::array<double, kavox::tables::kKavoLines> KavoAutoDkTime{};   // last periodic remote test, days
     int PollTimerCount = 0;  // poll timers started at start (all families)
-    int SoundLevel = 0;      // pending alarm sound: 0 none, 1 alarm, 3 loss of link or fault
+    int& SoundLevel;         // pending alarm sound: 0 none, 1 alarm, 3 loss of link or fault
     ViewerSlots Viewers;
 
     // Start of the lines: every poll position -1, every periodic remote test dated now.
@@ -262,6 +264,7 @@ private:
     void sharedReaction(const kavox::tables::SCfgObj& o, double now);
 
     PollEnv env_;
+    int ownSoundLevel_ = 0;  // SoundLevel when the environment gives none
 };
 
 }  // namespace kavox::poll

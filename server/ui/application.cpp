@@ -4,6 +4,7 @@
 #include "server/ui/mainform.h"
 #include "common/ui/messageboxprompt.h"
 #include "server/ui/operatorsdlg.h"
+#include "server/ui/qtsound.h"
 #include "common/paths.h"
 #include "server/ui/serverapplication.h"
 
@@ -19,6 +20,12 @@ int RunWardcore(int argc, char** argv) {
     InstallProgramLogin();
 
     ui::InstallRussianTranslation();
+    // The alarm sounds through the machine's audio output (silent, with one notice, without one).
+    QtSound sound;
+    SetSound(&sound);
+    struct SoundUninstall {
+        ~SoundUninstall() { SetSound(nullptr); }
+    } soundUninstall;
 
     const EntryTexts texts = ReadEntryTexts(ProgramFolder());
     if (!TakeServerInstance(texts)) return kExitRefused;

@@ -18,13 +18,13 @@ class FormBlockHost : public Base {
 public:
     explicit FormBlockHost(TMainForm& form) : f_(form) {}
     void showPicture(int node, int picture) override { f_.PollConsoleView.showPicture(node, picture); }
-    int soundLevel() const override { return f_.UlmenSoundLevel; }
+    int soundLevel() const override { return f_.AlarmSoundState.SoundLevel; }
     void raiseAlarm(int level) override {
         f_.journal_.AlarmFlag = true;
         clearImageResetFlag();
-        f_.UlmenSoundLevel = level;
+        f_.AlarmSoundState.SoundLevel = level;
     }
-    void setSoundLevel(int level) override { f_.UlmenSoundLevel = level; }
+    void setSoundLevel(int level) override { f_.AlarmSoundState.SoundLevel = level; }
     void clearImageResetFlag() override {
         if (f_.Areas.OprosMap) kavox::areas::setResetFlag(*f_.Areas.OprosMap, false);
     }

@@ -15,6 +15,7 @@
 #include "server/journal/recorder.h"
 #include "server/udp/udplines.h"
 #include "server/diag/diagview.h"
+#include "server/diag/sensorsettings.h"
 #include "server/journal/shifttable.h"
 #include "server/lang/langtexts.h"
 #include "server/poll/linepoll.h"
@@ -30,6 +31,7 @@
 #include "server/console/keygate.h"
 #include "server/console/objectconsole.h"
 #include "server/ui/treepictures.h"
+#include "server/shift/alarmsound.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -143,10 +145,6 @@ public:
     // then the stop in its fixed order. asked false (a stop signal) skips the refusal and the
     // question. Returns true when the window may close.
     bool FormClose(bool asked = true);
-    // The alarm reset: event 903 (1903 remote), rows acknowledged, state image cleared and
-    // ResetFlag set. Sound, device and camera effects join with the console.
-    void ResetAlarms(bool remote);
-    void AlarmResetItemClick();
     // Stamps the next last-alive file (60 s).
     void ILivedTimerTimer();
 
@@ -195,10 +193,28 @@ public:
     void JournalChanged(const std::optional<kavox::journal::UnprocessedCounts>& counts);
     // Menu item ExitItem: closes the window, which runs the close with its question.
     void ExitItemClick();
+
+    // ==== alarm reset, alarm sound, new shift: mainform_shift.cpp ===============================
+    // The alarm reset: event 903 (1903 remote), rows acknowledged, the state image cleared with
+    // ResetFlag set, processing units and latched block inputs reported afresh, the TV outputs,
+    // camera queues, video-link cameras and camera viewers cleared. The sound goes on.
+    void ResetAlarms(bool remote);
+    // Menu AlarmResetItem, ToolButton2, the close and the new shift: ResetAlarms(false).
+    void AlarmResetItemClick();
+    // Menu SoundResetItem and ToolButton1: SoundLevel 0, every sound stopped.
+    void SoundResetItemClick();
+    // Menu SoundSetItem and ToolButton3: SoundLevel 1, then event 905.
+    void SoundSetItemClick();
+    // SoundTimer (1000 ms): the pending sound, the reset buttons released, the daily new shift.
+    void SoundTimerTimer();
     // A new shift: asked locally (menu), by an integration client (remote, event 1902) or at the
-    // set time (automatic). The alarm reset, the operator's log-in for a local request, then the
-    // shift table made anew with the new-shift event as its first row.
+    // set time (automatic). The alarm reset, the operator's log-in for a local request, the shift
+    // table made anew with the new-shift event as its first row, then the backup.
     void NewShift(bool remote, bool automatic);
+    // The last step of a new shift: the events table trimmed, backup.sh written and started.
+    void MakeBackup();
+    int soundLevel() const { return AlarmSoundState.SoundLevel; }
+    double nextAutoDbStart() const { return Settings.NextAutoDbStart; }
 
     // ==== integration server: mainform_integration.cpp ========================================
     // The keep-alive tick (1000 ms): the integration server, then the video link.
@@ -427,6 +443,24 @@ private:
     std::vector<QPixmap> DiagBitmaps;       // the nine indicator pictures
     uint64_t DiagGridShown = ~0ull, DiagPanelShown = ~0ull;  // model revisions on screen
 
+    // The sensor settings panel under the object tree (ScrollBox2 with GroupBox2), opened by
+    // "Управление" -> "Настройка" (SetupItem) behind the administrator key; its logic and model are
+    // SensorSetup's, the widgets are made from the model and hand the operator's choices back.
+    void BuildSettingsPanel();
+    void SyncSettingsPanel();
+    void SetupItemClick();
+    void BitBtn1Click();  // "Прочитать"
+    void BitBtn2Click();  // "Записать"
+    // The selected tree node's object; nullptr while none is selected.
+    const kavox::tables::SCfgObj* selectedObject() const;
+    std::unique_ptr<kavox::diag::SettingsLine> SetupLine;      // the Kavo lines' ports and poll timers
+    std::unique_ptr<kavox::diag::SensorSettings> SensorSetup;  // after the tables
+    QScrollArea* ScrollBox2 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    std::vector<QWidget*> SetupWidgets;  // one per widget of the panel model, same order
+    uint64_t SetupShown = ~0ull;         // model revision on screen
+    bool SetupSyncing = false;           // the widgets are being set from the model
+
     // ==== video matrix and auxiliary devices: mainform_aux.cpp =================================
     // After the ports are open: the matrix, relay and board logic over this run's tables and
     // ports, their controls (matrix group box, board labels, board reset) and timer handlers.
@@ -443,7 +477,6 @@ private:
     std::unique_ptr<kavox::poll::PollEvents> BlockEvents;   // the recorder as the block line's journal
     std::unique_ptr<kavox::blocks::Ulmen1Host> BlockHost;   // pictures, state image, alarm, video link
     std::unique_ptr<kavox::blocks::Ulmen1Line> Ulmen1;      // null unless version 1 with its port open
-    int UlmenSoundLevel = 0;                                // alarm sound the block line asks for
     // Below the object tree: the command progress box and the guard-tour panel (both hidden
     // until asked for); made with the window.
     void BuildCommandBoxes();
@@ -496,6 +529,17 @@ private:
     console::DiagViews DiagViewsNow;              // used while the diagnostics widgets do not exist
     console::KeyGateEnv KeyGate;                  // the system's drives; the program folder's secret
     QObject* ConsoleEvents = nullptr;             // tree key releases, tool-bar resizes, the wheel
+
+    // ==== alarm reset, alarm sound, new shift: mainform_shift.cpp ===============================
+    // The menu "Сигнализация" and the tool buttons of the resets and the alarm sound (with the
+    // window); the sound timer's handler (with the timers).
+    void BuildAlarmControls();
+    void InstallShiftHandlers();
+    kavox::shift::AlarmSound AlarmSoundState;  // SoundLevel: the pending sound of every line
+    QAction* ToolButton1 = nullptr;            // "Сброс звука"; shown pressed until the next tick
+    QAction* ToolButton2 = nullptr;            // "Сброс тревог"; the same
+    QAction* ToolButton3 = nullptr;            // "Звук \"Тревога\""
+    QMenu* AlarmItems = nullptr;               // menu "Сигнализация"
 
     // ==== interface texts: mainform_lang.cpp ==================================================
     void ApplyControlText(const lang::ControlText& c);

@@ -84,14 +84,14 @@ void TMainForm::CreateAuxDevices() {
         l->setFrameShadow(QFrame::Sunken);
         TabloLabels[i] = l;
         if (tools) {
-            QAction* a = tools->addWidget(l);
+            QAction* a = tools->insertWidget(ToolButton3, l);  // before the alarm sound's button
             a->setVisible(boards);
         }
     }
     ToolButton4 = new QAction(QStringLiteral("Сброс табло"), this);
     ToolButton4->setObjectName("ToolButton4");
     connect(ToolButton4, &QAction::triggered, this, [this] { TabloResetItemClick(); });
-    if (tools) tools->addAction(ToolButton4);
+    if (tools) tools->insertAction(ToolButton3, ToolButton4);
     ToolButton4->setVisible(boards);
     TabloResetItem = new QAction(QStringLiteral("Сброс табло"), this);
     TabloResetItem->setObjectName("TabloResetItem");

@@ -23,6 +23,10 @@ public:
         if (f_.Areas.OprosMap)
             kavox::areas::storeBlockOutput(*f_.Areas.OprosMap, c, b, kavox::tables::kUlmenOutputs + k, value);
     }
+    bool diagVisible() const override { return f_.PollDiagView.GroupBox10Visible; }
+    void ShowUlmenMDiag(int state, const kavox::blocks::UlmenMDiagBits& bits) override {
+        f_.PollDiagView.ShowUlmenMDiag(state, bits);
+    }
 };
 
 class BridgeFormHost : public FormBlockHost<kavox::blocks::BridgeHost> {
@@ -31,6 +35,8 @@ public:
     void bridgeStatus(const std::string& text) override {
         if (f_.StatusPanels[3]) f_.StatusPanels[3]->setText(QString::fromStdString(text));
     }
+    bool diagVisible() const override { return f_.PollDiagView.GroupBox10Visible; }
+    void ShowBridgeDiag(const kavox::blocks::BridgeDiagCells& cells) override { f_.PollDiagView.ShowBridgeDiag(cells); }
 };
 
 void TMainForm::CreateBlockLine2() {

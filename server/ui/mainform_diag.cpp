@@ -4,16 +4,22 @@
 // kavox::diag::DiagView (the line polls call its fillers); this file only puts it on screen.
 #include "server/ui/mainform.h"
 
+#include "common/objecttypes.h"
 #include "common/prompt.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -43,11 +49,41 @@ QPixmap drawPicture(int index) {
     return pm;
 }
 
+// The Kavo lines as the settings exchanges use them: the ports and poll timers of this run.
+class FormSettingsLine : public kavox::diag::SettingsLine {
+public:
+    FormSettingsLine(const kavox::config::CoreSettings& settings, std::array<kavox::serial::CSerial, 256>& ports,
+                     std::vector<QTimer*>& timers)
+        : s_(settings), ports_(ports), timers_(timers) {}
+    int portNum(int line) const override { return inRange(line) ? s_.KavoPortNum[static_cast<std::size_t>(line)] : 0; }
+    int intervalMs(int line) const override {
+        return inRange(line) ? s_.KavoPortInterval[static_cast<std::size_t>(line)] : 0;
+    }
+    kavox::serial::CSerial* port(int line) override {
+        return inRange(line) ? &ports_[static_cast<std::size_t>(line)] : nullptr;
+    }
+    void enablePoll(int line, bool on) override {
+        if (line < 0 || line >= static_cast<int>(timers_.size())) return;
+        QTimer* t = timers_[static_cast<std::size_t>(line)];
+        if (on)
+            t->start();
+        else
+            t->stop();
+    }
+
+private:
+    static bool inRange(int line) { return line >= 0 && line < kavox::tables::kKavoLines; }
+    const kavox::config::CoreSettings& s_;
+    std::array<kavox::serial::CSerial, 256>& ports_;
+    std::vector<QTimer*>& timers_;
+};
+
 }  // namespace
 
 void TMainForm::BuildDiagnostics() {
     PollDiagView.attach(Tables.get(), &Tree, startup_.Edition);
     PollDiagView.changed = [this] { SyncDiagnostics(); };
+    BuildSettingsPanel();
     if (GroupBox10) return;
     auto* journalBox = findChild<QGroupBox*>("GroupBox3");
     auto* journalLayout = journalBox ? qobject_cast<QBoxLayout*>(journalBox->layout()) : nullptr;
@@ -126,12 +162,13 @@ void TMainForm::SyncDiagnostics() {
     if (grid.revision() != DiagGridShown) {
         DiagGridShown = grid.revision();
         GroupBox10->setTitle(QString::fromStdString(grid.caption()));
+        GroupBox10->setFixedHeight(grid.height());
         AdvStringGrid1->setColumnCount(grid.colCount());
         AdvStringGrid1->setRowCount(grid.rowCount());
         const QColor face = palette().color(QPalette::Button);
         for (int c = 0; c < grid.colCount(); ++c) AdvStringGrid1->setColumnWidth(c, grid.colWidth(c));
         for (int r = 0; r < grid.rowCount(); ++r) {
-            AdvStringGrid1->setRowHeight(r, kavox::diag::kGridDefaultRowHeightPx);
+            AdvStringGrid1->setRowHeight(r, grid.rowHeight());
             for (int c = 0; c < grid.colCount(); ++c) {
                 const std::string& text = grid.cell(c, r);
                 QTableWidgetItem* item = AdvStringGrid1->item(r, c);
@@ -182,10 +219,200 @@ void TMainForm::DiagItemClick() {
     if (ObjTree)
         if (const QTreeWidgetItem* item = ObjTree->currentItem()) node = item->data(0, Qt::UserRole).toInt();
     if (node < 0) return;
-    if (!PollDiagView.DiagItemClick(node))
+    if (!PollDiagView.DiagItemClick(node)) {
         kavox::ShowPrompt("Не выбран объект!", LangTexts.WarningMsg, kavox::PromptIcon::Error, kavox::kButtonsOk);
+        return;
+    }
+    // A Brisa/Tavel unit opened in the grid is selected anew: its settings are read at once.
+    const auto* o = selectedObject();
+    if (o && o->Type == kavox::ObjectType::BrisaTavel && PollDiagView.GroupBox10Visible) ShowDiagnosticsFor(node);
 }
 
-void TMainForm::ShowDiagnosticsFor(int node) { PollDiagView.ShowDiagnosticsFor(node); }
+void TMainForm::ShowDiagnosticsFor(int node) {
+    PollDiagView.ShowDiagnosticsFor(node);
+    const auto* o = selectedObject();
+    if (!SensorSetup || !o) return;
+    // The settings panel follows the selection; a Brisa/Tavel unit shown in the grid has its
+    // settings read at once.
+    SensorSetup->ObjectSelected(*o);
+    if (o->Type == kavox::ObjectType::BrisaTavel && PollDiagView.GroupBox10Visible) SensorSetup->BitBtn1Click(*o);
+    SyncSettingsPanel();
+}
+
+// ---- the sensor settings panel ---------------------------------------------------------------------
+
+const kavox::tables::SCfgObj* TMainForm::selectedObject() const {
+    int node = Tree.selected;
+    if (ObjTree)
+        if (const QTreeWidgetItem* item = ObjTree->currentItem()) node = item->data(0, Qt::UserRole).toInt();
+    if (node < 0 || node >= static_cast<int>(Tree.nodes.size())) return nullptr;
+    return &Tree.nodes[static_cast<std::size_t>(node)].obj;
+}
+
+void TMainForm::BuildSettingsPanel() {
+    if (!Tables) return;
+    SetupLine = std::make_unique<FormSettingsLine>(Settings, ports_.KavoCom, KavoPollTimers);
+    auto addEvent = [this](const kavox::journal::EventArgs& a) {
+        if (journal_.Recorder) journal_.Recorder->AddEvent(a);
+    };
+    SensorSetup = std::make_unique<kavox::diag::SensorSettings>(
+        *Tables, *SetupLine, addEvent,
+        kavox::diag::SensorSettings::Operator{startup_.OperatorFn, startup_.OperatorN1, startup_.OperatorN2});
+    if (ScrollBox2 || !TreePanel) return;
+    auto* column = qobject_cast<QVBoxLayout*>(TreePanel->layout());
+    if (!column) return;
+
+    const auto& model = SensorSetup->Panel;
+    ScrollBox2 = new QScrollArea(TreePanel);
+    ScrollBox2->setObjectName("ScrollBox2");
+    ScrollBox2->setFixedWidth(kavox::diag::kSetupScrollWidthPx);
+    ScrollBox2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GroupBox2 = new QGroupBox(QStringLiteral("Настройка"));
+    GroupBox2->setObjectName("GroupBox2");
+    GroupBox2->setFixedWidth(kavox::diag::kSetupGroupWidthPx);
+    QFont small;
+    small.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+    small.setPixelSize(11);
+    GroupBox2->setFont(small);
+    using K = kavox::diag::SetupKind;
+    for (std::size_t i = 0; i < model.widgets().size(); ++i) {
+        const auto& m = model.widgets()[i];
+        QWidget* w = nullptr;
+        const QString name = QString::fromStdString(m.name);
+        switch (m.kind) {
+            case K::Label: w = new QLabel(GroupBox2); break;
+            case K::List: {
+                auto* box = new QComboBox(GroupBox2);
+                connect(box, &QComboBox::currentIndexChanged, this, [this, name](int index) {
+                    if (SetupSyncing || !SensorSetup) return;
+                    SensorSetup->Panel.setIndex(name.toStdString(), index);
+                    // ComboBox1 and ComboBox25..30 show the stored filter settings of an element.
+                    static const QStringList kChange = {"ComboBox1",  "ComboBox25", "ComboBox26", "ComboBox27",
+                                                        "ComboBox28", "ComboBox29", "ComboBox30"};
+                    if (kChange.contains(name))
+                        if (const auto* o = selectedObject()) SensorSetup->ComboBox1Change(*o);
+                    SyncSettingsPanel();
+                });
+                w = box;
+                break;
+            }
+            case K::Check: {
+                auto* box = new QCheckBox(GroupBox2);
+                connect(box, &QCheckBox::toggled, this, [this, name](bool on) {
+                    if (!SetupSyncing && SensorSetup) SensorSetup->Panel.setChecked(name.toStdString(), on);
+                });
+                w = box;
+                break;
+            }
+            case K::Spin: {
+                auto* spin = new QSpinBox(GroupBox2);
+                connect(spin, &QSpinBox::valueChanged, this, [this, name](int v) {
+                    if (!SetupSyncing && SensorSetup) SensorSetup->Panel.setValue(name.toStdString(), v);
+                });
+                w = spin;
+                break;
+            }
+            case K::Button: {
+                auto* button = new QPushButton(GroupBox2);
+                w = button;
+                break;
+            }
+        }
+        w->setObjectName(name);
+        w->hide();
+        SetupWidgets.push_back(w);
+    }
+    if (auto* read = GroupBox2->findChild<QPushButton*>("BitBtn1")) {
+        read->setToolTip(QStringLiteral("Прочитать настройки из памяти датчика Kavo"));
+        connect(read, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    }
+    if (auto* write = GroupBox2->findChild<QPushButton*>("BitBtn2")) {
+        write->setToolTip(QStringLiteral("Записать новые настройки в память датчика Kavo"));
+        connect(write, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    }
+    ScrollBox2->setWidget(GroupBox2);
+    ScrollBox2->hide();
+    column->addWidget(ScrollBox2);
+
+    auto* control = menuBar()->findChild<QMenu*>("ControlItems");
+    if (!control) {
+        control = menuBar()->addMenu(QStringLiteral("Управление"));
+        control->setObjectName("ControlItems");
+    }
+    QAction* setup = control->addAction(QStringLiteral("Настройка"));
+    setup->setObjectName("SetupItem");
+    connect(setup, &QAction::triggered, this, [this] { SetupItemClick(); });
+    SyncSettingsPanel();
+}
+
+void TMainForm::SyncSettingsPanel() {
+    if (!ScrollBox2 || !SensorSetup) return;
+    const auto& model = SensorSetup->Panel;
+    ScrollBox2->setVisible(model.Visible);
+    if (model.revision() == SetupShown) return;
+    SetupShown = model.revision();
+    SetupSyncing = true;
+    ScrollBox2->setFixedHeight(model.scrollHeight());
+    GroupBox2->setFixedHeight(model.groupHeight());
+    GroupBox2->setTitle(QString::fromStdString(model.caption()));
+    using K = kavox::diag::SetupKind;
+    constexpr int kRowPx = 21;
+    for (std::size_t i = 0; i < model.widgets().size() && i < SetupWidgets.size(); ++i) {
+        const auto& m = model.widgets()[i];
+        QWidget* w = SetupWidgets[i];
+        w->setGeometry(m.x, m.y, m.w, m.kind == K::Label ? 15 : kRowPx);
+        w->setEnabled(m.enabled);
+        const QString text = QString::fromStdString(m.text);
+        switch (m.kind) {
+            case K::Label: static_cast<QLabel*>(w)->setText(text); break;
+            case K::Check:
+                static_cast<QCheckBox*>(w)->setText(text);
+                static_cast<QCheckBox*>(w)->setChecked(m.checked);
+                break;
+            case K::Button: static_cast<QPushButton*>(w)->setText(text); break;
+            case K::Spin: {
+                auto* spin = static_cast<QSpinBox*>(w);
+                spin->setRange(std::min(m.min, m.value), std::max(m.max, m.value));
+                spin->setValue(m.value);
+                break;
+            }
+            case K::List: {
+                auto* box = static_cast<QComboBox*>(w);
+                QStringList items;
+                for (const auto& it : m.items) items << QString::fromStdString(it);
+                QStringList now;
+                for (int k = 0; k < box->count(); ++k) now << box->itemText(k);
+                if (now != items) {
+                    box->clear();
+                    box->addItems(items);
+                }
+                box->setCurrentIndex(m.index);
+                break;
+            }
+        }
+        w->setVisible(m.visible);
+    }
+    SetupSyncing = false;
+}
+
+void TMainForm::SetupItemClick() {
+    if (!SensorSetup) return;
+    SensorSetup->SetupItemClick(selectedObject(), [this] { return AskAdminKey(true); });
+    SyncSettingsPanel();
+}
+
+void TMainForm::BitBtn1Click() {
+    const auto* o = selectedObject();
+    if (!SensorSetup || !o) return;
+    SensorSetup->BitBtn1Click(*o);
+    SyncSettingsPanel();
+}
+
+void TMainForm::BitBtn2Click() {
+    const auto* o = selectedObject();
+    if (!SensorSetup || !o) return;
+    SensorSetup->BitBtn2Click(*o);
+    SyncSettingsPanel();
+}
 
 }  // namespace kavox::server

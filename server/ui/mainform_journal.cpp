@@ -1,6 +1,6 @@
 // TMainForm, journal view: the grid over this run's shift table with its reason and measure
 // panel beside the object tree, the items of the menu "Журнал", the refresh after every stored
-// row, and the new shift.
+// row.
 #include "server/ui/mainform.h"
 
 #include "server/ui/journalview.h"
@@ -122,40 +122,6 @@ void TMainForm::TakeJournalLayout() {
 
 void TMainForm::ExitItemClick() {
     close();
-}
-
-void TMainForm::NewShift(bool remote, bool automatic) {
-    const bool local = !remote && !automatic;
-    if (local &&
-        ShowPrompt(LangTexts.MsgStr17, LangTexts.WarningMsg, PromptIcon::Question, kButtonsOkCancel) != PromptButton::Ok)
-        return;
-    AlarmResetItemClick();  // event 903 also for a remote request
-    if (local && journal_.UnprocessedEvents) {
-        ShowPrompt(LangTexts.MsgStr24, LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
-        return;
-    }
-    if (local && OperatorList && OperatorList->Enabled) {
-        const std::string fn = startup_.OperatorFn, n1 = startup_.OperatorN1, n2 = startup_.OperatorN2;
-        if (!AskOperatorLogin()) {
-            startup_.OperatorFn = fn;
-            startup_.OperatorN1 = n1;
-            startup_.OperatorN2 = n2;
-            ShowPrompt(LangTexts.MsgStr10, LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
-            return;
-        }
-        ShowOperatorName();
-    }
-
-    // The shift table made anew: closed, its files deleted, created empty and opened.
-    auto& table = journal_.Table1;
-    table.close();
-    const std::string file = startup_.AppDataPath + kavox::journal::kShiftTableFile;
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        ::unlink((file + suffix).c_str());
-    if (!table.open(startup_.AppDataPath)) std::fprintf(stderr, "wardcore: new shift: %s cannot be created\n", file.c_str());
-    RecordServerEvent(remote ? kavox::EventCode::NewShiftByClient : kavox::EventCode::NewShift);
-    // The shift backup joins with the backups.
-    if (JournalView) JournalView->Refresh();
 }
 
 }  // namespace kavox::server

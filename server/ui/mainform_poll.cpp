@@ -55,7 +55,8 @@ void TMainForm::CreateLinePoll() {
                              Server2 ? &Server2->monitorQueue() : nullptr,
                              [this](int num1, int num2, int num3, const std::string& name) {
                                  if (Server2) Server2->addCamera(num1, num2, num3, name);
-                             }};
+                             },
+                             &AlarmSoundState.SoundLevel};
     LinePoll = std::make_unique<kavox::poll::LinePoll>(std::move(env));
     LinePoll->StartLines(kavox::GetClock().now());
     CreateUdpLines();

@@ -1,6 +1,5 @@
 // TMainForm: the close (alarm reset, refusal, question, then the stop in its fixed order), the
-// stop signals, the alarm reset as far as the journal and the state image go, and the timer of
-// the last-alive files.
+// stop signals and the timer of the last-alive files.
 #include "server/ui/mainform.h"
 
 #include <QThread>
@@ -13,7 +12,6 @@
 #include "common/myapi.h"
 #include "common/paths.h"
 #include "common/prompt.h"
-#include "server/startup/alarmreset.h"
 #include "server/startup/marktimes.h"
 #include "server/startup/stopsignals.h"
 
@@ -31,7 +29,6 @@ namespace kavox::server {
 
 namespace {
 
-constexpr unsigned kAlarmResetWaitMs = 300;  // after the reset flag is set
 constexpr int kStopRetryMs = 50;             // a deferred stop looks again for the main loop
 constexpr char kCloseRefusedText[] = "Есть не обработанные события! Программа не может быть закрыта.";
 
@@ -196,44 +193,6 @@ void TMainForm::StopServer(bool fullClose) {
         lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), false));
         lifefiles::WriteAliveClose(lifefiles::AliveFilePath(folder, ProgramName(), true));
     }
-}
-
-void TMainForm::AlarmResetItemClick() {
-    ResetAlarms(false);
-}
-
-void TMainForm::ResetAlarms(bool remote) {
-    RecordServerEvent(remote ? kavox::EventCode::AlarmsResetByClient : kavox::EventCode::AlarmsReset);
-    journal_.UnprocessedEvents = false;
-    try {
-        journal_.UnprocessedEvents =
-            kavox::startup::AcknowledgeShiftRows(journal_.Table1, Settings.ReasonRequired, Settings.MeasureRequired);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "wardcore: alarm reset: %s\n", e.what());
-    }
-    if (journal_.Recorder) journal_.Recorder->flushAndCount();
-    if (Areas.OprosMap) {
-        areas::setResetFlag(*Areas.OprosMap, true);
-        Delay(kAlarmResetWaitMs);
-        areas::clearStates(*Areas.OprosMap);  // every state code 0, then ResetFlag 1
-    }
-    // The state engines' fresh report of processing units and block inputs, the TV-output
-    // image, the camera requests and viewers and the tree's camera icons join with their
-    // subsystems.
-    if (Server2) {
-        // Every video-link client is told the camera group is off (one send each, only when a
-        // client is connected), then the six camera slots and the last camera packet are emptied.
-        if (Server2->connectionCount() > 0) Server2->sendCameraGroupOffAtReset(journal_.UlmenCamName);
-        Server2->clearCameras();
-    }
-    if (Ulmen1) {
-        Ulmen1->ResetCamTour();
-        Ulmen1->ResetLatches();
-    }
-    // Camera viewers started by alarms are ended and their slots freed.
-    if (LinePoll) LinePoll->EndViewers();
-    if (LinePoll) LinePoll->ResetBlockDevices();
-    journal_.AlarmFlag = false;
 }
 
 void TMainForm::ILivedTimerTimer() {

@@ -212,10 +212,7 @@ void TMainForm::BuildWindow() {
     ZhurnalItems->setObjectName("ZhurnalItems");
     auto* tools = addToolBar(QStringLiteral("ToolBar1"));
     tools->setObjectName("ToolBar1");
-    QAction* reset = tools->addAction(QStringLiteral("Сброс тревог"));
-    reset->setObjectName("ToolButton2");
-    reset->setToolTip(QStringLiteral("Сброс тревожной сигнализации"));
-    connect(reset, &QAction::triggered, this, [this] { AlarmResetItemClick(); });
+    BuildAlarmControls();
 
     for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
         StatusPanels[i] = new QLabel(this);
@@ -252,6 +249,7 @@ void TMainForm::CreateTimers() {
     connect(ILivedTimer, &QTimer::timeout, this, [this] { ILivedTimerTimer(); });
     connect(CfgTimer, &QTimer::timeout, this, [this] { CfgTimerTimer(); });
     InstallEventHandlers();
+    InstallShiftHandlers();
 }
 
 void TMainForm::EndStartup(const std::string& text, const std::string& caption) {

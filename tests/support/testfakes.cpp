@@ -43,4 +43,18 @@ bool RecordingProcessLauncher::end(pid_t pid) {
     return live_.erase(pid) != 0;
 }
 
+void RecordingSound::playLooped(const std::string& wavePath) {
+    calls.push_back("loop " + wavePath);
+    if (looping.empty()) looping = wavePath;  // a playing loop goes on
+}
+
+void RecordingSound::beep(int frequencyHz, int durationMs) {
+    calls.push_back("beep " + std::to_string(frequencyHz) + " " + std::to_string(durationMs));
+}
+
+void RecordingSound::stopAll() {
+    calls.push_back("stop");
+    looping.clear();
+}
+
 }  // namespace kavox

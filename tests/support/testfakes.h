@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/processlauncher.h"
 #include "common/prompt.h"
+#include "common/sound.h"
 
 #include <cstdint>
 #include <set>
@@ -92,6 +93,18 @@ public:
 private:
     pid_t nextPid_ = 100000;
     std::set<pid_t> live_;
+};
+
+// Records what would be heard: every call in order, as text ("loop <path>", "beep <hz> <ms>",
+// "stop"), and what plays now (a looped wave goes on until stopAll, as the real player's does).
+class RecordingSound : public Sound {
+public:
+    void playLooped(const std::string& wavePath) override;
+    void beep(int frequencyHz, int durationMs) override;
+    void stopAll() override;
+
+    std::vector<std::string> calls;
+    std::string looping;  // the wave that plays; empty when none
 };
 
 }  // namespace kavox

@@ -64,7 +64,8 @@ TEST_F(View, MenuCommandOpensEachFamilyFollowsItsDeviceAndClosesAgain) {
         {ObjectType::BlockOutput2, 0, Grid, -1, 7, "Диагностика: Ulmen(интерфейсн.)", "Диагностика-Ulmen"},
         {ObjectType::PemoInput, 3, Grid, 1, 7, "Диагностика: Pemo-IP", "Диагностика"},
         {ObjectType::PemoOutput, 2, Grid, 1, 7, "Диагностика: Pemo-IP", "Диагностика"},
-        {ObjectType::BodBrisa, 0, Grid, -1, 7, "Диагностика", "Диагностика"},
+        {ObjectType::BodBrisa, 0, Grid, -1, 7, "Диагностика: Brisa-М/Tavel-М", "Диагностика"},
+        {ObjectType::SectionOmbra, 300, Grid, -1, 7, "Диагностика: Ombra/Ombra-М", "Диагностика"},
         {ObjectType::UnitOmbra, 0, Grid, -1, 7, "Диагностика", "Диагностика"},
         {ObjectType::Group, 0, None, -1, 7, "Диагностика", "Диагностика"},
         {ObjectType::BlockInput, 0, None, -1, 7, "Диагностика", "Диагностика"},
@@ -228,6 +229,60 @@ TEST_F(View, UdpPemoBlockValuesFromTheUdpTable) {
     EXPECT_EQ(view.Grid.cell(1, 10), "Есть");
     EXPECT_EQ(view.Grid.cell(2, 10), "Было");
     view.ShowKavo2Diag(1, 255, kPemoDevice);  // outside the table: nothing
+}
+
+TEST_F(View, ProcessingUnitNodesAndTheRepliesTheyShow) {
+    auto& unit = tables.KavoSys->Dev[0][11];
+    unit.Units.assign(200, kavox::tables::TDd{});
+    unit.State[0] = 1;
+    unit.Units[0].Present = true;
+    const int bod = add(ObjectType::BodOmbra, 12, 0, 1);
+    const int section = add(ObjectType::SectionOmbra, 12, 300, 1);
+    const int detector = add(ObjectType::UnitOmbra, 12, 301, 1);
+    view.DiagItemClick(bod);
+    ASSERT_EQ(face(), Grid);
+    // A selected section shows its whole unit; the unit's reply fills its rows and matrix.
+    view.ShowDiagnosticsFor(section);
+    EXPECT_EQ(view.Grid.colCount(), 53);
+    kavox::serial::TKavoReply r{};
+    r[1] = 0xFE;
+    r[2] = 12;
+    r[3] = 0x66;
+    r[4] = 0x31;
+    r[6] = 1;
+    view.ShowParamTable(0, 11, r);
+    EXPECT_EQ(view.Grid.cell(1, 1), "<1>");
+    EXPECT_EQ(view.Grid.cell(3, 3), "[0]");
+    // A reply of another unit on the line changes nothing.
+    view.Grid.set(1, 1, "");
+    r[2] = 13;
+    view.ShowParamTable(0, 11, r);
+    EXPECT_EQ(view.Grid.cell(1, 1), "");
+    // The detection unit's own layout; at a lost link of its unit it is laid out anew, as itself.
+    view.ShowDiagnosticsFor(detector);
+    EXPECT_EQ(view.Grid.colCount(), 4);
+    view.Grid.set(3, 1, "Да [1]");
+    view.ShowBodDiag(ObjectType::BodOmbra, 0);
+    EXPECT_EQ(view.Grid.colCount(), 4);
+    EXPECT_EQ(view.Grid.cell(2, 9), "Уровень сигнала");
+    EXPECT_EQ(view.Grid.cell(3, 1), "");
+}
+
+TEST_F(View, BridgeGridInTheLomarMUlmenEdition) {
+    view.attach(&tables, &tree, 2);
+    const int input = add(ObjectType::BlockInput, 1, 2, 3);
+    view.DiagItemClick(input);
+    ASSERT_EQ(face(), Grid);
+    EXPECT_EQ(view.Grid.caption(), "Диагностика: Lomar-М-Ulmen");
+    std::array<std::array<std::string, 2>, 7> cells;
+    for (auto& row : cells) row = {"Нет [0]", "Да [1]"};
+    view.ShowBridgeDiag(cells);
+    EXPECT_EQ(view.Grid.cell(1, 7), "Нет [0]");
+    EXPECT_EQ(view.Grid.cell(3, 7), "Да [1]");
+    // Selected again: the layout anew, its value cells empty.
+    view.ShowDiagnosticsFor(input);
+    EXPECT_EQ(view.Grid.cell(1, 7), "");
+    EXPECT_EQ(view.Grid.cell(0, 7), "ИУ1");
 }
 
 }  // namespace

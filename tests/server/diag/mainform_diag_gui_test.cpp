@@ -4,7 +4,9 @@
 // family's face, captions, cell texts and colours and panel boxes are read from the widgets.
 // Built twice: offscreen, and on a private X display where a screenshot of each family's view is
 // kept in the build folder (screenshots/wardcore_diag_<family>.png).
+#include "common/admkey.h"
 #include "common/cp1251.h"
+#include "common/installkey.h"
 #include "server/ui/mainform.h"
 #include "tests/server/startup/mainformfixture.h"
 #include "tools/devsim/core/simulator.h"
@@ -18,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
@@ -25,6 +30,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -55,6 +61,9 @@ protected:
     }
     void SetUp() override {
         MainFormFixture::SetUp();
+        // The real clock: the devices on the pseudo-terminal answer in real time, and the busy
+        // waits of the processing units' set-up and of the settings exchanges wait for them.
+        kavox::SetClock(nullptr);
         sim_ = std::make_unique<kavox::devsim::Simulator>(home_);
         line_ = &sim_->addLine(kLinePort, std::make_unique<kavo::KavoLine>());
         device(5, {"kind mirta", "level 80", "alarm on"});
@@ -63,12 +72,17 @@ protected:
         device(8, {"kind pelta", "level 00 33 ff", "zone 2 off"});
         device(4, {"kind concentrator", "alarm 1"});
         device(9, {"kind hodan", "mode on"});
-        device(7, {"kind brisa"});
+        // The Brisa/Tavel unit answers the settings read (2C) of its four elements.
+        device(7, {"kind brisa", "reply 2C 34 04 00 64 00 C8 01 2C 18 03 E8 07 D0 C3 50 00 00 01 00 02 00 03 "
+                                 "1C 00 00 00 00 FF FF"});
+        // A Brisa-M/Tavel-M processing unit whose detection unit 3 of sections 1-2 has triggered.
+        device(12, {"kind brisam", "unit 2 01",
+                    "reply 2C 34 03 83 12 34 00 10 05 00 0A 01 64 07 40 FF FF 00 01 28 01 02 03 01 32"});
         device(101, {"kind pemo", "input 2 on", "output 3 on"});
         sim_->start();
         std::ofstream(home_ + "kavox.ini", std::ios::binary) << kavox::text::toCp1251(
             "[PARAMS]\r\nPlanType=2\r\n[Kavo]\r\nKavoPortSpeed3=9600\r\nKavoPortInterval3=40\r\n"
-            "[TREE]\r\nCount=11\r\n"
+            "[TREE]\r\nCount=14\r\n"
             "[Obj_1]\r\nType=0\r\nLevel=1\r\nName=Периметр\r\n"
             "[Obj_2]\r\nType=1\r\nNum1=5\r\nNum3=3\r\nLevel=2\r\nName=Мирта ворот\r\n"
             "[Obj_3]\r\nType=111\r\nNum1=10\r\nNum3=3\r\nLevel=2\r\nName=Мирта-С склада\r\n"
@@ -79,7 +93,10 @@ protected:
             "[Obj_8]\r\nType=21\r\nNum1=9\r\nNum2=1\r\nNum3=3\r\nLevel=2\r\nName=Ходан СД1\r\n"
             "[Obj_9]\r\nType=10\r\nNum1=7\r\nNum2=1\r\nNum3=3\r\nLevel=2\r\nName=Бриза ЧЭ1\r\n"
             "[Obj_10]\r\nType=11\r\nNum1=101\r\nNum2=1\r\nNum3=3\r\nLevel=2\r\nName=Пемо СД1\r\n"
-            "[Obj_11]\r\nType=11\r\nNum1=101\r\nNum2=2\r\nNum3=3\r\nLevel=2\r\nName=Пемо СД2\r\n");
+            "[Obj_11]\r\nType=11\r\nNum1=101\r\nNum2=2\r\nNum3=3\r\nLevel=2\r\nName=Пемо СД2\r\n"
+            "[Obj_12]\r\nType=26\r\nNum1=12\r\nNum3=3\r\nLevel=2\r\nName=БОД запад\r\n"
+            "[Obj_13]\r\nType=27\r\nNum1=12\r\nNum2=100\r\nNum3=3\r\nLevel=3\r\nName=Участок 1\r\n"
+            "[Obj_14]\r\nType=28\r\nNum1=12\r\nNum2=102\r\nNum3=3\r\nLevel=4\r\nName=ДД 3\r\n");
     }
     void TearDown() override {
         sim_.reset();
@@ -188,15 +205,20 @@ TEST_F(MainFormDiag, EveryFamilyItsFaceValuesAndColoursAfterThePoll) {
     EXPECT_EQ(cellColour(form, 1, 2), kGreen);  // "Нет [0]"
     shoot(form, "mirtac");
 
-    // Brisa/Tavel: no filter read yet, so both cable states are "Выкл" (green in column 1).
+    // Brisa/Tavel: selected with the grid open, its settings are read at once; filter 1 of
+    // element 1 is on, so that cable state reads "Норма".
     select(form, 10, 7, 1, 3);
     EXPECT_EQ(gridBox(form)->title(), "Диагностика: Brisa/Tavel");
     EXPECT_EQ(cell(form, 0, 7), "ЧЭ1");
     ASSERT_TRUE(waitFor([&] { return cell(form, 3, 8) == "17220"; })) << cell(form, 3, 8).toStdString();
-    EXPECT_EQ(cell(form, 1, 7), "Выкл");
+    ASSERT_TRUE(waitFor([&] { return cell(form, 1, 7) == "Норма"; })) << cell(form, 1, 7).toStdString();
     EXPECT_EQ(cellColour(form, 1, 7), kGreen);
     EXPECT_EQ(cell(form, 3, 12), "17734");
     EXPECT_EQ(cell(form, 1, 8), "Да [1]");  // trigger byte 0x4B
+    // Element 1's thresholds as read.
+    ASSERT_TRUE(waitFor([&] { return cell(form, 5, 8) == "100"; })) << cell(form, 5, 8).toStdString();
+    EXPECT_EQ(cell(form, 5, 10), "300");
+    EXPECT_EQ(cell(form, 5, 12), "1000");
     shoot(form, "brisa");
 
     // Pemo-IP: "?" at once, then the block's reply; the selection of another input keeps the grid.
@@ -260,6 +282,99 @@ TEST_F(MainFormDiag, EveryFamilyItsFaceValuesAndColoursAfterThePoll) {
     form.findChild<QAction*>("DiagItem")->trigger();
     EXPECT_FALSE(scrollBox(form)->isVisible());
     EXPECT_FALSE(gridBox(form)->isVisible());
+    form.hide();
+}
+
+TEST_F(MainFormDiag, ProcessingUnitGridsAndTheSettingsPanelBehindTheKey) {
+    // The administrator key on a removable drive (a folder listed as one).
+    const std::string sys = home_ + "sys/", drive = home_ + "drive/";
+    std::filesystem::create_directories(sys + "sdb");
+    std::filesystem::create_directories(drive);
+    std::ofstream(sys + "sdb/removable") << "1\n";
+    std::ofstream(sys + "mounts") << "/dev/sdb1 " << drive << " vfat rw 0 0\n";
+    std::string secret;
+    ASSERT_TRUE(kavox::EnsureSecret(home_, secret));
+    const kavox::TAdmAudit key = kavox::MakeAdmAudit(46000.25, secret);
+    std::ofstream(drive + kavox::kAdmAuditFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(&key), sizeof key);
+
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    form.setKeyGate({{sys + "mounts", sys}, home_});
+    form.move(0, 0);
+    form.resize(1280, 900);
+    form.show();
+
+    // The unit: its own rows and the matrix of its detection units.
+    select(form, 26, 12, 0, 3);
+    ASSERT_TRUE(gridBox(form)->isVisible());
+    EXPECT_EQ(gridBox(form)->title(), "Диагностика: Brisa-М/Tavel-М");
+    EXPECT_EQ(grid(form)->columnCount(), 29);
+    EXPECT_EQ(grid(form)->rowCount(), 22);
+    EXPECT_EQ(gridBox(form)->height(), 487);
+    EXPECT_EQ(grid(form)->columnWidth(3), 25);
+    EXPECT_EQ(cell(form, 5, 2), "03 ");
+    ASSERT_TRUE(waitFor([&] { return cell(form, 1, 1) == "<1>"; }));
+    ASSERT_TRUE(waitFor([&] { return cell(form, 5, 3) == "[1]"; })) << cell(form, 5, 3).toStdString();
+    EXPECT_EQ(cellColour(form, 5, 3), kRed);
+    EXPECT_EQ(cell(form, 5, 4), "[0]");
+    EXPECT_EQ(cellColour(form, 5, 4), kGreen);
+    EXPECT_EQ(cell(form, 3, 3), "");  // detection unit 1 is not configured
+    shoot(form, "bod");
+
+    // Its section shows the whole unit; its detection unit the record the poll asks for.
+    select(form, 27, 12, 100, 3);
+    EXPECT_EQ(grid(form)->columnCount(), 29);
+    select(form, 28, 12, 102, 3);
+    EXPECT_EQ(gridBox(form)->title(), "Диагностика");  // the selection's base layout; the record keeps it
+    EXPECT_EQ(grid(form)->columnCount(), 4);
+    EXPECT_EQ(cell(form, 2, 12), "Уровень сигнала ЧЭ1");
+    ASSERT_TRUE(waitFor([&] { return cell(form, 3, 12) == "4113"; })) << cell(form, 3, 12).toStdString();
+    EXPECT_EQ(cell(form, 3, 13), "4627");
+    EXPECT_EQ(cell(form, 3, 3), "Да {1}");
+    EXPECT_EQ(cell(form, 3, 8), "Да (1)");
+    EXPECT_EQ(cell(form, 3, 2), "Нет [0]");
+    shoot(form, "bod_unit");
+
+    // "Настройка" on a Kavo-Mirta: the key is asked for, found, and the family's panel shown.
+    form.SelectObject(1, 5, 0, 3);
+    prompt_.expect("Вставьте ключ администратора и нажмите OK.", kavox::PromptButton::Ok, "Предупреждение");
+    form.findChild<QAction*>("SetupItem")->trigger();
+    auto* panel = form.findChild<QScrollArea*>("ScrollBox2");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(form.findChild<QGroupBox*>("GroupBox2")->title(), "Настройка-Kavo-Mirta");
+    auto* thresholds = form.findChild<QComboBox*>("ComboBox1");
+    EXPECT_EQ(thresholds->count(), 17);
+    EXPECT_TRUE(form.findChild<QComboBox*>("ComboBox5")->isVisible());
+    EXPECT_FALSE(form.findChild<QComboBox*>("ComboBox6")->isVisible());
+    // "Прочитать": the sensor's settings byte as the poll keeps it (threshold code 5 of the model).
+    QTest::mouseClick(form.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    EXPECT_EQ(thresholds->currentIndex(), 11);
+    EXPECT_EQ(thresholds->currentText(), "5");
+    // The operator's choice goes to the model; "Записать" sends it and the sensor acknowledges.
+    thresholds->setCurrentIndex(16);
+    form.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(1);
+    form.findChild<QComboBox*>("ComboBox5")->setCurrentIndex(1);
+    prompt_.expect("Параметры датчика записаны успешно!", kavox::PromptButton::Ok, "Инфо");
+    QTest::mouseClick(form.findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& r : line_->requests())
+            if (r.addr == 5 && r.command == 0x20) return r.data == std::vector<uint8_t>{0x00};
+        return false;
+    }));
+    shoot(form, "settings_mirta");
+
+    // A detection unit with the panel open: its panel laid out and its settings asked for.
+    select(form, 28, 12, 102, 3);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(form.findChild<QLabel*>("Label119")->text(), "Ослабление ЧЭ2");
+    EXPECT_EQ(form.findChild<QSpinBox*>("CSpinEdit4")->value(), 0x1234);
+    EXPECT_EQ(form.findChild<QComboBox*>("ComboBox31")->currentText(), "4");
+    shoot(form, "settings_unit");
+    // Closing needs no key.
+    form.findChild<QAction*>("SetupItem")->trigger();
+    EXPECT_FALSE(panel->isVisible());
     form.hide();
 }
 

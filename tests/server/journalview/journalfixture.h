@@ -10,6 +10,7 @@
 #include "common/prompt.h"
 #include "server/tables/tables.h"
 #include "tests/common/db/testdb.h"
+#include "tests/server/journal/quietoutputs.h"
 
 #include <filesystem>
 #include <memory>
@@ -18,13 +19,7 @@
 
 namespace journalviewtest {
 
-struct NullOutputs : kavox::journal::RecorderOutputs {
-    void showPopup(const std::string&, const std::string&) override {}
-    bool videoLinkConnected() const override { return false; }
-    void sendVideoLine(const std::string&) override {}
-    void queueDeviceBlock(const kavox::packet::Lines&) override {}
-    void pushPacket(const kavox::packet::Lines&) override {}
-};
+using NullOutputs = kavox::testsupport::QuietRecorderOutputs;
 
 // One MySQL row as the comment tests read it.
 struct DbRow {

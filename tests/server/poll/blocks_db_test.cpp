@@ -9,6 +9,7 @@
 #include "server/journal/shifttable.h"
 #include "server/poll/linepoll.h"
 #include "tests/common/db/testdb.h"
+#include "tests/server/journal/quietoutputs.h"
 #include "tests/support/testfakes.h"
 
 #include <unistd.h>
@@ -18,13 +19,7 @@ namespace {
 
 using namespace kavox;
 
-struct QuietOutputs : journal::RecorderOutputs {
-    void showPopup(const std::string&, const std::string&) override {}
-    bool videoLinkConnected() const override { return false; }
-    void sendVideoLine(const std::string&) override {}
-    void queueDeviceBlock(const packet::Lines&) override {}
-    void pushPacket(const packet::Lines&) override {}
-};
+using QuietOutputs = testsupport::QuietRecorderOutputs;
 
 class PollPassDb : public db::testing::MySqlTest {
 protected:

@@ -54,19 +54,7 @@ using kavox::server::TMainForm;
 
 namespace {
 
-// A free TCP port of 127.0.0.1 below 10000 (the configuration's limit for ports).
-int freePort() {
-    for (int p = 5000 + ::getpid() % 4000; p < 9999; ++p) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(p));
-        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (ok) return p;
-    }
-    return 0;
-}
+using kavox::testsupport::freePort;
 
 std::string kavoPortText(int n) {
     const std::string c = "COM" + std::to_string(n);
@@ -79,18 +67,7 @@ std::string kavoPortText(int n) {
            c;
 }
 
-class ScriptedLogin : public kavox::startup::OperatorLogin {
-public:
-    kavox::startup::LoginChoice ask(const std::vector<std::string>& items,
-                                       const kavox::startup::LoginTexts& texts) override {
-        offered = items;
-        caption = texts.caption;
-        return answer;
-    }
-    kavox::startup::LoginChoice answer;
-    std::vector<std::string> offered;
-    std::string caption;
-};
+using kavox::testsupport::ScriptedLogin;
 
 class MainFormStartup : public kavox::testsupport::MainFormFixture {
 protected:
