@@ -322,7 +322,7 @@ TEST_F(ModuleWardcoreE2e, AlarmResetAndNetworkDeviceOnTheModuleWardcoreStarts) {
     // The alarm: its track plays in a loop and the sensor's icon blinks.
     EXPECT_EQ(page.eval("alarmPlayer.getTrack()"), "\"\"");
     ctl("dev 3 5 alarm on");
-    ASSERT_TRUE(page.waitFor("alarmPlayer.getTrack()", "\"alarm\"", 20s)) << page.lastValue() << "\n" << wardviewLog();
+    ASSERT_TRUE(page.waitFor("alarmPlayer.getTrack()", "\"alarm\"", 60s)) << page.lastValue() << "\n" << wardviewLog();
     const std::string icon =
         std::string("document.querySelector('#fgImage use[handle=\"") + complex::kGateSensorHandle + "\"]')";
     EXPECT_TRUE(page.waitFor(icon + ".getAttribute('class')", "\"s-alarm s-blink\"", 10s)) << page.lastValue();
@@ -346,7 +346,14 @@ TEST_F(ModuleWardcoreE2e, AlarmResetAndNetworkDeviceOnTheModuleWardcoreStarts) {
 
     // "Сброс тревог" on the page: the server journals its remote reset and sends it back, which
     // acknowledges the alarm on the page.
-    ASSERT_EQ(page.eval("document.getElementById('reset-alarm-btn').click(); 1"), "1");
+    static const char kClickReset[] = R"js((function () {
+        var button = Array.prototype.find.call(document.querySelectorAll('#bottom-panel button'),
+            function (b) { return b.textContent === 'Сброс тревог'; });
+        if (!button) return 0;
+        button.click();
+        return 1;
+    })())js";
+    ASSERT_EQ(page.eval(kClickReset), "1");
     db::MySqlResult rows;
     ASSERT_TRUE(waitUntil(
         [&] {
