@@ -85,14 +85,12 @@ TEST_F(PageWardcoreE2e, TheTreeAnAlarmAndACommandTravelBetweenThePageAndTheServe
     testsupport::TcpRelay relay(static_cast<int>(server().port));
     ASSERT_GT(relay.port(), 0);
     testsupport::ProgramSandbox box("kavox-page-e2e");
-    std::string key;
-    ASSERT_TRUE(EnsureScrambleKey(box.home + "/", key));
     const int port = testsupport::freeLowPort();
     ASSERT_GT(port, 0);
-    box.writeIni(complex::kavoxIni(port, "[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(relay.port()) +
-                                             "\r\nLogin=" + server().user + "\r\nPassword=" +
-                                             text::toUtf8(EncodeScrambled(text::toCp1251(server().password), key)) +
-                                             "\r\nDbName=" + scratchDb() + "\r\n"));
+    const std::string mysql =
+        complex::mysqlSection(box.home, relay.port(), server().user, server().password, scratchDb());
+    ASSERT_FALSE(mysql.empty());
+    box.writeIni(complex::kavoxIni(port, mysql));
     testsupport::DevsimProcess sim(box.home, complex::devsimLines());
     ASSERT_TRUE(sim.ready);
     const pid_t pid = box.start(builtProgram("wardcore"));

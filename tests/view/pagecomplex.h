@@ -3,6 +3,9 @@
 // a network device; names with "&", double quotes and "<" in them.
 #pragma once
 
+#include "common/cp1251.h"
+#include "common/installkey.h"
+
 #include <string>
 #include <vector>
 
@@ -20,10 +23,25 @@ inline constexpr char kGateSensorName[] = "Датчик ворот";
 inline constexpr char kSouthSensorName[] = "Датчик & \"Юг\" <2>";
 inline constexpr char kGroupName[] = "Периметр & \"Север\" <1>";
 inline constexpr char kOutputName[] = "Выход 1";
+inline constexpr int kNetworkId = 6;  // the network device (type 200)
+inline constexpr char kNetworkName[] = "Коммутатор";
+inline constexpr char kGateSensorHandle[] = "d1-5-0-3";
 
-// kavox.ini (UTF-8; the sandbox writes it in Windows-1251) with the integration port and the
-// [MYSQL] section to use.
-inline std::string kavoxIni(int integrationPort, const std::string& mysqlSection = "[MYSQL]\r\nUse=0\r\n") {
+// The [MYSQL] section of kavox.ini for a journal at 127.0.0.1:port, its password scrambled with
+// the key of the program folder home (made when missing); "" when the key cannot be had.
+inline std::string mysqlSection(const std::string& home, int port, const std::string& login,
+                                const std::string& password, const std::string& dbName) {
+    std::string key;
+    if (!EnsureScrambleKey(home + "/", key)) return "";
+    return "[MYSQL]\r\nUse=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\nLogin=" + login +
+           "\r\nPassword=" + text::toUtf8(EncodeScrambled(text::toCp1251(password), key)) + "\r\nDbName=" + dbName +
+           "\r\n";
+}
+
+// kavox.ini (UTF-8; the sandbox writes it in Windows-1251) with the integration port, the
+// [MYSQL] section to use and the network device's address.
+inline std::string kavoxIni(int integrationPort, const std::string& mysqlSection = "[MYSQL]\r\nUse=0\r\n",
+                            const std::string& networkAddress = "10.0.0.5") {
     return "[PARAMS]\r\nPlanType=1\r\n" + mysqlSection +
            "[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(integrationPort) +
            "\r\nKeepAliveInterval=60\r\n"
@@ -42,7 +60,8 @@ inline std::string kavoxIni(int integrationPort, const std::string& mysqlSection
            "[Obj_5]\r\nType=12\r\nNum2=1\r\nNum3=3\r\nLevel=1\r\nName=" +
            kOutputName +
            "\r\n"
-           "[Obj_6]\r\nType=200\r\nLevel=1\r\nIcon1Path=10.0.0.5\r\nName=Коммутатор\r\n";
+           "[Obj_6]\r\nType=200\r\nLevel=1\r\nIcon1Path=" +
+           networkAddress + "\r\nName=" + kNetworkName + "\r\n";
 }
 
 // The simulator's script: the line and its three devices.
