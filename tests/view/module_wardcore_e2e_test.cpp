@@ -189,7 +189,7 @@ public:
     std::string eval(const std::string& expression) {
         static const std::string kHead = "value: ";
         testsupport::PipedProcess node(
-            {onPath("node"), "--no-warnings", "--experimental-websocket", helper(), std::to_string(port_), expression});
+            {onPath("node"), "--no-warnings", helper(), std::to_string(port_), expression});
         node.readUntil("\x01never\x01", 15s);  // everything until it closes its output
         const int status = node.stop(0, 5s);
         last_ = node.said();
