@@ -21,7 +21,6 @@ using kavox::tables::TDarvoSys;
 
 namespace {
 
-constexpr double kAutoDkIntervalDays = 4.0 / 24.0;
 constexpr double kAutoOffRepeatDays = 5 * kSecondDays;
 constexpr int kSilentFrames = 20;    // frames without answer before a block counts as silent
 constexpr int kShortReadTicks = 20;  // ticks without a frame before the link counts as lost

@@ -41,6 +41,8 @@ inline constexpr int kUlmen1FrameBlocks = 15;  // blocks 1..15 of each channel a
 inline constexpr int kUlmen1LinkLost = 200;
 inline constexpr int kUlmen1BarrierTicks = 280;  // ticks a barrier command may take
 inline constexpr int kUlmen1NotControlledImage = 136;
+// The block lines' automatic remote test comes round every four hours (in days).
+inline constexpr double kAutoDkIntervalDays = 4.0 / 24.0;
 
 // What the block line tells the window and the rest of the server.
 class Ulmen1Host {

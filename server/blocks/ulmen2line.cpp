@@ -20,7 +20,6 @@ using kavox::tables::TDarvoSd;
 
 namespace {
 
-constexpr double kAutoDkIntervalDays = 4.0 / 24.0;
 constexpr int kTamperInput = 8;
 constexpr int kSensorInputs = 8;
 constexpr int kCallInputFirst = 3;  // inputs 4..6 call through outputs 1..3
