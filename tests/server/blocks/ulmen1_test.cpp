@@ -5,6 +5,7 @@
 
 #include "common/objecttypes.h"
 #include "server/journal/links.h"
+#include "tests/server/blocks/blockevents.h"
 #include "tests/support/scriptedline.h"
 #include "tests/support/testfakes.h"
 
@@ -22,18 +23,7 @@ using kavox::journal::EventArgs;
 using kavox::testsupport::ScriptedLine;
 using Bytes = ScriptedLine::Bytes;
 
-struct Events : kavox::poll::PollEvents {
-    std::vector<EventArgs> rows, xmlOnly;
-    void AddEvent(const EventArgs& a) override { rows.push_back(a); }
-    void AddEventPush(const EventArgs& a) override { rows.push_back(a); }
-    void QueueEventXml(const EventArgs& a) override { xmlOnly.push_back(a); }
-    std::vector<int> codes() const {
-        std::vector<int> out;
-        for (const auto& a : rows)
-            out.push_back(a.code);
-        return out;
-    }
-};
+using kavox::blocktest::Events;
 
 struct Host : kavox::blocks::Ulmen1Host {
     int level = 0;

@@ -4,6 +4,7 @@
 #include "server/blocks/ulmen2line.h"
 
 #include "common/objecttypes.h"
+#include "tests/server/blocks/blockevents.h"
 #include "tests/support/scriptedline.h"
 #include "tests/support/testfakes.h"
 
@@ -22,18 +23,7 @@ using kavox::journal::EventArgs;
 using kavox::testsupport::ScriptedLine;
 using Bytes = ScriptedLine::Bytes;
 
-struct Events : kavox::poll::PollEvents {
-    std::vector<EventArgs> rows, xmlOnly;
-    void AddEvent(const EventArgs& a) override { rows.push_back(a); }
-    void AddEventPush(const EventArgs& a) override { rows.push_back(a); }
-    void QueueEventXml(const EventArgs& a) override { xmlOnly.push_back(a); }
-    int count(int code, int num3 = 0) const {
-        int n = 0;
-        for (const auto& a : rows)
-            n += a.code == code && (num3 == 0 || a.num3 == num3);
-        return n;
-    }
-};
+using kavox::blocktest::Events;
 
 struct Host : kavox::blocks::Ulmen2Host {
     int level = 0, alarms = 0, resetCleared = 0;
