@@ -182,21 +182,26 @@ struct FarNetwork {
 };
 
 // One expression in wardview's page through the remote debugging port: its value as JSON text,
-// or "" when the page could not be asked.
+// or "" when the page could not be asked. A busy page (a loaded machine, the moments after an
+// alarm) can miss one ask's 10 s; the ask, not the expected value, is tried up to three times.
 class PageProbe {
 public:
     explicit PageProbe(int port) : port_(port) {}
     std::string eval(const std::string& expression) {
         static const std::string kHead = "value: ";
-        testsupport::PipedProcess node(
-            {onPath("node"), "--no-warnings", helper(), std::to_string(port_), expression});
-        node.readUntil("\x01never\x01", 15s);  // everything until it closes its output
-        const int status = node.stop(0, 5s);
-        last_ = node.said();
-        const auto at = last_.rfind(kHead);
-        if (status != 0 || at == std::string::npos) return "";
-        const auto end = last_.find('\n', at);
-        return last_.substr(at + kHead.size(), end == std::string::npos ? std::string::npos : end - at - kHead.size());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            testsupport::PipedProcess node(
+                {onPath("node"), "--no-warnings", helper(), std::to_string(port_), expression});
+            node.readUntil("\x01never\x01", 15s);  // everything until it closes its output
+            const int status = node.stop(0, 5s);
+            last_ = node.said();
+            const auto at = last_.rfind(kHead);
+            if (status != 0 || at == std::string::npos) continue;
+            const auto end = last_.find('\n', at);
+            return last_.substr(at + kHead.size(),
+                                end == std::string::npos ? std::string::npos : end - at - kHead.size());
+        }
+        return "";
     }
     // Waits until the expression's value is wanted (JSON text).
     bool waitFor(const std::string& expression, const std::string& wanted, std::chrono::milliseconds wait) {
@@ -329,7 +334,8 @@ TEST_F(ModuleWardcoreE2e, AlarmResetAndNetworkDeviceOnTheModuleWardcoreStarts) {
     EXPECT_EQ(page.eval("(function(){var a=document.getElementById('alarm-audio');"
                         "return [a.getAttribute('src')===alarmSounds.alarm, a.loop];})()"),
               "[true,true]");
-    EXPECT_EQ(page.eval("String(activeAlarms.d" + std::to_string(complex::kGateSensorId) + ")"), "\"20\"");
+    EXPECT_EQ(page.eval("String(activeAlarms.d" + std::to_string(complex::kGateSensorId) + ")"), "\"20\"")
+        << page.lastValue();
     EXPECT_EQ(page.eval(gateEntry), "\"alarm\"");
 
     // The network device stops answering: "Нет связи" in its list entry and the event log.
