@@ -24,21 +24,18 @@ namespace {
 constexpr int kTimedEvents = 2000;
 constexpr int kSizes[] = {1000, 10000, 100000};
 
-// Adds rows straight into the table (one transaction) until it holds target rows.
+// Appends rows to the table (one transaction) until it holds target rows.
 void fillTo(journal::ShiftTable& table, int64_t target) {
-    auto& db = table.database();
-    const int64_t have = table.rowCount();
-    if (have >= target) return;
-    db.exec("BEGIN");
-    auto st = db.prepare("INSERT INTO Today (Dt, Type, Name, Flag, Dtype, Dnum1, Dnum2, Dnum3, OpFn, OpN1, OpN2,"
-                         " ClFn, ClN1, ClN2, OutType) VALUES (45000.5, ?, 'Участок', 0, 3, 1, 2, 3, 'Иванов',"
-                         " 'Иван', 'Иванович', '', '', '', 0)");
-    for (int64_t i = have; i < target; ++i) {
-        st.reset();
-        st.bindInt64(1, (i % 3 == 0) ? 20 : (i % 3 == 1) ? 2 : 1);  // two thirds comment-bound
-        st.step();
+    journal::ShiftRow r;
+    r.Dt = 45000.5;
+    r.Name = "Участок";
+    r.Dtype = 3, r.Dnum1 = 1, r.Dnum2 = 2, r.Dnum3 = 3;
+    r.OpFn = "Иванов", r.OpN1 = "Иван", r.OpN2 = "Иванович";
+    for (int64_t i = table.rowCount(); i < target; ++i) {
+        r.Type = (i % 3 == 0) ? 20 : (i % 3 == 1) ? 2 : 1;  // two thirds comment-bound
+        table.append(r, false);
     }
-    db.exec("COMMIT");
+    table.flush();
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ std::string unprocessed(const char* x, const char* comment) {
 }
 
 // The kept counters: one row in a table of the connection's temporary database, filled by one
-// count at open and kept current by triggers on every change of Today.
+// count at open and kept current by triggers on every update and deletion in Today. Appended rows
+// are counted by the table itself (a trigger on INSERT doubled the cost of an append).
 std::string keepCountsSql() {
     const std::string rNew = unprocessed("NEW", "Comment"), mNew = unprocessed("NEW", "Comment2");
     const std::string rOld = unprocessed("OLD", "Comment"), mOld = unprocessed("OLD", "Comment2");
@@ -42,9 +43,6 @@ std::string keepCountsSql() {
            "CREATE TEMP TABLE ShiftCounts (Rows INTEGER, Reasons INTEGER, Measures INTEGER);"
            "INSERT INTO temp.ShiftCounts SELECT COUNT(*), COALESCE(SUM(" + unprocessed("Today", "Comment") +
            "), 0), COALESCE(SUM(" + unprocessed("Today", "Comment2") + "), 0) FROM main.Today;"
-           "CREATE TEMP TRIGGER ShiftCountsInsert AFTER INSERT ON main.Today BEGIN"
-           " UPDATE ShiftCounts SET Rows = Rows + 1, Reasons = Reasons + " + rNew + ", Measures = Measures + " +
-           mNew + "; END;"
            "CREATE TEMP TRIGGER ShiftCountsDelete AFTER DELETE ON main.Today BEGIN"
            " UPDATE ShiftCounts SET Rows = Rows - 1, Reasons = Reasons - " + rOld + ", Measures = Measures - " +
            mOld + "; END;"
@@ -66,6 +64,20 @@ std::optional<std::string> cutOpt(const std::optional<std::string>& s, std::size
 }
 
 }  // namespace
+
+void RowTally::add(const ShiftRow& r) {
+    ++rows;
+    if (r.Flag || !isCommentBound(r.Type)) return;
+    reasons += (!r.Comment || r.Comment->empty()) ? 1 : 0;
+    measures += (!r.Comment2 || r.Comment2->empty()) ? 1 : 0;
+}
+
+RowTally& RowTally::operator+=(const RowTally& o) {
+    rows += o.rows;
+    reasons += o.reasons;
+    measures += o.measures;
+    return *this;
+}
 
 ShiftRow CutToColumns(ShiftRow r) {
     r.Name = cutChars(r.Name, kNameChars);
@@ -145,6 +157,8 @@ bool ShiftTable::create() {
 }
 
 void ShiftTable::keepCounts() {
+    appended_ = {};
+    pendingTally_ = {};
     db_.exec(keepCountsSql());
     counts_ = db_.prepare("SELECT Rows, Reasons, Measures FROM temp.ShiftCounts");
 }
@@ -194,6 +208,7 @@ void ShiftTable::holdAfterFailure(const db::SqliteError& e, std::optional<ShiftR
         held_.push(std::move(p));
     }
     pendingRows_.clear();
+    pendingTally_ = {};
     if (r) {
         r->Cnt = 0;
         held_.push(std::move(*r));
@@ -214,7 +229,12 @@ ShiftRow ShiftTable::append(const ShiftRow& in, bool flush) {
     try {
         if (!flush && !pending_) pending_.emplace(db_);
         insertRow(r);
-        if (pending_) pendingRows_.push_back(r);
+        if (pending_) {
+            pendingRows_.push_back(r);
+            pendingTally_.add(r);
+        } else {
+            appended_.add(r);
+        }
     } catch (const db::SqliteError& e) {
         holdAfterFailure(e, r);
         r.Cnt = 0;
@@ -234,6 +254,8 @@ void ShiftTable::flush() {
         pending_->commit();
         pending_.reset();
         pendingRows_.clear();
+        appended_ += pendingTally_;
+        pendingTally_ = {};
     } catch (const db::SqliteError& e) {
         holdAfterFailure(e, std::nullopt);
     }
@@ -256,6 +278,7 @@ bool ShiftTable::writeHeld(int waitMs) {
         insert_.reset();
         return false;
     }
+    for (const ShiftRow& r : held_.rows()) appended_.add(r);
     held_.written();
     writeError_.clear();
     return true;
@@ -265,20 +288,15 @@ std::optional<UnprocessedCounts> ShiftTable::countUnprocessed(bool reasonRequire
     if (!isOpen()) return std::nullopt;
     counts_.reset();
     if (!counts_.step()) return std::nullopt;
-    int64_t rows = counts_.columnInt64(0);
-    int64_t reasons = counts_.columnInt64(1);
-    int64_t measures = counts_.columnInt64(2);
+    RowTally t{counts_.columnInt64(0), counts_.columnInt64(1), counts_.columnInt64(2)};
     counts_.reset();
-    for (const ShiftRow& h : held_.rows()) {
-        ++rows;
-        if (h.Flag || !isCommentBound(h.Type)) continue;
-        reasons += (!h.Comment || h.Comment->empty()) ? 1 : 0;
-        measures += (!h.Comment2 || h.Comment2->empty()) ? 1 : 0;
-    }
-    if (rows == 0) return std::nullopt;
+    t += appended_;
+    t += pendingTally_;  // the open transaction's rows, which this connection sees
+    for (const ShiftRow& h : held_.rows()) t.add(h);
+    if (t.rows == 0) return std::nullopt;
     UnprocessedCounts c;
-    if (reasonRequired) c.reasons = static_cast<int>(reasons);
-    if (measureRequired) c.measures = static_cast<int>(measures);
+    if (reasonRequired) c.reasons = static_cast<int>(t.reasons);
+    if (measureRequired) c.measures = static_cast<int>(t.measures);
     return c;
 }
 

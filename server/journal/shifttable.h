@@ -9,11 +9,13 @@
 // the row is stored. Indexes: the primary key over Cnt and "PosIdx" over Cnt (files made by
 // earlier builds also hold one over (Flag, Type); it is left as it is).
 //
-// The unprocessed counters are kept, not recounted: triggers of this connection (temporary, so
-// never stored in the file) keep a small in-memory table current on every INSERT, UPDATE and
-// DELETE of Today made through this connection, whoever runs the statement (the recorder, the
-// alarm reset, the journal view's comments). The file is this server's own; no other process
-// writes it while the server runs, so counting in the process is exact.
+// The unprocessed counters are kept, not recounted: the table counts the rows it appends itself
+// (added when their transaction commits, forgotten when it is given up), and triggers of this
+// connection (temporary, so never stored in the file) keep a small in-memory table current on
+// every UPDATE and DELETE of Today made through this connection, whoever runs the statement (the
+// alarm reset, the journal view's comments). Rows reach the file only through append(). The file
+// is this server's own; no other process writes it while the server runs, so counting in the
+// process is exact.
 //
 // A row the file cannot take (locked by another process, read-only, disk full) is held in memory
 // instead, in order, and written before any later row once writing works again: on the next
@@ -55,6 +57,13 @@ ShiftRow CutToColumns(ShiftRow row);
 struct UnprocessedCounts {
     int reasons = 0;   // unacknowledged comment-bound rows without a reason
     int measures = 0;  // ... without a measure
+};
+
+// What rows add to the kept counters.
+struct RowTally {
+    int64_t rows = 0, reasons = 0, measures = 0;
+    void add(const ShiftRow& r);
+    RowTally& operator+=(const RowTally& o);
 };
 
 // What the counter labels show: a number above 0 when required, else an empty text; the labels
@@ -152,6 +161,8 @@ private:
     db::SqliteStatement counts_;
     std::optional<db::SqliteTransaction> pending_;
     std::vector<ShiftRow> pendingRows_;  // rows of the open transaction, for holding if it fails
+    RowTally pendingTally_;              // ... and what they add to the counters
+    RowTally appended_;                  // rows appended and committed since the count at open
     HeldRows held_;
     std::string writeError_;
     std::string path_;
