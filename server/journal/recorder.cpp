@@ -198,7 +198,8 @@ std::string Recorder::valuesInsertSql(std::string tuples) const {
 }
 
 void Recorder::finishPass(std::string tuples) {
-    // As with a single event: nothing between the send and the answer runs the event loop.
+    // As with a single event: nothing between the send and the answer runs the event loop. The
+    // pass's shift-table rows are written and committed while the server stores the batch.
     const std::string sql = valuesInsertSql(std::move(tuples));
     const bool sent = !sql.empty() && mySql_->send(sql);
     flushAndCount();
@@ -206,6 +207,7 @@ void Recorder::finishPass(std::string tuples) {
 }
 
 void Recorder::flushAndCount() {
+    writePassRows();
     table_.flush();
     noteShiftTableState();
     out_.showUnprocessed(table_.countUnprocessed(settings_.ReasonRequired, settings_.MeasureRequired));
@@ -279,7 +281,7 @@ void Recorder::queueAlarmLine(const EventArgs& a, int code, double dt) {
     alarmQueue_.push(alarmTransferLine(keys->first, keys->second, a.num1, a.num2, a.num3, dt, *transfer));
 }
 
-Recorder::StoredEvent Recorder::storeAndShow(const EventArgs& a, double dt, bool flush, bool toMySql) {
+Recorder::StoredEvent Recorder::rowOf(const EventArgs& a, double dt) const {
     ShiftRow r;
     r.Dt = dt;
     r.Type = a.code;
@@ -298,23 +300,41 @@ Recorder::StoredEvent Recorder::storeAndShow(const EventArgs& a, double dt, bool
     r.OutType = a.outType;
     StoredEvent e{CutToColumns(std::move(r)), {}};
     e.text = type2Str(e.row.Type, e.row.Dtype, e.row.Dnum2, texts_);
+    return e;
+}
+
+bool Recorder::appendRow(ShiftRow& row, bool flush) {
+    try {
+        row = table_.append(row, flush);
+        return true;
+    } catch (const db::SqliteError& ex) {
+        // The shift table is not open (a new shift that could not create its file): the event
+        // still reaches MySQL, the video link, the integration clients and the alarm transfer,
+        // with the texts cut as the table would have cut them.
+        std::fprintf(stderr, "wardcore: event %d not stored in the shift table: %s\n", row.Type, ex.what());
+        row.Cnt = 0;
+        return false;
+    }
+}
+
+void Recorder::writePassRows() {
+    if (passRows_.empty()) return;
+    bool local = false;
+    for (ShiftRow& row : passRows_) local = appendRow(row, false) || local;
+    passRows_.clear();
+    if (local) noteShiftTableState();
+}
+
+Recorder::StoredEvent Recorder::storeAndShow(const EventArgs& a, double dt, bool flush, bool toMySql) {
+    writePassRows();  // the pass's rows so far come first
+    StoredEvent e = rowOf(a, dt);
 
     // The MySQL row is sent before the local row is written and its answer read after, so the
     // MySQL server stores it while the shift table writes its file. Nothing in between runs the
     // event loop: the connection has one statement on its way at a time.
     const std::string sql = toMySql ? insertSql(e.row, e.text) : std::string();
     const bool sent = !sql.empty() && mySql_->send(sql);
-    bool local = true;
-    try {
-        e.row = table_.append(e.row, flush);
-    } catch (const db::SqliteError& ex) {
-        // The shift table is not open (a new shift that could not create its file): the event
-        // still reaches MySQL, the video link, the integration clients and the alarm transfer,
-        // with the texts cut as the table would have cut them.
-        std::fprintf(stderr, "wardcore: event %d not stored in the shift table: %s\n", a.code, ex.what());
-        e.row.Cnt = 0;
-        local = false;
-    }
+    const bool local = appendRow(e.row, flush);
     if (!sql.empty() && retryFailed(sql, sent && mySql_->finish())) ++NextEventNum;
     if (local) {
         noteShiftTableState();
@@ -338,7 +358,10 @@ void Recorder::AddEventAt(const EventArgs& a, double time) {
 }
 
 std::string Recorder::AddEventValues(const EventArgs& a) {
-    const auto [row, text] = storeAndShow(a, GetClock().now(), false, false);
+    // The shift-table row waits for the end of the pass (finishPass) or for the next other row.
+    const auto [row, text] = rowOf(a, GetClock().now());
+    passRows_.push_back(row);
+    if (a.popup) out_.showPopup(row.Name, text);
     std::string tuple;
     if (settings_.MySqlUse > 0 && mySql_) {
         tuple = valuesTuple(row, text) + ",";

@@ -188,6 +188,12 @@ private:
         std::string text;
     };
     StoredEvent storeAndShow(const EventArgs& a, double dt, bool flush, bool toMySql);
+    // The event's row as the shift table stores it (texts cut), and its text.
+    StoredEvent rowOf(const EventArgs& a, double dt) const;
+    // Appends a row to the shift table (Cnt set); false when the table is not open.
+    bool appendRow(ShiftRow& row, bool flush);
+    // Appends the rows of the pass so far (in the pass's transaction), before any later row.
+    void writePassRows();
     // An event recorded everywhere: stored and flushed, in the shift table, on the video link,
     // as a device block of form sent as mode, and as an alarm line.
     void record(const EventArgs& a, double dt, BlockForm form, Mode mode);
@@ -195,6 +201,9 @@ private:
     // After every write of the shift table: start or end of an outage, status text, boxes queued.
     void noteShiftTableState();
 
+    // Rows of the running poll pass: appended once the pass's insert is on its way to the MySQL
+    // server (or before any other row), so the shift table is written while the server works.
+    std::vector<ShiftRow> passRows_;
     bool outage_ = false;                  // rows are held since the last successful write
     std::size_t shownHeld_ = 0;            // held rows the status text names
     std::vector<std::string> waitingBoxes_;  // shown by showWaitingBoxes()

@@ -224,6 +224,33 @@ TEST_F(RecorderTest, ShiftTableThatCannotStoreTheRowLosesNoOtherOutput) {
     EXPECT_EQ(out_.blocks.size(), 2u);
 }
 
+TEST_F(RecorderTest, PassRowsKeepTheirPlaceBeforeAnEventRecordedDuringThePass) {
+    // A reaction's event in the middle of a pass: the pass's rows so far go to the shift table
+    // first, the rest at the end of the pass; MySQL gets the single row at once and the pass's
+    // rows in one insert, each under the number it was given.
+    std::string tuples = recorder_->AddEventValues(event(1, 111, 3, 1, 2, "Первый"));
+    recorder_->AddEvent(event(20, 3, 1, 1, 1, "Реакция"));
+    tuples += recorder_->AddEventValues(event(10, 111, 3, 1, 3, "Третий"));
+    EXPECT_EQ(table_.rowCount(), 2);
+    recorder_->finishPass(tuples);
+    const auto stored = table_.rows();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].Name, "Первый");
+    EXPECT_EQ(stored[1].Name, "Реакция");
+    EXPECT_EQ(stored[2].Name, "Третий");
+    const auto rows = mysqlRows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(*rows[i][0], std::to_string(i + 1));
+        EXPECT_EQ(*rows[i][8], stored[i].Name);
+    }
+    // The counters see every row once the pass has ended.
+    const auto c = table_.countUnprocessed(true, true);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->reasons, 2);  // 20 and 10 are comment-bound; 1 is not
+    EXPECT_EQ(c->measures, 2);
+}
+
 TEST_F(RecorderTest, VariantsMakeTheirOwnOutputs) {
     // AddEventAt: 904 dated with the given time, short device line.
     const double yesterday = at(2024, 3, 6, 23, 59, 0);
@@ -250,11 +277,12 @@ TEST_F(RecorderTest, VariantsMakeTheirOwnOutputs) {
     tuples += recorder_->AddEventValues(event(10, 111, 3, 1, 2, "Датчик"));
     EXPECT_EQ(recorder_->NextEventNum, 5);
     EXPECT_EQ(tuples.back(), ',');
-    EXPECT_EQ(table_.rowCount(), 4);  // in the open transaction, visible to this connection
+    EXPECT_EQ(table_.rowCount(), 2);  // the pass's rows are written at its end
     EXPECT_NE(out_.blocks.back()[0].find("type=\"99\""), std::string::npos);
     EXPECT_EQ(out_.videoLines.size(), 4u);
     EXPECT_EQ(out_.videoLines.back(), "[start] 07.03.2024 9:05:04 10 \"Датчик\" 111 3 1 2  [stop]");
     recorder_->finishPass(tuples);
+    EXPECT_EQ(table_.rowCount(), 4);
     auto rows = mysqlRows();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(*rows[3][0], "4");
