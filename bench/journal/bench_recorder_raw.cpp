@@ -9,19 +9,15 @@
 // table, same values, a fresh event_num) through db::MySql::execute. The two run in alternating
 // rounds so both see the same server and disk; the ratio is the recorder's rate over the raw
 // rate (goal: at least 0.8).
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
-#include "bench/support/benchsupport.h"
 #include "common/datetime.h"
 #include "server/journal/eventsschema.h"
 #include "bench/journal/journalbench.h"
 
 using namespace kavox;
-using Clock = std::chrono::steady_clock;
-using kavox::bench::msSince;
 
 namespace {
 
@@ -65,18 +61,17 @@ int main() {
             if (!rawInsert(rawEvent, eventNo(rawEvent))) rc = 1;
             ++rawEvent;
         }
-        // Rounds of each, alternating, timed; returns the recorder's rate over the raw rate.
+        // Rounds of each, alternating, timed; prints the recorder's rate over the raw rate.
         auto measure = [&](const char* how) {
-            double recorderMs = 0, rawMs = 0;
-            for (int r = 0; r < kRounds; ++r) {
-                auto t0 = Clock::now();
-                for (int i = 0; i < kEventsPerRound; ++i) rec.AddEvent(eventNo(event++));
-                recorderMs += msSince(t0);
-                t0 = Clock::now();
-                for (int i = 0; i < kEventsPerRound; ++i, ++rawEvent)
-                    if (!rawInsert(rawEvent, eventNo(rawEvent))) rc = 1;
-                rawMs += msSince(t0);
-            }
+            const auto [recorderMs, rawMs] = bench::timeAlternating(
+                kRounds,
+                [&] {
+                    for (int i = 0; i < kEventsPerRound; ++i) rec.AddEvent(eventNo(event++));
+                },
+                [&] {
+                    for (int i = 0; i < kEventsPerRound; ++i, ++rawEvent)
+                        if (!rawInsert(rawEvent, eventNo(rawEvent))) rc = 1;
+                });
             const int n = kRounds * kEventsPerRound;
             std::printf("recorder/raw (%s): %d events through AddEvent (local row + counters + MySQL row + packet "
                         "block): %.1f ms (%.4f ms/event)\n", how, n, recorderMs, recorderMs / n);
@@ -85,15 +80,7 @@ int main() {
             std::printf("recorder/raw (%s): recorder rate / raw rate = %.2f (goal: at least 0.8)\n", how,
                         rawMs / recorderMs);
         };
-        measure("scheduler's placement");
-
-        {
-            const bench::ServerOnOwnCpus placement;
-            if (placement.placed())
-                measure("server on CPUs of its own");
-            else
-                std::printf("recorder/raw: the server could not be given CPUs of its own; second measurement left out\n");
-        }
+        bench::measureInBothPlacements("recorder/raw", measure);
         if (settings.MySqlUse != 1 || rec.NextEventNum != event + 1) {
             std::printf("recorder/raw: the recorder's MySQL writes failed\n");
             rc = 1;

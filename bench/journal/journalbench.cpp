@@ -1,10 +1,12 @@
 #include "bench/journal/journalbench.h"
 
+#include "bench/support/benchsupport.h"
 #include "server/journal/eventsschema.h"
 
 #include <sched.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +136,28 @@ ServerOnOwnCpus::~ServerOnOwnCpus() {
     if (!moved_) return;
     sched_setaffinity(0, sizeof own_, &own_);
     placeServer(cpusFrom(0, onlineCpus()));
+}
+
+void measureInBothPlacements(const char* name, const std::function<void(const char* how)>& measure) {
+    measure("scheduler's placement");
+    const ServerOnOwnCpus placement;
+    if (placement.placed())
+        measure("server on CPUs of its own");
+    else
+        std::printf("%s: the server could not be given CPUs of its own; second measurement left out\n", name);
+}
+
+AlternatingTimes timeAlternating(int rounds, const std::function<void()>& first, const std::function<void()>& second) {
+    AlternatingTimes t;
+    for (int r = 0; r < rounds; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        first();
+        t.firstMs += msSince(t0);
+        t0 = std::chrono::steady_clock::now();
+        second();
+        t.secondMs += msSince(t0);
+    }
+    return t;
 }
 
 }  // namespace kavox::bench

@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,5 +90,17 @@ private:
     bool moved_ = false;  // something was moved: the destructor puts it back
     cpu_set_t own_{};
 };
+
+// Runs measure(how) as the scheduler places the threads, then again with the test MariaDB's
+// threads on CPUs of their own (ServerOnOwnCpus); when they cannot be placed, a line starting
+// with name says that the second measurement is left out.
+void measureInBothPlacements(const char* name, const std::function<void(const char* how)>& measure);
+
+// Times rounds of two sides in turn (first, second, first, ...), each call one round; the
+// milliseconds each side took in all.
+struct AlternatingTimes {
+    double firstMs = 0, secondMs = 0;
+};
+AlternatingTimes timeAlternating(int rounds, const std::function<void()>& first, const std::function<void()>& second);
 
 }  // namespace kavox::bench

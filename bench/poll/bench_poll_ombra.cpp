@@ -11,7 +11,6 @@
 // same server; the ratio is the pass rate over the raw rate (goal: at least 0.8).
 #include "bench/journal/journalbench.h"
 #include "bench/poll/memoryport.h"
-#include "bench/support/benchsupport.h"
 #include "common/datetime.h"
 #include "common/objecttypes.h"
 #include "server/journal/eventsschema.h"
@@ -19,13 +18,10 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 using namespace kavox;
-using Clock = std::chrono::steady_clock;
-using kavox::bench::msSince;
 
 namespace {
 
@@ -153,19 +149,18 @@ int main() {
 
         const int before = rig.rec.NextEventNum;
         int passes = 0;
-        // Rounds of each, alternating, timed; prints the pass rate over the raw rate.
+        // Rounds of each, alternating, timed; prints the pass rate over the raw rate. The second
+        // placement matters because the pass sends its insert before the shift table commits.
         auto measure = [&](const char* how) {
-            double passMs = 0, rawMs = 0;
-            for (int r = 0; r < kRounds; ++r) {
-                auto t0 = Clock::now();
-                for (int i = 0; i < kPassesPerRound; ++i)
-                    pass();
-                passMs += msSince(t0);
-                t0 = Clock::now();
-                for (int i = 0; i < kPassesPerRound; ++i)
-                    if (!rawInsert(i % 2 ? 1 : 12)) rc = 1;
-                rawMs += msSince(t0);
-            }
+            const auto [passMs, rawMs] = bench::timeAlternating(
+                kRounds,
+                [&] {
+                    for (int i = 0; i < kPassesPerRound; ++i) pass();
+                },
+                [&] {
+                    for (int i = 0; i < kPassesPerRound; ++i)
+                        if (!rawInsert(i % 2 ? 1 : 12)) rc = 1;
+                });
             const int n = kRounds * kPassesPerRound;
             passes += n;
             std::printf(
@@ -176,15 +171,7 @@ int main() {
                         n, kChanging, rawMs, rawMs / n);
             std::printf("poll/ombra (%s): pass rate / raw rate = %.2f (goal: at least 0.8)\n", how, rawMs / passMs);
         };
-        measure("scheduler's placement");
-        {
-            // See ServerOnOwnCpus: the pass sends its insert before the shift table commits.
-            const bench::ServerOnOwnCpus placement;
-            if (placement.placed())
-                measure("server on CPUs of its own");
-            else
-                std::printf("poll/ombra: the server could not be given CPUs of its own; second measurement left out\n");
-        }
+        bench::measureInBothPlacements("poll/ombra", measure);
         const int recorded = rig.rec.NextEventNum - before;
         if (recorded != passes * kChanging || rig.settings.MySqlUse != 1) {
             std::printf("poll/ombra: expected %d events written, got %d\n", passes * kChanging, recorded);
