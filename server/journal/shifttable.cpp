@@ -271,14 +271,18 @@ bool ShiftTable::writeHeld(int waitMs) {
     } restore{db_};
     try {
         db::SqliteTransaction t(db_);
-        for (ShiftRow r : held_.rows()) insertRow(r);
+        RowTally written;
+        for (ShiftRow r : held_.rows()) {
+            insertRow(r);
+            written.add(r);
+        }
         t.commit();
+        appended_ += written;
     } catch (const db::SqliteError& e) {
         writeError_ = e.what();
         insert_.reset();
         return false;
     }
-    for (const ShiftRow& r : held_.rows()) appended_.add(r);
     held_.written();
     writeError_.clear();
     return true;
