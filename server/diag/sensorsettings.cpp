@@ -17,9 +17,7 @@ using T = kavox::ObjectType;
 using Dev = tables::TKavo_KoncentratorDev;
 
 constexpr int kTries = 5;
-constexpr int kAck = 0x30;
 constexpr int kNoLink = 10, kPanelWork = 30;
-constexpr int kPendingWrite = 32, kPendingTwoByte = 47;  // commands the line poll sends
 constexpr unsigned kUnitReplyWaitMs = 1000;              // a processing unit answers a settings frame within
 constexpr unsigned kAfterWriteWaitMs = 2000;             // the unit stores what it was sent
 constexpr double kBrisaWaitFactor = 2.2;                 // Brisa/Tavel: reply wait in line intervals
@@ -190,7 +188,7 @@ void SensorSettings::BitBtn1Click(const tables::SCfgObj& o) {
             break;
         case T::UnitBrisa:
         case T::UnitOmbra:
-            if (linkOk(*d, false)) readDetectionUnit(o, *d, line);
+            if (linkOk(*d, false)) readDetectionUnit(o, line);
             break;
         default:
             break;
@@ -236,7 +234,7 @@ void SensorSettings::readBrisa(const tables::SCfgObj& o, Dev& d, int line) {
     TKavoReply r{};
     const bool ok = exchange(
         line, o.Num1, static_cast<unsigned>(iv * kBrisaWaitFactor), kSettingsReply,
-        [&] { port->SendShortCmd(lowByte(o.Num1), kSettingsRead, kWake); }, &r);
+        [&] { port->SendShortCmd(lowByte(o.Num1), serial::cmd::kSettings, kWake); }, &r);
     line_.enablePoll(line, true);
     if (!ok) {
         Panel.LayoutSettingsPanel(o);
@@ -255,8 +253,7 @@ void SensorSettings::readBrisa(const tables::SCfgObj& o, Dev& d, int line) {
     Panel.ShowThresholdWidgets(d, o.Num2 - 1);
 }
 
-void SensorSettings::readDetectionUnit(const tables::SCfgObj& o, Dev& d, int line) {
-    (void)d;
+void SensorSettings::readDetectionUnit(const tables::SCfgObj& o, int line) {
     const bool ombra = o.Type == T::UnitOmbra;
     const int iv = line_.intervalMs(line);
     auto* port = line_.port(line);
@@ -268,7 +265,7 @@ void SensorSettings::readDetectionUnit(const tables::SCfgObj& o, Dev& d, int lin
     TKavoReply r{};
     const bool ok = exchange(
         line, o.Num1, kUnitReplyWaitMs, kSettingsReply,
-        [&] { port->SendExtCmd1(lowByte(o.Num1), kSettingsRead, p, kWake); }, &r);
+        [&] { port->SendExtCmd1(lowByte(o.Num1), serial::cmd::kSettings, p, kWake); }, &r);
     if (!ombra) line_.enablePoll(line, true);
     if (!ok) {
         Panel.LayoutSettingsPanel(o);
@@ -306,11 +303,7 @@ void SensorSettings::BitBtn2Click(const tables::SCfgObj& o) {
     Dev* d = device(o);
     if (!d) return;
     const int line = o.Num3 - 1;
-    const bool direct = o.Type == T::BrisaTavel || o.Type == T::UnitBrisa || o.Type == T::UnitOmbra;
-    if (line_.portNum(line) == 0) {
-        if (direct) BitBtn1Click(o);  // the re-read, which does nothing without a port
-        return;
-    }
+    if (line_.portNum(line) == 0) return;
     switch (o.Type) {
         case T::KavoMirta:
             if (linkOk(*d, true) && needLists({"ComboBox1", "ComboBox2"})) writeDirect(o, *d, line);
@@ -415,7 +408,7 @@ void SensorSettings::writeDirect(const tables::SCfgObj& o, Dev& d, int line) {
         TKavoReply late{};
         port->ReadReply(o.Num1, late);
     }
-    const bool ok = exchange(line, o.Num1, waitMs, kAck, send);
+    const bool ok = exchange(line, o.Num1, waitMs, poll::reply::kAck, send);
     if (o.Type == T::KavoMirta || o.Type == T::KavoMirtaC) {
         if (ok) {
             SettingWords::CfgMode(d) = sv[1];
@@ -451,14 +444,14 @@ void SensorSettings::writePending(const tables::SCfgObj& o, Dev& d) {
             sv[3] = 10 - p.index("ComboBox1");
             sv[4] = 10 - p.index("ComboBox6");
             sv[1] = p.index("ComboBox2") - 1;
-            d.Command = kPendingTwoByte;
+            d.Command = poll::command::kTwoByte;
             break;
         case T::Pelta:
             sv[3] = 10 - p.index("ComboBox1");
             sv[4] = 10 - p.index("ComboBox2");
             sv[5] = 10 - p.index("ComboBox6");
             sv[1] = 8 - p.index("ComboBox7");
-            d.Command = kPendingWrite;
+            d.Command = poll::command::kWrite;
             break;
         case T::Fjorn:
             // Both beam thresholds in one byte (command 0x2C: beam 1 low, beam 2 high nibble). The
@@ -470,7 +463,7 @@ void SensorSettings::writePending(const tables::SCfgObj& o, Dev& d) {
             sv[0] = sv[3];
             sv[1] = sv[4] & 1;
             sv[2] = ((sv[4] >> 2) & 1) + 2 * ((sv[4] >> 1) & 1);
-            d.Command = kPendingWrite;
+            d.Command = poll::command::kWrite;
             break;
         default:
             return;

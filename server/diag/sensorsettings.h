@@ -28,7 +28,6 @@ public:
 
 // Reply codes of the settings exchanges.
 inline constexpr int kSettingsReply = 0x34;
-inline constexpr int kSettingsRead = 0x2C;
 inline constexpr int kEventSettingsWritten = 134;
 
 // The setting words of a device record (-1: no value yet), kept in LastStatus.
@@ -84,7 +83,7 @@ private:
 
     void readRecord(const tables::SCfgObj& o, tables::TKavo_KoncentratorDev& d);
     void readBrisa(const tables::SCfgObj& o, tables::TKavo_KoncentratorDev& d, int line);
-    void readDetectionUnit(const tables::SCfgObj& o, tables::TKavo_KoncentratorDev& d, int line);
+    void readDetectionUnit(const tables::SCfgObj& o, int line);
     void writeDirect(const tables::SCfgObj& o, tables::TKavo_KoncentratorDev& d, int line);
     void writePending(const tables::SCfgObj& o, tables::TKavo_KoncentratorDev& d);
 
