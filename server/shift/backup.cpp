@@ -1,6 +1,7 @@
 #include "server/shift/backup.h"
 
 #include "common/db/mysqlconn.h"
+#include "common/inifile.h"
 #include "common/processlauncher.h"
 #include "common/prompt.h"
 
@@ -46,26 +47,6 @@ void writeAll(int fd, const std::string& text, const std::string& path) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw std::runtime_error(path + ": " + std::strerror(errno));
         done += static_cast<std::size_t>(n);
-    }
-}
-
-// Writes the script whole through a temporary file of the same folder renamed over the old one.
-void writeScript(const std::string& path, const std::string& text) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-    try {
-        writeAll(fd, text, tmp);
-        if (::fsync(fd) != 0 || ::close(fd) != 0) throw std::runtime_error(tmp + ": " + std::strerror(errno));
-    } catch (...) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        throw std::runtime_error(path + ": " + std::strerror(e));
     }
 }
 
@@ -174,7 +155,10 @@ pid_t MakeBackup(const BackupEnv& env) {
             optionFile = WriteDumpOptionFile(env.programFolder, env.password);
             dump = DumpTarget{env.host, env.port, env.login, optionFile};
         }
-        writeScript(script, BackupScript(env.backupPath, dump));
+        // Written whole through a temporary file of the same folder renamed over the old one.
+        std::string writeError;
+        if (!writeFileAtomic(script, BackupScript(env.backupPath, dump), &writeError, 0600))
+            throw std::runtime_error(writeError);
         std::string error;
         const pid_t pid = GetProcessLauncher().startDetached(kShell, {script}, env.programFolder, &error);
         // A script that never runs cannot remove its option file.
