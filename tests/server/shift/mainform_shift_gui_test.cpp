@@ -4,6 +4,7 @@
 // shift at the set time.
 #include "tests/server/integration/tcptestutil.h"
 #include "tests/server/startup/mainformfixture.h"
+#include "tests/support/programsandbox.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testfakes.h"
 #include "common/areas/areas.h"
@@ -21,9 +22,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +37,7 @@ constexpr int kLine = 3;  // the simulated Kavo line (COM3)
 constexpr int kUnitAddress = 5;
 constexpr int kAlarmTriggered = 20, kNorm = 1;
 
-using kavox::testsupport::freePort;
+using kavox::testsupport::freeLowPort;
 
 class MainFormShift : public kavox::testsupport::MainFormFixture {
 protected:
@@ -80,7 +78,7 @@ TEST_F(MainFormShift, AlarmResetFromAClientOrTheWindowReportsTheUnitAfreshAndOnl
         line.editDevice(kUnitAddress, [&](kavo::DeviceScript& s) { EXPECT_FALSE(kavo::ApplyOption(o, s)) << o; });
     };
     sim.start();
-    const int port = freePort();
+    const int port = freeLowPort();
     ASSERT_GT(port, 0);
     writeIni("[PARAMS]\r\nPlanType=2\r\nSoundType=0\r\n[Kavo]\r\nKavoPortSpeed3=9600\r\n"
              "[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(port) + "\r\n[TREE]\r\nCount=5\r\n"

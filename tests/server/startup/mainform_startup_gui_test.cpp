@@ -3,6 +3,7 @@
 // video link with a real client on 127.0.0.1.
 #include "tests/server/integration/tcptestutil.h"
 #include "tests/server/startup/mainformfixture.h"
+#include "tests/support/programsandbox.h"
 #include "tests/support/testfakes.h"
 #include "common/areas/planareas.h"
 #include "common/clock.h"
@@ -54,7 +55,7 @@ using kavox::server::TMainForm;
 
 namespace {
 
-using kavox::testsupport::freePort;
+using kavox::testsupport::freeLowPort;
 
 std::string kavoPortText(int n) {
     const std::string c = "COM" + std::to_string(n);
@@ -345,7 +346,7 @@ TEST_F(MainFormStartup, WindowLayoutAndGuardTourMarksAreRestoredAndWrittenBack) 
 }
 
 TEST_F(MainFormStartup, AlarmResetClearsTheStateImageAndAConfirmedCloseStopsEveryTimer) {
-    const int port = freePort();
+    const int port = freeLowPort();
     writeIni("[PARAMS]\r\nPlanType=2\r\n[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(port) + "\r\n");
     TMainForm form;
     ASSERT_TRUE(form.startup().Running);
@@ -577,7 +578,7 @@ TEST_F(MainFormStartup, JournalViewShowsTheShiftTableAndEveryRowTheRecorderStore
 }
 
 TEST_F(MainFormStartup, AlarmResetEmptiesTheVideoLinkCameraSlotsAndTellsItsClients) {
-    const int port = freePort();
+    const int port = freeLowPort();
     ASSERT_GT(port, 0);
     // One video-link camera in the tree: the link sends camera packets.
     writeIni("[PARAMS]\r\nPlanType=2\r\n[LOMARMTV]\r\nUse=1\r\nPort=" + std::to_string(port) +
@@ -613,7 +614,7 @@ TEST_F(MainFormStartup, AlarmResetEmptiesTheVideoLinkCameraSlotsAndTellsItsClien
 }
 
 TEST_F(MainFormStartup, NewShiftFromTheMenuOrAClientStartsAFreshShiftTable) {
-    const int port = freePort();
+    const int port = freeLowPort();
     ASSERT_GT(port, 0);
     writeIni("[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nP1=1\r\n[INTEGRATION]\r\nUse=1\r\nPort=" + std::to_string(port) + "\r\n");
     TMainForm form;

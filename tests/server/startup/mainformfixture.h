@@ -14,31 +14,12 @@
 
 #include <QApplication>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace kavox::testsupport {
-
-// A TCP port of 127.0.0.1 below 10000 (the configuration's limit for ports) that was free a
-// moment ago; 0 when none was.
-inline int freePort() {
-    for (int p = 5000 + ::getpid() % 4000; p < 9999; ++p) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(p));
-        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (ok) return p;
-    }
-    return 0;
-}
 
 // The operator log-in answered by the test: the chosen item and password; what was offered.
 class ScriptedLogin : public kavox::startup::OperatorLogin {
