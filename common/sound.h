@@ -7,6 +7,12 @@
 
 namespace kavox {
 
+// Values of the server's one pending alarm sound (SoundLevel), raised by the lines' state engines.
+inline constexpr int kSoundNone = 0;
+inline constexpr int kSoundAlarm = 1;    // an alarm
+inline constexpr int kSoundSpecial = 2;  // special block-line input mode (guard-tour mark, call)
+inline constexpr int kSoundFault = 3;    // loss of link or fault
+
 class Sound {
 public:
     virtual ~Sound() = default;

@@ -14,6 +14,7 @@
 
 #include "common/areas/areas.h"
 #include "common/eventcodes.h"
+#include "common/sound.h"
 #include "server/config/loadconfig.h"
 #include "server/config/objecttree.h"
 #include "server/journal/links.h"
@@ -42,8 +43,8 @@ inline constexpr unsigned kDkDoneWaitMs = 1000;      // wait after a sensor repo
 inline constexpr int kNotControlledImageValue = 136;  // state image value of an element out of control
 inline constexpr int kViewerWidthPx = 640;            // camera window when its right edge is not set
 inline constexpr int kViewerHeightPx = 480;
-inline constexpr int kSoundAlarm = 1;  // SoundLevel of an alarm
-inline constexpr int kSoundFault = 3;  // SoundLevel of a loss of link or a fault
+using kavox::kSoundAlarm;  // SoundLevel values
+using kavox::kSoundFault;
 
 // Reply codes of the Kavo line devices.
 namespace reply {

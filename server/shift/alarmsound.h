@@ -8,15 +8,17 @@
 // sound starts (otherwise a fault heard first would keep covering a later alarm).
 #pragma once
 
+#include "common/sound.h"
+
 #include <string>
 
 namespace kavox::shift {
 
 // SoundLevel values.
-inline constexpr int kSoundNone = 0;
-inline constexpr int kSoundAlarm = 1;    // an alarm
-inline constexpr int kSoundSpecial = 2;  // special block-line input mode (guard-tour mark, call)
-inline constexpr int kSoundFault = 3;    // loss of link or fault
+using kavox::kSoundAlarm;
+using kavox::kSoundFault;
+using kavox::kSoundNone;
+using kavox::kSoundSpecial;
 
 // [PARAMS] SoundType values; any other value is silent.
 inline constexpr int kSoundTypeWave = 0;
