@@ -50,6 +50,13 @@ test('transform texts: the editable form is one translation, then a scale and a 
     assert.strictEqual(g.writeTransform(t), want);
     assert.strictEqual(g.writeTransform(g.editable(want)), want, 'written text reads back');
   }
+  // The rest position of a shaking shape: its first three functions; anything shorter stays as it is.
+  const steady = [
+    [null, null],
+    ['translate(1,2) scale(3) rotate(4 5 6)', 'translate(1,2) scale(3) rotate(4 5 6)'],
+    ['translate(1,2) scale(3) rotate(4 5 6) translate(0.5 0) rotate(2)', 'translate(1 2) scale(3) rotate(4 5 6)'],
+  ];
+  for (const [text, want] of steady) assert.strictEqual(g.steadyTransform(text), want, String(text));
 });
 
 test('points map through translation, scale and rotation about its centre', () => {

@@ -57,9 +57,7 @@
       var h = picture ? Number(picture.getAttribute('height')) || 0 : 0;
       var x = Number(icon.getAttribute('x')) || 0;
       var y = Number(icon.getAttribute('y')) || 0;
-      var steady = g.parseTransform(icon.getAttribute('transform')).slice(0, 3)
-        .map(function (f) { return f.name + '(' + f.args.join(' ') + ')'; }).join(' ');
-      var t = g.editable(steady) || g.editable(g.identityText);
+      var t = g.editable(g.steadyTransform(icon.getAttribute('transform'))) || g.editable(g.identityText);
       var p = g.mapPoint(t, x + w / 2, y + h / 2);
       return { x: g.roundTo(p.x, 1), y: g.roundTo(p.y, 1) };
     }

@@ -97,7 +97,7 @@
     function copyToTop(e) {
       var copy = e.cloneNode(true);
       // A copy made while the icon shakes rests where the icon rests.
-      if (copy.getAttribute('transform')) copy.setAttribute('transform', steadyTransform(copy.getAttribute('transform')));
+      if (copy.getAttribute('transform')) copy.setAttribute('transform', g.steadyTransform(copy.getAttribute('transform')));
       layer.appendChild(copy);
       state.undo.forEach(function (u) { if (u.element === e) u.element = copy; });
       if (state.selected === e) {
@@ -126,13 +126,6 @@
       frame.classList.add('hidden');
     }
 
-    // A transform without what a shake appends after its first three functions.
-    function steadyTransform(text) {
-      var list = g.parseTransform(text);
-      if (list.length <= 3) return text;
-      return list.slice(0, 3).map(function (f) { return f.name + '(' + f.args.join(' ') + ')'; }).join(' ');
-    }
-
     function shake(e) {
       var moved = [e].concat(isLine(e) ? sites.segments(e) : []);
       var saved = moved.map(function (m) { return m.getAttribute('transform'); });
@@ -141,7 +134,7 @@
         moved.forEach(function (m, i) {
           if (steps === 0) {
             if (saved[i] === null) m.removeAttribute('transform');
-            else m.setAttribute('transform', steadyTransform(saved[i]));
+            else m.setAttribute('transform', g.steadyTransform(saved[i]));
             return;
           }
           var dx = Math.round(Math.random() * 4 - 2);
@@ -480,7 +473,7 @@
         Array.prototype.slice.call(e.querySelectorAll('title')).forEach(function (t) { t.parentNode.removeChild(t); });
         e.removeAttribute('class');
         // A shape being shaken is saved where it rests.
-        if (e.getAttribute('transform')) e.setAttribute('transform', steadyTransform(e.getAttribute('transform')));
+        if (e.getAttribute('transform')) e.setAttribute('transform', g.steadyTransform(e.getAttribute('transform')));
         e.style.removeProperty('animation');
         if (e.getAttribute('style') === '') e.removeAttribute('style');
         if (membership !== 'ruler') e.removeAttribute('data-membership');

@@ -44,6 +44,13 @@
     return t;
   }
 
+  // A transform without what a shake appends after its first three functions.
+  function steadyTransform(text) {
+    var list = parseTransform(text);
+    if (list.length <= 3) return text;
+    return list.slice(0, 3).map(function (f) { return f.name + '(' + f.args.join(' ') + ')'; }).join(' ');
+  }
+
   function writeTransform(t) {
     var r = function (v) { return String(roundTo(v, 5)); };
     var rotation = t.centred ? r(t.angle) + ' ' + r(t.cx) + ' ' + r(t.cy) : r(t.angle);
@@ -194,6 +201,7 @@
     roundTo: roundTo,
     parseTransform: parseTransform,
     editable: editable,
+    steadyTransform: steadyTransform,
     writeTransform: writeTransform,
     identityText: identityText,
     mapPoint: mapPoint,
