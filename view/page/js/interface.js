@@ -683,10 +683,6 @@
     return null;
   }
 
-  function orderedKeys() {
-    return Object.keys(deviceMap).sort(function (a, b) { return deviceMap[a].order - deviceMap[b].order; });
-  }
-
   // The kinds of a device's shapes on the plan, by the drawing's mask (1 polygon, ellipse or
   // line; 2 icon; 4 text).
   var shapeMarks = ['', '⚪', '✩', '✪', 'T', '⚪T', '✩T', '✪T'];
@@ -709,7 +705,7 @@
     var selected = list.value;
     var kinds = shapeKinds();
     list.textContent = '';
-    orderedKeys().forEach(function (key) {
+    window.networkDevices.orderedKeys().forEach(function (key) {
       var d = deviceMap[key];
       var always = d.type === 0 || d.role === 'inactive';
       if (!always) {
@@ -741,7 +737,7 @@
   function selectDevice(keyOrHandle) {
     var key = deviceMap[keyOrHandle] ? keyOrHandle : null;
     if (!key) {
-      key = orderedKeys().filter(function (k) { return deviceMap[k].handle === keyOrHandle; })[0] || null;
+      key = window.networkDevices.orderedKeys().filter(function (k) { return deviceMap[k].handle === keyOrHandle; })[0] || null;
     }
     var list = byId('devices-list');
     if (!key) {

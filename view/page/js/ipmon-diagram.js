@@ -34,13 +34,11 @@
       (group && lists[group] ? lists[group] : top).appendChild(li);
     };
     // Under each group its devices first, then its subgroups, each in device order.
-    Object.keys(map).filter(function (k) { return map[k].role === 'ip'; })
-      .sort(function (a, b) { return map[a].order - map[b].order; })
-      .forEach(function (k) {
-        entries[k] = item(map[k].title, 'offline');
-        entries[k].setAttribute('data-key', k);
-        place(k, entries[k]);
-      });
+    nd.orderedKeys('ip').forEach(function (k) {
+      entries[k] = item(map[k].title, 'offline');
+      entries[k].setAttribute('data-key', k);
+      place(k, entries[k]);
+    });
     groups.forEach(function (k, i) { place(k, groupItems[i]); });
     d.body.className = 'ipmon-tree';
     d.body.appendChild(top);

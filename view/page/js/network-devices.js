@@ -7,6 +7,7 @@
 
   var cameraStateNames = { 0: 'Неопределенное состояние', 1: 'Норма', 10: 'Нет связи', 12: 'Неисправность' };
 
+  // The device keys in device order; with a role only the devices of that role.
   function orderedKeys(role) {
     var map = root.deviceMap;
     return Object.keys(map).filter(function (k) { return !role || map[k].role === role; })
@@ -144,6 +145,7 @@
     isBelow: isBelow,
     every5s: every5s,
     networkDialog: networkDialog,
-    cameraStateNames: cameraStateNames
+    cameraStateNames: cameraStateNames,
+    orderedKeys: orderedKeys
   };
 })(window);
