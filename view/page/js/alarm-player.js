@@ -55,7 +55,6 @@
     };
   }
 
-  root.stateSounds = stateSounds;
   root.soundOfState = soundOfState;
   root.createAlarmPlayer = createAlarmPlayer;
 })(window);

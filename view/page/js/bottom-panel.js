@@ -43,6 +43,5 @@
     });
   }
 
-  root.localAlarmReset = localAlarmReset;
   root.bindBottomPanel = bindBottomPanel;
 })(window);

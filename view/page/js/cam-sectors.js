@@ -150,11 +150,9 @@
           if (readOnly) drag = null;
         }
         return readOnly;
-      },
-      values: function (handle) { return values[String(handle)] || null; }
+      }
     };
   }
 
   root.camSectors = camSectors;
-  root.sectorPoints = sectorPoints;
 })(window);

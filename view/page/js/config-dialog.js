@@ -161,7 +161,6 @@
       false, function () { backend.restart(); }, function () { backend.terminate(); });
   }
 
-  root.settingsFields = settingsFields;
   root.configDialog = configDialog;
   root.applySettings = applySettings;
 })(window);

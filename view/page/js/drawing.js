@@ -247,10 +247,12 @@
       clearSelection();
       var all = membership === 'combo';
       shapes().forEach(function (e) {
-        var m = e.getAttribute('data-membership');
-        if (all || m === membership || (membership === 'security' && m === 'sectors')) remove(e);
+        if (all || e.getAttribute('data-membership') === membership) remove(e);
       });
-      if (all || membership === 'security') sites.deleteRulers();
+      if (all || membership === 'security') {
+        sectors.deleteAll();
+        sites.deleteRulers();
+      }
       state.undo = [];
     }
 

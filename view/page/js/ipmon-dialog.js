@@ -107,5 +107,4 @@
   }
 
   root.showNetworkStatistics = showNetworkStatistics;
-  root.ipmonSort = { nextSort: nextSort, sortedRecords: sortedRecords };
 })(window);

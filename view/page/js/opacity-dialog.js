@@ -89,7 +89,6 @@
     return d;
   }
 
-  root.opacityGroups = opacityGroups;
   root.opacityDialog = opacityDialog;
   root.applyOpacity = applyOpacity;
   root.writeOpacityRules = writeOpacityRules;
