@@ -93,7 +93,8 @@
     // An icon comes to the top as a copy: the old element stays where it is, hidden as garbage,
     // so that the element under the pointer is never moved while its events are handled. The
     // copy takes over the old element's undo entries (an undo acts on the icon that is shown, not
-    // on a hidden one that would come back beside it) and its selection.
+    // on a hidden one that would come back beside it) and its selection; a camera's sector is
+    // drawn again below the copy.
     function copyToTop(e) {
       var copy = e.cloneNode(true);
       // A copy made while the icon shakes rests where the icon rests.
@@ -107,6 +108,7 @@
       e.setAttribute('handle', 'garbage');
       e.setAttribute('class', 'garbage');
       collectGarbage();
+      followIcon(copy);
       return copy;
     }
 
@@ -162,7 +164,7 @@
         if (ruler) e = ruler;
       }
       state.selected = e;
-      if (e.tagName === 'use') sectors.drawSector(handleOf(e));
+      followIcon(e);
       if (state.readOnly) {
         if (!quiet) shake(e);
         return e;
@@ -171,7 +173,6 @@
       if (layer.lastElementChild !== e && sites.segments(e).indexOf(layer.lastElementChild) < 0) {
         if (e.tagName === 'use') {
           e = copyToTop(e);
-          sectors.drawSector(handleOf(e));
         } else {
           layer.appendChild(e);
           sites.bubble(e);
@@ -417,7 +418,6 @@
           // A new picture under the pointer goes onto a copy on top, its camera sector below it.
           if (href && href !== e.getAttribute('href') && e === hovered) {
             e = copyToTop(e);
-            sectors.drawSector(handleOf(e));
           }
           if (href) e.setAttribute('href', href);
         }
