@@ -569,9 +569,18 @@
       undoAction: undoAction,
       styleShape: styleShape,
       shapeTitle: shapeTitle,
+      // A shape without a membership takes its handle's. Given a map handle -> membership instead
+      // of a handle: all of them in one pass.
       shapeMembership: function (handle, membership) {
-        shapesOf(handle).forEach(function (e) {
-          if (!e.getAttribute('data-membership')) e.setAttribute('data-membership', membership);
+        var wanted = Object.create(null); // handles come from the file: no inherited names
+        if (handle !== null && typeof handle === 'object') {
+          Object.keys(handle).forEach(function (h) { wanted[h] = handle[h]; });
+        } else {
+          wanted[String(handle)] = membership;
+        }
+        shapes().forEach(function (e) {
+          var h = e.getAttribute('handle');
+          if (h !== null && h in wanted && !e.getAttribute('data-membership')) e.setAttribute('data-membership', wanted[h]);
         });
       },
       // Without a handle: the masks of all handles at once (one pass for a whole device list).

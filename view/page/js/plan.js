@@ -345,16 +345,25 @@
     var known = {};
     Object.keys(map).forEach(function (k) { known[map[k].handle] = true; });
     var lost = [];
+    var seen = Object.create(null);
     drawing.listShapes().forEach(function (h) {
-      if (!known[h] && lost.indexOf(h) < 0) lost.push(h);
+      if (!known[h] && !seen[h]) {
+        seen[h] = true;
+        lost.push(h);
+      }
     });
+    // Each handle's membership, set in one pass over the shapes; the first one named for a
+    // handle counts.
+    var memberships = Object.create(null);
     lost.forEach(function (h) {
       drawing.shapeTitle(h, 'Неизвестное устройство (' + handleAddress(h) + ')');
-      drawing.shapeMembership(h, 'unknown');
+      memberships[h] = 'unknown';
     });
     Object.keys(map).forEach(function (k) {
-      if (map[k].type !== 0) drawing.shapeMembership(map[k].handle, map[k].role === 'ip' ? 'network' : 'security');
+      var h = String(map[k].handle);
+      if (map[k].type !== 0 && !(h in memberships)) memberships[h] = map[k].role === 'ip' ? 'network' : 'security';
     });
+    drawing.shapeMembership(memberships);
     if (!lost.length) return;
     root.writeLog('Lost devices detected: ' + lost.join(', '));
     var style = function (effect) {
