@@ -33,17 +33,10 @@ const stored = '<svg xmlns="http://www.w3.org/2000/svg" id="fgImage" viewBox="0 
   `<use handle="${router}" transform="translate(0 0) scale(1 1) rotate(0)" href="#t30-na" x="200" y="200"/></svg>`;
 
 async function opened(settings) {
-  const view = await openedOn(suite, Object.assign({ comboBackground: 'plan1000.png', networkBackground: 'plan1000.png' }, settings),
-    { 'areas.ulmen.dat': stored, 'asset:html/data/icons.dat': library }, tree);
-  view.msg = (text) => view.page.evaluate((t) => handlers.msg(t), text);
-  view.device = (key) => view.page.evaluate((k) => window.deviceMap[k], key);
-  view.alarms = () => view.page.evaluate(() => window.activeAlarms);
-  view.entryClass = (key) => view.page.evaluate((k) => {
-    const o = Array.from(document.getElementById('devices-list').options).find((x) => x.value === k);
-    return o ? o.className : null;
-  }, key);
+  const view = rig.withReaders(await openedOn(suite,
+    Object.assign({ comboBackground: 'plan1000.png', networkBackground: 'plan1000.png' }, settings),
+    { 'areas.ulmen.dat': stored, 'asset:html/data/icons.dat': library }, tree));
   view.logs = async () => (await view.calls('log')).map((c) => c[1]);
-  view.logLines = () => view.page.$$eval('#messages-log li', (ls) => ls.map((l) => l.textContent));
   view.sids = () => view.page.evaluate(() => Object.keys(deviceMap).map((k) => [k, deviceMap[k].sid]));
   view.ip = (ip, online) => view.page.evaluate(([i, o]) => handlers.ipEvent(i, o), [ip, online]);
   view.ptz = (ip, pan, tilt, zoom, status) => view.page.evaluate((a) => handlers.ptzEvent(...a), [ip, pan, tilt, zoom, status]);

@@ -216,12 +216,10 @@ module.exports.pageSuite = pageSuite;
 module.exports.startedPage = startedPage;
 module.exports.waitForLink = waitForLink;
 
-// The page started with the settings (an object), linked and given its first packet, with readers
-// of what it shows: entry classes of the device list, the event log, the device table, the alarms
-// waiting for an acknowledgement and the log button's flag.
-async function fedPage(suite, settings, firstPacket) {
-  const view = await startedPage(suite, JSON.stringify(settings));
-  await waitForLink(view);
+// Gives an opened page a packet sender (msg) and readers of what it shows: entry classes of the
+// device list, the event log, the device table, the alarms waiting for an acknowledgement and the
+// log button's flag.
+function withReaders(view) {
   view.msg = (text) => view.page.evaluate((t) => handlers.msg(t), text);
   view.entryClass = (key) => view.page.evaluate((k) => {
     const o = Array.from(document.getElementById('devices-list').options).find((x) => x.value === k);
@@ -231,10 +229,19 @@ async function fedPage(suite, settings, firstPacket) {
   view.device = (key) => view.page.evaluate((k) => window.deviceMap[k], key);
   view.alarms = () => view.page.evaluate(() => window.activeAlarms);
   view.flagged = () => view.page.evaluate(() => document.getElementById('messages-btn').classList.contains('flagged'));
+  return view;
+}
+
+// The page started with the settings (an object), linked and given its first packet, with the
+// readers of withReaders.
+async function fedPage(suite, settings, firstPacket) {
+  const view = withReaders(await startedPage(suite, JSON.stringify(settings)));
+  await waitForLink(view);
   await view.msg(firstPacket);
   return view;
 }
 
+module.exports.withReaders = withReaders;
 module.exports.fedPage = fedPage;
 
 // After page.clock.install(): the page's clock stops flowing with real time, so that only runFor
