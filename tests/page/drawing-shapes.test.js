@@ -8,7 +8,7 @@ const path = require('node:path');
 const rig = require('./support/rig');
 const { identity, drawingFile, splitSite, addSector } = require('./support/plans');
 const { eventsAndStates } = require('./support/packets');
-const { sensor, devices, opened: openedOn, unlock, shaken, pictures } = require('./support/editor');
+const { sensor, devices, opened: openedOn, unlock, shaken, pictures, centreOf } = require('./support/editor');
 
 const suite = rig.pageSuite(test, pictures);
 const opened = (settings, files, tree) => openedOn(suite, settings, files, tree);
@@ -172,13 +172,7 @@ test('icons come to the top as copies; garbage goes unless under the pointer or 
     await shaken(view);
     const garbage = () => page.evaluate(() => document.querySelectorAll('#fgImage > [handle="garbage"]').length);
     const order = () => page.evaluate(() => drawing.listShapes());
-    const iconCentre = async (n) => {
-      const p = await page.evaluate((h) => {
-        const r = document.querySelector(`#fgImage > use[handle="${h}"]`).getBoundingClientRect();
-        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-      }, sensor(n));
-      return p;
-    };
+    const iconCentre = (n) => centreOf(view, `#fgImage > use[handle="${sensor(n)}"]`);
     const translation = () => page.evaluate((h) => drawing.shapeInfo(h).attributes.transform.split(')')[0], sensor(1));
     // Each step, then: garbage elements left, shape order.
     const steps = [

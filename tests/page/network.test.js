@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const rig = require('./support/rig');
 const { eventsAndStates } = require('./support/packets');
-const { opened: openedOn, unlock, clientPoint, near } = require('./support/editor');
+const { opened: openedOn, unlock, clientPoint, near, centreOf } = require('./support/editor');
 
 const suite = rig.pageSuite(test, { 'plan1000.png': [1000, 1000] });
 const artefacts = path.join(process.env.KAVOX_BUILD_DIR || path.join(__dirname, '..', '..', 'build'), 'page-artefacts');
@@ -261,10 +261,7 @@ async function cannedStats(view, records) {
 }
 
 async function menuItem(view, handle, caption) {
-  const icon = await view.page.evaluate((h) => {
-    const r = document.querySelector(`#fgImage > use[handle="${h}"]`).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  }, handle);
+  const icon = await centreOf(view, `#fgImage > use[handle="${handle}"]`);
   await view.page.mouse.click(icon.x, icon.y, { button: 'right' });
   await view.page.click(`#context-menu li:has-text("${caption}")`);
 }
