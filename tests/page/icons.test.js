@@ -35,7 +35,7 @@ test('five filters and 172 pictures: the exact variant set of every type', () =>
     const svg = Buffer.from(data, 'base64').toString('utf8');
     assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg" width="24" height="24" viewBox="0 0 24 24">.*<\/svg>$/, `t${type}-${variant}`);
   }
-  assert.deepStrictEqual(byType, Object.fromEntries(Object.entries(expectedVariants).map(([t, v]) => [t, v])));
+  assert.deepStrictEqual(byType, expectedVariants);
   // Pictures of one type differ by class: the badge colour; lock and output variants by their mark.
   const pic = (id) => Buffer.from(new RegExp(`id="${id}"[^>]*base64,([^"]+)"`).exec(library)[1], 'base64').toString();
   assert.match(pic('t7-alarm'), /fill="#f00"/);
