@@ -27,7 +27,6 @@ constexpr int kNoCommand = 34, kRemoteTestCommand = 33, kWriteCommand = 32, kOff
               kPultStartCommand = 39, kPultEndCommand = 35;
 constexpr int kUdpInputMask = 1, kUdpRemoteTest = 3, kUdpOutputs = 4;  // UDP Pemo-IP device commands
 constexpr int kUdpWantOff = 1, kUdpWantOn = 2;
-constexpr int kUlmenLinkLost = 200;
 constexpr int kBridgeOn = 101, kBridgeOff = 100;  // version 3 output states
 constexpr int kOutputOnV12 = 1, kOutputOffV2 = 2;
 constexpr int kPanelWork = 30;
@@ -386,7 +385,7 @@ void ConsoleCommands::barrier(const SCfgObj& o, bool open, double now) {
         const bool outputOn = open ? !pulse : pulse;
         out.Counter = outputOn ? kBlock2OutputOn : kBlock2OutputOff;
         input.Flag2 = pulse;
-        bl->Mode = kBlock2SetPoint;
+        bl->Mode = kavox::blocks::kUlmen2SetPoint;
         input.LastAlarm = kBarrierTicksV2;
         host_.startGauge(kBarrierTicksV2, nullptr);
         return;

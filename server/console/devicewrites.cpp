@@ -25,7 +25,7 @@ void SwitchBlockOutput(TDarvoIu& out, bool on, double now, bool offTimer) {
 void SwitchBlockOutput2(TDarvoBl& bl, TDarvoIu& out, bool on, double now, bool offTimer) {
     out.Counter = on ? kBlock2OutputOn : kBlock2OutputOff;
     if (on && offTimer && out.AutoOff > 0) out.OffTime = offTime(out.AutoOff, now);
-    bl.Mode = kBlock2SetPoint;
+    bl.Mode = kavox::blocks::kUlmen2SetPoint;
 }
 
 void SwitchPemoOutput(TKavo_KoncentratorDev& pemo, int k, bool on, double now, bool offTimer) {
@@ -57,7 +57,7 @@ void PemoBarrier(TKavo_KoncentratorDev& pemo, int k, bool open, int quota) {
 
 void CallV2(TDarvoBl& bl, TDarvoSd& callInput, TDarvoIu& out, bool start) {
     out.Counter = start ? kBlock2OutputOn : kBlock2OutputOff;
-    bl.Mode = kBlock2SetPoint;
+    bl.Mode = kavox::blocks::kUlmen2SetPoint;
     callInput.Flag3 = start;
 }
 

@@ -6,9 +6,10 @@
 //
 // Block-line output words (the block-line polls read them):
 //   versions 1 and 3 (TDarvoSys): output Counter 1 switch off, 2 switch on;
-//   version 2 (TDarvoSys2): output Counter 1 switch on, 2 switch off, with the block's Mode 242.
+//   version 2 (TDarvoSys2): output Counter 1 switch on, 2 switch off, with the block's Mode kUlmen2SetPoint.
 #pragma once
 
+#include "server/blocks/ulmen2line.h"
 #include "server/tables/tables.h"
 
 namespace kavox::console {
@@ -17,12 +18,11 @@ inline constexpr int kBlockOutputOff = 1;    // versions 1 and 3
 inline constexpr int kBlockOutputOn = 2;
 inline constexpr int kBlock2OutputOn = 1;    // version 2
 inline constexpr int kBlock2OutputOff = 2;
-inline constexpr int kBlock2SetPoint = 242;  // version 2 block: send the output byte at the next poll
 inline constexpr int kPemoOutputCommand = 35;   // serial Pemo-IP block: send the output states
-inline constexpr int kPemoInputCommand = 32;    // serial Pemo-IP block: send the input mask
 inline constexpr int kPemoCommandRepeat = 3;    // tries the line poll gives a Pemo-IP command
-inline constexpr int kBarrierTicksV1 = 280;     // 250 ms ticks a version-1 barrier command may take
-inline constexpr int kBarrierTicksV2 = 1200;    // 50 ms ticks of a version-2 barrier command
+// How long a barrier command may take, as the block line counts it down.
+inline constexpr int kBarrierTicksV1 = kavox::blocks::kUlmen1BarrierTicks;  // 250 ms ticks
+inline constexpr int kBarrierTicksV2 = kavox::blocks::kUlmen2BarrierTicks;  // 50 ms ticks
 
 // Output of a version 1 or 3 block switched on or off; with offTimer and a switch-off code, an
 // output switched on gets its switch-off time (now in days).

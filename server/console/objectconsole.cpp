@@ -5,6 +5,7 @@
 #include "common/eventcodes.h"
 #include "common/formattext.h"
 #include "common/objecttypes.h"
+#include "server/console/devicewrites.h"
 #include "server/udp/udpframes.h"
 
 #include <algorithm>
@@ -328,16 +329,16 @@ Selection SelectObject(const SCfgObj& o, const ConsoleEnv& env, const DeviceTabl
                 panelOff();
                 const T::TDarvoSd* in = darvoInput(t, o, false);
                 if (in && in->Tordal && in->LastAlarm != 0 && in->LastAlarm != -1)
-                    s.GaugeProgress = 280 - in->LastAlarm;
+                    s.GaugeProgress = kBarrierTicksV1 - in->LastAlarm;
             }
             break;
         case ObjectType::BlockInput2: {
             const T::TDarvoSd* in = darvoInput(t, o, true);
-            if (in && o.Tordal && o.Num3 < 9 && in->LastAlarm > 0) s.GaugeProgress = 1200 - in->LastAlarm;
+            if (in && o.Tordal && o.Num3 < 9 && in->LastAlarm > 0) s.GaugeProgress = kBarrierTicksV2 - in->LastAlarm;
             toGrid();
             if (v.Grid) step(DiagCall::LayoutDiagGrid, 33, 0);
             if (in && in->Tordal && in->LastAlarm != 0 && in->LastAlarm != -1)
-                s.GaugeProgress = 1200 - in->LastAlarm;
+                s.GaugeProgress = kBarrierTicksV2 - in->LastAlarm;
             break;
         }
         case ObjectType::BlockOutput:
