@@ -253,12 +253,7 @@ void ConsoleCommands::OnOff(const SCfgObj& o, double now) {
             return;
         }
         if (input) {
-            if (!host_.askAdminKey(false)) return;
-            const bool off = pemo.PrevState[at(k)] == EventCode::Off;
-            record(off ? EventCode::OnSent : EventCode::OffSent, o);
-            pemo.SwitchRequest[at(k)] = off ? EventCode::On : EventCode::Off;
-            pemo.Command = kWriteCommand;
-            pemo.CommandRepeat = kPemoCommandRepeat;
+            OnOff2(o);
             return;
         }
         const bool on = pemo.PrevState[at(kPemoOutputElement + k)] == EventCode::On;
