@@ -357,10 +357,10 @@ void ConsoleCommands::barrier(const SCfgObj& o, bool open, double now) {
         // Version 3: the block's first output tells the device's position.
         record(code, o, open ? o.OutType : 0);
         if (bl->Iu[0].State == kBridgeOn) {
-            out.Counter = kBlockOutputOff;
+            SwitchBlockOutput(out, false, now, false);
             out.Flag = open;
         } else if (bl->Iu[0].State == kBridgeOff) {
-            out.Counter = kBlockOutputOn;
+            SwitchBlockOutput(out, true, now, false);
             out.Flag = !open;
         }
         host_.startGauge(s_.UlmenGaugeMax, nullptr);
@@ -377,10 +377,8 @@ void ConsoleCommands::barrier(const SCfgObj& o, bool open, double now) {
         // has not moved (open) or has (close).
         const bool pulse = open ? (out.State == kOutputOnV12 && input.Value == 0)
                                 : (out.State == kOutputOffV2 && input.Value != 0);
-        const bool outputOn = open ? !pulse : pulse;
-        out.Counter = outputOn ? kBlock2OutputOn : kBlock2OutputOff;
+        SwitchBlockOutput2(*bl, out, open ? !pulse : pulse, now, false);
         input.Flag2 = pulse;
-        bl->Mode = kavox::blocks::kUlmen2SetPoint;
         input.LastAlarm = kBarrierTicksV2;
         host_.startGauge(kBarrierTicksV2, nullptr);
         return;
