@@ -54,6 +54,11 @@ int gaugeUnits(double days) { return static_cast<int>(std::lround(days * kGaugeU
 
 std::string numbered(const std::string& word, int n) { return word + " " + std::to_string(n); }
 
+// Control switched on or off, locally or by a client's command.
+int controlCode(bool controlled, bool remote) {
+    return (controlled ? EventCode::ControlOn : EventCode::ControlOff) + (remote ? kRemoteOffset : 0);
+}
+
 }  // namespace
 
 bool ExchangeProcessingUnitDk(kavox::serial::CSerial& port, int address, int kind) {
@@ -543,6 +548,16 @@ bool ConsoleCommands::confirmControl(bool controlledNow) {
                       kButtonsOkCancel) == PromptButton::Ok;
 }
 
+// A Kavo line element's control flipped (asked first unless a client commands it); its state is
+// taken over anew at the next poll.
+void ConsoleCommands::toggleKavo(TKavo_KoncentratorDev& d, int element, const SCfgObj& o, bool remote) {
+    const auto el = at(element);
+    if (!remote && !confirmControl(d.Controlled[el])) return;
+    d.Controlled[el] = !d.Controlled[el];
+    record(controlCode(d.Controlled[el], remote), o);
+    d.PrevState[el] = -1;
+}
+
 void ConsoleCommands::SetControl(const SCfgObj& o, int node, bool on, bool remote) {
     const auto now = Controlled(o);
     if (!now || *now == on) return;
@@ -551,20 +566,13 @@ void ConsoleCommands::SetControl(const SCfgObj& o, int node, bool on, bool remot
 
 void ConsoleCommands::ToggleControl(const SCfgObj& o, int node, bool remote) {
     namespace blk = kavox::poll::block;
-    const int plus = remote ? kRemoteOffset : 0;
-    auto code = [plus](bool controlled) { return (controlled ? EventCode::ControlOn : EventCode::ControlOff) + plus; };
+    auto code = [remote](bool controlled) { return controlCode(controlled, remote); };
     const TableEntry e = Locate(o.Type, o.Num1, o.Num2, o.Num3);
     switch (o.Type) {
         case ObjectType::KavoMirta: case ObjectType::KavoMirtaC: case ObjectType::Fjorn: case ObjectType::Gulen:
         case ObjectType::Pelta: case ObjectType::ConcentratorInput: case ObjectType::HodanUnit:
         case ObjectType::BrisaTavel: {
-            TKavo_KoncentratorDev* d = KavoDevice(t_, e);
-            if (!d) return;
-            const auto el = at(e.index);
-            if (!remote && !confirmControl(d->Controlled[el])) return;
-            d->Controlled[el] = !d->Controlled[el];
-            record(code(d->Controlled[el]), o);
-            d->PrevState[el] = -1;
+            if (TKavo_KoncentratorDev* d = KavoDevice(t_, e)) toggleKavo(*d, e.index, o, remote);
             return;
         }
         case ObjectType::PemoInput: {
@@ -587,13 +595,7 @@ void ConsoleCommands::ToggleControl(const SCfgObj& o, int node, bool remote) {
                 return;
             }
             TKavo_KoncentratorDev* d = KavoDevice(t_, e);
-            if (!d) return;
-            const auto el = at(e.index);
-            if (d->TordalFlag[el]) return;
-            if (!remote && !confirmControl(d->Controlled[el])) return;
-            d->Controlled[el] = !d->Controlled[el];
-            record(code(d->Controlled[el]), o);
-            d->PrevState[el] = -1;
+            if (d && !d->TordalFlag[at(e.index)]) toggleKavo(*d, e.index, o, remote);
             return;
         }
         case ObjectType::BlockInput: {

@@ -108,9 +108,8 @@ private:
     void barrier(const kavox::tables::SCfgObj& o, bool open, double now);
     void udpBarrier(const kavox::tables::SCfgObj& o, int line, bool open, double now);
     bool confirmControl(bool controlledNow);
-    void toggleKavo(const kavox::tables::SCfgObj& o, bool remote, bool ask);
-    void ulmenPicture(const kavox::tables::SCfgObj& o, int node, const kavox::tables::TDarvoSd& in, bool remote,
-                      bool second);
+    void toggleKavo(kavox::tables::TKavo_KoncentratorDev& d, int element, const kavox::tables::SCfgObj& o,
+                    bool remote);
     bool requestDkIfIdle(kavox::tables::TKavo_KoncentratorDev& d);
     void processingUnitDk(int line, int address, int kind, const kavox::tables::SCfgObj& o, bool fromAll);
 
