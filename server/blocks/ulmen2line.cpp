@@ -221,18 +221,22 @@ void Ulmen2Line::showDiag(int p, int a, const Reply& r) {
     host_.ShowUlmenMDiag(state, bits);
 }
 
-void Ulmen2Line::periodicDk(int p, double now) {
-    const int a = d_.BlockList[p][UlmenMPollPos[p]];
-    if (!s_.autoDk || a < 1 || a > kUlmenBlocks) return;
-    TDarvoBl& bl = d_.Bl[p][a - 1];
-    if (now <= bl.NextDk || bl.Counter != 0) return;
+bool RequestBlockDk(TDarvoBl& bl) {
     bool anyNorm = false;
     for (auto& s : bl.Sd) {
         s.DkDone = false;
         anyNorm = anyNorm || s.Last[0] == kNorm;
     }
-    if (!anyNorm) return;  // asked again at the block's next visit
-    bl.Counter = 1;
+    if (anyNorm) bl.Counter = 1;
+    return anyNorm;
+}
+
+void Ulmen2Line::periodicDk(int p, double now) {
+    const int a = d_.BlockList[p][UlmenMPollPos[p]];
+    if (!s_.autoDk || a < 1 || a > kUlmenBlocks) return;
+    TDarvoBl& bl = d_.Bl[p][a - 1];
+    if (now <= bl.NextDk || bl.Counter != 0) return;
+    if (!RequestBlockDk(bl)) return;  // asked again at the block's next visit
     for (auto& s : bl.Sd)
         s.Flag4 = true;
     bl.NextDk += kAutoDkIntervalDays;

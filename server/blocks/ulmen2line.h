@@ -68,6 +68,11 @@ struct Ulmen2Settings {
     std::string opFn, opN1, opN2;              // logged-in operator
 };
 
+// Asks a version-2 block's remote test, for the console (local or a client's) and for the periodic
+// test alike: every input's answer is cleared first, and the test is asked (Counter 1) only when
+// some input was in the norm at the previous processing pass. True when asked.
+bool RequestBlockDk(kavox::tables::TDarvoBl& bl);
+
 class Ulmen2Line {
 public:
     // ports: one CSerial per channel (index p serves channel p + 1).

@@ -5,6 +5,7 @@
 #include "common/objecttypes.h"
 #include "common/prompt.h"
 #include "server/blocks/ulmen1line.h"
+#include "server/blocks/ulmen2line.h"
 #include "server/console/devicewrites.h"
 #include "server/poll/blockunits.h"
 #include "server/tables/locate.h"
@@ -879,14 +880,7 @@ void ConsoleCommands::DkUlmenChannel(bool remote, int channel) {
     if (s_.UlmenMPortNum[at(channel)] == 0) return;
     for (int b = 0; b < kUlmenBlocks; ++b) {
         TDarvoBl& bl = t_.DarvoSys2->Bl[at(channel)][at(b)];
-        if (!bl.Present || bl.Counter != 0) continue;
-        bool anyNorm = false;
-        for (TDarvoSd& s : bl.Sd) {
-            s.DkDone = false;
-            anyNorm = anyNorm || s.Last[0] == kNorm;
-        }
-        if (!anyNorm) continue;
-        bl.Counter = 1;
+        if (!bl.Present || bl.Counter != 0 || !kavox::blocks::RequestBlockDk(bl)) continue;
         record(c, 0, 0, channel + 1, b + 1, numbered(s_.SetSobStr05, b + 1));
     }
 }
