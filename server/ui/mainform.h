@@ -549,6 +549,9 @@ private:
     void BuildConsole();
     // After the tree was filled: every node's picture.
     void ShowTreePictures() { PollConsoleView.showAll(); }
+    // The main menu "Управление" (ControlItems), added on first use: the console, the
+    // diagnostics and the settings each put their items in it.
+    QMenu* ControlMenu();
     // The tool-bar layout of source's resize handler.
     void LayOutToolBar(console::ResizeSource source);
     // The diagnostics area's parts as they are now, and applying a selection's.

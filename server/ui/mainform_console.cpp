@@ -417,20 +417,26 @@ const kavox::tables::SCfgObj* TMainForm::selectedObject() const {
     return &Tree.nodes[static_cast<std::size_t>(node)].obj;
 }
 
+QMenu* TMainForm::ControlMenu() {
+    auto* control = menuBar()->findChild<QMenu*>("ControlItems");
+    if (!control) {
+        control = menuBar()->addMenu(QStringLiteral("Управление"));
+        control->setObjectName("ControlItems");
+    }
+    return control;
+}
+
 bool TMainForm::SelectNode(int index) {
     if (index <= 0 || index >= static_cast<int>(Tree.nodes.size())) return false;
-    const auto found = ObjTree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
-    for (QTreeWidgetItem* item : found) {
-        if (item->data(0, Qt::UserRole).toInt() != index) continue;
-        activateWindow();
-        ObjTree->setFocusPolicy(Qt::StrongFocus);  // the tree becomes a tab stop
-        ObjTree->setFocus();
-        ObjTree->setCurrentItem(item);
-        Tree.selected = index;
-        ObjTreeClick();
-        return true;
-    }
-    return false;
+    QTreeWidgetItem* item = PollConsoleView.item(index);
+    if (!item) return false;
+    activateWindow();
+    ObjTree->setFocusPolicy(Qt::StrongFocus);  // the tree becomes a tab stop
+    ObjTree->setFocus();
+    ObjTree->setCurrentItem(item);
+    Tree.selected = index;
+    ObjTreeClick();
+    return true;
 }
 
 namespace {
@@ -552,11 +558,7 @@ void TMainForm::BuildCommandMenus() {
 
     // Main menu "Управление": control of the selected object and the remote tests of the Kavo
     // lines, all sensors or one family.
-    auto* control = menuBar()->findChild<QMenu*>("ControlItems");
-    if (!control) {
-        control = menuBar()->addMenu(QStringLiteral("Управление"));
-        control->setObjectName("ControlItems");
-    }
+    QMenu* control = ControlMenu();
     QAction* controlItem = control->addAction(QStringLiteral("Контроль"));
     controlItem->setObjectName("ControlItem");
     controlItem->setStatusTip(QStringLiteral("Снять с контроля/поставить под контроль объект"));

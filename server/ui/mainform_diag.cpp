@@ -138,11 +138,7 @@ void TMainForm::BuildDiagnostics() {
     journalLayout->addWidget(GroupBox10);
 
     // "Диагностика" in the main-menu group "Управление".
-    auto* control = menuBar()->findChild<QMenu*>("ControlItems");
-    if (!control) {
-        control = menuBar()->addMenu(QStringLiteral("Управление"));
-        control->setObjectName("ControlItems");
-    }
+    QMenu* control = ControlMenu();
     QAction* diag = control->addAction(QStringLiteral("Диагностика"));
     diag->setObjectName("DiagItem");
     connect(diag, &QAction::triggered, this, [this] { DiagItemClick(); });
@@ -326,11 +322,7 @@ void TMainForm::BuildSettingsPanel() {
     ScrollBox2->hide();
     column->addWidget(ScrollBox2);
 
-    auto* control = menuBar()->findChild<QMenu*>("ControlItems");
-    if (!control) {
-        control = menuBar()->addMenu(QStringLiteral("Управление"));
-        control->setObjectName("ControlItems");
-    }
+    QMenu* control = ControlMenu();
     QAction* setup = control->addAction(QStringLiteral("Настройка"));
     setup->setObjectName("SetupItem");
     connect(setup, &QAction::triggered, this, [this] { SetupItemClick(); });

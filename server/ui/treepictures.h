@@ -33,9 +33,11 @@ public:
     // Every node's picture, after the tree was filled.
     void showAll();
     void showPicture(int nodeIndex, int picture) override;
+    // The tree item of a node (null for an index outside the tree); the look-up table is built
+    // at the first call after the tree was filled (showAll) or attached.
+    QTreeWidgetItem* item(int nodeIndex);
 
 private:
-    QTreeWidgetItem* item(int nodeIndex);
     QTreeWidget* tree_ = nullptr;
     const kavox::config::ObjectTreeModel* model_ = nullptr;
     std::vector<QTreeWidgetItem*> items_;  // by node index, built when first needed
