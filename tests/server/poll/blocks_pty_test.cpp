@@ -23,22 +23,6 @@ constexpr int kPemo = 101;
 constexpr int kBod = 5;
 
 struct BlocksPty : PollPty {
-    // A Pemo-IP block with input 1 paired with output 1 (a barrier).
-    void barrierBlock() {
-        addDevice(kPemo, 11, ObjectType::PemoInput);
-        auto& d = dev(kPemo);
-        d.TordalFlag[0] = true;
-        d.ElemPresent[8] = true;
-        kavox::tables::SCfgObj o;
-        o.Type = ObjectType::PemoOutput;
-        o.Num1 = 255;
-        o.Num2 = 1;
-        o.Num3 = kLine + 1;
-        o.Name = "Шлагбаум";
-        outputNode = addChild(0, o);
-        d.NodeIndex[8] = outputNode;
-        settings.KavoLineQuota[kLine] = 6;
-    }
     void commandOutput(int request) {
         auto& d = dev(kPemo);
         d.SwitchRequest[8] = request;
@@ -52,13 +36,12 @@ struct BlocksPty : PollPty {
         addProcessingUnit(kBod, kind, {0, 1, kind == ObjectType::BodOmbra ? 100 : 26});
         model(kBod, {std::string("kind ") + modelKind});
     }
-    int outputNode = 0;
 };
 
 }  // namespace
 
 TEST_F(BlocksPty, BarrierOpenedAndClosedWithConfirmationAndATimeOut) {
-    barrierBlock();
+    const int outputNode = barrierBlock(kPemo).output;
     model(kPemo, {"kind pemo", "barrier 1", "output 1 on"});  // closed while its output is on
     sim->start();
     start();

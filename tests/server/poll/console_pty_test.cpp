@@ -108,18 +108,7 @@ TEST_F(ConsolePty, RemoteTestOfASensorFromAClientEndsWithItsResult) {
 }
 
 TEST_F(ConsolePty, PemoBarrierOpenedFromTheConsole) {
-    const int input = addDevice(kPemo, 11, ObjectType::PemoInput);
-    auto& d = dev(kPemo);
-    d.TordalFlag[0] = true;
-    d.ElemPresent[8] = true;
-    kavox::tables::SCfgObj out;
-    out.Type = ObjectType::PemoOutput;
-    out.Num1 = 255;
-    out.Num2 = 1;
-    out.Num3 = kLine + 1;
-    out.Name = "Шлагбаум";
-    d.NodeIndex[8] = addChild(0, out);
-    settings.KavoLineQuota[kLine] = 6;
+    const int input = barrierBlock(kPemo).input;
     model(kPemo, {"kind pemo", "barrier 1", "output 1 on"});  // closed while its output is on
     sim->start();
     start();

@@ -67,6 +67,28 @@ struct PollPty : PollTestbed {
     void option(int addr, const std::string& o) {
         line->editDevice(static_cast<uint8_t>(addr), [&](DeviceScript& s) { EXPECT_FALSE(ApplyOption(o, s)) << o; });
     }
+    // A Pemo-IP block at addr with input 1 paired with output 1 (a barrier), the line's quota 6
+    // poll passes; the tree nodes of the input and the output.
+    struct BarrierNodes {
+        int input = 0, output = 0;
+    };
+    BarrierNodes barrierBlock(int addr) {
+        BarrierNodes n;
+        n.input = addDevice(addr, 11, ObjectType::PemoInput);
+        auto& d = dev(addr);
+        d.TordalFlag[0] = true;
+        d.ElemPresent[8] = true;
+        kavox::tables::SCfgObj o;
+        o.Type = ObjectType::PemoOutput;
+        o.Num1 = 255;
+        o.Num2 = 1;
+        o.Num3 = kLine + 1;
+        o.Name = "Шлагбаум";
+        n.output = addChild(0, o);
+        d.NodeIndex[8] = n.output;
+        settings.KavoLineQuota[kLine] = 6;
+        return n;
+    }
     // Ticks until the device shows state (at most kMaxTicks); the ticks it took.
     int ticksUntil(int addr, int state, int element = 0) {
         for (int n = 1; n <= kMaxTicks; ++n) {
