@@ -1,6 +1,8 @@
 // Real TCP clients on 127.0.0.1 for the transport tests, and an event-loop pump.
 #pragma once
 
+#include "common/cp1251.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace testutil {
 
@@ -124,5 +127,26 @@ private:
     bool closed_ = false;
     std::string received_;
 };
+
+// The state id that InitialStatus (asked with command 0) reports for the object named name
+// (UTF-8), once the whole packet is in (or after wait); otherwise a text saying what is missing
+// and what came.
+inline std::string reportedState(Client& client, const std::string& name, std::chrono::milliseconds wait) {
+    client.received().clear();
+    client.send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"0\"/></Commands></KavoPlusPacket>");
+    std::string status;
+    for (auto until = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < until;) {
+        status = kavox::text::toUtf8(client.received());
+        const auto at = status.find("type=\"InitialStatus\"");
+        if (at != std::string::npos && status.find("</KavoPlusPacket>", at) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto device = status.find("name=\"" + name + "\"");
+    if (device == std::string::npos) return "no object in: " + status;
+    const auto state = status.find("<state id=\"", device);
+    if (state == std::string::npos) return "no state in: " + status;
+    const auto begin = state + 11;
+    return status.substr(begin, status.find('"', begin) - begin);
+}
 
 }  // namespace testutil

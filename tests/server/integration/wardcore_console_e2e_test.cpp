@@ -48,25 +48,6 @@ std::string waitFor(testutil::Client& client, const std::string& what) {
     return text;
 }
 
-// The state id InitialStatus reports for the object named name.
-std::string reportedState(testutil::Client& client, const std::string& name) {
-    client.received().clear();
-    client.send(command(0));
-    std::string status;
-    for (auto until = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < until;) {
-        status = kavox::text::toUtf8(client.received());
-        const auto at = status.find("type=\"InitialStatus\"");
-        if (at != std::string::npos && status.find("</KavoPlusPacket>", at) != std::string::npos) break;
-        std::this_thread::sleep_for(10ms);
-    }
-    const auto device = status.find("name=\"" + name + "\"");
-    if (device == std::string::npos) return "no object in: " + status;
-    const auto state = status.find("<state id=\"", device);
-    if (state == std::string::npos) return "no state in: " + status;
-    const auto begin = state + 11;
-    return status.substr(begin, status.find('"', begin) - begin);
-}
-
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -98,7 +79,7 @@ TEST(WardcoreConsole, ClientTakesASensorOffControlPutsItBackAndTestsIt) {
     client.send(command(10000));
     std::string state;
     for (auto until = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < until;) {
-        state = reportedState(client, "Датчик ворот");
+        state = testutil::reportedState(client, "Датчик ворот", kWait);
         if (state == "1") break;
         std::this_thread::sleep_for(100ms);
     }
@@ -113,7 +94,7 @@ TEST(WardcoreConsole, ClientTakesASensorOffControlPutsItBackAndTestsIt) {
     client.send(command(136, " device id=\"1\""));
     std::string pushed = waitFor(client, sensorBlock + "136\"");
     ASSERT_NE(pushed.find(sensorBlock + "136\""), std::string::npos) << pushed;
-    EXPECT_EQ(reportedState(client, "Датчик ворот"), "136");
+    EXPECT_EQ(testutil::reportedState(client, "Датчик ворот", kWait), "136");
 
     // 136 again changes nothing; 137 puts it back under control.
     client.received().clear();
@@ -124,7 +105,7 @@ TEST(WardcoreConsole, ClientTakesASensorOffControlPutsItBackAndTestsIt) {
     EXPECT_EQ(count(pushed, "<state id=\"1137\""), 1u) << pushed;
     EXPECT_EQ(count(pushed, sensorBlock + "136\""), 0u) << pushed;
     for (auto until = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < until;) {
-        state = reportedState(client, "Датчик ворот");
+        state = testutil::reportedState(client, "Датчик ворот", kWait);
         if (state == "1") break;
         std::this_thread::sleep_for(100ms);
     }

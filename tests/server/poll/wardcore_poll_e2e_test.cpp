@@ -124,20 +124,7 @@ TEST_F(WardcorePollE2e, AlarmRaisedOnTheSimulatorReachesEveryOutputWithinTwoPoll
     EXPECT_EQ(rows.rows[0][4].value_or(""), "3");
 
     // InitialStatus: the sensor in alarm.
-    client.received().clear();
-    client.send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"0\"/></Commands></KavoPlusPacket>");
-    std::string status;
-    for (auto until = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < until;) {
-        status = kavox::text::toUtf8(client.received());
-        const auto at = status.find("type=\"InitialStatus\"");
-        if (at != std::string::npos && status.find("</KavoPlusPacket>", at) != std::string::npos) break;
-        std::this_thread::sleep_for(10ms);
-    }
-    const auto device = status.find("name=\"Датчик ворот\"");
-    ASSERT_NE(device, std::string::npos) << status;
-    const auto state = status.find("<state id=", device);
-    ASSERT_NE(state, std::string::npos) << status;
-    EXPECT_EQ(status.substr(state, 14), "<state id=\"20\"") << status;
+    EXPECT_EQ(testutil::reportedState(client, "Датчик ворот", kWait), "20");
 
     ::kill(pid, SIGTERM);
     EXPECT_EQ(box.waitExit(pid), 0) << box.output();
