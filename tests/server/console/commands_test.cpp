@@ -6,6 +6,7 @@
 #include "common/objecttypes.h"
 #include "server/poll/blockunits.h"
 #include "server/udp/udpframes.h"
+#include "tests/server/console/consoleobjects.h"
 #include "tests/support/testfakes.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 using namespace kavox;
 using namespace kavox::console;
+using kavox::consoletest::object;
 using kavox::tables::SCfgObj;
 using kavox::tables::kPemoAddressIndex;
 
@@ -78,16 +80,6 @@ public:
     SCfgObj unitObject;
 };
 
-SCfgObj obj(int type, int n1, int n2, int n3, std::string name = "Объект") {
-    SCfgObj o;
-    o.Type = type;
-    o.Num1 = n1;
-    o.Num2 = n2;
-    o.Num3 = n3;
-    o.Name = std::move(name);
-    return o;
-}
-
 class ConsoleCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,7 +106,7 @@ protected:
     tables::TDarvoBl& block1(int c, int b) { return tables_->DarvoSys->Kanal[c - 1].Bl[b - 1]; }
     tables::TDarvoBl& block2(int c, int b) { return tables_->DarvoSys2->Bl[c - 1][b - 1]; }
     static SCfgObj udpObj(int type, int n2, std::string address = "10.0.0.6") {
-        SCfgObj o = obj(type, 101, n2, 0);
+        SCfgObj o = object(type, 101, n2, 0);
         o.UdpUse = true;
         o.UdpAddress = std::move(address);
         o.UdpPort = 950;
@@ -178,8 +170,8 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
     SCfgObj pemoUdpIn = udpObj(ObjectType::PemoInput, 3);
     SCfgObj pemoUdpOut = udpObj(ObjectType::PemoOutput, 2);
     SCfgObj pemoUdpUnknown = udpObj(ObjectType::PemoOutput, 2, "10.9.9.9");
-    SCfgObj relay = obj(ObjectType::AdamRelay, 3, 5, 0);
-    SCfgObj cam = obj(ObjectType::UlmenCamera, 1, 2, 3);
+    SCfgObj relay = object(ObjectType::AdamRelay, 3, 5, 0);
+    SCfgObj cam = object(ObjectType::UlmenCamera, 1, 2, 3);
     std::vector<Row> rows;
     rows.push_back({"a switched-off sensor is switched on after the key alone",
                     [](auto& t) {
@@ -188,7 +180,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         d.Controlled[0] = true;
                         d.CommandRepeat = 2;
                     },
-                    obj(ObjectType::KavoMirta, 4, 0, 2),
+                    object(ObjectType::KavoMirta, 4, 0, 2),
                     {{130, 1, 4, 0, 2, "Объект"}},
                     [](auto& t) {
                         auto& r = static_cast<CommandRows&>(t);
@@ -198,13 +190,13 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                     }});
     rows.push_back({"a sensor without link is switched off after the key and Yes",
                     [](auto& t) { static_cast<CommandRows&>(t).kavo(2, 4).State[0] = EventCode::NoLink; },
-                    obj(ObjectType::Fjorn, 4, 0, 2),
+                    object(ObjectType::Fjorn, 4, 0, 2),
                     {{131, 8, 4, 0, 2, "Объект"}},
                     [](auto& t) { EXPECT_EQ(static_cast<CommandRows&>(t).kavo(2, 4).Command, 37); },
                     offQuestion, PromptButton::Yes});
     rows.push_back({"No leaves the sensor alone",
                     [](auto& t) { static_cast<CommandRows&>(t).kavo(2, 4).State[0] = EventCode::Norm; },
-                    obj(ObjectType::KavoMirtaC, 4, 0, 2),
+                    object(ObjectType::KavoMirtaC, 4, 0, 2),
                     {},
                     [](auto& t) { EXPECT_EQ(static_cast<CommandRows&>(t).kavo(2, 4).Command, 34); },
                     offQuestion, PromptButton::No});
@@ -214,7 +206,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         d.State[0] = EventCode::Off;
                         d.Controlled[0] = false;
                     },
-                    obj(ObjectType::KavoMirta, 4, 0, 2),
+                    object(ObjectType::KavoMirta, 4, 0, 2),
                     {},
                     [](auto& t) { EXPECT_EQ(static_cast<CommandRows&>(t).kavo(2, 4).Command, 38); }});
     rows.push_back({"no key: no command",
@@ -223,12 +215,12 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         r.kavo(2, 4).State[0] = EventCode::Off;
                         r.host_.keyPresent = false;
                     },
-                    obj(ObjectType::KavoMirta, 4, 0, 2),
+                    object(ObjectType::KavoMirta, 4, 0, 2),
                     {},
                     [](auto& t) { EXPECT_EQ(static_cast<CommandRows&>(t).kavo(2, 4).Command, 34); }});
     rows.push_back({"a line without a port: nothing, not even the key",
                     nullptr,
-                    obj(ObjectType::KavoMirta, 4, 0, 3),
+                    object(ObjectType::KavoMirta, 4, 0, 3),
                     {},
                     [](auto& t) { EXPECT_TRUE(static_cast<CommandRows&>(t).host_.keyAsked.empty()); }});
     rows.push_back({"concentrator input 5 on while inputs 2 and 7 are off: the zone mask",
@@ -238,7 +230,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         d.State.fill(EventCode::Norm);
                         d.State[1] = d.State[6] = d.State[4] = EventCode::Off;
                     },
-                    obj(ObjectType::ConcentratorInput, 9, 5, 2),
+                    object(ObjectType::ConcentratorInput, 9, 5, 2),
                     {{130, 2, 9, 5, 2, "Объект"}},
                     [](auto& t) {
                         auto& d = static_cast<CommandRows&>(t).kavo(2, 9);
@@ -252,7 +244,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         o.State = 2;
                         o.AutoOff = 4;
                     },
-                    obj(ObjectType::BlockOutput, 1, 2, 3),
+                    object(ObjectType::BlockOutput, 1, 2, 3),
                     {{130, 4, 1, 2, 3, "Объект"}},
                     [](auto& t) {
                         auto& o = static_cast<CommandRows&>(t).block1(1, 2).Iu[2];
@@ -266,7 +258,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         o.AutoOff = 4;
                         o.OffTime = 7;
                     },
-                    obj(ObjectType::BlockOutput, 1, 2, 1),
+                    object(ObjectType::BlockOutput, 1, 2, 1),
                     {{131, 4, 1, 2, 1, "Объект"}},
                     [](auto& t) {
                         auto& o = static_cast<CommandRows&>(t).block1(1, 2).Iu[0];
@@ -275,7 +267,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                     }});
     rows.push_back({"version 3 output reading 101 is switched off",
                     [](auto& t) { static_cast<CommandRows&>(t).block1(2, 1).Iu[0].State = 101; },
-                    obj(ObjectType::BlockOutput, 2, 1, 1),
+                    object(ObjectType::BlockOutput, 2, 1, 1),
                     {{131, 4, 2, 1, 1, "Объект"}},
                     [](auto& t) { EXPECT_EQ(static_cast<CommandRows&>(t).block1(2, 1).Iu[0].Counter, 1); },
                     nullptr, PromptButton::None, 2});
@@ -285,7 +277,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         o.State = 2;
                         o.AutoOff = 3;
                     },
-                    obj(ObjectType::BlockOutput2, 2, 7, 5),
+                    object(ObjectType::BlockOutput2, 2, 7, 5),
                     {{130, 43, 2, 7, 5, "Объект"}},
                     [](auto& t) {
                         auto& r = static_cast<CommandRows&>(t);
@@ -294,7 +286,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         EXPECT_EQ(r.block2(2, 7).Mode, 242);
                     }});
     rows.push_back({"a version 2 output on a channel without port: nothing", nullptr,
-                    obj(ObjectType::BlockOutput2, 3, 7, 1), {}, nullptr});
+                    object(ObjectType::BlockOutput2, 3, 7, 1), {}, nullptr});
     rows.push_back({"a relay in any state but off (here no link) is switched off",
                     [](auto& t) { static_cast<CommandRows&>(t).tables_->Adam4068Sys->Module[2].State[5] = 10; },
                     relay,
@@ -321,7 +313,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         p.PrevState[9] = 100;
                         p.AutoOff[9] = 2;
                     },
-                    obj(ObjectType::PemoOutput, 101, 2, 2),
+                    object(ObjectType::PemoOutput, 101, 2, 2),
                     {{130, 12, 101, 2, 2, "Объект"}},
                     [](auto& t) {
                         auto& p = static_cast<CommandRows&>(t).pemo(2);
@@ -332,7 +324,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                     }});
     rows.push_back({"serial Pemo-IP input (no barrier) on after the key: the input mask",
                     [](auto& t) { static_cast<CommandRows&>(t).pemo(2).PrevState[2] = 100; },
-                    obj(ObjectType::PemoInput, 101, 3, 2),
+                    object(ObjectType::PemoInput, 101, 3, 2),
                     {{130, 11, 101, 3, 2, "Объект"}},
                     [](auto& t) {
                         auto& r = static_cast<CommandRows&>(t);
@@ -379,7 +371,7 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
 
 TEST_F(CommandRows, ProtectionDevicesOpenAndClose) {
     auto barrier = [](int type, int n1, int n2, int n3) {
-        SCfgObj o = obj(type, n1, n2, n3);
+        SCfgObj o = object(type, n1, n2, n3);
         o.Tordal = true;
         o.OutType = 7;
         return o;
@@ -507,7 +499,7 @@ TEST_F(ConsoleCommandsTest, AllOffAndTheSecondSwitchItem) {
     auto& p = pemo(2);
     p.PrevState[8] = p.PrevState[9] = 101;
     p.TordalFlag[1] = true;
-    c.OnOffAll(obj(ObjectType::PemoOutput, 101, 3, 2, "Выходы"), kNow);
+    c.OnOffAll(object(ObjectType::PemoOutput, 101, 3, 2, "Выходы"), kNow);
     EXPECT_EQ(events_.events, (std::vector<Ev>{{131, 12, 101, 3, 2, "Выходы"}}));
     EXPECT_EQ(p.SwitchRequest[8], 100);
     EXPECT_EQ(p.SwitchRequest[9], 0) << "a barrier's output stays on";
@@ -515,7 +507,7 @@ TEST_F(ConsoleCommandsTest, AllOffAndTheSecondSwitchItem) {
 
     // Nothing on: the command goes out all the same.
     auto& p3 = pemo(3);
-    c.OnOffAll(obj(ObjectType::PemoOutput, 101, 1, 3), kNow);
+    c.OnOffAll(object(ObjectType::PemoOutput, 101, 1, 3), kNow);
     EXPECT_EQ(p3.Command, 35);
     EXPECT_EQ(p3.CommandRepeat, 3);
     EXPECT_EQ(events_.events.size(), 1u);
@@ -526,20 +518,20 @@ TEST_F(ConsoleCommandsTest, AllOffAndTheSecondSwitchItem) {
     block2(1, 4).Iu[0].State = 1;
     block2(1, 9).Iu[2].Present = true;
     block2(1, 9).Iu[2].State = 2;
-    c.OnOffAll(obj(ObjectType::BlockOutput2, 1, 4, 1), kNow);
+    c.OnOffAll(object(ObjectType::BlockOutput2, 1, 4, 1), kNow);
     EXPECT_EQ(events_.events.back(), (Ev{141, 43, 1, 0, 0, "ИУ Ulmen"}));
     EXPECT_EQ(block2(1, 4).Iu[0].Counter, 2);
     EXPECT_EQ(block2(1, 4).Mode, 242);
     EXPECT_EQ(block2(1, 9).Iu[2].Counter, 0);
 
     tables_->Adam4068Sys->Module[7].Command[3] = 101;
-    c.OnOffAll(obj(ObjectType::AdamRelay, 1, 0, 0), kNow);
+    c.OnOffAll(object(ObjectType::AdamRelay, 1, 0, 0), kNow);
     EXPECT_EQ(tables_->Adam4068Sys->Module[7].Command[3], 100);
     EXPECT_EQ(events_.events.back(), (Ev{141, 7, 1, 0, 0, "Адам-4068(9)/4168"}));
 
     // The second item of a serial barrier input switches the input itself, after the key.
     p.PrevState[1] = 101;
-    c.OnOff2(obj(ObjectType::PemoInput, 101, 2, 2));
+    c.OnOff2(object(ObjectType::PemoInput, 101, 2, 2));
     EXPECT_EQ(events_.events.back(), (Ev{131, 11, 101, 2, 2, "Объект"}));
     EXPECT_EQ(p.SwitchRequest[1], 100);
     EXPECT_EQ(p.Command, 32);
@@ -549,18 +541,18 @@ TEST_F(ConsoleCommandsTest, AllOffAndTheSecondSwitchItem) {
 TEST_F(ConsoleCommandsTest, PanelWork) {
     auto c = commands();
     kavo(2, 4).State[0] = 30;
-    c.PanelWork(obj(ObjectType::KavoMirta, 4, 0, 2));
+    c.PanelWork(object(ObjectType::KavoMirta, 4, 0, 2));
     EXPECT_TRUE(host_.keyAsked.empty()) << "already at work with the panel: no key asked";
-    c.PanelWork(obj(ObjectType::KavoMirtaC, 5, 0, 2));
+    c.PanelWork(object(ObjectType::KavoMirtaC, 5, 0, 2));
     EXPECT_TRUE(host_.keyAsked.empty());
     kavo(2, 5).State[0] = 1;
     kavo(2, 5).Controlled[0] = false;
-    c.PanelWork(obj(ObjectType::Fjorn, 5, 0, 2));
+    c.PanelWork(object(ObjectType::Fjorn, 5, 0, 2));
     EXPECT_EQ(host_.keyAsked, std::vector<bool>{true}) << "the panel item's fixed texts";
     EXPECT_EQ(events_.events, (std::vector<Ev>{{132, 8, 5, 0, 2, "Объект"}})) << "recorded whatever the control";
     EXPECT_EQ(kavo(2, 5).Command, 39);
 
-    c.PanelWorkEnd(obj(ObjectType::Gulen, 6, 0, 2));
+    c.PanelWorkEnd(object(ObjectType::Gulen, 6, 0, 2));
     EXPECT_EQ(events_.events.back(), (Ev{138, 9, 6, 0, 2, "Объект"}));
     EXPECT_EQ(kavo(2, 6).Command, 35);
     EXPECT_EQ(host_.keyAsked.size(), 1u) << "the end asks no key";
@@ -569,27 +561,27 @@ TEST_F(ConsoleCommandsTest, PanelWork) {
 TEST_F(ConsoleCommandsTest, OutgoingCalls) {
     auto c = commands();
     block1(1, 2).Iu[1].State = 1;  // call input 5 with output 2 on
-    c.ConnectBlock(obj(ObjectType::BlockInput, 1, 2, 5));
-    c.ConnectBlock(obj(ObjectType::BlockInput, 1, 2, 5));
+    c.ConnectBlock(object(ObjectType::BlockInput, 1, 2, 5));
+    c.ConnectBlock(object(ObjectType::BlockInput, 1, 2, 5));
     EXPECT_EQ(events_.events, (std::vector<Ev>{{146, 3, 1, 2, 5, "Объект"}, {146, 3, 1, 2, 5, "Объект"}}));
     EXPECT_EQ(block1(1, 2).Iu[1].Counter, 1);
 
     block2(1, 3).Iu[0].State = 2;  // version 2, call input 4 with output 1 off
-    c.ConnectBlock(obj(ObjectType::BlockInput2, 1, 3, 4));
+    c.ConnectBlock(object(ObjectType::BlockInput2, 1, 3, 4));
     EXPECT_EQ(events_.events.back(), (Ev{143, 33, 1, 3, 4, "Объект"}));
     EXPECT_EQ(block2(1, 3).Iu[0].Counter, 1);
     EXPECT_EQ(block2(1, 3).Mode, 242);
     EXPECT_TRUE(block2(1, 3).Sd[3].Flag3);
 
     block2(1, 3).Iu[0].State = 0;  // any other state ends the call
-    c.ConnectBlock(obj(ObjectType::BlockInput2, 1, 3, 4));
+    c.ConnectBlock(object(ObjectType::BlockInput2, 1, 3, 4));
     EXPECT_EQ(events_.events.back().code, 146);
     EXPECT_EQ(block2(1, 3).Iu[0].Counter, 2);
     EXPECT_FALSE(block2(1, 3).Sd[3].Flag3);
 
     settings_.UlmenMPortNum[0] = 0;
     auto none = commands();
-    none.ConnectBlock(obj(ObjectType::BlockInput2, 2, 3, 4));
+    none.ConnectBlock(object(ObjectType::BlockInput2, 2, 3, 4));
     EXPECT_EQ(events_.events.size(), 4u) << "no first port: nothing for either type";
 }
 
@@ -598,7 +590,7 @@ TEST_F(ConsoleCommandsTest, ControlOfLineElementsAsksLocallyAndSetsForClients) {
     auto& d = kavo(2, 4);
     d.Controlled[0] = true;
     d.PrevState[0] = 1;
-    const SCfgObj sensor = obj(ObjectType::KavoMirta, 4, 0, 2);
+    const SCfgObj sensor = object(ObjectType::KavoMirta, 4, 0, 2);
     prompt_.expect("Убрать контроль?", PromptButton::Cancel, "Предупреждение");
     c.ToggleControl(sensor, 3, false);
     EXPECT_TRUE(d.Controlled[0]);
@@ -619,12 +611,12 @@ TEST_F(ConsoleCommandsTest, ControlOfLineElementsAsksLocallyAndSetsForClients) {
 
     // Concentrator element; a serial barrier input is never toggled.
     kavo(2, 9).Controlled[4] = true;
-    c.SetControl(obj(ObjectType::ConcentratorInput, 9, 5, 2), 4, false, true);
+    c.SetControl(object(ObjectType::ConcentratorInput, 9, 5, 2), 4, false, true);
     EXPECT_FALSE(kavo(2, 9).Controlled[4]);
     EXPECT_EQ(kavo(2, 9).PrevState[4], -1);
     pemo(2).Controlled[1] = true;
     pemo(2).TordalFlag[1] = true;
-    c.ToggleControl(obj(ObjectType::PemoInput, 101, 2, 2), 5, true);
+    c.ToggleControl(object(ObjectType::PemoInput, 101, 2, 2), 5, true);
     EXPECT_TRUE(pemo(2).Controlled[1]);
 
     // A UDP Pemo-IP input asks even a client's command.
@@ -645,7 +637,7 @@ TEST_F(ConsoleCommandsTest, ControlOfBlockInputsDrawsTheIconAndAnnouncesAgain) {
     s.Controlled = true;
     s.State = 25;
     s.Value = 25;
-    SCfgObj in = obj(ObjectType::BlockInput, 1, 2, 5);
+    SCfgObj in = object(ObjectType::BlockInput, 1, 2, 5);
     in.OutType = 9;
     prompt_.expect("Убрать контроль?", PromptButton::Ok);
     c.ToggleControl(in, 11, false);
@@ -661,7 +653,7 @@ TEST_F(ConsoleCommandsTest, ControlOfBlockInputsDrawsTheIconAndAnnouncesAgain) {
 
     // Call inputs and barrier inputs are not toggled.
     block1(1, 2).Sd[3].ConnectBlock = true;
-    c.ToggleControl(obj(ObjectType::BlockInput, 1, 2, 4), 12, true);
+    c.ToggleControl(object(ObjectType::BlockInput, 1, 2, 4), 12, true);
     EXPECT_EQ(events_.events.size(), 2u);
 
     // In the Lomar-M-Ulmen complex only the previous state is forgotten; no icon.
@@ -669,7 +661,7 @@ TEST_F(ConsoleCommandsTest, ControlOfBlockInputsDrawsTheIconAndAnnouncesAgain) {
     auto bridge = commands();
     block1(2, 1).Sd[0].Controlled = true;
     block1(2, 1).Sd[0].Counter = 1;
-    bridge.ToggleControl(obj(ObjectType::BlockInput, 2, 1, 1), 13, true);
+    bridge.ToggleControl(object(ObjectType::BlockInput, 2, 1, 1), 13, true);
     EXPECT_EQ(block1(2, 1).Sd[0].Counter, -1);
     EXPECT_EQ(host_.pictures.size(), 2u);
     EXPECT_EQ(events_.events.back().code, 1136);
@@ -678,7 +670,7 @@ TEST_F(ConsoleCommandsTest, ControlOfBlockInputsDrawsTheIconAndAnnouncesAgain) {
     block2(1, 1).Sd[0].Controlled = true;
     block2(1, 1).Sd[0].Last[0] = 1;
     block2(1, 1).Sd[0].State = 1;
-    c.ToggleControl(obj(ObjectType::BlockInput2, 1, 1, 1), 14, true);
+    c.ToggleControl(object(ObjectType::BlockInput2, 1, 1, 1), 14, true);
     EXPECT_EQ(block2(1, 1).Sd[0].Last[0], -1);
     EXPECT_EQ(host_.pictures.back(), (std::pair<int, int>{14, 12}));
 }
@@ -698,27 +690,27 @@ TEST_F(ConsoleCommandsTest, ControlOfProcessingUnitsSectionsAndDetectionUnits) {
     d.Sections[0].Name = "Участок 1";
 
     // Section 1's last controlled unit taken off control takes the section with it.
-    c.ToggleControl(obj(ObjectType::UnitBrisa, 10, 100, 2, "ДД 1"), 20, true);
+    c.ToggleControl(object(ObjectType::UnitBrisa, 10, 100, 2, "ДД 1"), 20, true);
     EXPECT_EQ(events_.events.back(), (Ev{137, 27, 10, 100, 2, "Участок 1"})) << "one unit still controlled";
-    c.ToggleControl(obj(ObjectType::UnitBrisa, 10, 101, 2, "ДД 2"), 21, true);
+    c.ToggleControl(object(ObjectType::UnitBrisa, 10, 101, 2, "ДД 2"), 21, true);
     EXPECT_FALSE(d.Sections[0].Controlled);
     EXPECT_EQ(blk::LatchedState(d.Sections[0]), -1);
     EXPECT_EQ(std::vector<Ev>(events_.events.end() - 2, events_.events.end()),
               (std::vector<Ev>{{1136, 28, 10, 101, 2, "ДД 2"}, {136, 27, 10, 101, 2, "Участок 1"}}));
 
     // The whole unit: every section and configured unit follows, the unit drawn without alarm.
-    c.ToggleControl(obj(ObjectType::BodBrisa, 10, 0, 2), 22, true);
+    c.ToggleControl(object(ObjectType::BodBrisa, 10, 0, 2), 22, true);
     EXPECT_FALSE(d.Controlled[0]);
     EXPECT_EQ(d.PrevState[0], -2);
     for (auto& s : d.Sections) EXPECT_FALSE(s.Controlled);
     EXPECT_FALSE(d.Units[5].Controlled);
     EXPECT_TRUE(d.Units[7].Controlled) << "a unit slot that is not configured stays";
-    c.ToggleControl(obj(ObjectType::BodBrisa, 10, 0, 2), 22, true);
+    c.ToggleControl(object(ObjectType::BodBrisa, 10, 0, 2), 22, true);
     EXPECT_EQ(d.PrevState[0], -1);
     EXPECT_TRUE(d.Units[0].Controlled && d.Units[1].Controlled && d.Sections[3].Controlled);
 
     // A section takes its units along.
-    c.ToggleControl(obj(ObjectType::SectionBrisa, 10, 200, 2), 23, true);
+    c.ToggleControl(object(ObjectType::SectionBrisa, 10, 200, 2), 23, true);
     EXPECT_FALSE(d.Sections[1].Controlled);
     EXPECT_FALSE(d.Units[5].Controlled);
     EXPECT_TRUE(d.Units[1].Controlled);
@@ -730,11 +722,11 @@ TEST_F(ConsoleCommandsTest, RemoteTestsOfOneObject) {
     auto& d = kavo(2, 4);
     d.DkAllowed[0] = true;
     d.State[0] = 11;
-    c.DkSelected(obj(ObjectType::KavoMirta, 4, 0, 2), false);
+    c.DkSelected(object(ObjectType::KavoMirta, 4, 0, 2), false);
     EXPECT_TRUE(events_.events.empty()) << "a sensor not in the norm is not tested";
     d.State[0] = 1;
     d.Command = 37;  // an off command still pending gives way
-    c.DkSelected(obj(ObjectType::KavoMirta, 4, 0, 2), true);
+    c.DkSelected(object(ObjectType::KavoMirta, 4, 0, 2), true);
     EXPECT_EQ(events_.events.back(), (Ev{1133, 1, 4, 0, 2, "Объект"}));
     EXPECT_EQ(d.Command, 33);
     EXPECT_EQ(d.CommandRepeat, 0);
@@ -742,10 +734,10 @@ TEST_F(ConsoleCommandsTest, RemoteTestsOfOneObject) {
     auto& brisa = kavo(2, 5);
     brisa.DkAllowed[0] = true;
     brisa.State[0] = 11;
-    c.DkSelected(obj(ObjectType::BrisaTavel, 5, 1, 2), false);
+    c.DkSelected(object(ObjectType::BrisaTavel, 5, 1, 2), false);
     EXPECT_EQ(brisa.Command, 33) << "a Brisa/Tavel element is tested in any state";
 
-    c.DkSelected(obj(ObjectType::PemoInput, 101, 3, 2), false);
+    c.DkSelected(object(ObjectType::PemoInput, 101, 3, 2), false);
     EXPECT_TRUE(pemo(2).DkRequested);
 
     c.DkSelected(udpObj(ObjectType::PemoInput, 3), false);
@@ -755,12 +747,12 @@ TEST_F(ConsoleCommandsTest, RemoteTestsOfOneObject) {
     EXPECT_EQ(host_.gaugeCaption, "Выполнение команды ДК");
 
     // Version 1 input: its channel's test; version 2: the block's.
-    c.DkSelected(obj(ObjectType::BlockInput, 2, 7, 1), false);
+    c.DkSelected(object(ObjectType::BlockInput, 2, 7, 1), false);
     EXPECT_EQ(tables_->DarvoSys->Kanal[1].DkPhase, 1);
     EXPECT_EQ(events_.events.back(), (Ev{133, 3, 0, 0, 1, "Канал 2"}));
     block2(1, 5).Sd[2].Last[0] = 1;
     block2(1, 5).Sd[0].DkDone = true;
-    c.DkSelected(obj(ObjectType::BlockInput2, 1, 5, 3), false);
+    c.DkSelected(object(ObjectType::BlockInput2, 1, 5, 3), false);
     EXPECT_EQ(block2(1, 5).Counter, 1);
     EXPECT_FALSE(block2(1, 5).Sd[0].DkDone);
     EXPECT_EQ(events_.events.back(), (Ev{133, 33, 1, 5, 3, "БЛ 5"}));
@@ -770,14 +762,14 @@ TEST_F(ConsoleCommandsTest, RemoteTestsOfOneObject) {
     unit.State[0] = 1;
     unit.DevState = 1;
     host_.unitAcks = false;
-    c.DkSelected(obj(ObjectType::BodOmbra, 10, 0, 2), false);
+    c.DkSelected(object(ObjectType::BodOmbra, 10, 0, 2), false);
     EXPECT_EQ(host_.exchanges, (std::vector<std::array<int, 3>>{{1, 10, 29}}));
     EXPECT_EQ(std::vector<Ev>(events_.events.end() - 2, events_.events.end()),
               (std::vector<Ev>{{133, 29, 10, 0, 2, "Объект"}, {13, 29, 10, 0, 2, "Объект"}}));
     EXPECT_FALSE(unit.DkRequested);
     EXPECT_EQ(unit.DkTries, 5);
     host_.unitAcks = true;
-    c.DkSelected(obj(ObjectType::BodOmbra, 10, 0, 2), false);
+    c.DkSelected(object(ObjectType::BodOmbra, 10, 0, 2), false);
     EXPECT_TRUE(unit.DkRequested);
 }
 
@@ -801,7 +793,7 @@ TEST_F(ConsoleCommandsTest, RemoteTestsOfAllSensorsAndFamilies) {
     unit.State[0] = 1;
     unit.DkAllowed[0] = true;
     unit.NodeIndex[0] = 7;
-    host_.unitObject = obj(ObjectType::BodBrisa, 3, 0, 2, "БОД");
+    host_.unitObject = object(ObjectType::BodBrisa, 3, 0, 2, "БОД");
     host_.unitAcks = false;
     auto& other = kavo(1, 1);  // a line without port
     other = sensor;

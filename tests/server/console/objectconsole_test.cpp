@@ -4,6 +4,7 @@
 #include "server/console/objectconsole.h"
 
 #include "server/udp/udpframes.h"
+#include "tests/server/console/consoleobjects.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,13 @@ namespace {
 using namespace kavox::console;
 using kavox::server::lang::LangTexts;
 using kavox::tables::DeviceTables;
+using kavox::consoletest::object;
 using kavox::tables::SCfgObj;
 
 LangTexts defaults() {
     LangTexts x;
     kavox::server::lang::FillLangDefaults(x);
     return x;
-}
-
-SCfgObj object(int type, int num1, int num2, int num3, std::string name = "Объект") {
-    SCfgObj o;
-    o.Type = type;
-    o.Num1 = num1;
-    o.Num2 = num2;
-    o.Num3 = num3;
-    o.Name = std::move(name);
-    return o;
 }
 
 SCfgObj udp(SCfgObj o, std::string address = "10.0.0.5", int port = 950) {
