@@ -4,6 +4,7 @@
 #include "common/objecttypes.h"
 #include "common/prompt.h"
 #include "server/poll/linepoll.h"
+#include "server/serial/exchange.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,6 @@ using kavox::serial::TKavoReply;
 using T = kavox::ObjectType;
 using Dev = tables::TKavo_KoncentratorDev;
 
-constexpr int kTries = 5;
 constexpr int kNoLink = 10, kPanelWork = 30;
 constexpr unsigned kUnitReplyWaitMs = 1000;              // a processing unit answers a settings frame within
 constexpr unsigned kAfterWriteWaitMs = 2000;             // the unit stores what it was sent
@@ -103,17 +103,7 @@ bool SensorSettings::needLists(std::initializer_list<const char*> lists) {
 bool SensorSettings::exchange(int line, int addr, unsigned waitMs, int code, const std::function<void()>& send,
                               TKavoReply* reply) {
     auto* port = line_.port(line);
-    if (!port) return false;
-    for (int i = 0; i < kTries; ++i) {
-        send();
-        Delay(waitMs);
-        TKavoReply r{};
-        if (port->ReadReply(addr, r) == 1 && r[4] == code) {
-            if (reply) *reply = r;
-            return true;
-        }
-    }
-    return false;
+    return port && serial::ExchangeWithTries(*port, addr, waitMs, code, send, reply);
 }
 
 // ---- the panel -------------------------------------------------------------------------------

@@ -37,7 +37,6 @@ using kavox::tables::TKavo_KoncentratorDev;
 inline constexpr int kViewerSlots = 200;     // camera viewers, camera n in slot n - 1
 inline constexpr int kOutputFlags = 8;       // output flags a decoder hands to the state engine
 inline constexpr int kFailedWriteIntervalMs = 1000;  // line interval after a state poll not written
-inline constexpr int kCommandTries = 5;              // in-tick tries of commands 33, 35 and 36
 inline constexpr unsigned kBlockAckWaitMs = 300;     // wait after an alarm ack to a processing unit
 inline constexpr unsigned kDkDoneWaitMs = 1000;      // wait after a sensor reported its remote test
 inline constexpr int kNotControlledImageValue = 136;  // state image value of an element out of control
@@ -198,7 +197,7 @@ private:
     // when a command was sent.
     std::optional<bool> sendForDevice(int line, Dev& e);
     void applyRepeatLimit(Dev& e);
-    bool trySend(int line, int readAddr, unsigned waitMs, const std::function<bool()>& send);
+    bool trySend(int line, int readAddr, unsigned waitMs, const std::function<void()>& send);
     void remoteTest(int line, Dev& e);
     void pemoRemoteTest(int line, Dev& e);
     void pemoOutputSwitch(int line, Dev& e);

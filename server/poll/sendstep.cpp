@@ -3,9 +3,9 @@
 // poll; the handling of an acknowledgement (reply 0x30); the countdowns of a Pemo-IP block and
 // the one repeat of a sensor's failed remote test.
 #include "common/eventcodes.h"
-#include "common/myapi.h"
 #include "common/objecttypes.h"
 #include "server/poll/linepoll.h"
+#include "server/serial/exchange.h"
 
 #include <algorithm>
 
@@ -73,15 +73,9 @@ void LinePoll::applyRepeatLimit(Dev& e) {
 }
 
 // Up to five tries of send, a wait and a read from readAddr; true at the first acknowledgement.
-bool LinePoll::trySend(int line, int readAddr, unsigned waitMs, const std::function<bool()>& send) {
-    auto& port = env_.ports[static_cast<std::size_t>(line)];
-    for (int i = 0; i < kCommandTries; ++i) {
-        send();
-        Delay(waitMs);
-        TKavoReply reply{};
-        if (port.ReadReply(readAddr, reply) == 1 && reply[4] == reply::kAck) return true;
-    }
-    return false;
+bool LinePoll::trySend(int line, int readAddr, unsigned waitMs, const std::function<void()>& send) {
+    return kavox::serial::ExchangeWithTries(env_.ports[static_cast<std::size_t>(line)], readAddr, waitMs, reply::kAck,
+                                            send);
 }
 
 std::optional<bool> LinePoll::sendForDevice(int line, Dev& e) {
