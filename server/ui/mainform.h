@@ -479,6 +479,9 @@ private:
     // SensorSetup's, the widgets are made from the model and hand the operator's choices back.
     void BuildSettingsPanel();
     void SyncSettingsPanel();
+    // The settings panel follows the selected object; a Brisa/Tavel unit shown in the grid has its
+    // settings read at once.
+    void SettingsFollowSelection();
     void SetupItemClick();
     void BitBtn1Click();  // "Прочитать"
     void BitBtn2Click();  // "Записать"

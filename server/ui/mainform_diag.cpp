@@ -219,17 +219,20 @@ void TMainForm::DiagItemClick() {
         kavox::ShowPrompt("Не выбран объект!", LangTexts.WarningMsg, kavox::PromptIcon::Error, kavox::kButtonsOk);
         return;
     }
-    // A Brisa/Tavel unit opened in the grid is selected anew: its settings are read at once.
+    // A Brisa/Tavel unit opened in the grid is selected anew (the view has laid it out as a
+    // selection already): the settings panel follows it and its settings are read at once.
     const auto* o = selectedObject();
-    if (o && o->Type == kavox::ObjectType::BrisaTavel && PollDiagView.GroupBox10Visible) ShowDiagnosticsFor(node);
+    if (o && o->Type == kavox::ObjectType::BrisaTavel && PollDiagView.GroupBox10Visible) SettingsFollowSelection();
 }
 
 void TMainForm::ShowDiagnosticsFor(int node) {
     PollDiagView.ShowDiagnosticsFor(node);
+    SettingsFollowSelection();
+}
+
+void TMainForm::SettingsFollowSelection() {
     const auto* o = selectedObject();
     if (!SensorSetup || !o) return;
-    // The settings panel follows the selection; a Brisa/Tavel unit shown in the grid has its
-    // settings read at once.
     SensorSetup->ObjectSelected(*o);
     if (o->Type == kavox::ObjectType::BrisaTavel && PollDiagView.GroupBox10Visible) SensorSetup->BitBtn1Click(*o);
     SyncSettingsPanel();

@@ -221,6 +221,24 @@ TEST_F(MainFormDiag, EveryFamilyItsFaceValuesAndColoursAfterThePoll) {
     EXPECT_EQ(cell(form, 5, 12), "1000");
     shoot(form, "brisa");
 
+    // Opened by the menu command on the selected unit: the same grid, its settings read once.
+    form.findChild<QAction*>("DiagItem")->trigger();
+    ASSERT_FALSE(gridBox(form)->isVisible());
+    line_->clearRequests();
+    form.findChild<QAction*>("DiagItem")->trigger();
+    ASSERT_TRUE(gridBox(form)->isVisible());
+    EXPECT_EQ(gridBox(form)->title(), "Диагностика: Brisa/Tavel");
+    EXPECT_EQ(cell(form, 0, 7), "ЧЭ1");
+    ASSERT_TRUE(waitFor([&] { return cell(form, 5, 8) == "100"; })) << cell(form, 5, 8).toStdString();
+    EXPECT_EQ(cell(form, 5, 10), "300");
+    EXPECT_EQ(cell(form, 5, 12), "1000");
+    ASSERT_TRUE(waitFor([&] { return cell(form, 1, 7) == "Норма"; })) << cell(form, 1, 7).toStdString();
+    int settingsReads = 0;
+    for (const auto& r : line_->requests())
+        if (r.addr == 7 && r.command == 0x2C) ++settingsReads;
+    EXPECT_EQ(settingsReads, 1);
+    shoot(form, "brisa_opened");
+
     // Pemo-IP: "?" at once, then the block's reply; the selection of another input keeps the grid.
     select(form, 11, 101, 1, 3);
     EXPECT_EQ(gridBox(form)->title(), "Диагностика: Pemo-IP");
