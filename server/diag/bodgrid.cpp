@@ -126,11 +126,6 @@ bool unitRows(DiagGrid& grid, const TKavoReply& r) {
 
 }  // namespace
 
-int DetectorCode(int num2) {
-    const int code = num2 % 100 + 1;
-    return num2 / 100 >= 3 ? code + kSecondPairCode : code;
-}
-
 void ShowBodDiag(DiagGrid& grid, int type) {
     using T = kavox::ObjectType;
     if (type == T::BodBrisa || type == T::SectionBrisa) grid.setCaption("Диагностика: Brisa-М/Tavel-М");

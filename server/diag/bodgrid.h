@@ -19,12 +19,6 @@ inline constexpr int kBrisaMReplyLength = 0x36, kBrisaMRecordLength = 0x3D;
 inline constexpr int kOmbraReplyLength = 0x66, kOmbraRecordLength = 0x6A;
 // Detectors in each pair of sections (1-2 and 3-4).
 inline constexpr int kBrisaMPairDetectors = 26, kOmbraPairDetectors = 100;
-// A detector of sections 3-4 is named by its number within the pair plus this.
-inline constexpr int kSecondPairCode = 128;
-
-// The protocol byte naming the detection unit of a node's Num2 (section x 100 + index from 0).
-int DetectorCode(int num2);
-
 // Lays the grid out for a processing unit (26 Brisa-M/Tavel-M, 29 Ombra) or one of its detection
 // units (28, 31); a section passes its unit's type. Every value cell is left empty.
 void ShowBodDiag(DiagGrid& grid, int type);

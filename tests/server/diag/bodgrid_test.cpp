@@ -139,11 +139,6 @@ TEST(BodGridLayout, UnitSectionDetectorAndBridgeLayouts) {
     EXPECT_EQ(g.cell(1, 1), "");
 }
 
-TEST(BodGridValues, DetectorCodes) {
-    for (auto [num2, code] : {std::pair{100, 1}, {199, 100}, {200, 1}, {300, 129}, {225, 26}, {499, 228}, {325, 154}})
-        EXPECT_EQ(kavox::diag::DetectorCode(num2), code) << num2;
-}
-
 TEST(BodGridValues, UnitRowsAndMatrix) {
     DiagGrid g;
     kavox::diag::ShowBodDiag(g, ObjectType::BodBrisa);

@@ -2,6 +2,8 @@
 // what a layout puts back after another family's.
 #include "server/diag/settingspanel.h"
 
+#include "server/diag/sensorsettings.h"
+
 #include "common/objecttypes.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +232,12 @@ TEST(SettingsPanelLayout, ThresholdWidgetsOfTheSelectedElement) {
     // A list index outside the list chooses nothing.
     p.setIndex("ComboBox1", 17);
     EXPECT_EQ(p.index("ComboBox1"), -1);
+}
+
+// The detection-unit byte: the index within the section pair plus one, sections 3-4 with bit 7.
+TEST(SettingsUnitByte, IndexWithinThePairAndTheSecondPairBit) {
+    for (auto [num2, code] : {std::pair{100, 1}, {199, 100}, {200, 1}, {300, 129}, {225, 26}, {499, 228}, {325, 154}})
+        EXPECT_EQ(kavox::diag::SettingsUnitByte(num2), code) << num2;
 }
 
 }  // namespace
