@@ -1,6 +1,7 @@
 #include "server/diag/bodgrid.h"
 
 #include "common/objecttypes.h"
+#include "server/poll/linepoll.h"
 
 #include <string>
 
@@ -22,7 +23,6 @@ constexpr int kSectionByte = 5;      // bits 0-3 alarm outputs of sections 1-4, 
 constexpr int kUnitByte = 6;         // bit 0 ready, 4 DK input, 5 DK latched, 6 tamper input, 7 tamper latched
 constexpr int kBrisaMRecordAt = 59;  // code, two 16-bit levels (high byte first), two flag bytes
 constexpr int kOmbraRecordAt = 107;  // code, one 16-bit level, one flag byte
-constexpr int kReplyCode = 0x31;
 
 const char* const kUnitRows[13] = {
     "Готовность БОД",         "Выход \"Тревога Уч.1\"",
@@ -244,7 +244,7 @@ bool ShowParamValues(DiagGrid& grid, int type, const TKavoReply& reply, int addr
     const int recordAt = ombra ? kOmbraRecordAt : kBrisaMRecordAt;
     const int length = at(reply, 3);
     if (at(reply, 1) != 0xFE || at(reply, 2) != address ||
-        (length != kBrisaMRecordLength && length != kOmbraRecordLength) || at(reply, 4) != kReplyCode ||
+        (length != kBrisaMRecordLength && length != kOmbraRecordLength) || at(reply, 4) != poll::reply::kState31 ||
         at(reply, recordAt) != code)
         return false;
     bool latched = unitRows(grid, reply);
