@@ -57,6 +57,19 @@ struct SettingsPty : PollPty, kavox::diag::SettingsLine {
             if (r.addr == addr) out.push_back(r.frame);
         return out;
     }
+    // Forgets the frames heard so far, once the simulator has read the last poll (no new frame
+    // for 50 ms, at most a second), so that a poll still in the pseudo-terminal is not counted
+    // as part of what follows.
+    void clearRequests() {
+        std::size_t heard = line->requests().size();
+        for (int waited = 0, quiet = 0; waited < 1000 && quiet < 50; waited += 10) {
+            kavox::GetClock().sleepMs(10);
+            const std::size_t now = line->requests().size();
+            quiet = now == heard ? quiet + 10 : 0;
+            heard = now;
+        }
+        line->clearRequests();
+    }
     std::vector<int> eventCodes() const { return events.codes(); }
     bool untilTrue(const std::function<bool()>& pred) {
         for (int n = 0; n < kMaxTicks; ++n) {
@@ -83,7 +96,7 @@ TEST_F(SettingsPty, KavoMirtaReadsItsRecordAndWritesDirectly) {
     s.Panel.LayoutSettingsPanel(o);
 
     // "Прочитать": the last threshold entry, the second condition, the third clock entry; no frame.
-    line->clearRequests();
+    clearRequests();
     s.BitBtn1Click(o);
     EXPECT_EQ(s.Panel.index("ComboBox1"), 16);
     EXPECT_EQ(s.Panel.index("ComboBox2"), 2);
@@ -102,7 +115,7 @@ TEST_F(SettingsPty, KavoMirtaReadsItsRecordAndWritesDirectly) {
         s.Panel.setIndex("ComboBox1", 1);
         s.Panel.setIndex("ComboBox2", 1);
         s.Panel.setIndex("ComboBox5", c.clockEntry);
-        line->clearRequests();
+        clearRequests();
         pollSwitches.clear();
         events.events.clear();
         prompt.expect(kWritten, PromptButton::Ok, "Инфо");
@@ -123,7 +136,7 @@ TEST_F(SettingsPty, KavoMirtaReadsItsRecordAndWritesDirectly) {
 
     // A list still at "not set": nothing is sent.
     s.Panel.setIndex("ComboBox2", 0);
-    line->clearRequests();
+    clearRequests();
     prompt.expect("Не заданы новые значения!", PromptButton::Ok, "Ошибка");
     s.BitBtn2Click(o);
     EXPECT_TRUE(framesTo(5).empty());
@@ -131,7 +144,7 @@ TEST_F(SettingsPty, KavoMirtaReadsItsRecordAndWritesDirectly) {
     // The sensor stops acknowledging: five frames, then the failure; no event.
     option(5, "ack none");
     s.Panel.setIndex("ComboBox2", 2);
-    line->clearRequests();
+    clearRequests();
     events.events.clear();
     prompt.expect("Ошибка записи параметров датчика!", PromptButton::Ok, "Ошибка");
     s.BitBtn2Click(o);
@@ -151,7 +164,7 @@ TEST_F(SettingsPty, PendingWritesKeepEachSensorsOwnValuesUntilThePollSendsThem) 
     const auto& p6 = obj(dev(6).NodeIndex[0]);
 
     // Three writes before the poll reaches any of the sensors: no frame yet, no box, three events.
-    line->clearRequests();
+    clearRequests();
     events.events.clear();
     s.Panel.LayoutSettingsPanel(g3);
     s.Panel.setIndex("ComboBox1", 2);  // "чужой" threshold 8
@@ -220,7 +233,7 @@ TEST_F(SettingsPty, BrisaTavelElementReadDirectlyFillsTheFilterSettingsAndWrites
     ASSERT_EQ(e2.Num2, 2);
     s.Panel.LayoutSettingsPanel(e2);
 
-    line->clearRequests();
+    clearRequests();
     s.BitBtn1Click(e2);
     EXPECT_EQ(framesTo(7), std::vector<Frame>{frame({0x07, 0x00, 0x2C})});
     EXPECT_EQ(pollSwitches, (std::vector<bool>{false, true}));
@@ -241,7 +254,7 @@ TEST_F(SettingsPty, BrisaTavelElementReadDirectlyFillsTheFilterSettingsAndWrites
     s.Panel.setValue("CSpinEdit1", 300);
     s.Panel.setValue("CSpinEdit2", 7);
     s.Panel.setValue("CSpinEdit3", 49999);
-    line->clearRequests();
+    clearRequests();
     pollSwitches.clear();
     prompt.expect(kWritten, PromptButton::Ok, "Инфо");
     s.BitBtn2Click(e2);
@@ -252,7 +265,7 @@ TEST_F(SettingsPty, BrisaTavelElementReadDirectlyFillsTheFilterSettingsAndWrites
 
     // A reply that never carries the settings code: five requests, the panel emptied, the box.
     option(7, "reply 2C 30");
-    line->clearRequests();
+    clearRequests();
     pollSwitches.clear();
     prompt.expect("Ошибка чтения параметров датчика!", PromptButton::Ok, "Ошибка");
     s.BitBtn1Click(e2);
@@ -263,7 +276,7 @@ TEST_F(SettingsPty, BrisaTavelElementReadDirectlyFillsTheFilterSettingsAndWrites
 
     // A line without a port: "Записать" shows nothing and re-reads nothing.
     settings.KavoPortNum[kLine] = 0;
-    line->clearRequests();
+    clearRequests();
     s.BitBtn2Click(e2);
     settings.KavoPortNum[kLine] = kPtyPort;
     EXPECT_TRUE(line->requests().empty());
@@ -282,7 +295,7 @@ TEST_F(SettingsPty, DetectionUnitSettingsReadAndWrittenBack) {
     ASSERT_EQ(unit->Num2, 304);
     s.Panel.LayoutSettingsPanel(*unit);
 
-    line->clearRequests();
+    clearRequests();
     s.BitBtn1Click(*unit);
     EXPECT_EQ(framesTo(9), std::vector<Frame>{frame({0x09, 0xFE, 0x01, 0x2C, 0x85})});
     const std::vector<std::pair<const char*, int>> lists = {
@@ -298,7 +311,7 @@ TEST_F(SettingsPty, DetectionUnitSettingsReadAndWrittenBack) {
         EXPECT_EQ(s.Panel.value(spin), value) << spin;
 
     // Written back as read: an impact time read as 0 goes out as code 1 (the list's first entry).
-    line->clearRequests();
+    clearRequests();
     events.events.clear();
     prompt.expect(kWritten, PromptButton::Ok, "Инфо");
     s.BitBtn2Click(*unit);
