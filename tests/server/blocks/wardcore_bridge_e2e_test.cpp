@@ -49,13 +49,19 @@ TEST(WardcoreBridgeE2e, AlarmBridgePulledAndPutBack) {
     const pid_t pid = box.start(builtProgram("wardcore"));
     ::unsetenv("SERBRIDGE_DIR");
     ASSERT_GT(pid, 0);
-    // Code and num3 of every row of the shift table.
+    // Code and num3 of every row of the shift table, read only: the test asks from the start, and
+    // opening the table to write could create the file while wardcore is creating it.
     auto codes = [&] {
         std::vector<int> out;
-        kavox::journal::ShiftTable table;
-        if (!table.open(box.home + "/AppData/")) return out;
-        for (int64_t n = 1; n <= table.rowCount() + 100; ++n)
-            if (auto r = table.row(n)) out.push_back(r->Type * 10 + r->Dnum3);  // num3 is 0..5
+        try {
+            kavox::db::SqliteDatabase db(box.home + "/AppData/" + kavox::journal::kShiftTableFile,
+                                         kavox::db::SqliteDatabase::OpenMode::ReadOnly);
+            auto st = db.prepare("SELECT Type, Dnum3 FROM Today ORDER BY Cnt");
+            while (st.step())
+                out.push_back(static_cast<int>(st.columnInt64(0) * 10 + st.columnInt64(1)));  // num3 is 0..5
+        } catch (const kavox::db::SqliteError&) {
+            // not there yet
+        }
         return out;
     };
     // Rows of the code (and of input or output num3 when given).
