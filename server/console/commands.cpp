@@ -79,6 +79,29 @@ bool ExchangeProcessingUnitDk(kavox::serial::CSerial& port, int address, int kin
     return false;
 }
 
+namespace {
+
+// The tree picture of a version-2 block input right after its control changed.
+int Ulmen2InputPicture(int state, bool controlled, bool blockFlag, bool deviceFlag, bool local, int num3) {
+    const int plain = controlled ? 7 : 12, alarm = controlled ? 9 : 14;
+    switch (state) {
+        case 1:
+            // A local command looks at the input's own bit, the eighth input at the block's bit
+            // the other way round.
+            if (local) return num3 == 8 ? (blockFlag ? plain : alarm) : (deviceFlag ? alarm : plain);
+            return blockFlag || deviceFlag ? alarm : plain;
+        case 2: case 3: case 4: return blockFlag || deviceFlag ? alarm : plain;
+        case 10: case 11: case 12: case 13: case 14: return controlled ? 8 : 13;
+        case 20: case 21: case 22: return alarm;
+        case 30: return 10;
+        case 31: case 101: return plain;
+        case 100: return 11;
+        default: return 6;
+    }
+}
+
+}  // namespace
+
 int UlmenInputPicture(int state, bool controlled) {
     switch (state) {
         case 1: case 2: case 3: case 4: case 31: case 101: return controlled ? 7 : 12;
@@ -573,7 +596,14 @@ void ConsoleCommands::ToggleControl(const SCfgObj& o, int node, bool remote) {
         case ObjectType::KavoMirta: case ObjectType::KavoMirtaC: case ObjectType::Fjorn: case ObjectType::Gulen:
         case ObjectType::Pelta: case ObjectType::ConcentratorInput: case ObjectType::HodanUnit:
         case ObjectType::BrisaTavel: {
-            if (TKavo_KoncentratorDev* d = KavoDevice(t_, e)) toggleKavo(*d, e.index, o, remote);
+            TKavo_KoncentratorDev* d = KavoDevice(t_, e);
+            if (!d) return;
+            const bool before = d->Controlled[at(e.index)];
+            toggleKavo(*d, e.index, o, remote);
+            // An element of a concentrator, processing unit or Brisa/Tavel device is shown anew.
+            const bool element = o.Type == ObjectType::ConcentratorInput || o.Type == ObjectType::HodanUnit ||
+                                 o.Type == ObjectType::BrisaTavel;
+            if (element && d->Controlled[at(e.index)] != before) d->LastElemFlag[at(e.index)] = false;
             return;
         }
         case ObjectType::PemoInput: {
@@ -622,14 +652,12 @@ void ConsoleCommands::ToggleControl(const SCfgObj& o, int node, bool remote) {
             s->Controlled = !s->Controlled;
             s->Flag5 = true;
             record(code(s->Controlled), o);
-            // The block's next frame draws it again; until then the state alone, with the alarm
-            // bit last taken over for the norm states.
-            int picture = s->State == 25 ? 6 : UlmenInputPicture(s->State, s->Controlled);
-            if (in(s->State, 1, 4)) {
-                const bool alarmBit = s->Value != 0;
-                picture = s->Controlled ? (alarmBit ? 9 : 7) : (alarmBit ? 14 : 12);
-            }
-            host_.setNodePicture(node, picture);
+            // The block's next frame draws it again; until then the state with the input's alarm
+            // bit and the block's common alarm bit (kept on its ninth input) last taken over.
+            const TDarvoBl* bl = Block(t_, e);
+            const bool blockFlag = bl && bl->Sd[kUlmenInputs - 1].Value != 0;
+            host_.setNodePicture(node, Ulmen2InputPicture(s->State, s->Controlled, blockFlag, s->Value != 0, !remote,
+                                                          o.Num3));
             s->Last[0] = -1;  // the state at the previous processing pass
             return;
         }

@@ -675,6 +675,86 @@ TEST_F(ConsoleCommandsTest, ControlOfBlockInputsDrawsTheIconAndAnnouncesAgain) {
     EXPECT_EQ(host_.pictures.back(), (std::pair<int, int>{14, 12}));
 }
 
+// The picture a version-2 input gets at once: its state, its own alarm bit and the block's common
+// alarm bit (kept on the ninth input); a local command in state 1 looks at one bit only.
+TEST_F(ConsoleCommandsTest, ControlOfVersion2InputsDrawsThePictureOfTheBits) {
+    struct Case {
+        int state;
+        bool blockFlag, deviceFlag, local;
+        int num3;
+        bool controlledBefore;
+        int picture;
+    };
+    const Case cases[] = {
+        // state 1 from a client: either bit means the alarm picture
+        {1, false, false, false, 1, true, 12}, {1, true, false, false, 1, true, 14},
+        {1, false, true, false, 1, false, 9},  {1, false, false, false, 1, false, 7},
+        // state 1 from the console: the input's own bit alone
+        {1, true, false, true, 1, true, 12},   {1, false, true, true, 1, true, 14},
+        {1, true, true, true, 3, false, 9},    {1, true, false, true, 3, false, 7},
+        // state 1 from the console, eighth input: the block's bit alone, the other way round
+        {1, true, false, true, 8, true, 12},   {1, false, false, true, 8, true, 14},
+        {1, false, true, true, 8, false, 9},   {1, true, true, true, 8, false, 7},
+        // states 2..4 look at both bits from the console too
+        {2, true, false, true, 1, true, 14},   {3, false, false, true, 1, false, 7},
+        {4, false, true, true, 1, false, 9},
+        {10, true, true, true, 1, true, 13},   {14, false, false, false, 1, false, 8},
+        {20, false, false, true, 1, true, 14}, {22, false, false, false, 1, false, 9},
+        {30, true, true, true, 1, true, 10},   {31, true, true, true, 1, true, 12},
+        {101, true, true, false, 1, false, 7}, {100, false, false, true, 1, true, 11},
+        {25, true, true, true, 1, true, 6},    {5, false, false, false, 1, false, 6},
+    };
+    int node = 30;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "state " << k.state << " block " << k.blockFlag << " device "
+                                          << k.deviceFlag << " local " << k.local << " input " << k.num3);
+        auto& bl = block2(2, 3);
+        auto& s = bl.Sd[k.num3 - 1];
+        s.Controlled = k.controlledBefore;
+        s.State = k.state;
+        s.Value = k.deviceFlag ? 1 : 0;
+        bl.Sd[8].Value = k.blockFlag ? 1 : 0;
+        if (k.local) prompt_.expect(k.controlledBefore ? "Убрать контроль?" : "Восстановить контроль?", PromptButton::Ok);
+        auto c = commands();
+        c.ToggleControl(object(ObjectType::BlockInput2, 2, 3, k.num3), ++node, !k.local);
+        EXPECT_EQ(s.Controlled, !k.controlledBefore);
+        ASSERT_FALSE(host_.pictures.empty());
+        EXPECT_EQ(host_.pictures.back(), (std::pair<int, int>{node, k.picture}));
+    }
+}
+
+// Concentrator, Hodan and Brisa/Tavel elements are shown anew after a control change; plain
+// sensors keep their shown flag, and a refused question changes nothing.
+TEST_F(ConsoleCommandsTest, ControlOfElementsForgetsTheShownFlag) {
+    struct Case {
+        int type;
+        int address, element;  // Num1, Num2 (element b + 1)
+        bool reset;
+    };
+    const Case cases[] = {{ObjectType::ConcentratorInput, 3, 5, true},
+                          {ObjectType::HodanUnit, 4, 2, true},
+                          {ObjectType::BrisaTavel, 5, 3, true},
+                          {ObjectType::KavoMirta, 6, 0, false},
+                          {ObjectType::Gulen, 7, 0, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        auto& d = kavo(2, k.address);
+        const int el = k.element == 0 ? 0 : k.element - 1;
+        d.Controlled[el] = true;
+        d.LastElemFlag[el] = true;
+        const SCfgObj o = object(k.type, k.address, k.element, 2);
+        auto c = commands();
+        prompt_.expect("Убрать контроль?", PromptButton::Cancel);
+        c.ToggleControl(o, 40, false);
+        EXPECT_TRUE(d.Controlled[el]);
+        EXPECT_TRUE(d.LastElemFlag[el]) << "a cancelled change forgets nothing";
+        c.ToggleControl(o, 40, true);
+        EXPECT_FALSE(d.Controlled[el]);
+        EXPECT_EQ(d.PrevState[el], -1);
+        EXPECT_EQ(d.LastElemFlag[el], !k.reset);
+    }
+}
+
 TEST_F(ConsoleCommandsTest, ControlOfProcessingUnitsSectionsAndDetectionUnits) {
     namespace blk = kavox::poll::block;
     auto c = commands();
