@@ -50,6 +50,12 @@ public:
     // Main thread: runs the steps the threads wait for.
     void Serve() { caller_.serve(); }
     size_t ThreadCount() const { return threads_.size(); }
+    // Threads started and not ended.
+    size_t RunningThreadCount() const {
+        size_t n = 0;
+        for (const auto& t : threads_) n += t->Ended() ? 0 : 1;
+        return n;
+    }
 
     // UdpStatesHost over the tree, the poll and the journal. The gauge and the diagnostics panel
     // are left to the window.

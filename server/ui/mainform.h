@@ -294,9 +294,12 @@ public:
     void DarvoDkTimerTimer();
     // Camera-group tour (1000 ms).
     void DarvoCamTimerTimer();
-    // Menu items "Канал 1" .. "Канал 4" (channel 0..3) and "Все каналы".
+    // Menu items "Канал 1" .. "Канал 4" (channel 0..3) and "Все каналы": the console's remote
+    // test of one Ulmen channel or of all, for the block line of every version.
     void DarvoDkKanItemClick(int channel);
     void DarvoDkKanalsItemClick();
+    // The version-1 line's channel-by-channel remote test (DarvoDkTimer), unless one runs.
+    void StartUlmen1ChannelRun();
     kavox::blocks::Ulmen1Line* ulmen1Line() { return Ulmen1.get(); }
     // The command progress box GroupBox5 with its gauge CGauge1, shared by the block lines, the
     // UDP lines and the operator's commands. A progress outside 0..maximum is shown at the
@@ -403,6 +406,8 @@ private:
     void StartTimers();
     // Block-line version 3: finds the bridge by its identity and sets up its four channels.
     void SetUpBridge();
+    // Shows or hides a menu item, separator or submenu by object name (disable: also disabled).
+    void SetMenuItemShown(const char* name, bool shown, bool disable = false);
     void FinishCaption();
     // The operator log-in dialog over the operator list; the chosen operator's names, or an
     // empty surname (and the other names kept) when the log-in failed. True on success.
@@ -506,6 +511,12 @@ private:
     // ==== Ulmen block line, version 1: mainform_blocks.cpp ====================================
     // After the ports are open: the version-1 block line over this run's tables and port.
     void CreateBlockLine();
+    // The main-menu item "Ulmen" (DarvoDkItem) with its channel items; made with the window.
+    // Start-up enables channel item c only when channels[c] is set and, with allChannels,
+    // "Все каналы" only when all four channel items are enabled.
+    void BuildUlmenMenu();
+    void EnableUlmenMenu(const std::array<bool, 4>& channels, bool allChannels);
+    std::array<bool, 4> PresentUlmenChannels() const;  // Present of the four version-1/3 channels
     std::unique_ptr<kavox::poll::PollEvents> BlockEvents;   // the recorder as the block line's journal
     std::unique_ptr<kavox::blocks::Ulmen1Host> BlockHost;   // pictures, state image, alarm, video link
     std::unique_ptr<kavox::blocks::Ulmen1Line> Ulmen1;      // null unless version 1 with its port open

@@ -175,28 +175,49 @@ void TMainForm::CreateBlockLine() {
                                                          *BlockHost, std::move(settings));
     for (const std::string& w : kavox::blocks::BlocksBeyondFrame(*Tables->DarvoSys))
         std::fprintf(stderr, "wardcore: %s\n", w.c_str());
-    // Menu "Ulmen": the remote test of one channel (enabled when the channel is present) or of all
-    // channels one after another (enabled when all four are).
+    connect(OprosDarvoTimer, &QTimer::timeout, this, [this] { OprosDarvoTimerTimer(); });
+    connect(DarvoDkTimer, &QTimer::timeout, this, [this] { DarvoDkTimerTimer(); });
+    connect(DarvoCamTimer, &QTimer::timeout, this, [this] { DarvoCamTimerTimer(); });
+}
+
+void TMainForm::BuildUlmenMenu() {
+    // Menu "Ulmen": the remote test of all channels or of one. The items stay disabled until
+    // start-up enables them by the block line's version and what it found.
     auto* menu = menuBar()->addMenu(QStringLiteral("Ulmen"));
     menu->setObjectName("DarvoDkItem");
     menu->menuAction()->setStatusTip(QStringLiteral("Выполнить команду ДК для подсистемы Ulmen"));
     menu->setToolTipsVisible(true);
     auto* all = menu->addAction(QStringLiteral("Все каналы"));
     all->setObjectName("DarvoDkKanalsItem");
+    all->setEnabled(false);
     connect(all, &QAction::triggered, this, [this] { DarvoDkKanalsItemClick(); });
-    bool allPresent = true;
     for (int c = 0; c < kavox::tables::kUlmenChannels; ++c) {
         auto* item = menu->addAction(QStringLiteral("Канал %1").arg(c + 1));
         item->setObjectName(QStringLiteral("DarvoDkKan%1Item").arg(c + 1));
-        item->setEnabled(Tables->DarvoSys->Kanal[static_cast<std::size_t>(c)].Present);
-        allPresent = allPresent && item->isEnabled();
+        item->setEnabled(false);
         connect(item, &QAction::triggered, this, [this, c] { DarvoDkKanItemClick(c); });
     }
-    all->setEnabled(allPresent);
+}
 
-    connect(OprosDarvoTimer, &QTimer::timeout, this, [this] { OprosDarvoTimerTimer(); });
-    connect(DarvoDkTimer, &QTimer::timeout, this, [this] { DarvoDkTimerTimer(); });
-    connect(DarvoCamTimer, &QTimer::timeout, this, [this] { DarvoCamTimerTimer(); });
+void TMainForm::EnableUlmenMenu(const std::array<bool, 4>& channels, bool allChannels) {
+    auto* menu = menuBar()->findChild<QMenu*>("DarvoDkItem");
+    if (!menu) return;
+    bool allEnabled = true;
+    for (int c = 0; c < kavox::tables::kUlmenChannels; ++c) {
+        if (auto* item = menu->findChild<QAction*>(QStringLiteral("DarvoDkKan%1Item").arg(c + 1)))
+            item->setEnabled(channels[static_cast<std::size_t>(c)]);
+        allEnabled = allEnabled && channels[static_cast<std::size_t>(c)];
+    }
+    if (allChannels)
+        if (auto* all = menu->findChild<QAction*>("DarvoDkKanalsItem")) all->setEnabled(allEnabled);
+}
+
+std::array<bool, 4> TMainForm::PresentUlmenChannels() const {
+    std::array<bool, 4> present{};
+    if (!Tables) return present;
+    for (std::size_t c = 0; c < present.size(); ++c)
+        present[c] = Tables->DarvoSys->Kanal[c].Present;
+    return present;
 }
 
 void TMainForm::OprosDarvoTimerTimer() {
@@ -214,10 +235,14 @@ void TMainForm::DarvoCamTimerTimer() {
 }
 
 void TMainForm::DarvoDkKanItemClick(int channel) {
-    if (Ulmen1) Ulmen1->DkUlmenChannel(channel, false);
+    DkUlmenChannel(false, channel);
 }
 
 void TMainForm::DarvoDkKanalsItemClick() {
+    DkAllUlmenChannels(false);
+}
+
+void TMainForm::StartUlmen1ChannelRun() {
     if (Ulmen1 && Ulmen1->DkAllUlmenChannels()) DarvoDkTimer->start();
 }
 

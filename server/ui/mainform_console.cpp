@@ -367,7 +367,7 @@ public:
         if (running) timer->start();
         return acked;
     }
-    void ulmen1AllChannelsDk() override { f_.DarvoDkKanalsItemClick(); }
+    void ulmen1AllChannelsDk() override { f_.StartUlmen1ChannelRun(); }
     void cameraGroupsOff() override {
         if (f_.Server2 && f_.Server2->connectionCount() > 0) f_.Server2->sendCameraGroup(f_.journal_.UlmenCamName, false);
     }
@@ -563,6 +563,7 @@ void TMainForm::BuildCommandMenus() {
     controlItem->setObjectName("ControlItem");
     controlItem->setStatusTip(QStringLiteral("Снять с контроля/поставить под контроль объект"));
     connect(controlItem, &QAction::triggered, this, [this] { ControlItemClick(); });
+    control->addSeparator()->setObjectName("N16");
     QMenu* dk = control->addMenu(QStringLiteral("Kavo"));
     dk->setObjectName("DkKavoItem");
     QAction* all = dk->addAction(QStringLiteral("Общий"));
@@ -584,6 +585,7 @@ void TMainForm::BuildCommandMenus() {
         const int kind = f.kind;
         connect(a, &QAction::triggered, this, [this, kind] { DkFamilyItemClick(kind); });
     }
+    control->addSeparator()->setObjectName("N26");  // the settings and diagnostics items follow
 }
 
 }  // namespace kavox::server

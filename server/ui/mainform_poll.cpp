@@ -63,7 +63,8 @@ void TMainForm::CreateLinePoll() {
 }
 
 void TMainForm::CreateUdpLines() {
-    if (!Tables || !LinePoll || !journal_.Recorder) return;
+    // The UDP lines are polled in the base edition only.
+    if (!Tables || !LinePoll || !journal_.Recorder || startup_.Edition != kavox::kEditionBase) return;
     kavox::journal::Recorder& recorder = *journal_.Recorder;
     UdpLines = std::make_unique<WindowUdpLines>(kavox::udp::UdpLinesEnv{
         *Tables->Kavo2Sys, startup_.UdpAddressList, Tree, PollConsoleView, *LinePoll,
@@ -95,7 +96,6 @@ void TMainForm::StartKavoPollTimers() {
             ++startup_.PollTimerCount;
         }
     }
-    LinePoll->PollTimerCount = startup_.PollTimerCount;
 }
 
 void TMainForm::KavoPollTimerTimer(int line) {

@@ -12,6 +12,7 @@
 #include "common/myapi.h"
 #include "common/paths.h"
 #include "common/prompt.h"
+#include "common/ui/readform.h"
 #include "server/startup/marktimes.h"
 #include "server/startup/stopsignals.h"
 
@@ -30,6 +31,7 @@ namespace kavox::server {
 namespace {
 
 constexpr int kStopRetryMs = 50;             // a deferred stop looks again for the main loop
+constexpr char kUdpStopText[] = "Завершение опроса устройств...";
 constexpr char kCloseRefusedText[] = "Есть не обработанные события! Программа не может быть закрыта.";
 
 // Closes the box or dialog that waits for the operator, whatever its buttons: a message box
@@ -81,9 +83,18 @@ void TMainForm::StopSignalArrived() {
 bool TMainForm::FormClose(bool asked) {
     if (Closing) return true;
     AlarmResetItemClick();
-    // The UDP poll threads end first (their waiting steps are served meanwhile) and are made
-    // again when the close is refused or declined.
-    if (UdpLines) UdpLines->StopThreads();
+    // The UDP poll threads end first (their waiting steps are served meanwhile), under a wait
+    // window when UDP objects are polled, and are made again when the close is refused or
+    // declined.
+    if (UdpLines) {
+        std::unique_ptr<ui::TReadForm> wait;
+        if (Tables && Tables->Kavo2Sys->Present && !startup_.UdpAddressList.empty()) {
+            wait = std::make_unique<ui::TReadForm>(this);
+            wait->Label1->setText(QString::fromUtf8(kUdpStopText));
+            wait->showNow();
+        }
+        UdpLines->StopThreads();
+    }
     auto restartUdp = [this] {
         if (UdpLines) {
             UdpLines->CreateThreads();

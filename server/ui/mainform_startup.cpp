@@ -30,7 +30,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHostInfo>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QSplitter>
@@ -223,6 +225,7 @@ void TMainForm::BuildWindow() {
     StaticText29->setObjectName("StaticText29");
     statusBar()->addPermanentWidget(StaticText29);
     BuildConsole();
+    BuildUlmenMenu();
 }
 
 void TMainForm::CreateTimers() {
@@ -390,7 +393,7 @@ bool TMainForm::StartPhaseOne() {
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         items[i] = item;
     }
-    ObjTree->expandToDepth(0);
+    ObjTree->collapseAll();
     ShowTreePictures();
     return true;
 }
@@ -672,6 +675,7 @@ bool TMainForm::OpenSerialPorts() {
                 s.UlmenMPortNum[0] = 0;
             }
         }
+        EnableUlmenMenu(PresentUlmenChannels(), true);  // whether the port opened or not
     } else if (s.UlmenVersion == 2) {
         for (int c = 0; c < 4; ++c) {
             if (s.UlmenMPortNum[c] == 0 || s.UlmenMObjCount[c] <= 0) continue;
@@ -683,6 +687,10 @@ bool TMainForm::OpenSerialPorts() {
                 s.UlmenMPortNum[c] = 0;
             }
         }
+        std::array<bool, 4> withPort{};
+        for (std::size_t c = 0; c < withPort.size(); ++c)
+            withPort[c] = s.UlmenMPortNum[c] != 0;
+        EnableUlmenMenu(withPort, false);
     } else if (s.UlmenVersion != 3) {
         s.UlmenMPortNum.fill(0);
     }
@@ -750,6 +758,8 @@ void TMainForm::StartPlanProgram() {
 
 void TMainForm::SetUpBridge() {
     auto& s = Settings;
+    SetMenuItemShown("SetupItem", false);
+    SetMenuItemShown("DkKavoItem", false);
     startup_.BridgeDevice = -1;
     auto& calls = kavox::startup::LibraryBridgeCalls();
     const int device = kavox::startup::FindBridge(calls, s.BridgeSerNum);
@@ -758,6 +768,10 @@ void TMainForm::SetUpBridge() {
         return;  // the block lines are not polled
     }
     startup_.BridgeDevice = device;
+    for (const char* name : {"SetupItem", "N26", "DkKavoItem"})
+        SetMenuItemShown(name, false);
+    if (auto* menu = menuBar()->findChild<QMenu*>("DarvoDkItem")) menu->setTitle(QStringLiteral("Lomar-М-Ulmen"));
+    EnableUlmenMenu(PresentUlmenChannels(), false);
     if (const int r = kavox::startup::SetUpBridge(calls, device, s.BridgeSpeed, s.BridgeTimeout)) {
         ShowPrompt(kavox::startup::BridgeResultText(r), LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
         return;
@@ -772,11 +786,18 @@ void TMainForm::SetUpBridge() {
 }
 
 void TMainForm::StartTimers() {
-    // The UDP poll threads (base edition) and the block-line poll timers join with their
-    // subsystems.
+    // Every poll timer started here counts in PollTimerCount: the Kavo lines' (base edition), the
+    // version-1 line's and the enabled version-2 ports'. The bridge timers do not count.
     StartKavoPollTimers();
     OprosDarvoTimer->stop();
-    if (Ulmen1) OprosDarvoTimer->start();
+    if (Settings.UlmenVersion == 1 && Settings.UlmenMPortNum[0] > 0) {
+        OprosDarvoTimer->start();
+        ++startup_.PollTimerCount;
+    }
+    if (Settings.UlmenVersion == 2)
+        for (const QTimer* t : UlmenMTimers)
+            if (t->isActive()) ++startup_.PollTimerCount;
+    if (LinePoll) LinePoll->PollTimerCount = startup_.PollTimerCount;
     if (Settings.UlmenVersion == 3) SetUpBridge();
     for (QTimer* t : {TvTimer, VoskelTimer, DarvoCamTimer, SoundTimer, CfgTimer})
         t->start();
@@ -828,7 +849,22 @@ void TMainForm::InitStatusBar() {
     StatusPanels[2]->setText(QString::fromStdString(
         lifefiles::ServerStatusText(lifefiles::kIntegrationPrefix, s.IntegrationUse, iServer && iServer->isListening(),
                                     host, s.IntegrationPort, iServer ? iServer->connectionCount() : 0)));
-    // The console's menu items that the Ulmen edition hides join with the console.
+    // The Ulmen edition has no Kavo lines: their remote tests and settings go, and the
+    // diagnostics too below block-line version 2.
+    const auto hidden = lifefiles::MenuItemsToHide(startup_.Edition, s.UlmenVersion);
+    if (hidden.kavoItems)
+        for (const char* name : {"DkKavoItem", "N16", "N26", "SetupItem"})
+            SetMenuItemShown(name, false, true);
+    if (hidden.diagItem) SetMenuItemShown("DiagItem", false, true);
+}
+
+void TMainForm::SetMenuItemShown(const char* name, bool shown, bool disable) {
+    QAction* action = findChild<QAction*>(name);
+    if (!action)
+        if (auto* menu = findChild<QMenu*>(name)) action = menu->menuAction();
+    if (!action) return;
+    action->setVisible(shown);
+    if (disable) action->setEnabled(false);
 }
 
 bool TMainForm::StartPhaseThree() {
