@@ -222,4 +222,12 @@ std::vector<ControlText> MainFormControlTexts(const LangTexts& t) {
     return out;
 }
 
+std::vector<ControlText> CommentMenuControlTexts(const LangTexts& t) {
+    using Kind = ControlText::Kind;
+    return {{"AddPrichina_pdi", Kind::Caption, -1, t.PupStr9},
+            {"AddMera_pdi", Kind::Caption, -1, t.PupStr9},
+            {"DelPrichina_pdi", Kind::Caption, -1, t.PupStr10},
+            {"DelMera_pdi", Kind::Caption, -1, t.PupStr10}};
+}
+
 }  // namespace kavox::server::lang

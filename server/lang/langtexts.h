@@ -126,4 +126,8 @@ inline constexpr char kMainFormName[] = "MainForm";
 // is hidden.
 std::vector<ControlText> MainFormControlTexts(const LangTexts& texts);
 
+// The add and delete items of the reason and measure list menus: `PupStr9` on AddPrichina_pdi
+// and AddMera_pdi, `PupStr10` on DelPrichina_pdi and DelMera_pdi.
+std::vector<ControlText> CommentMenuControlTexts(const LangTexts& texts);
+
 }  // namespace kavox::server::lang

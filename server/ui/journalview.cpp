@@ -294,6 +294,12 @@ TJournalView::TJournalView(JournalViewContext context, QWidget* parent) : QWidge
     PopupMenu3->setObjectName("PopupMenu3");
     AddMera_pdi = PopupMenu3->addAction(plus, QStringLiteral("Добавить"));
     AddMera_pdi->setObjectName("AddMera_pdi");
+    // The delete items have no command: they only carry their texts.
+    for (QMenu* menu : {PopupMenu2, PopupMenu3}) {
+        QAction* del = menu->addAction(QStringLiteral("Удалить"));
+        del->setObjectName(menu == PopupMenu2 ? "DelPrichina_pdi" : "DelMera_pdi");
+        del->setVisible(false);
+    }
 
     // Items of the menu "Журнал".
     ZhurnalToDbItem = new QAction(QStringLiteral("Новая смена"), this);

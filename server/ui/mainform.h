@@ -338,9 +338,18 @@ public:
     // fileName that cannot be read.
     int ReadLangFile(const std::string& fileName);
     // Gives the window's controls, found by object name, their captions, hints and grid titles
-    // from LangTexts; a control built later is given its text by calling this again.
+    // from LangTexts (the [MAINFORM] keys and the comment menus' items); a control built later
+    // is given its texts by ApplyLangTextsTo.
     void ApplyLangTexts();
+    // The texts of the named controls, just built; a name without a text or without its control
+    // is a fault (LangTextFaults).
+    void ApplyLangTextsTo(const std::vector<std::string>& controls);
+    // At the end of start-up: every text's control exists, else a fault.
+    void CheckLangControls();
     lang::LangTexts LangTexts;  // the server's interface texts, read once at start
+    // Controls that a text names but that were missing when it was to be applied (with a line on
+    // the standard error); empty in a sound build.
+    std::vector<std::string> LangTextFaults;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -597,7 +606,13 @@ private:
     QMenu* AlarmItems = nullptr;               // menu "Сигнализация"
 
     // ==== interface texts: mainform_lang.cpp ==================================================
-    void ApplyControlText(const lang::ControlText& c);
+    // False when the control does not exist.
+    bool ApplyControlText(const lang::ControlText& c);
+    std::vector<lang::ControlText> LangControlTexts() const;
+    void NoteLangTextFault(const std::string& control);
+    // A menu item that the language file names but that has no command: hidden and disabled, it
+    // only carries its texts.
+    QAction* AddTextOnlyItem(QMenu* menu, const char* name, const char* caption);
     [[noreturn]] void FailLangStep(const std::string& reason);
 };
 

@@ -63,6 +63,7 @@ void TMainForm::CreateAuxDevices() {
 
     // The matrix group box, at the left of the window; hidden without a matrix.
     GroupBox7 = new LomarPanel(*Lomar, LomarTree, this);
+    ApplyLangTextsTo({"GroupBox7"});
     auto* dock = new QDockWidget(this);
     dock->setObjectName("LomarDock");
     dock->setTitleBarWidget(new QWidget(dock));

@@ -44,7 +44,12 @@ void TMainForm::BuildCommandBoxes() {
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     MainSplit->insertWidget(0, left);
-    column->addWidget(ObjTree, 1);
+    auto* treeBox = new QGroupBox(QStringLiteral("Дерево объектов"), left);
+    treeBox->setObjectName("GroupBox1");
+    auto* treeColumn = new QVBoxLayout(treeBox);
+    treeColumn->setContentsMargins(2, 2, 2, 2);
+    treeColumn->addWidget(ObjTree);
+    column->addWidget(treeBox, 1);
 
     GroupBox9 = new QGroupBox(QStringLiteral("Временные параметры"), left);
     GroupBox9->setObjectName("GroupBox9");

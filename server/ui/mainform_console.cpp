@@ -563,6 +563,7 @@ void TMainForm::BuildCommandMenus() {
     controlItem->setObjectName("ControlItem");
     controlItem->setStatusTip(QStringLiteral("Снять с контроля/поставить под контроль объект"));
     connect(controlItem, &QAction::triggered, this, [this] { ControlItemClick(); });
+    AddTextOnlyItem(control, "DkItem", "ДК");
     control->addSeparator()->setObjectName("N16");
     QMenu* dk = control->addMenu(QStringLiteral("Kavo"));
     dk->setObjectName("DkKavoItem");

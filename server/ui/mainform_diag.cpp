@@ -142,6 +142,7 @@ void TMainForm::BuildDiagnostics() {
     QAction* diag = control->addAction(QStringLiteral("Диагностика"));
     diag->setObjectName("DiagItem");
     connect(diag, &QAction::triggered, this, [this] { DiagItemClick(); });
+    ApplyLangTextsTo({"DiagItem"});
 
     DiagGridShown = DiagPanelShown = ~0ull;
     SyncDiagnostics();
@@ -329,6 +330,7 @@ void TMainForm::BuildSettingsPanel() {
     QAction* setup = control->addAction(QStringLiteral("Настройка"));
     setup->setObjectName("SetupItem");
     connect(setup, &QAction::triggered, this, [this] { SetupItemClick(); });
+    ApplyLangTextsTo({"SetupItem"});
     SyncSettingsPanel();
 }
 

@@ -53,6 +53,9 @@ void TMainForm::BuildJournalView() {
     MainSplit->setStretchFactor(1, 1);
 
     JournalView->FillJournalMenu(ZhurnalItems);
+    AddTextOnlyItem(ZhurnalItems, "ZhurnalPrintItem", "Печать");
+    AddTextOnlyItem(ZhurnalItems, "ZhurnalPrintViewItem", "Предварительный просмотр");
+    AddTextOnlyItem(ZhurnalItems, "SpoolerClearItem", "Очистить очередь печати");
     ZhurnalItems->addSeparator();
     QAction* exit = ZhurnalItems->addAction(QStringLiteral("Выход"));
     exit->setObjectName("ExitItem");

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -47,27 +48,64 @@ int TMainForm::ReadLangFile(const std::string& fileName) {
     return 1;
 }
 
+std::vector<lang::ControlText> TMainForm::LangControlTexts() const {
+    auto texts = lang::MainFormControlTexts(LangTexts);
+    for (auto& c : lang::CommentMenuControlTexts(LangTexts))
+        texts.push_back(std::move(c));
+    return texts;
+}
+
 void TMainForm::ApplyLangTexts() {
-    for (const auto& c : lang::MainFormControlTexts(LangTexts))
+    // Controls not built yet take their texts when they are (ApplyLangTextsTo).
+    for (const auto& c : LangControlTexts())
         ApplyControlText(c);
 }
 
-void TMainForm::ApplyControlText(const lang::ControlText& c) {
+void TMainForm::ApplyLangTextsTo(const std::vector<std::string>& controls) {
+    for (const std::string& name : controls) {
+        bool found = false;
+        for (const auto& c : LangControlTexts())
+            if (c.control == name) found = ApplyControlText(c);
+        if (!found) NoteLangTextFault(name);
+    }
+}
+
+void TMainForm::CheckLangControls() {
+    for (const auto& c : LangControlTexts())
+        if (c.control != lang::kMainFormName && !findChild<QObject*>(QString::fromStdString(c.control)))
+            NoteLangTextFault(c.control);
+}
+
+QAction* TMainForm::AddTextOnlyItem(QMenu* menu, const char* name, const char* caption) {
+    QAction* item = menu->addAction(QString::fromUtf8(caption));
+    item->setObjectName(name);
+    item->setVisible(false);
+    item->setEnabled(false);
+    return item;
+}
+
+void TMainForm::NoteLangTextFault(const std::string& control) {
+    if (std::find(LangTextFaults.begin(), LangTextFaults.end(), control) != LangTextFaults.end()) return;
+    std::fprintf(stderr, "wardcore: no control %s for its interface text\n", control.c_str());
+    LangTextFaults.push_back(control);
+}
+
+bool TMainForm::ApplyControlText(const lang::ControlText& c) {
     using Kind = lang::ControlText::Kind;
     const QString text = QString::fromStdString(c.text);
     if (c.control == lang::kMainFormName) {
         if (c.kind == Kind::Caption) setWindowTitle(text);
-        return;
+        return true;
     }
     QObject* o = findChild<QObject*>(QString::fromStdString(c.control));
-    if (!o) return;  // not built yet: it takes its text from LangTexts when it is
+    if (!o) return false;
     if (auto* view = qobject_cast<QTableView*>(o)) {
         if (c.kind == Kind::ColumnHidden) {
             view->setColumnHidden(c.column, true);
         } else if (c.kind == Kind::ColumnTitle && view->model() && c.column < view->model()->columnCount()) {
             view->model()->setHeaderData(c.column, Qt::Horizontal, text);
         }
-        return;
+        return true;
     }
     const bool hint = c.kind == Kind::Hint;
     if (auto* a = qobject_cast<QAction*>(o)) {
@@ -78,10 +116,13 @@ void TMainForm::ApplyControlText(const lang::ControlText& c) {
             a->setText(text);
         }
     } else if (auto* m = qobject_cast<QMenu*>(o)) {
-        if (hint)
+        if (hint) {
             m->setToolTip(text);
-        else
+            m->menuAction()->setToolTip(text);
+            m->menuAction()->setStatusTip(text);
+        } else {
             m->setTitle(text);
+        }
     } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
         if (hint)
             g->setToolTip(text);
@@ -102,6 +143,7 @@ void TMainForm::ApplyControlText(const lang::ControlText& c) {
     } else if (auto* w = qobject_cast<QWidget*>(o)) {
         if (hint) w->setToolTip(text);
     }
+    return true;
 }
 
 }  // namespace kavox::server

@@ -876,6 +876,7 @@ bool TMainForm::StartPhaseThree() {
     InitStatusBar();
     StartPlanProgram();
     StartTimers();
+    CheckLangControls();
     FinishCaption();
     if (UdpLines) UdpLines->ResumeThreads();  // last: the UDP lines start polling
     return true;

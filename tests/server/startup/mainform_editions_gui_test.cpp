@@ -180,6 +180,7 @@ protected:
         EXPECT_EQ(form.startup().PollTimerCount, c.pollTimers);
         ASSERT_NE(form.linePoll(), nullptr);
         EXPECT_EQ(form.linePoll()->PollTimerCount, c.pollTimers);
+        EXPECT_TRUE(form.LangTextFaults.empty()) << ::testing::PrintToString(form.LangTextFaults);
 
         // The tree is loaded collapsed, its root included.
         const auto* tree = form.findChild<QTreeWidget*>("ObjTree");

@@ -564,12 +564,14 @@ TEST_F(MainFormStartup, JournalViewShowsTheShiftTableAndEveryRowTheRecorderStore
     EXPECT_TRUE(view->model()->rowAt(0).row.Flag);
     EXPECT_FALSE(view->model()->rowAt(2).row.Flag);  // still lacks its reason
 
-    // The menu "Журнал": the journal's items, a separator and "Выход".
+    // The menu "Журнал": the journal's items, a separator and "Выход" (the print items only carry
+    // their texts, hidden).
     auto* menu = form.findChild<QMenu*>("ZhurnalItems");
     ASSERT_NE(menu, nullptr);
     QStringList items;
     for (QAction* act : menu->actions())
-        items << (act->isSeparator() ? QStringLiteral("-") : act->menu() ? act->menu()->objectName() : act->objectName());
+        if (act->isVisible())
+            items << (act->isSeparator() ? QStringLiteral("-") : act->menu() ? act->menu()->objectName() : act->objectName());
     EXPECT_EQ(items, (QStringList{"ZhurnalToDbItem", "-", "DbItem", "-", "N20", "-", "ExitItem"}));
     EXPECT_EQ(menu->title(), "Журнал");
 
