@@ -218,7 +218,7 @@ public:
     void AboutItemClick();
 
     // ==== journal view: mainform_journal.cpp ==================================================
-    // After a stored row or an alarm reset: the grid read again and the counters shown.
+    // After a stored row or an alarm reset: the grid takes the new rows and the counters are shown.
     void JournalChanged(const std::optional<kavox::journal::UnprocessedCounts>& counts);
     // Menu item ExitItem: closes the window, which runs the close with its question.
     void ExitItemClick();
