@@ -157,10 +157,13 @@ public:
     void ObjTreeClick();
     // Selects the first tree node of that type and address and runs ObjTreeClick.
     bool SelectObject(int type, int num1, int num2, int num3);
-    // A key released in the tree selects the current node again, as a click does.
+    // A key released in the tree selects the current node again, as a click does; the window
+    // calls it only for a key whose press the tree took (not for the key that closed a box).
     void ObjTreeKeyUp();
     // Rebuilds PopupMenu1's items for the selected node's type and state.
     void PopupMenu1Popup();
+    // PopupMenu1 as rebuilt offers an item other than a separator (else it is not opened).
+    bool PopupMenuHasItems() const;
     // Expand and collapse the whole tree.
     void N6Click();
     void N21Click();
