@@ -560,12 +560,9 @@ private:
     QMenu* ControlMenu();
     // The tool-bar layout of source's resize handler.
     void LayOutToolBar(console::ResizeSource source);
-    // The diagnostics area's parts as they are now, and applying a selection's.
-    console::DiagViews currentDiagViews() const;
     QLabel* StaticText1 = nullptr;                // title of the selected object, under the tree
     QMenu* PopupMenu1 = nullptr;
     std::array<QAction*, console::kMenuItemCount> PopupItems{};
-    console::DiagViews DiagViewsNow;              // used while the diagnostics widgets do not exist
     console::KeyGateEnv KeyGate;                  // the system's drives; the program folder's secret
     QObject* ConsoleEvents = nullptr;             // tree key releases, tool-bar resizes, the wheel
     // The commands' seams (key, gauge, pictures, direct exchanges) and journal.

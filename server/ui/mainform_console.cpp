@@ -207,18 +207,6 @@ bool TMainForm::SelectObject(int type, int num1, int num2, int num3) {
 
 // ---- selection -----------------------------------------------------------------------------------
 
-console::DiagViews TMainForm::currentDiagViews() const {
-    console::DiagViews v = DiagViewsNow;
-    auto shown = [this](const char* name, bool& flag) {
-        if (const auto* w = findChild<QWidget*>(name)) flag = !w->isHidden();
-    };
-    shown("GroupBox4", v.ImagePanel);
-    shown("GroupBox10", v.Grid);
-    shown("ScrollBox2", v.Settings);
-    shown("GroupBox9", v.Marks);
-    return v;
-}
-
 void TMainForm::ObjTreeClick() {
     QTreeWidgetItem* item = ObjTree->currentItem();
     if (!item || !Tables) return;
@@ -227,7 +215,8 @@ void TMainForm::ObjTreeClick() {
     Tree.selected = i;
     auto& o = Tree.nodes[static_cast<std::size_t>(i)].obj;
 
-    const console::Selection s = console::SelectObject(o, consoleEnv(), *Tables, LangTexts, currentDiagViews());
+    const console::Selection s =
+        console::SelectObject(o, consoleEnv(), *Tables, LangTexts, GroupBox9 && !GroupBox9->isHidden());
 
     // The time-mark boxes of the guard-tour panel, when it is built.
     static const char* const kMarkBoxes[] = {"ComboBox8",  "ComboBox9",  "ComboBox10", "ComboBox11", "ComboBox12",
@@ -240,7 +229,7 @@ void TMainForm::ObjTreeClick() {
     // The diagnostics part of the selection (which view, which device it follows, the snapshots,
     // the view's layout) is the diagnostics view's own; the guard-tour panel follows the object.
     ShowDiagnosticsFor(i);
-    if (GroupBox9) GroupBox9->setVisible(s.Views.Marks);
+    if (GroupBox9) GroupBox9->setVisible(s.MarksShown);
 
     // The gauge keeps the maximum of the command in progress (set at start and by each command).
     if (s.GaugeProgress) CGauge1->setValue(std::clamp(*s.GaugeProgress, CGauge1->minimum(), CGauge1->maximum()));

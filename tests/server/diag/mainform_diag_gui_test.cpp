@@ -1,6 +1,6 @@
 // The diagnostics views in the main window, in the test process: a Kavo line of every family on
 // devsim's pseudo-terminal, polled by the window's own timer. The view is opened by the menu
-// command and moved by the selection (ShowDiagnosticsFor, as the tree's click calls it); each
+// command and moved by the selection in the tree (the window's click, ObjTreeClick); each
 // family's face, captions, cell texts and colours and panel boxes are read from the widgets.
 // Built twice: offscreen, and on a private X display where a screenshot of each family's view is
 // kept in the build folder (screenshots/wardcore_diag_<family>.png).
@@ -112,15 +112,13 @@ protected:
         line_->setDevice(static_cast<uint8_t>(addr), s);
     }
 
-    // Selects the object in the tree; opens the view with the menu command when it is closed, else
-    // moves it as the tree's click does. The node's index.
+    // Selects the object in the tree as a click does (ObjTreeClick moves an open view); opens the
+    // view with the menu command when it is closed. The node's index.
     int select(TMainForm& form, int type, int num1, int num2, int num3) {
         EXPECT_TRUE(form.SelectObject(type, num1, num2, num3));
         const int node = form.findChild<QTreeWidget*>("ObjTree")->currentItem()->data(0, Qt::UserRole).toInt();
         if (!gridBox(form)->isVisible() && !scrollBox(form)->isVisible())
             form.findChild<QAction*>("DiagItem")->trigger();
-        else
-            form.ShowDiagnosticsFor(node);
         return node;
     }
     static bool waitFor(const std::function<bool()>& done) {
