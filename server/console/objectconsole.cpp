@@ -241,92 +241,21 @@ std::string ObjectTitle(const SCfgObj& o, const ConsoleEnv& env, const server::l
 }
 
 Selection SelectObject(const SCfgObj& o, const ConsoleEnv& env, const DeviceTables& t, const server::lang::LangTexts& x,
-                       const DiagViews& current) {
+                       bool marksShown) {
+    // The diagnostics area is not decided here: the diagnostics view follows the selection
+    // itself (kavox::diag::DiagView::ShowDiagnosticsFor, called by the window's click).
     Selection s;
-    DiagViews& v = s.Views;
-    v = current;
-    auto step = [&](DiagCall call, int a = 0, int b = 0) { s.Steps.push_back({call, a, b}); };
-    auto toGrid = [&] {
-        if (v.ImagePanel) {
-            v.ImagePanel = false;
-            v.Grid = true;
-        }
-    };
-    auto toPanel = [&] {
-        if (v.Grid) {
-            v.ImagePanel = true;
-            v.Grid = false;
-        }
-    };
-    auto panelOff = [&] {
-        if (v.ImagePanel) step(DiagCall::LayoutDiagPanel, 0);
-    };
-    const Follow device{o.Num1, o.Num3};
-
     for (std::size_t i = 0; i < o.MarkTime.size(); ++i)
         s.MarkItems[i] = o.MarkTime[i];
     s.MarkItems[8] = o.MarkTolerance[0];
     s.MarkItems[9] = o.MarkTolerance[1];
-
-    step(DiagCall::LayoutDiagPanel, 0);
-    if (!o.Metka) v.Marks = false;
-    if (v.Settings) step(DiagCall::LayoutSettingsPanel, o.Type);
+    // The guard-tour panel stays as it is for an object that takes marks, else it is hidden.
+    s.MarksShown = marksShown && o.Metka;
 
     s.Title = ObjectTitle(o, env, x);
     switch (o.Type) {
-        case ObjectType::Group:
-            toGrid();
-            if (v.Grid) {
-                v.Grid = false;
-                step(DiagCall::LayoutDiagGrid, 0, 0);
-            }
-            break;
-        case ObjectType::KavoMirta:
-        case ObjectType::KavoMirtaC:
-            toGrid();
-            if (v.Grid) {
-                s.DiagFirstShow = 0;
-                s.DiagSnapshot = device;
-                step(DiagCall::LayoutDiagGrid, o.Type, 0);
-            }
-            break;
-        case ObjectType::Fjorn:
-        case ObjectType::Gulen:
-        case ObjectType::Pelta:
-            toPanel();
-            s.DiagFirstShow = 0;
-            if (v.ImagePanel) {
-                s.DiagSnapshot = device;
-                step(DiagCall::LayoutDiagPanel, o.Type);
-                step(DiagCall::ShowDeviceDiag, o.Type);
-            }
-            break;
-        case ObjectType::ConcentratorInput:
-        case ObjectType::HodanUnit:
-            toPanel();
-            s.DiagFirstShow = 1;
-            if (v.ImagePanel) {
-                const bool hodan = o.Type == ObjectType::HodanUnit;
-                s.BodDiagSnapshot = device;
-                step(DiagCall::LayoutDiagPanel, hodan ? 6 : 2);
-                step(hodan ? DiagCall::ShowHodanDiag : DiagCall::ShowConcentratorDiag);
-            }
-            break;
-        case ObjectType::BrisaTavel:
-            s.DiagFirstShow = 1;
-            toGrid();
-            if (v.Grid) {
-                s.BodDiagSnapshot = device;
-                step(DiagCall::LayoutDiagGrid, 10, o.Num2);
-                step(DiagCall::ReadSensorSettings);
-            }
-            break;
         case ObjectType::BlockInput:
-            if (env.Edition == 2) {
-                if (v.Grid) step(DiagCall::LayoutBridgeDiag);
-            } else {
-                toPanel();
-                panelOff();
+            if (env.Edition != 2) {
                 const T::TDarvoSd* in = darvoInput(t, o, false);
                 if (in && in->Tordal && in->LastAlarm != 0 && in->LastAlarm != -1)
                     s.GaugeProgress = kBarrierTicksV1 - in->LastAlarm;
@@ -335,34 +264,11 @@ Selection SelectObject(const SCfgObj& o, const ConsoleEnv& env, const DeviceTabl
         case ObjectType::BlockInput2: {
             const T::TDarvoSd* in = darvoInput(t, o, true);
             if (in && o.Tordal && o.Num3 < 9 && in->LastAlarm > 0) s.GaugeProgress = kBarrierTicksV2 - in->LastAlarm;
-            toGrid();
-            if (v.Grid) step(DiagCall::LayoutDiagGrid, 33, 0);
             if (in && in->Tordal && in->LastAlarm != 0 && in->LastAlarm != -1)
                 s.GaugeProgress = kBarrierTicksV2 - in->LastAlarm;
             break;
         }
-        case ObjectType::BlockOutput:
-            if (env.Edition == 2) {
-                if (v.Grid) step(DiagCall::LayoutBridgeDiag);
-            } else {
-                toPanel();
-                panelOff();
-            }
-            break;
-        case ObjectType::BlockOutput2:
-            toGrid();
-            if (v.Grid) step(DiagCall::LayoutDiagGrid, 33, 0);
-            break;
-        case ObjectType::UlmenCamera:
-        case ObjectType::LomarMtvCamera:
-        case ObjectType::NelkaIp:
-        case ObjectType::OnvifCamera:
-        case ObjectType::NetworkDevice:
-            toPanel();
-            panelOff();
-            break;
         case ObjectType::LomarCamera:
-            panelOff();
             if (env.LomarPortNum != 0) {
                 s.LomarSelMonitor = o.Num1;
                 s.LomarSelCamera = o.Num2;
@@ -372,52 +278,17 @@ Selection SelectObject(const SCfgObj& o, const ConsoleEnv& env, const DeviceTabl
         case ObjectType::LomarQueueCamera:
             s.LomarSelMonitor = o.Num1;
             s.LomarSelCamera = o.Num2;
-            v.Settings = false;
-            toPanel();
-            panelOff();
             break;
         case ObjectType::LomarQueueCamera2:
             s.LomarSelCamera = o.Num1;
-            toPanel();
-            panelOff();
-            break;
-        case ObjectType::VoskelCamera:
-        case ObjectType::AdamRelay:
-        case ObjectType::DisplayBoard:
-            v.Settings = false;
-            toPanel();
-            panelOff();
-            break;
-        case ObjectType::PemoInput:
-        case ObjectType::PemoOutput:
-            v.Settings = false;
-            toGrid();
-            if (v.Grid) {
-                s.DiagFirstShow = 0;
-                s.DiagSnapshot = device;
-                step(DiagCall::LayoutDiagGrid, 11, 0);
-            }
             break;
         case ObjectType::BodBrisa:
         case ObjectType::BodOmbra:
-            toGrid();
-            s.BodAddress = o.Num1;
-            if (v.Grid) step(DiagCall::ShowBodDiag, o.Type);
-            v.Settings = false;
-            v.Marks = false;
-            break;
-        case ObjectType::SectionBrisa:
-        case ObjectType::SectionOmbra:
-            if (v.Grid) step(DiagCall::ShowBodDiag, o.Type == ObjectType::SectionBrisa ? 26 : 29);
-            panelOff();
-            v.Settings = false;
+            s.MarksShown = false;
             break;
         case ObjectType::UnitBrisa:
         case ObjectType::UnitOmbra:
-            toGrid();
-            if (v.Grid) step(DiagCall::ShowBodDiag, o.Type);
-            if (v.Settings) step(DiagCall::ResetSettingsBoxes);
-            v.Marks = false;
+            s.MarksShown = false;
             s.ClearIconVisible = true;
             break;
         default:

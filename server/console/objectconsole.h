@@ -1,7 +1,7 @@
 // The operator console's object logic without widgets: what selecting a node of the object tree
-// does (title, time-mark boxes, which diagnostics view shows, the plan mailbox record, the video
-// matrix) and which context-menu items an object offers in its current state. The window applies
-// the results to its controls; tests drive these functions over real device tables.
+// does (title, time-mark boxes, the command gauge, the plan mailbox record, the video matrix) and
+// which context-menu items an object offers in its current state. The window applies the results
+// to its controls; tests drive these functions over real device tables.
 #pragma once
 
 #include "server/lang/langtexts.h"
@@ -26,50 +26,11 @@ struct ConsoleEnv {
     std::vector<std::string> UdpAddressList;  // UDP line L = position L
 };
 
-// Visibility of the diagnostics area's parts.
-struct DiagViews {
-    bool ImagePanel = true;  // ScrollBox1 with GroupBox4
-    bool Grid = false;       // GroupBox10 with AdvStringGrid1
-    bool Settings = false;   // ScrollBox2, the sensor settings panel
-    bool Marks = false;      // GroupBox9, the time-mark boxes
-};
-
-// A call into the diagnostics views, made in order after the selection.
-enum class DiagCall {
-    LayoutDiagPanel,      // a = kind
-    LayoutDiagGrid,       // a = kind, b = parameter
-    LayoutSettingsPanel,  // a = object type
-    ShowDeviceDiag,       // a = object type (every value 0)
-    ShowConcentratorDiag,
-    ShowHodanDiag,
-    ShowBodDiag,  // a = object type
-    LayoutBridgeDiag,
-    ReadSensorSettings,  // BitBtn1Click: the settings of the selected sensor are read at once
-    ResetSettingsBoxes,  // ComboBox1 and ComboBox2 to item 0, then ReadSensorSettings
-};
-struct DiagStep {
-    DiagCall call;
-    int a = 0, b = 0;
-    bool operator==(const DiagStep&) const = default;
-};
-
-// Address (Num1) and line (Num3) a diagnostics snapshot follows.
-struct Follow {
-    int Address = 0;
-    int Line = 1;
-    bool operator==(const Follow&) const = default;
-};
-
 // Everything one selection changes.
 struct Selection {
     std::string Title;                // StaticText1; empty for types without a title
     std::array<int, 10> MarkItems{};  // item indexes of ComboBox8, 9, 10, 11, 12, 13, 16, 17, 14, 15
-    DiagViews Views;                  // after the selection
-    std::vector<DiagStep> Steps;
-    std::optional<int> DiagFirstShow;       // 0 the line sensor view, 1 the block device view
-    std::optional<Follow> DiagSnapshot;     // the sensor the line poll refreshes
-    std::optional<Follow> BodDiagSnapshot;  // the block device it refreshes
-    std::optional<int> BodAddress;          // only BodDiagSnapshot.Address changes
+    bool MarksShown = false;          // GroupBox9, the time-mark boxes, after the selection
     std::optional<int> GaugeProgress;       // CGauge1; GroupBox5 shown (else hidden)
     std::optional<int> LomarCamera;         // type 5: monitor Num1 is switched to this camera (Num2)
     std::optional<int> LomarSelMonitor;     // kept for the matrix's pan-tilt keys and buttons
@@ -80,9 +41,10 @@ struct Selection {
     std::string StatusText;  // plan mailbox: the status line
 };
 
-// What selecting obj does, given the views as they are now.
+// What selecting obj does to the console, given whether the time-mark boxes are shown now. The
+// diagnostics area is the diagnostics view's own (kavox::diag::DiagView::ShowDiagnosticsFor).
 Selection SelectObject(const tables::SCfgObj& obj, const ConsoleEnv& env, const tables::DeviceTables& tables,
-                       const server::lang::LangTexts& texts, const DiagViews& current);
+                       const server::lang::LangTexts& texts, bool marksShown);
 
 // The title alone (empty for types without one, and for matrix, TV-output and relay objects
 // while their port is not set).

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 
 #include "server/journal/eventtexts.h"
 
@@ -119,6 +120,7 @@ CounterDisplay counterDisplay(const UnprocessedCounts& c, bool reasonRequired, b
 
 bool ShiftTable::open(const std::string& appDataPath) {
     close();
+    ++generation_;
     path_ = appDataPath;
     if (!path_.empty() && path_.back() != '/') path_ += '/';
     path_ += kShiftTableFile;
@@ -343,6 +345,7 @@ ShiftRow readRow(db::SqliteStatement& st) {
 }  // namespace
 
 std::optional<ShiftRow> ShiftTable::row(int64_t cnt) {
+    if (!isOpen()) return std::nullopt;
     auto st = db_.prepare(std::string("SELECT ") + kRowColumns + " FROM Today WHERE Cnt = ?");
     st.bindInt64(1, cnt);
     if (!st.step()) return std::nullopt;
@@ -350,11 +353,26 @@ std::optional<ShiftRow> ShiftTable::row(int64_t cnt) {
 }
 
 std::vector<ShiftRow> ShiftTable::rows() {
+    return rowsAfter(std::numeric_limits<int64_t>::min());
+}
+
+std::vector<ShiftRow> ShiftTable::rowsAfter(int64_t cnt) {
     std::vector<ShiftRow> out;
     if (!isOpen()) return out;
-    auto st = db_.prepare(std::string("SELECT ") + kRowColumns + " FROM Today ORDER BY Cnt");
+    // A range of the primary key: only the rows asked for are read.
+    auto st = db_.prepare(std::string("SELECT ") + kRowColumns + " FROM Today WHERE Cnt > ? ORDER BY Cnt");
+    st.bindInt64(1, cnt);
     while (st.step())
         out.push_back(readRow(st));
+    return out;
+}
+
+std::vector<int64_t> ShiftTable::unacknowledged() {
+    std::vector<int64_t> out;
+    if (!isOpen()) return out;
+    auto st = db_.prepare("SELECT Cnt FROM Today WHERE Flag IS NULL OR Flag = 0 ORDER BY Cnt");
+    while (st.step())
+        out.push_back(st.columnInt64(0));
     return out;
 }
 

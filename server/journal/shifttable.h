@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -148,6 +149,13 @@ public:
     std::optional<ShiftRow> row(int64_t cnt);
     // Every row in Cnt order; none when the table is closed.
     std::vector<ShiftRow> rows();
+    // The rows whose Cnt is above cnt, in Cnt order (those stored since a reader last looked).
+    std::vector<ShiftRow> rowsAfter(int64_t cnt);
+    // Cnt of the rows not acknowledged (Flag clear), in order.
+    std::vector<int64_t> unacknowledged();
+    // Goes up at every open: rows a reader took from an earlier opening (an earlier shift) are
+    // no rows of this one.
+    uint64_t generation() const { return generation_; }
     db::SqliteDatabase& database() { return db_; }
 
 private:
@@ -166,6 +174,7 @@ private:
     HeldRows held_;
     std::string writeError_;
     std::string path_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace kavox::journal

@@ -3,6 +3,7 @@
 #include "common/inifile.h"
 
 #include <charconv>
+#include <limits>
 
 namespace kavox::lifefiles {
 namespace {
@@ -40,8 +41,12 @@ WindowLayout LoadWindowLayout(const std::string& path) {
     l.panel1Width = readDecimal(ini, kSizesSection, "Panel1_Width", d.panel1Width);
     if (l.panel1Width < kMinTreePanelWidthPx) l.panel1Width = kMinTreePanelWidthPx;
     l.fontPt = readDecimal(ini, kSizesSection, "Font", d.fontPt);
-    for (std::size_t i = 0; i < l.columnWidths.size(); ++i)
-        l.columnWidths[i] = readDecimal(ini, kSizesSection, columnKey(i).c_str(), d.columnWidths[i]);
+    constexpr int kAbsent = std::numeric_limits<int>::min();
+    for (std::size_t i = 0; i < l.columnWidths.size(); ++i) {
+        const int width = readDecimal(ini, kSizesSection, columnKey(i).c_str(), kAbsent);
+        l.columnStored[i] = width != kAbsent;
+        l.columnWidths[i] = l.columnStored[i] ? width : d.columnWidths[i];
+    }
     return l;
 }
 

@@ -22,6 +22,9 @@ struct WindowLayout {
     // Journal columns 1..8: row number, date-time, event, object, reason, measures, local
     // operator, client operator; pixels.
     std::array<int, 8> columnWidths{50, 115, 150, 150, 150, 150, 150, 150};
+    // The file held the column's width; else the width above is the form's, set for its
+    // 11-pixel font, and the grid scales it to its own font.
+    std::array<bool, 8> columnStored{};
 };
 
 // Reads the file (a missing file, or a value that is not a decimal integer, gives the defaults);

@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace kavox::server {
@@ -33,7 +35,9 @@ namespace {
 constexpr int kGridFontPt = 8;                 // the form's font, 11 pixels high
 constexpr int kMaxCommentChars = 25;           // width of Comment and Comment2
 constexpr int kFioFieldChars = 50;             // width of OpFio and ClFio
-constexpr std::array<int, 6> kColumnWidthsPx = {50, 115, 150, 150, 150, 150};
+constexpr std::array<int, 6> kColumnWidthsPx = {50, 115, 150, 150, 150, 150};  // the form's, 11-pixel font
+constexpr int kCellPaddingPx = 2;              // the delegate's text margin at either side
+constexpr int kDateSlackPx = 4;                // room beside the date for the column's separator
 const QColor kMaroon(128, 0, 0);
 
 QColor toQColor(const jv::Rgb& c) { return QColor(c.r, c.g, c.b); }
@@ -57,18 +61,58 @@ JournalModel::JournalModel(kavox::journal::ShiftTable& table, const kavox::journ
                QStringLiteral("Оператор"), QStringLiteral("Клиент")};
 }
 
+JournalRow JournalModel::makeRow(ShiftRow r) const {
+    JournalRow j;
+    j.type2Str = kavox::journal::type2Str(r.Type, r.Dtype, r.Dnum2, texts_);
+    j.opFio = kavox::journal::fullName(r.OpFn, r.OpN1, r.OpN2);
+    j.clFio = kavox::journal::fullName(r.ClFn, r.ClN1, r.ClN2);
+    j.row = std::move(r);
+    return j;
+}
+
 void JournalModel::reload() {
     beginResetModel();
     rows_.clear();
-    for (ShiftRow& r : table_.rows()) {
-        JournalRow j;
-        j.type2Str = kavox::journal::type2Str(r.Type, r.Dtype, r.Dnum2, texts_);
-        j.opFio = kavox::journal::fullName(r.OpFn, r.OpN1, r.OpN2);
-        j.clFio = kavox::journal::fullName(r.ClFn, r.ClN1, r.ClN2);
-        j.row = std::move(r);
-        rows_.push_back(std::move(j));
-    }
+    generation_ = table_.generation();
+    for (ShiftRow& r : table_.rows()) rows_.push_back(makeRow(std::move(r)));
     endResetModel();
+}
+
+bool JournalModel::takeNewRows() {
+    if (generation_ != table_.generation()) {
+        reload();
+        return true;
+    }
+    std::vector<ShiftRow> added =
+        table_.rowsAfter(rows_.empty() ? std::numeric_limits<int64_t>::min() : rows_.back().row.Cnt);
+    if (added.empty()) return false;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+    for (ShiftRow& r : added) rows_.push_back(makeRow(std::move(r)));
+    endInsertRows();
+    return true;
+}
+
+void JournalModel::rereadRows(const std::vector<int64_t>& cnt) {
+    for (int64_t c : cnt) {
+        const int r = rowOfCnt(c);
+        if (r < 0) continue;
+        std::optional<ShiftRow> stored = table_.row(c);
+        if (!stored) continue;
+        rows_[static_cast<std::size_t>(r)] = makeRow(std::move(*stored));
+        emit dataChanged(index(r, 0), index(r, kJournalColumns - 1));
+    }
+}
+
+void JournalModel::rereadFlags() {
+    if (rows_.empty()) return;
+    const std::vector<int64_t> open = table_.unacknowledged();  // in Cnt order, as the rows
+    auto next = open.begin();
+    for (JournalRow& j : rows_) {
+        while (next != open.end() && *next < j.row.Cnt) ++next;
+        j.row.Flag = !(next != open.end() && *next == j.row.Cnt);
+    }
+    emit dataChanged(index(0, 0), index(rowCount() - 1, kJournalColumns - 1));
 }
 
 int JournalModel::rowOfCnt(int64_t cnt) const {
@@ -148,7 +192,7 @@ void JournalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->fillRect(opt.rect, look.background);
     painter->setPen(look.text);
     painter->setFont(opt.font);
-    const QRect textRect = opt.rect.adjusted(2, 0, -2, 0);
+    const QRect textRect = opt.rect.adjusted(kCellPaddingPx, 0, -kCellPaddingPx, 0);
     painter->drawText(textRect, static_cast<int>(opt.displayAlignment),
                       opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, textRect.width()));
     if (look.picture >= 0) {
@@ -207,7 +251,13 @@ TJournalView::TJournalView(JournalViewContext context, QWidget* parent) : QWidge
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     SetGridFontSize(kGridFontPt);
     const QFont f = DBGrid1->font();
-    for (std::size_t c = 0; c < kColumnWidthsPx.size(); ++c) DBGrid1->setColumnWidth(static_cast<int>(c), kColumnWidthsPx[c]);
+    // The form's widths fit its 11-pixel font, where the date and time just fill their column;
+    // every width grows by as much as they are wider in this font, so no date is cut.
+    const int datePx = QFontMetrics(f).horizontalAdvance(QStringLiteral("00.00.0000   00:00:00")) +
+                       2 * kCellPaddingPx + kDateSlackPx;
+    columnScale_ = std::max(1.0, static_cast<double>(datePx) / kColumnWidthsPx[kColDt]);
+    for (std::size_t c = 0; c < kColumnWidthsPx.size(); ++c)
+        DBGrid1->setColumnWidth(static_cast<int>(c), ScaledColumnWidth(kColumnWidthsPx[c]));
     const int fioWidth = QFontMetrics(f).averageCharWidth() * kFioFieldChars;
     DBGrid1->setColumnWidth(kColOpFio, fioWidth);
     DBGrid1->setColumnWidth(kColClFio, fioWidth);
@@ -369,6 +419,29 @@ void TJournalView::Refresh() {
     DBGrid1->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
 }
 
+void TJournalView::ShowNewRows() {
+    if (model_->takeNewRows()) showNewestRow();
+}
+
+void TJournalView::showNewestRow() {
+    const int last = model_->rowCount() - 1;
+    if (last < 0) return;
+    // The newest row becomes current (the table is positioned on it) without touching the
+    // selection, and is scrolled into view in the columns now shown.
+    const int column = std::max(0, DBGrid1->columnAt(0));
+    const QModelIndex newest = model_->index(last, column);
+    DBGrid1->selectionModel()->setCurrentIndex(newest, QItemSelectionModel::NoUpdate);
+    DBGrid1->scrollTo(newest);
+}
+
+void TJournalView::ShowAcknowledged() {
+    model_->rereadFlags();
+}
+
+int TJournalView::ScaledColumnWidth(int formWidthPx) const {
+    return static_cast<int>(std::lround(formWidthPx * columnScale_));
+}
+
 void TJournalView::FillCommentBoxes() {
     auto fill = [](QComboBox* box, const std::vector<std::string>* list) {
         const QString typed = box->currentText();
@@ -436,7 +509,7 @@ void TJournalView::addComment(jv::CommentSide side) {
                                                   {reason ? ctx_.MsgStr19 : ctx_.MsgStr20, ctx_.ErrorMsg});
     if (!out.accepted) return;
     if (out.listGrew) FillCommentBoxes();
-    Refresh();
+    model_->rereadRows(selected);
 }
 
 void TJournalView::AddPrichina_pdiClick() { addComment(jv::CommentSide::Reason); }

@@ -63,8 +63,16 @@ class JournalModel : public QAbstractTableModel {
 public:
     JournalModel(kavox::journal::ShiftTable& table, const kavox::journal::JournalTexts& texts, QObject* parent = nullptr);
 
-    // Reads the table again (all rows).
+    // Reads the table again (all rows): at start, for a new shift, a reopened table.
     void reload();
+    // The rows stored since the model last looked, appended without reading the others. A table
+    // opened anew since (a new shift) is read whole. True when rows were added or replaced.
+    bool takeNewRows();
+    // Rows read again by Cnt (their reason or measure changed); the others are left as they are.
+    void rereadRows(const std::vector<int64_t>& cnt);
+    // The rows' acknowledgement read again (after an alarm reset): only the Cnt of the rows still
+    // unacknowledged are read.
+    void rereadFlags();
     const JournalRow& rowAt(int row) const { return rows_[static_cast<std::size_t>(row)]; }
     int rowOfCnt(int64_t cnt) const;  // -1 when absent
 
@@ -75,9 +83,11 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
 
 private:
+    JournalRow makeRow(kavox::journal::ShiftRow r) const;
     kavox::journal::ShiftTable& table_;
     const kavox::journal::JournalTexts& texts_;
     std::vector<JournalRow> rows_;
+    uint64_t generation_ = 0;  // the table's opening the rows were read from
     std::array<QString, kJournalColumns> titles_;
 };
 
@@ -134,8 +144,17 @@ public:
     // Adds the journal's items to the menu "Журнал" in order: new shift, separator, database,
     // separator, font size submenu (the caller adds the separator and "Выход").
     void FillJournalMenu(QMenu* zhurnalItems);
-    // Reads the shift table again, keeping the selected rows selected.
+    // Reads the shift table again whole, keeping the selected rows selected (a new shift).
     void Refresh();
+    // After a stored row: the new rows taken (nothing else is read) and the newest one made
+    // current and scrolled into view. The rows the operator selected stay selected, so a
+    // reason or measure being chosen still goes to them.
+    void ShowNewRows();
+    // After an alarm reset: the rows' acknowledgement read again.
+    void ShowAcknowledged();
+    // A column's width in this grid for the form's width (set for the form's 11-pixel font):
+    // scaled by how much wider the date and time are in the grid's font.
+    int ScaledColumnWidth(int formWidthPx) const;
     // ComboBox3 and ComboBox4 items from the reason and measure lists.
     void FillCommentBoxes();
     // The two counters (nullopt: left as they are).
@@ -194,9 +213,11 @@ protected:
 private:
     void addComment(kavox::journalview::CommentSide side);
     void columnMenu(const QPoint& pos);
+    void showNewestRow();
 
     JournalViewContext ctx_;
     JournalModel* model_ = nullptr;
+    double columnScale_ = 1.0;  // the grid's font against the form's for the column widths
 };
 
 // The six row pictures drawn in their colours and shapes (orange, red, green, blue dots, green

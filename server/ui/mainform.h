@@ -157,10 +157,13 @@ public:
     void ObjTreeClick();
     // Selects the first tree node of that type and address and runs ObjTreeClick.
     bool SelectObject(int type, int num1, int num2, int num3);
-    // A key released in the tree selects the current node again, as a click does.
+    // A key released in the tree selects the current node again, as a click does; the window
+    // calls it only for a key whose press the tree took (not for the key that closed a box).
     void ObjTreeKeyUp();
     // Rebuilds PopupMenu1's items for the selected node's type and state.
     void PopupMenu1Popup();
+    // PopupMenu1 as rebuilt offers an item other than a separator (else it is not opened).
+    bool PopupMenuHasItems() const;
     // Expand and collapse the whole tree.
     void N6Click();
     void N21Click();
@@ -218,7 +221,7 @@ public:
     void AboutItemClick();
 
     // ==== journal view: mainform_journal.cpp ==================================================
-    // After a stored row or an alarm reset: the grid read again and the counters shown.
+    // After a stored row or an alarm reset: the grid takes the new rows and the counters are shown.
     void JournalChanged(const std::optional<kavox::journal::UnprocessedCounts>& counts);
     // Menu item ExitItem: closes the window, which runs the close with its question.
     void ExitItemClick();
@@ -577,12 +580,9 @@ private:
     QMenu* ControlMenu();
     // The tool-bar layout of source's resize handler.
     void LayOutToolBar(console::ResizeSource source);
-    // The diagnostics area's parts as they are now, and applying a selection's.
-    console::DiagViews currentDiagViews() const;
     QLabel* StaticText1 = nullptr;                // title of the selected object, under the tree
     QMenu* PopupMenu1 = nullptr;
     std::array<QAction*, console::kMenuItemCount> PopupItems{};
-    console::DiagViews DiagViewsNow;              // used while the diagnostics widgets do not exist
     console::KeyGateEnv KeyGate;                  // the system's drives; the program folder's secret
     QObject* ConsoleEvents = nullptr;             // tree key releases, tool-bar resizes, the wheel
     // The commands' seams (key, gauge, pictures, direct exchanges) and journal.

@@ -34,6 +34,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <set>
+
 namespace kavox::server {
 
 namespace {
@@ -66,9 +68,16 @@ public:
         : QObject(form), form_(form), tree_(tree), bar_(bar) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == tree_ && event->type() == QEvent::KeyRelease &&
-            !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-            form_->ObjTreeKeyUp();
+        if (watched == tree_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // Only the release of a key the tree itself took selects again: the release of the
+            // key that closed a box (Enter, Escape) reaches the tree without its press, and
+            // selecting again there would read a failed sensor's settings and show the box anew.
+            // The wheel's arrow presses are our own (not spontaneous) and have no release.
+            if (event->type() == QEvent::KeyPress) {
+                if (event->spontaneous()) pressed_.insert(key->key());
+            } else if (!key->isAutoRepeat() && pressed_.erase(key->key()) > 0)
+                form_->ObjTreeKeyUp();
         } else if (watched == bar_ && event->type() == QEvent::Resize) {
             form_->ToolBar1Resize();
         } else if (event->type() == QEvent::Wheel) {
@@ -88,6 +97,7 @@ private:
     TMainForm* form_;
     QTreeWidget* tree_;
     QToolBar* bar_;
+    std::set<int> pressed_;  // keys pressed in the tree and not yet released
 };
 
 }  // namespace
@@ -142,8 +152,13 @@ void TMainForm::BuildConsole() {
             [this] { Metka_pdiClick(); });
     ObjTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ObjTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // A menu still up from the last click is closed before its items change.
+        if (PopupMenu1->isVisible()) PopupMenu1->hide();
         PopupMenu1Popup();
-        PopupMenu1->popup(ObjTree->viewport()->mapToGlobal(at));
+        // A node whose menu has no item (a group, a type without commands) opens none: a menu
+        // of a lone separator has no size, is never mapped, and would hold the pointer so that
+        // no later right-click opened a menu.
+        if (PopupMenuHasItems()) PopupMenu1->popup(ObjTree->viewport()->mapToGlobal(at));
     });
 
     auto* bar = findChild<QToolBar*>("ToolBar1");
@@ -192,18 +207,6 @@ bool TMainForm::SelectObject(int type, int num1, int num2, int num3) {
 
 // ---- selection -----------------------------------------------------------------------------------
 
-console::DiagViews TMainForm::currentDiagViews() const {
-    console::DiagViews v = DiagViewsNow;
-    auto shown = [this](const char* name, bool& flag) {
-        if (const auto* w = findChild<QWidget*>(name)) flag = !w->isHidden();
-    };
-    shown("GroupBox4", v.ImagePanel);
-    shown("GroupBox10", v.Grid);
-    shown("ScrollBox2", v.Settings);
-    shown("GroupBox9", v.Marks);
-    return v;
-}
-
 void TMainForm::ObjTreeClick() {
     QTreeWidgetItem* item = ObjTree->currentItem();
     if (!item || !Tables) return;
@@ -212,7 +215,8 @@ void TMainForm::ObjTreeClick() {
     Tree.selected = i;
     auto& o = Tree.nodes[static_cast<std::size_t>(i)].obj;
 
-    const console::Selection s = console::SelectObject(o, consoleEnv(), *Tables, LangTexts, currentDiagViews());
+    const console::Selection s =
+        console::SelectObject(o, consoleEnv(), *Tables, LangTexts, GroupBox9 && !GroupBox9->isHidden());
 
     // The time-mark boxes of the guard-tour panel, when it is built.
     static const char* const kMarkBoxes[] = {"ComboBox8",  "ComboBox9",  "ComboBox10", "ComboBox11", "ComboBox12",
@@ -225,9 +229,9 @@ void TMainForm::ObjTreeClick() {
     // The diagnostics part of the selection (which view, which device it follows, the snapshots,
     // the view's layout) is the diagnostics view's own; the guard-tour panel follows the object.
     ShowDiagnosticsFor(i);
-    if (GroupBox9) GroupBox9->setVisible(s.Views.Marks);
+    if (GroupBox9) GroupBox9->setVisible(s.MarksShown);
 
-    SetGaugeMaximum(StartGaugeMaximum());
+    // The gauge keeps the maximum of the command in progress (set at start and by each command).
     if (s.GaugeProgress) CGauge1->setValue(std::clamp(*s.GaugeProgress, CGauge1->minimum(), CGauge1->maximum()));
     GroupBox5->setVisible(s.GaugeProgress.has_value());
 
@@ -273,6 +277,12 @@ void TMainForm::PopupMenu1Popup() {
         if (!e.Caption.empty()) a->setText(QString::fromStdString(e.Caption));
         a->setVisible(e.Visible);
     }
+}
+
+bool TMainForm::PopupMenuHasItems() const {
+    for (const QAction* a : PopupMenu1->actions())
+        if (a->isVisible() && !a->isSeparator()) return true;
+    return false;
 }
 
 void TMainForm::N6Click() {

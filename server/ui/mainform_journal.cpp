@@ -1,6 +1,6 @@
 // TMainForm, journal view: the grid over this run's shift table with its reason and measure
-// panel beside the object tree, the items of the menu "Журнал", the refresh after every stored
-// row.
+// panel beside the object tree, the items of the menu "Журнал", the new rows taken after every
+// stored row.
 #include "server/ui/mainform.h"
 
 #include "server/ui/journalview.h"
@@ -95,7 +95,7 @@ void TMainForm::BuildJournalView() {
 
 void TMainForm::JournalChanged(const std::optional<kavox::journal::UnprocessedCounts>& counts) {
     if (!JournalView) return;
-    JournalView->Refresh();
+    JournalView->ShowNewRows();
     JournalView->ShowUnprocessed(counts);
 }
 
@@ -107,8 +107,11 @@ void TMainForm::ApplyJournalLayout() {
     MainSplit->setSizes({l.panel1Width, std::max(1, width() - l.panel1Width)});
     if (!JournalView) return;
     JournalView->SetGridFontSize(l.fontPt);
+    // A width the file holds is the operator's; the form's own are scaled to the grid's font.
     for (std::size_t c = 0; c < l.columnWidths.size(); ++c)
-        JournalView->DBGrid1->setColumnWidth(static_cast<int>(c), l.columnWidths[c]);
+        JournalView->DBGrid1->setColumnWidth(static_cast<int>(c), l.columnStored[c]
+                                                                      ? l.columnWidths[c]
+                                                                      : JournalView->ScaledColumnWidth(l.columnWidths[c]));
 }
 
 void TMainForm::TakeJournalLayout() {

@@ -87,6 +87,7 @@ void TMainForm::ResetAlarms(bool remote) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wardcore: alarm reset: %s\n", e.what());
     }
+    if (JournalView) JournalView->ShowAcknowledged();
     if (journal_.Recorder) journal_.Recorder->flushAndCount();
 
     // The plan window sees the reset flag first, then the image emptied.

@@ -1,6 +1,7 @@
 // TMainForm: the close (alarm reset, refusal, question, then the stop in its fixed order), the
 // stop signals and the timer of the last-alive files.
 #include "server/ui/mainform.h"
+#include "server/ui/msgform.h"
 
 #include <QThread>
 
@@ -49,6 +50,11 @@ void CloseActiveBox() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (Closing || !startup_.Running || FormClose(true)) {
         event->accept();
+        // The alarm notices go with the main window. A notice still open is a window of its own:
+        // it kept the process running with no main window (and its instance lock held) until
+        // the operator accepted it, and even then the program did not end.
+        for (TMsgForm* notice : findChildren<TMsgForm*>(Qt::FindDirectChildrenOnly)) delete notice;
+        if (Closing) QCoreApplication::exit(0);
     } else {
         event->ignore();
     }

@@ -70,6 +70,7 @@ const std::vector<std::pair<int, FixtureObject>>& fixtureObjects() {
         {30, {"Num1=4\r\nNum2=100\r\nNum3=5\r\nName=Участок О\r\n", "Ombra/Ombra-М Кан:5 БОД:4 Участок:1"}},
         {31, {"Num1=4\r\nNum2=110\r\nNum3=5\r\nName=ДД О\r\n", "Ombra/Ombra-М Кан:5 БОД:4 Участок:1 ДД:11 "}},
         {32, {"Num1=4\r\nOutType=2\r\nName=DevLine\r\n", "DevLine-камера:4 Поток:2"}},
+        {11, {"Num2=1\r\nNum3=2\r\nTordal=1\r\nName=Шлагбаум\r\n", "Pemo-IP Кан:2 СД:1 + ИУ:1"}},
     };
     return objects;
 }
@@ -107,12 +108,16 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
     // The visible items of the context menu other than separators, with their captions.
-    static std::map<std::string, std::string> menuOf(TMainForm& form) {
-        form.PopupMenu1Popup();
+    static std::map<std::string, std::string> shownItems(const QMenu* menu) {
         std::map<std::string, std::string> out;
-        for (QAction* a : form.findChild<QMenu*>("PopupMenu1")->actions())
+        for (QAction* a : menu->actions())
             if (a->isVisible() && !a->isSeparator()) out[a->objectName().toStdString()] = a->text().toStdString();
         return out;
+    }
+    // The same after the menu was rebuilt for the selected node.
+    static std::map<std::string, std::string> menuOf(TMainForm& form) {
+        form.PopupMenu1Popup();
+        return shownItems(form.findChild<QMenu*>("PopupMenu1"));
     }
 };
 
@@ -225,6 +230,78 @@ TEST_F(MainFormConsole, ContextMenuPerTypeAndState) {
     EXPECT_TRUE(form.findChild<QAction*>("OnOff_pdi")->isVisible());
     EXPECT_FALSE(form.findChild<QAction*>("N6")->isVisible());
     menu->close();
+}
+
+// Right-clicks as the platform delivers them to the window: a node whose menu has no item opens
+// none, and every later right-click on a node with items opens its menu, whatever came before.
+TEST_F(MainFormConsole, ContextMenuOpensAtEveryRightClickAfterANodeWithoutItems) {
+    using M = std::map<std::string, std::string>;
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* tree = form.findChild<QTreeWidget*>("ObjTree");
+    auto* menu = form.findChild<QMenu*>("PopupMenu1");
+    form.N6Click();
+    form.deviceTables()->KavoSys->Dev[2][4].State[0] = 1;
+    auto rightClick = [&](int node) {
+        QTreeWidgetItem* item = itemOf(tree, node);
+        tree->scrollToItem(item);
+        QApplication::processEvents();
+        const QPoint at = tree->viewport()->mapTo(&form, tree->visualItemRect(item).center());
+        QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
+        QTest::qWait(50);
+    };
+    const M sensor{{"OnOff_pdi", "Выключить"}, {"Control_pdi", "Контроль"}, {"Dk_pdi", "ДК"}};
+
+    rightClick(2);  // "Ворота": a Kavo-Soren sensor
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(shownItems(menu), sensor);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::qWait(50);
+    ASSERT_FALSE(menu->isVisible());
+
+    rightClick(1);  // "Периметр": a group, no command
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    for (int round = 0; round < 2; ++round) {
+        rightClick(2);
+        ASSERT_TRUE(menu->isVisible()) << "round " << round;
+        EXPECT_FALSE(menu->geometry().isEmpty());
+        EXPECT_EQ(shownItems(menu), sensor);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTest::qWait(50);
+        rightClick(1);
+        EXPECT_FALSE(menu->isVisible());
+    }
+    // The root offers expand and collapse.
+    rightClick(0);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(shownItems(menu), (M{{"N6", "Развернуть дерево объектов"}, {"N21", "Свернуть дерево объектов"}}));
+    menu->close();
+}
+
+// A protection-device command sets the gauge's maximum for its own count; selecting the input
+// again keeps it, so the bar still fills.
+TEST_F(MainFormConsole, SelectingKeepsTheGaugeMaximumOfTheCommandInProgress) {
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    auto* tree = form.findChild<QTreeWidget*>("ObjTree");
+    const int barrier = static_cast<int>(fixtureObjects().size());  // "Шлагбаум", the last node
+    tree->setCurrentItem(itemOf(tree, barrier));
+    form.ObjTreeClick();
+    form.OnOff_pdiClick();  // open: the line's quota is the command's count
+    const int commandMaximum = form.GaugeMaximum();
+    ASSERT_NE(commandMaximum, form.StartGaugeMaximum());
+    form.ObjTreeClick();
+    EXPECT_EQ(form.GaugeMaximum(), commandMaximum);
+    tree->setCurrentItem(itemOf(tree, 2));
+    form.ObjTreeClick();
+    tree->setCurrentItem(itemOf(tree, barrier));
+    form.ObjTreeClick();
+    EXPECT_EQ(form.GaugeMaximum(), commandMaximum);
 }
 
 TEST_F(MainFormConsole, KeyReleaseSelectsAndTheWheelOnlyMoves) {

@@ -38,7 +38,7 @@ protected:
     ConsoleEnv env;
     std::unique_ptr<DeviceTables> tables = std::make_unique<DeviceTables>();
 
-    Selection select(const SCfgObj& o, DiagViews views = {}) { return SelectObject(o, env, *tables, texts, views); }
+    Selection select(const SCfgObj& o, bool marksShown = false) { return SelectObject(o, env, *tables, texts, marksShown); }
     MenuPlan menu(const SCfgObj& o, bool first = false) { return PlanPopupMenu(o, first, true, env, *tables, texts); }
     // The visible items other than N15, with the caption of those whose caption is set here.
     std::map<std::string, std::string> shown(const MenuPlan& p) {
@@ -178,122 +178,12 @@ TEST_F(Console, SelectionFillsTheTimeMarkBoxes) {
     o.Metka = true;
     o.MarkTime = {1, 30, 9, 0, 24, 59, 0, 0};
     o.MarkTolerance = {2, 15};
-    DiagViews views;
-    views.Marks = true;
-    const Selection s = select(o, views);
+    const Selection s = select(o, true);
     EXPECT_EQ(s.MarkItems, (std::array<int, 10>{1, 30, 9, 0, 24, 59, 0, 0, 2, 15}));
-    EXPECT_TRUE(s.Views.Marks);
+    EXPECT_TRUE(s.MarksShown);
+    EXPECT_FALSE(select(o, false).MarksShown) << "a hidden panel stays hidden";
     o.Metka = false;
-    EXPECT_FALSE(select(o, views).Views.Marks);
-}
-
-TEST_F(Console, SelectionSwitchesTheDiagnosticsViews) {
-    const DiagViews panel{true, false, false, false};
-    const DiagViews grid{false, true, false, false};
-    const DiagViews gridWithSettings{false, true, true, false};
-    const DiagStep panel0{DiagCall::LayoutDiagPanel, 0};
-    struct Case {
-        SCfgObj obj;
-        DiagViews before;
-        bool imagePanel, grid, settings;
-        std::vector<DiagStep> steps;
-        std::optional<int> firstShow;
-        std::optional<Follow> diag, bod;
-    };
-    const std::vector<Case> cases = {
-        // A group switches to the grid and then hides it too.
-        {object(0, 0, 0, 0), panel, false, false, false, {panel0, {DiagCall::LayoutDiagGrid, 0, 0}}, {}, {}, {}},
-        {object(1, 5, 0, 3),
-         panel,
-         false,
-         true,
-         false,
-         {panel0, {DiagCall::LayoutDiagGrid, 1, 0}},
-         0,
-         Follow{5, 3},
-         {}},
-        {object(111, 5, 0, 3),
-         grid,
-         false,
-         true,
-         false,
-         {panel0, {DiagCall::LayoutDiagGrid, 111, 0}},
-         0,
-         Follow{5, 3},
-         {}},
-        {object(9, 2, 0, 4),
-         grid,
-         true,
-         false,
-         false,
-         {panel0, {DiagCall::LayoutDiagPanel, 9}, {DiagCall::ShowDeviceDiag, 9}},
-         0,
-         Follow{2, 4},
-         {}},
-        {object(2, 7, 3, 1),
-         grid,
-         true,
-         false,
-         false,
-         {panel0, {DiagCall::LayoutDiagPanel, 2}, {DiagCall::ShowConcentratorDiag}},
-         1,
-         {},
-         Follow{7, 1}},
-        {object(21, 7, 2, 1),
-         panel,
-         true,
-         false,
-         false,
-         {panel0, {DiagCall::LayoutDiagPanel, 6}, {DiagCall::ShowHodanDiag}},
-         1,
-         {},
-         Follow{7, 1}},
-        // A Brisa/Tavel sensing element reads its settings at once.
-        {object(10, 8, 4, 2),
-         panel,
-         false,
-         true,
-         false,
-         {panel0, {DiagCall::LayoutDiagGrid, 10, 4}, {DiagCall::ReadSensorSettings}},
-         1,
-         {},
-         Follow{8, 2}},
-        {object(11, 0, 3, 2),
-         gridWithSettings,
-         false,
-         true,
-         false,
-         {panel0, {DiagCall::LayoutSettingsPanel, 11}, {DiagCall::LayoutDiagGrid, 11, 0}},
-         0,
-         Follow{0, 2},
-         {}},
-        {object(4, 1, 1, 1), grid, true, false, false, {panel0, panel0}, {}, {}, {}},
-        {object(43, 1, 1, 4), panel, false, true, false, {panel0, {DiagCall::LayoutDiagGrid, 33, 0}}, {}, {}, {}},
-        {object(26, 3, 0, 1), panel, false, true, false, {panel0, {DiagCall::ShowBodDiag, 26}}, {}, {}, {}},
-        {object(30, 3, 100, 1), grid, false, true, false, {panel0, {DiagCall::ShowBodDiag, 29}}, {}, {}, {}},
-        {object(28, 3, 203, 1),
-         gridWithSettings,
-         false,
-         true,
-         true,
-         {panel0, {DiagCall::LayoutSettingsPanel, 28}, {DiagCall::ShowBodDiag, 28}, {DiagCall::ResetSettingsBoxes}},
-         {},
-         {},
-         {}},
-        // Types without a branch leave the views as they were.
-        {object(32, 1, 0, 0), grid, false, true, false, {panel0}, {}, {}, {}},
-    };
-    for (const Case& c : cases) {
-        const Selection s = select(c.obj, c.before);
-        EXPECT_EQ(s.Views.ImagePanel, c.imagePanel) << "type " << c.obj.Type;
-        EXPECT_EQ(s.Views.Grid, c.grid) << "type " << c.obj.Type;
-        EXPECT_EQ(s.Views.Settings, c.settings) << "type " << c.obj.Type;
-        EXPECT_EQ(s.Steps, c.steps) << "type " << c.obj.Type;
-        EXPECT_EQ(s.DiagFirstShow, c.firstShow) << "type " << c.obj.Type;
-        EXPECT_EQ(s.DiagSnapshot, c.diag) << "type " << c.obj.Type;
-        EXPECT_EQ(s.BodDiagSnapshot, c.bod) << "type " << c.obj.Type;
-    }
-    EXPECT_EQ(select(object(29, 3, 0, 1)).BodAddress, 3);
+    EXPECT_FALSE(select(o, true).MarksShown);
 }
 
 TEST_F(Console, SelectionShowsARunningProtectionDeviceCommand) {

@@ -194,6 +194,60 @@ TEST_F(View, SelectionMovesTheOpenViewBetweenFacesAndFamilies) {
     EXPECT_EQ(tables.DiagSnapshot->Address, 0);
 }
 
+// A selection of every family in the tree while the view is open on either face, as the
+// window's click makes it: the face it moves to, the selector of the poll's view, the device the
+// polls follow (every other snapshot reset) and the layout shown.
+TEST_F(View, SelectionOfEveryFamilyFromEitherFace) {
+    const int openGrid = add(ObjectType::KavoMirta, 1, 0, 1);
+    const int openPanel = add(ObjectType::Gulen, 1, 0, 1);
+    struct Case {
+        int type, num1, num2, num3;
+        Face from, to;
+        int selector;                 // DiagFirstShow after it; 7: left as it was
+        int diagAddress, bodAddress;  // 0: reset
+        std::string caption;          // of the face shown; empty: not checked
+    };
+    const std::vector<Case> cases = {
+        // A group moves the panel to the grid and then hides that too.
+        {ObjectType::Group, 0, 0, 0, Panel, None, 7, 0, 0, ""},
+        {ObjectType::KavoMirta, 5, 0, 3, Panel, Grid, 0, 5, 0, "Диагностика: Kavo-Mirta(Soren),Vilna"},
+        {ObjectType::KavoMirtaC, 5, 0, 3, Grid, Grid, 0, 5, 0, "Диагностика: Kavo-Mirta-С"},
+        {ObjectType::Gulen, 2, 0, 4, Grid, Panel, 0, 2, 0, "Диагностика-Gulen"},
+        {ObjectType::ConcentratorInput, 7, 3, 1, Grid, Panel, 1, 0, 7, "Диагностика-Концентратор"},
+        {ObjectType::HodanUnit, 7, 2, 1, Panel, Panel, 1, 0, 7, "Диагностика-Hodan БО"},
+        {ObjectType::BrisaTavel, 8, 4, 2, Panel, Grid, 1, 0, 8, "Диагностика: Brisa/Tavel"},
+        {ObjectType::PemoInput, 101, 3, 2, Grid, Grid, 0, 101, 0, "Диагностика: Pemo-IP"},
+        {ObjectType::BlockOutput, 1, 1, 1, Grid, Panel, 7, 0, 0, "Диагностика"},
+        {ObjectType::BlockOutput2, 1, 1, 4, Panel, Grid, 7, 0, 0, "Диагностика: Ulmen(интерфейсн.)"},
+        {ObjectType::BodBrisa, 3, 0, 1, Panel, Grid, 7, 0, 3, "Диагностика: Brisa-М/Tavel-М"},
+        // A section keeps the face; its unit's grid is shown.
+        {ObjectType::SectionOmbra, 3, 100, 1, Grid, Grid, 7, 0, 0, "Диагностика: Ombra/Ombra-М"},
+        {ObjectType::SectionOmbra, 3, 100, 1, Panel, Panel, 7, 0, 0, "Диагностика"},
+        {ObjectType::UnitBrisa, 3, 203, 1, Grid, Grid, 7, 0, 0, ""},
+        // A type without a branch leaves the face as it was.
+        {ObjectType::DevLineCamera, 1, 0, 0, Grid, Grid, 7, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const int node = add(c.type, c.num1, c.num2, c.num3);
+        view.DiagItemClick(c.from == Grid ? openGrid : openPanel);
+        ASSERT_EQ(face(), c.from) << "type " << c.type;
+        view.DiagFirstShow = 7;
+        tables.DiagSnapshot->Address = 99;
+        tables.BodDiagSnapshot->Address = 99;
+        view.ShowDiagnosticsFor(node);
+        EXPECT_EQ(face(), c.to) << "type " << c.type;
+        EXPECT_EQ(view.shownNode(), node);
+        EXPECT_EQ(view.DiagFirstShow, c.selector) << "type " << c.type;
+        EXPECT_EQ(tables.DiagSnapshot->Address, c.diagAddress) << "type " << c.type;
+        EXPECT_EQ(tables.BodDiagSnapshot->Address, c.bodAddress) << "type " << c.type;
+        if (c.diagAddress) EXPECT_EQ(tables.DiagSnapshot->Line, c.num3) << "type " << c.type;
+        if (!c.caption.empty())
+            EXPECT_EQ(c.to == Panel ? view.Panel.caption() : view.Grid.caption(), c.caption) << "type " << c.type;
+        view.DiagItemClick(node);  // closes the view again
+        ASSERT_EQ(face(), None) << "type " << c.type;
+    }
+}
+
 TEST_F(View, UdpPemoBlockValuesFromTheUdpTable) {
     using namespace kavox::udp;
     view.DiagItemClick(add(ObjectType::PemoInput, 255, 1, 0));

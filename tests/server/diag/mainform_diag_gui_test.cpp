@@ -1,6 +1,6 @@
 // The diagnostics views in the main window, in the test process: a Kavo line of every family on
 // devsim's pseudo-terminal, polled by the window's own timer. The view is opened by the menu
-// command and moved by the selection (ShowDiagnosticsFor, as the tree's click calls it); each
+// command and moved by the selection in the tree (the window's click, ObjTreeClick); each
 // family's face, captions, cell texts and colours and panel boxes are read from the widgets.
 // Built twice: offscreen, and on a private X display where a screenshot of each family's view is
 // kept in the build folder (screenshots/wardcore_diag_<family>.png).
@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -82,7 +84,7 @@ protected:
         sim_->start();
         std::ofstream(home_ + "kavox.ini", std::ios::binary) << kavox::text::toCp1251(
             "[PARAMS]\r\nPlanType=2\r\n[Kavo]\r\nKavoPortSpeed3=9600\r\nKavoPortInterval3=40\r\n"
-            "[TREE]\r\nCount=14\r\n"
+            "[TREE]\r\nCount=15\r\n"
             "[Obj_1]\r\nType=0\r\nLevel=1\r\nName=Периметр\r\n"
             "[Obj_2]\r\nType=1\r\nNum1=5\r\nNum3=3\r\nLevel=2\r\nName=Мирта ворот\r\n"
             "[Obj_3]\r\nType=111\r\nNum1=10\r\nNum3=3\r\nLevel=2\r\nName=Мирта-С склада\r\n"
@@ -96,7 +98,9 @@ protected:
             "[Obj_11]\r\nType=11\r\nNum1=101\r\nNum2=2\r\nNum3=3\r\nLevel=2\r\nName=Пемо СД2\r\n"
             "[Obj_12]\r\nType=26\r\nNum1=12\r\nNum3=3\r\nLevel=2\r\nName=БОД запад\r\n"
             "[Obj_13]\r\nType=27\r\nNum1=12\r\nNum2=100\r\nNum3=3\r\nLevel=3\r\nName=Участок 1\r\n"
-            "[Obj_14]\r\nType=28\r\nNum1=12\r\nNum2=102\r\nNum3=3\r\nLevel=4\r\nName=ДД 3\r\n");
+            "[Obj_14]\r\nType=28\r\nNum1=12\r\nNum2=102\r\nNum3=3\r\nLevel=4\r\nName=ДД 3\r\n"
+            // No device answers at address 13: its settings cannot be read.
+            "[Obj_15]\r\nType=10\r\nNum1=13\r\nNum2=1\r\nNum3=3\r\nLevel=2\r\nName=Бриза без связи\r\n");
     }
     void TearDown() override {
         sim_.reset();
@@ -108,15 +112,13 @@ protected:
         line_->setDevice(static_cast<uint8_t>(addr), s);
     }
 
-    // Selects the object in the tree; opens the view with the menu command when it is closed, else
-    // moves it as the tree's click does. The node's index.
+    // Selects the object in the tree as a click does (ObjTreeClick moves an open view); opens the
+    // view with the menu command when it is closed. The node's index.
     int select(TMainForm& form, int type, int num1, int num2, int num3) {
         EXPECT_TRUE(form.SelectObject(type, num1, num2, num3));
         const int node = form.findChild<QTreeWidget*>("ObjTree")->currentItem()->data(0, Qt::UserRole).toInt();
         if (!gridBox(form)->isVisible() && !scrollBox(form)->isVisible())
             form.findChild<QAction*>("DiagItem")->trigger();
-        else
-            form.ShowDiagnosticsFor(node);
         return node;
     }
     static bool waitFor(const std::function<bool()>& done) {
@@ -393,6 +395,35 @@ TEST_F(MainFormDiag, ProcessingUnitGridsAndTheSettingsPanelBehindTheKey) {
     // Closing needs no key.
     form.findChild<QAction*>("SetupItem")->trigger();
     EXPECT_FALSE(panel->isVisible());
+    form.hide();
+}
+
+// The key that closes a box reaches the tree with its release only: that release does not select
+// again, or a Brisa/Tavel element whose settings cannot be read would show its box anew at every
+// Enter. A key the tree itself took still selects again, the read included.
+TEST_F(MainFormDiag, TheKeyThatClosedABoxDoesNotSelectAgain) {
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    form.show();
+    const std::string noLink = "Нельзя выполнить операцию. Отсутствует связь с датчиком!";
+    prompt_.expect(noLink, kavox::PromptButton::Ok, "Ошибка");
+    select(form, 10, 13, 1, 3);
+    ASSERT_TRUE(gridBox(form)->isVisible());
+    ASSERT_EQ(prompt_.pending(), 0u);
+    auto* tree = form.findChild<QTreeWidget*>("ObjTree");
+    tree->setFocus();
+
+    // Enter was pressed in the box, which closed; the release comes to the tree.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space}) {
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(tree, &release);
+    }
+    EXPECT_TRUE(prompt_.failures().empty()) << "the selection ran again";
+
+    // A key pressed and released in the tree selects again and reads again.
+    prompt_.expect(noLink, kavox::PromptButton::Ok, "Ошибка");
+    QTest::keyClick(tree, Qt::Key_Control);
+    EXPECT_EQ(prompt_.pending(), 0u);
     form.hide();
 }
 

@@ -669,7 +669,8 @@ TEST_F(MainFormStartup, JournalSizesOfTheLayoutFileAreAppliedAndSavedFromTheGrid
     const auto* tree = form.findChild<QTreeWidget*>("ObjTree");
     EXPECT_EQ(view->DBGrid1->font().pointSize(), 12);
     EXPECT_EQ(tree->font().pointSize(), 12);
-    EXPECT_EQ(view->DBGrid1->columnWidth(0), 50);  // not in the file: the default
+    // Not in the file: the form's width, scaled to the grid's font.
+    EXPECT_EQ(view->DBGrid1->columnWidth(0), view->ScaledColumnWidth(50));
     EXPECT_EQ(view->DBGrid1->columnWidth(2), 222);
     EXPECT_EQ(view->DBGrid1->columnWidth(6), 90);
     EXPECT_TRUE(view->DBGrid1->isColumnHidden(7));  // the client's column, hidden by the language step
