@@ -627,8 +627,7 @@
       hovered: function () { return hovered; },
       // The hooks the device model calls.
       restyle: function (handle, cls, typeClass, effect) { return styleShape(handle, [cls, typeClass], effect, root.iconCatalog); },
-      setTitle: shapeTitle,
-      showOnly: filterShapes
+      setTitle: shapeTitle
     };
     return api;
   }

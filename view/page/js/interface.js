@@ -734,6 +734,12 @@
     return value && deviceMap[value] ? value : null;
   }
 
+  // Ends point-by-point drawing and releases the tool buttons.
+  function stopDrawingTools() {
+    if (window.drawing && window.drawing.drawingPoints && window.drawing.drawingPoints()) window.drawing.stopDraw();
+    Array.prototype.forEach.call(byId('panel').querySelectorAll('button.active'), function (b) { b.classList.remove('active'); });
+  }
+
   function selectDevice(keyOrHandle) {
     var key = deviceMap[keyOrHandle] ? keyOrHandle : null;
     if (!key) {
@@ -744,6 +750,7 @@
       list.selectedIndex = 0;
       return;
     }
+    stopDrawingTools();
     var before = list.value;
     var entry = listEntry(key);
     if (entry) entry.textContent = entryLabel(deviceMap[key], shapeKinds());
@@ -753,9 +760,20 @@
     if (embedded && settings.commandMode && list.value !== before) sendServerCommand('select-device', deviceMap[key].id);
   }
 
+  // The list's device on the plan: unless "Показывать всё" is checked only its shapes show; a site
+  // detector's segments are shaken, any other device's shape is selected (and shaken).
   function showSelection() {
     var key = selectedDevice();
-    if (window.drawing && window.drawing.showOnly) window.drawing.showOnly(byId('show-all').checked ? null : key);
+    var drawing = window.drawing;
+    if (drawing && drawing.filterShapes) {
+      // A shape ended here reports its own device; the operator's choice stands.
+      stopDrawingTools();
+      if (key) byId('devices-list').value = key;
+      var handle = key ? deviceMap[key].handle : null;
+      drawing.filterShapes(byId('show-all').checked ? null : handle);
+      if (key && deviceMap[key].bubble) drawing.shakeShapes(handle);
+      else drawing.selectShape(handle);
+    }
     if (embedded && settings.commandMode && key) sendServerCommand('select-device', deviceMap[key].id);
   }
 
