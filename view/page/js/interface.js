@@ -206,7 +206,6 @@
       var t = e.target;
       if (t.tagName === 'BUTTON' || (t.tagName === 'INPUT' && t.type === 'checkbox') || t.tagName === 'LABEL') t.blur();
     });
-    ['show-all', 'use-grid', 'config-btn'].forEach(function (id) { byId(id).disabled = false; });
     bindPanel();
     byId('devices-list').addEventListener('change', showSelection);
     byId('show-all').addEventListener('change', showSelection);
