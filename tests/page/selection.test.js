@@ -1,12 +1,12 @@
 'use strict';
 // A device chosen in the list is found on the plan: its shape selected and shaken (a site
 // detector's segments shaken), "Показывать всё" unchecked leaves only its shapes, and the drawing
-// tools stop.
+// tools stop. A drag of a frame handle that ends beside the shape keeps the selection.
 const test = require('node:test');
 const assert = require('node:assert');
 const rig = require('./support/rig');
 const { identity, drawingFile, splitSite } = require('./support/plans');
-const { sensor, opened: openedOn, unlock, openBar, shaken, clientPoint, pictures } = require('./support/editor');
+const { sensor, opened: openedOn, unlock, openBar, shaken, centreOf, clientPoint, pictures } = require('./support/editor');
 
 const suite = rig.pageSuite(test, pictures);
 const stored = drawingFile([
@@ -92,6 +92,32 @@ test('choosing a device in the list or on the plan stops the drawing tools', asy
       assert.strictEqual(await page.inputValue('#devices-list'), 'd2');
       await page.evaluate((h) => { drawing.selectShape(h); drawing.deleteShape(); }, sensor(3));
     }
+  } finally {
+    await view.close();
+  }
+});
+
+test('a frame handle released beside the shape keeps the shape and the device selected', async () => {
+  const view = await opened();
+  try {
+    const page = view.page;
+    await unlock(view);
+    await page.selectOption('#devices-list', 'd1');
+    await shaken(view);
+    // Pulled in from the bottom right corner and released over empty ground below the shape.
+    const from = await centreOf(view, '#frame .dot-sw');
+    const to = await clientPoint(view, 150, 300);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2, { steps: 3 });
+    await page.mouse.move(to.x, to.y, { steps: 3 });
+    await page.mouse.up();
+    assert.deepStrictEqual(await shown(page), { visible: [sensor(2), 'd27-1-2-0', 'd28-1-2-1', 'd28-1-2-2', sensor(1)],
+      selected: sensor(1), frame: true });
+    assert.strictEqual(await page.inputValue('#devices-list'), 'd1');
+    // A click on empty ground still clears it.
+    await page.mouse.click(to.x, to.y + 100);
+    assert.strictEqual((await shown(page)).selected, null);
   } finally {
     await view.close();
   }
