@@ -146,7 +146,6 @@
         loaded = false;
       }
     }
-    if (embedded) window.hostExercises.start(dir, cfgFile);
     if (!loaded) {
       delete settings.securityBackground;
       delete settings.networkBackground;
@@ -907,7 +906,6 @@
     unload: function () {
       saveSettings();
       if (window.saveDrawing) window.saveDrawing();
-      if (embedded) window.hostExercises.unload();
     }
   };
 
