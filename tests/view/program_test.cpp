@@ -1,14 +1,17 @@
 // The built wardview, offscreen, with its program folder as the working directory: 1 MiB through
 // saveFile and loadFile in the page, the single-instance refusal (only within one runtime folder),
-// and a restart that ends with exactly one instance running. The test acts in the page through the
-// engine's remote debugging port.
+// a stop signal that ends it like a close, and a restart that ends with exactly one instance
+// running. The test acts in the page through the engine's remote debugging port.
 #include "view/core/instance.h"
+#include "view/core/scramble.h"
 
 #include "tests/support/programsandbox.h"
 #include "tests/support/udpport.h"
 #include "tests/view/support/pageprobe.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <climits>
 #include <csignal>
@@ -142,6 +145,32 @@ TEST(WardviewProgram, OneMebibyteThroughSaveFileAndLoadFileAndAnSvgBackground) {
     EXPECT_NE(settings.find("\"keptKey\": \"kept\""), std::string::npos) << settings;
     EXPECT_NE(settings.find("\"wndWidth\": "), std::string::npos) << settings;
     EXPECT_TRUE(box.logLines().empty());  // no box at all
+}
+
+// A stop signal (the demo's clean-up sends SIGTERM) ends the module like a confirmed close: the
+// page's unload saves its settings and its drawing, the log says "stopped.", the exit is clean.
+TEST(WardviewProgram, AStopSignalSavesThePageAndEndsCleanly) {
+    if (onPath("node").empty()) GTEST_SKIP() << "node is not installed";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        ViewSandbox box("view-prog-stop");
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(QString::fromStdString(box.home + "/plan.png")));
+        box.settings("wardview.json", R"({"comboBackground": "plan.png"})");
+        PageProbe page = debugPortForNextStart();
+        const pid_t pid = box.start(wardview());
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(page.waitFor("!!(window.drawing && drawing.getSVG)", "true", ProgramSandbox::kWait))
+            << page.lastValue() << box.moduleLog();
+        // Edits not saved yet: a setting and a shape.
+        EXPECT_EQ(page.eval("settings.gridStep = 7, drawing.rect('d3-1-1-1'), drawing.listShapes()"), "[\"d3-1-1-1\"]");
+        ASSERT_EQ(::kill(pid, signal), 0);
+        ASSERT_EQ(box.waitExit(pid), 0) << box.moduleLog() << box.output();
+        EXPECT_EQ(box.count("wardview v1.29 (r.12.11.2019) stopped."), 1u) << box.moduleLog();
+        EXPECT_NE(readFile(box.home + "/wardview.json").find("\"gridStep\": 7"), std::string::npos);
+        EXPECT_NE(descramble(readFile(box.home + "/areas.ulmen.dat")).find("handle=\"d3-1-1-1\""), std::string::npos);
+        EXPECT_TRUE(box.logLines().empty());  // nothing asked
+    }
 }
 
 TEST(WardviewProgram, ASecondInstanceOfTheSameRuntimeFolderGivesUp) {

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "common/prompt.h"
+#include "common/stopsignals.h"
 #include "common/ui/messageboxprompt.h"
 #include "view/core/assets.h"
 #include "view/core/configuration.h"
@@ -13,6 +14,7 @@
 
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdlib>
 #include <memory>
@@ -52,6 +54,16 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
     ws.Resizable = true;
     WebView window(ws);
     window.setFaultHandler([&faults](const std::string& text) { faults.fault(text); });
+    // A stop signal (SIGTERM, SIGINT) ends the module as a confirmed close does: the page's unload
+    // saves, the log line, a clean exit; nothing is asked.
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (const int stopFd = InstallStopSignals(); stopFd >= 0) {
+        stopNotifier = std::make_unique<QSocketNotifier>(stopFd, QSocketNotifier::Read);
+        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &window, [&window, stopFd] {
+            DrainStopSignals(stopFd);
+            window.terminate();
+        });
+    }
     window.setMinWidth(800);
     window.disableWindowControl();
     window.show();
