@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -258,19 +259,23 @@ TEST(WardviewProgram, ALogThatCannotBeOpenedEndsTheStartWithItsBox) {
         << prompts[0];
 }
 
+// The server starts the module through the program folder's link; a restart runs that link again
+// (whoever watches the name finds the new instance), with the same arguments, and ends with
+// exactly one instance.
 TEST(WardviewProgram, RestartEndsWithExactlyOneInstanceWithTheSameArguments) {
     if (onPath("node").empty()) GTEST_SKIP() << "node is not installed";
     ViewSandbox box("view-prog-restart");
     const InstanceReaper reaper(box.runtime());
     box.arguments = {"-c restart.json"};
     box.settings("restart.json", "{}");
+    const std::string link = box.home + "/wardview";
     PageProbe page = debugPortForNextStart();
-    const pid_t old = box.start(wardview());
+    const pid_t old = box.start(wardview(), "wardview");
     ASSERT_GT(old, 0);
     ASSERT_TRUE(page.waitFor(kPageStarted, "true", ProgramSandbox::kWait)) << page.lastValue() << box.moduleLog();
     EXPECT_EQ(page.eval("backend.restart(), 1"), "1");
     ASSERT_EQ(box.waitExit(old), 0) << box.moduleLog() << box.output();
-    EXPECT_EQ(box.count("Restarting " + wardview() + " [-c restart.json]"), 1u) << box.moduleLog();
+    EXPECT_EQ(box.count("Restarting " + link + " [-c restart.json]"), 1u) << box.moduleLog();
 
     // The new instance waited for the old one and read the same settings.
     ASSERT_TRUE(waitUntil([&] { return box.count("Using configuration from restart.json") == 2; }))
@@ -279,6 +284,10 @@ TEST(WardviewProgram, RestartEndsWithExactlyOneInstanceWithTheSameArguments) {
     ASSERT_GT(fresh, 0);
     EXPECT_NE(fresh, old);
     EXPECT_EQ(FindInstance(wardview(), box.runtime(), fresh), 0);  // exactly one instance
+    // Started by the link's name, with the same argument.
+    std::string command = readFile("/proc/" + std::to_string(fresh) + "/cmdline");
+    std::replace(command.begin(), command.end(), '\0', '|');
+    EXPECT_EQ(command, link + "|-c restart.json|");
     EXPECT_EQ(box.count("Restarting"), 1u);
     EXPECT_TRUE(box.logLines().empty());  // no single-instance box
     endInstance(fresh);

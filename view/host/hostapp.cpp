@@ -17,6 +17,7 @@
 #include <QSocketNotifier>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -34,6 +35,12 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
         return kExitFailed;
     }
     const std::string programFolder = ProgramFolder();
+    // A restart runs the program by the name it was started with (the program folder's link, not
+    // the file behind it), so whoever watches that name finds the new instance.
+    std::error_code cwdError;
+    std::string restartPath = StartedProgram(args.empty() ? std::string() : args[0],
+                                             std::filesystem::current_path(cwdError).string());
+    if (restartPath.empty()) restartPath = exe;
 
     const std::string settingsFile = SettingsFileName(args);
     Log("Using configuration from " + settingsFile);
@@ -93,9 +100,9 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
 
     if (backend.needRestart()) {
         const std::vector<std::string> rest(args.begin() + 1, args.end());
-        Log(RestartLogLine(exe, rest));
+        Log(RestartLogLine(restartPath, rest));
         std::string error;
-        if (restartApp(exe, rest, &error) < 0) {
+        if (restartApp(restartPath, rest, &error) < 0) {
             Log(error);
             return kExitFailed;
         }
