@@ -6,6 +6,7 @@
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -24,9 +25,25 @@ ProcessLauncher& GetProcessLauncher() {
 
 void SetProcessLauncher(ProcessLauncher* launcher) { g_launcher.store(launcher); }
 
+SpawnProcessLauncher::SpawnProcessLauncher() : children_(std::make_shared<Children>()) {}
+
+namespace {
+
+// Waits for the child to end without reaping it, then forgets and reaps it under the lock: while
+// the id is listed the process has not been reaped, so end() can never signal a recycled id.
+void reapWhenEnded(std::shared_ptr<SpawnProcessLauncher::Children> children, pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    std::lock_guard lock(children->mutex);
+    children->running.erase(pid);
+    ::waitpid(pid, nullptr, WNOHANG);
+}
+
+}  // namespace
+
 pid_t SpawnProcessLauncher::startDetached(const std::string& program, const std::vector<std::string>& args,
                                           const std::string& workDir, std::string* error) {
-    reap();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -48,6 +65,8 @@ pid_t SpawnProcessLauncher::startDetached(const std::string& program, const std:
     if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
 
     pid_t pid = -1;
+    // Listed before its waiting thread can forget it.
+    std::unique_lock lock(children_->mutex);
     const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
@@ -55,31 +74,23 @@ pid_t SpawnProcessLauncher::startDetached(const std::string& program, const std:
         if (error) *error = "cannot start " + program + ": " + std::strerror(rc);
         return -1;
     }
-    children_.insert(pid);
+    children_->running.insert(pid);
+    lock.unlock();
+    std::thread(reapWhenEnded, children_, pid).detach();
     return pid;
 }
 
-void SpawnProcessLauncher::reap() {
-    for (auto it = children_.begin(); it != children_.end();) {
-        const pid_t r = ::waitpid(*it, nullptr, WNOHANG);
-        if (r == *it || (r < 0 && errno == ECHILD))
-            it = children_.erase(it);
-        else
-            ++it;
-    }
-}
-
 bool SpawnProcessLauncher::running(pid_t pid) {
-    reap();
-    return children_.count(pid) != 0;
+    std::lock_guard lock(children_->mutex);
+    return children_->running.count(pid) != 0;
 }
 
 bool SpawnProcessLauncher::end(pid_t pid) {
-    // An unreaped child keeps its id, so the signal can only reach the process we started.
-    if (!running(pid)) return false;
-    if (::kill(pid, SIGKILL) != 0) return false;
-    reap();
-    return true;
+    // A listed child is not reaped yet and keeps its id, so the signal can only reach the process
+    // we started; its waiting thread reaps it.
+    std::lock_guard lock(children_->mutex);
+    if (children_->running.count(pid) == 0) return false;
+    return ::kill(pid, SIGKILL) == 0;
 }
 
 }  // namespace kavox

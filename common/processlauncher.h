@@ -5,6 +5,8 @@
 // recycled process id can never hit an unrelated process. Tests install a RecordingProcessLauncher.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <sys/types.h>
@@ -28,18 +30,25 @@ public:
 ProcessLauncher& GetProcessLauncher();
 void SetProcessLauncher(ProcessLauncher* launcher);
 
-// posix_spawn in a new session; reaps its ended children whenever it is called.
+// posix_spawn in a new session. Each child is reaped as soon as it ends by a small waiting thread
+// of its own, so no ended child stays a zombie under a long-running program.
 class SpawnProcessLauncher : public ProcessLauncher {
 public:
+    SpawnProcessLauncher();
     pid_t startDetached(const std::string& program, const std::vector<std::string>& args,
                         const std::string& workDir, std::string* error = nullptr) override;
     bool end(pid_t pid) override;
     // True while pid is a child of ours that has not ended.
     bool running(pid_t pid);
 
+    struct Children {
+        std::mutex mutex;
+        std::set<pid_t> running;  // started and not yet reaped; guarded by mutex
+    };
+
 private:
-    void reap();
-    std::set<pid_t> children_;  // started and not yet reaped
+    // Shared with the waiting threads, which may outlive the launcher.
+    std::shared_ptr<Children> children_;
 };
 
 

@@ -99,11 +99,16 @@ void PlanController::tick() {
     renderBlockLines(reset);
     renderLineDevices(reset);
     if (step.executed) {
-        PlanIcon* icon = step.selectIcon ? board_.findIcon(step.iconName) : nullptr;
-        if (icon)
-            frameAround(icon);
-        else
-            board_.hideFrame();
+        // The frame marks the selected object until another one is selected: a selection (code 1)
+        // moves it to its icon, or hides it when that object shows none; the codes of the
+        // handshake that follow (0, 6) leave it where it is.
+        if (step.command == kCmdSelectIcon) {
+            PlanIcon* icon = step.selectIcon ? board_.findIcon(step.iconName) : nullptr;
+            if (icon)
+                frameAround(icon);
+            else
+                board_.hideFrame();
+        }
         board_.setStatusText(0, step.statusText);
     }
     blink();

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build ccache g++ pkg-config make
   clang-14 libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev libgl-dev libxcb1-dev
   qt6-translations-l10n
   libmariadb-dev mariadb-server mariadb-client
   libsqlite3-dev sqlite3
@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   p7zip-full librsvg2-bin
   python3 procps
-  xvfb xdotool imagemagick
+  xvfb xdotool imagemagick openbox
   poppler-utils fonts-dejavu-core
   chromium
 )

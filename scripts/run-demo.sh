@@ -17,12 +17,16 @@ else
 fi
 export KAVOX_HOME="$home"
 
-# wardcore starts its plan program (the graphical module, PlanType=1) from the program folder.
-if [ -x "$build/bin/wardview" ]; then
-    ln -sfn "$build/bin/wardview" "$home/wardview"
-else
-    echo "run-demo: no graphical module in $build/bin; wardcore starts without it"
-fi
+# The programs that wardcore and the graphical module start come from the program folder: the
+# plan program (wardview for PlanType=1, wardmap for PlanType=0) and the journal viewer wardlog
+# ("База данных" on the page, the journal command of wardcore).
+for program in wardview wardmap wardlog; do
+    if [ -x "$build/bin/$program" ]; then
+        ln -sfn "$build/bin/$program" "$home/$program"
+    else
+        echo "run-demo: no $program in $build/bin; the demo runs without it"
+    fi
+done
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
@@ -79,6 +83,8 @@ status=0
 while kill -0 "$wardcore_pid" 2>/dev/null; do
     wait "$wardcore_pid" && status=0 || status=$?
 done
-# The graphical module started by wardcore ends with the demo.
+# The graphical module started by wardcore (or restarted by its page, under the same name) ends
+# with the demo; a stop signal makes it save its settings and plan first. wardmap closes by itself
+# once wardcore is gone.
 for pid in $(pgrep -f "^$home/wardview" || true); do kill -TERM "$pid" 2>/dev/null || true; done
 exit "$status"

@@ -71,6 +71,7 @@ PlanViewStep planViewTick(const TOprosImage& image, const TOutObj& cfg, TOutObj&
             return step;
         }
         step.executed = true;
+        step.command = server;
         step.selectIcon = server == kCmdSelectIcon && visible;
         storeCode(plan.Command, server);
     } else if (server == kCmdAcknowledge && ownIsReport) {

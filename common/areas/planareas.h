@@ -31,7 +31,8 @@ struct PlanViewStep {
     bool editMode = false;    // the partner holds edit mode: the view-mode step did nothing more
     bool close = false;       // the server is not running: the plan window closes
     bool executed = false;    // a server command was taken and echoed
-    bool selectIcon = false;  // with executed: select iconName (when it exists), else hide the frame
+    int32_t command = 0;      // with executed: the server's code that was taken
+    bool selectIcon = false;  // with executed: code 1 for a visible icon: select iconName (when it exists)
     std::string iconName;     // with executed: IconName of the server's mailbox (UTF-8)
     std::string statusText;   // with executed: text for the status bar (UTF-8)
 };
@@ -41,8 +42,7 @@ struct PlanViewStep {
 //  - Copies Mode of cfg into plan; with Mode 1 (edit mode) stops there.
 //  - View mode: with Running 0 in the image asks to close. Otherwise, when its own code differs
 //    from the server's and is neither 4 nor 5, takes the server's command (1 selects IconName when
-//    IconVisible is 1, anything else hides the frame), shows StatusText and echoes the server's
-//    code; when the server's code is 6 and its own is 4 or 5, echoes 6. A command whose texts are
+//    IconVisible is 1), shows StatusText and echoes the server's code; when the server's code is 6 and its own is 4 or 5, echoes 6. A command whose texts are
 //    being written (write generation) is taken at a later tick.
 PlanViewStep planViewTick(const TOprosImage& image, const TOutObj& cfg, TOutObj& plan);
 

@@ -15,7 +15,7 @@
 #include "common/prompt.h"
 #include "common/ui/readform.h"
 #include "server/startup/marktimes.h"
-#include "server/startup/stopsignals.h"
+#include "common/stopsignals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,7 +61,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::StopSignalArrived() {
-    kavox::startup::DrainStopSignals(static_cast<int>(StopNotifier->socket()));
+    kavox::DrainStopSignals(static_cast<int>(StopNotifier->socket()));
     // A signal served inside a box or the log-in dialog of the start-up closes it; start-up then
     // ends through its failure path as soon as the box returns (the main loop does not run yet,
     // so quitting it now would be lost).

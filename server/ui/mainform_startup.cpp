@@ -23,7 +23,7 @@
 #include "server/startup/journalcheck.h"
 #include "server/startup/login.h"
 #include "server/startup/serialports.h"
-#include "server/startup/stopsignals.h"
+#include "common/stopsignals.h"
 #include "server/startup/ulmenframe.h"
 #include "server/lifefiles/statustexts.h"
 
@@ -183,7 +183,7 @@ private:
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // A stop signal during start-up waits in the pipe and is served once the loop runs.
-    const int stopFd = kavox::startup::InstallStopSignals();
+    const int stopFd = kavox::InstallStopSignals();
     if (stopFd >= 0) {
         StopNotifier = new QSocketNotifier(stopFd, QSocketNotifier::Read, this);
         connect(StopNotifier, &QSocketNotifier::activated, this, [this] { StopSignalArrived(); });

@@ -92,6 +92,32 @@ test('the settings dialog refuses values out of bounds and a missing plan pictur
   }
 });
 
+test('every refusal of the settings dialog is told in Russian, whatever the browser\'s language', async () => {
+  const view = await startedPage({});
+  try {
+    assert.strictEqual(await view.page.evaluate(() => navigator.language), 'en-US');
+    await openFromMenu(view, 'config');
+    const field = (key) => '#config-dialog input[name=' + key + ']';
+    const table = [
+      ['host', '10.0.0', 'Адрес сервера: Введите адрес в виде четырёх групп от 1 до 3 цифр, разделённых точками.'],
+      ['port', '65536', 'Порт сервера: Значение должно быть не больше 65535.'],
+      ['keepAlive', '0', 'Интервал Keep-Alive: Значение должно быть не меньше 1.'],
+      ['iconSize', '', 'Размер иконки: Заполните это поле.'],
+      ['fontSize', '12.5', 'Размер шрифта: Введите целое число.'],
+    ];
+    for (const [key, value] of table) await view.page.fill(field(key), value);
+    // A number field holding text that is no number.
+    await view.page.focus(field('gridStep'));
+    await view.page.keyboard.press('Control+A');
+    await view.page.keyboard.type('1e');
+    await view.page.click('#config-dialog .ok');
+    const lines = (await view.page.$eval('.message-box-copy .text', (t) => t.innerText)).split('\n');
+    assert.deepStrictEqual(lines, table.map((row) => row[2]).concat(['Шаг сетки: Введите число.']));
+  } finally {
+    await view.close();
+  }
+});
+
 test('confirmed settings are taken and saved at once, and the program restarts or ends', async () => {
   for (const [answer, wanted] of [['.ok', ['restart']], ['.cancel', ['terminate']]]) {
     const view = await startedPage({ custom: 'kept' });

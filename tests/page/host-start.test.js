@@ -36,6 +36,20 @@ test('a settings file with only host keeps every other default, embedded ones to
   }
 });
 
+test('the settings file cannot make the page write files, restart or end the program', async () => {
+  const view = await started('{"exercise":["roundTrip","restart","terminate"]}');
+  try {
+    await waitForGatherData(view);
+    await view.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
+    assert.deepStrictEqual(await view.calls('restart'), []);
+    assert.deepStrictEqual(await view.calls('terminate'), []);
+    assert.deepStrictEqual(await view.calls('saveFile'), []);
+    assert.deepStrictEqual(await view.calls('log'), []);
+  } finally {
+    await view.close();
+  }
+});
+
 test('only the views with a picture are offered; the start view ignores an unoffered defaultMode', async () => {
   const view = await started('{"networkBackground":"net.png","comboBackground":"","defaultMode":"security"}');
   try {

@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const rig = require('./support/rig');
 const { initialStatus, eventsAndStates } = require('./support/packets');
+const { unlock } = require('./support/editor');
 
 const suite = rig.pageSuite(test);
 const started = (settingsText, extra) => rig.startedPage(suite, settingsText, extra);
@@ -90,10 +91,29 @@ test('the message box: captions, OK or Enter, Cancel, Esc or a click beside, the
   }
 });
 
+test('the tool bar starts locked: only the password, the lock and the pin work until the edit lock opens', async () => {
+  const view = await started('{}');
+  try {
+    await waitForGatherData(view);
+    const usable = () => view.page.$$eval('#panel button, #panel input, #panel select',
+      (es) => es.filter((e) => !e.disabled && e.id !== 'custom').map((e) => e.id));
+    const locked = ['password', 'unlock-btn', 'pin-btn'];
+    assert.deepStrictEqual(await usable(), locked);
+    await unlock(view);
+    assert.ok((await usable()).includes('config-btn'));
+    await view.page.click('#unlock-btn');
+    assert.deepStrictEqual(await usable(), locked);
+  } finally {
+    await view.close();
+  }
+});
+
 test('the settings menu opens beside the pointer, hides 100 ms after leaving it, and opens the settings dialog', async () => {
   const view = await started('{}');
   try {
     await waitForGatherData(view);
+    // The settings button works in edit mode.
+    await unlock(view);
     await view.page.clock.install();
     await pauseClock(view);
     await view.page.hover('#panel');

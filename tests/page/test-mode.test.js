@@ -66,6 +66,27 @@ test('test mode starts from the server, selects d20 and fakes states from the te
   }
 });
 
+test('test mode loads the page\'s own modules and style sheets, each of them there, in the build\'s order', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const missing = [];
+  page.on('response', (r) => {
+    const name = new URL(r.url()).pathname;
+    if (r.status() !== 200 && /^\/(js|css)\//.test(name)) missing.push(name);
+  });
+  try {
+    await page.goto(site.base + 'index.html');
+    await page.waitForFunction(() => window.deviceMap && window.deviceMap.d20, null, { timeout: 10000 });
+    const asked = await page.evaluate(() => Array.from(document.querySelectorAll('link[rel=stylesheet], script[src]'))
+      .map((e) => e.getAttribute('href') || e.getAttribute('src')));
+    const modules = rig.pageModules();
+    assert.deepStrictEqual(asked, modules.css.map((n) => 'css/' + n + '.css').concat(modules.js.map((n) => 'js/' + n + '.js')));
+    assert.deepStrictEqual(missing, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('test mode: the network dialogs show random figures for the configured addresses', async () => {
   const context = await browser.newContext();
   const page = await context.newPage();

@@ -338,6 +338,37 @@ TEST(PlanController, ServerSelectionAndClickHandshake) {
     p.acknowledge();
 }
 
+// The frame marks the selected object until another object is selected: neither the release of
+// the button nor the handshake codes that follow a click or a selection (6, 0) hide it.
+TEST(PlanController, TheFrameStaysOnTheSelectedIconUntilAnotherObjectIsSelected) {
+    Plan p;
+    p.startView("[TREE]\r\nCount=2\r\n" + obj(1, 1, 1, 0, 1, "IconVisible=1\r\nX=50\r\nY=60\r\n") +
+                obj(2, 1, 2, 0, 1, "IconVisible=1\r\nX=200\r\nY=100\r\n"));
+    FakeIcon& first = p.icon("img_1_1_0_1");
+    p.controller.mouseDown(&first, true, 5, 5);
+    p.controller.mouseUp(&first);
+    EXPECT_TRUE(p.board.frameShown);
+    // The server selects the clicked object in its tree and acknowledges: 6, then 0.
+    p.acknowledge();
+    p.tick(3);
+    EXPECT_TRUE(p.board.frameShown) << "hidden by the handshake";
+    EXPECT_EQ(p.board.frameLeft, 47);
+    EXPECT_EQ(p.board.frameTop, 57);
+    // The operator selects the other object in the server's tree: the frame moves to its icon and
+    // stays there after the server's 0.
+    writeTreeClick(*p.cfg, "img_1_2_0_1", true, "Датчик 2");
+    p.tick();
+    storeCode(p.cfg->Command, 0);
+    p.tick(3);
+    EXPECT_TRUE(p.board.frameShown);
+    EXPECT_EQ(p.board.frameLeft, 197);
+    EXPECT_EQ(p.board.frameTop, 97);
+    // An object without an icon on the plan: the frame goes.
+    writeTreeClick(*p.cfg, "img_9_9_9_9", true, "Другой");
+    p.tick();
+    EXPECT_FALSE(p.board.frameShown);
+}
+
 TEST(PlanController, ARightButtonReportsNothing) {
     Plan p;
     p.startView("[TREE]\r\nCount=1\r\n" + obj(1, 1, 1, 0, 1));

@@ -145,5 +145,28 @@ TEST(Instance, RestartPassesTheArgumentsUnchangedAndItsProcessId) {
     EXPECT_FALSE(error.empty());
 }
 
+// A restart runs the name the program was started with: its links kept, a relative path taken in
+// the working folder, a bare name left for the search path.
+TEST(Instance, TheRestartedProgramIsTheOneStartedNotTheFileBehindIt) {
+    const struct {
+        const char* argv0;
+        const char* want;
+    } cases[] = {
+        {"/opt/kavox/wardview", "/opt/kavox/wardview"},
+        {"./wardview", "/srv/site/wardview"},
+        {"../kavox/./wardview", "/srv/kavox/wardview"},
+        {"bin//wardview", "/srv/site/bin/wardview"},
+        {"wardview", "wardview"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartedProgram(c.argv0, "/srv/site"), c.want) << c.argv0;
+    // A link is not resolved.
+    testsupport::TempFolder dir("view-started");
+    const std::string link = dir.path + "/wardview";
+    ASSERT_EQ(::symlink("/bin/sh", link.c_str()), 0);
+    EXPECT_EQ(StartedProgram("./wardview", dir.path), link);
+}
+
 }  // namespace
 }  // namespace kavox::view

@@ -1,12 +1,19 @@
 // The built wardview, offscreen, with its program folder as the working directory: 1 MiB through
 // saveFile and loadFile in the page, the single-instance refusal (only within one runtime folder),
-// and a restart that ends with exactly one instance running.
+// a stop signal that ends it like a close, and a restart that ends with exactly one instance
+// running. The test acts in the page through the engine's remote debugging port.
 #include "view/core/instance.h"
+#include "view/core/scramble.h"
 
 #include "tests/support/programsandbox.h"
+#include "tests/support/udpport.h"
+#include "tests/view/support/pageprobe.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -56,6 +63,30 @@ std::string expectedRoundTrip() {
     return all;
 }
 
+// The same text built in the page, saved and read back through the host: [saved, intact, length].
+constexpr char kRoundTrip[] = R"js((function () {
+    var unit = 'Ёжик\'\\"<&>\n\tСъел';
+    var bytes = 0;
+    for (var i = 0; i < unit.length; i++) bytes += unit.charCodeAt(i) > 0x7f ? 2 : 1;
+    var block = unit;
+    while (bytes < 1024) { block += String.fromCharCode(0x20 + (bytes % 95)); bytes += 1; }
+    var text = new Array(1025).join(block);
+    backend.saveFile('roundtrip.txt', text, true);
+    var saved = backend.data.value === '';
+    backend.loadFile('roundtrip.txt', true);
+    return [saved, backend.data.value === text, text.length];
+})())js";
+
+// The page is started: its settings file is known (the host has run handlers.start).
+constexpr char kPageStarted[] = "typeof configFile === 'string' && configFile.length > 0";
+
+// The next starts open the engine's debugging port on a free port; the probe of that port.
+PageProbe debugPortForNextStart() {
+    const int port = testsupport::FreeTcpPort();
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", DebugPortFlags(port).c_str(), 1);
+    return PageProbe(port);
+}
+
 // Asks done every 20 ms until it is true or wait has passed (for processes that are not ours).
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds wait = ProgramSandbox::kWait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -87,31 +118,60 @@ struct InstanceReaper {
 };
 
 TEST(WardviewProgram, OneMebibyteThroughSaveFileAndLoadFileAndAnSvgBackground) {
+    if (onPath("node").empty()) GTEST_SKIP() << "node is not installed";
     ViewSandbox box("view-prog-rt");
     std::ofstream(box.home + "/plan.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect "
                                              "width='40' height='20' fill='blue'/></svg>";
-    box.settings("wardview.json", R"({"exercise": ["roundTrip", "terminate"], "securityBackground": "plan.svg",
-                                      "keptKey": "kept"})");
+    box.settings("wardview.json", R"({"securityBackground": "plan.svg", "keptKey": "kept"})");
+    PageProbe page = debugPortForNextStart();
     const pid_t pid = box.start(wardview());
     ASSERT_GT(pid, 0);
+    ASSERT_TRUE(page.waitFor(kPageStarted, "true", ProgramSandbox::kWait)) << page.lastValue() << box.moduleLog();
+    EXPECT_EQ(page.eval("baseDir"), "\"file://" + box.home + "/\"");
+    EXPECT_EQ(page.eval(kRoundTrip), "[true,true,1040384]") << page.lastValue();
+    EXPECT_EQ(page.eval("backend.terminate(), 1"), "1");
     ASSERT_EQ(box.waitExit(pid), 0) << box.moduleLog() << box.output();
     const std::string log = box.moduleLog();
     EXPECT_NE(log.find("Using configuration from wardview.json"), std::string::npos);
     EXPECT_NE(log.find("started with QtWebEngine (Chromium "), std::string::npos);
-    EXPECT_NE(log.find("page started: [\"file://" + box.home + "/\",\"wardview.json\"]"), std::string::npos) << log;
-    EXPECT_NE(log.find("roundtrip intact 1040384 characters"), std::string::npos) << log;
-    EXPECT_NE(log.find("page unloaded"), std::string::npos);
+    EXPECT_NE(log.find("roundtrip.txt saved"), std::string::npos) << log;
     EXPECT_NE(log.find("wardview v1.29 (r.12.11.2019) stopped."), std::string::npos);
     const std::string bytes = readFile(box.home + "/roundtrip.txt");
     EXPECT_EQ(bytes.size(), 1048576u);
     EXPECT_TRUE(bytes == expectedRoundTrip());
     EXPECT_TRUE(fs::exists(box.home + "/plan.svg.png"));  // converted before the window opened
     EXPECT_NE(log.find("Converting plan.svg => plan.svg.png"), std::string::npos);
-    // The page wrote its settings back without the exercises and kept the key it does not know.
+    // The page wrote its settings back at its unload and kept the key it does not know.
     const std::string settings = readFile(box.home + "/wardview.json");
-    EXPECT_NE(settings.find("\"exercise\": []"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("\"keptKey\": \"kept\""), std::string::npos);
+    EXPECT_NE(settings.find("\"keptKey\": \"kept\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"wndWidth\": "), std::string::npos) << settings;
     EXPECT_TRUE(box.logLines().empty());  // no box at all
+}
+
+// A stop signal (the demo's clean-up sends SIGTERM) ends the module like a confirmed close: the
+// page's unload saves its settings and its drawing, the log says "stopped.", the exit is clean.
+TEST(WardviewProgram, AStopSignalSavesThePageAndEndsCleanly) {
+    if (onPath("node").empty()) GTEST_SKIP() << "node is not installed";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        ViewSandbox box("view-prog-stop");
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(QString::fromStdString(box.home + "/plan.png")));
+        box.settings("wardview.json", R"({"comboBackground": "plan.png"})");
+        PageProbe page = debugPortForNextStart();
+        const pid_t pid = box.start(wardview());
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(page.waitFor("!!(window.drawing && drawing.getSVG)", "true", ProgramSandbox::kWait))
+            << page.lastValue() << box.moduleLog();
+        // Edits not saved yet: a setting and a shape.
+        EXPECT_EQ(page.eval("settings.gridStep = 7, drawing.rect('d3-1-1-1'), drawing.listShapes()"), "[\"d3-1-1-1\"]");
+        ASSERT_EQ(::kill(pid, signal), 0);
+        ASSERT_EQ(box.waitExit(pid), 0) << box.moduleLog() << box.output();
+        EXPECT_EQ(box.count("wardview v1.29 (r.12.11.2019) stopped."), 1u) << box.moduleLog();
+        EXPECT_NE(readFile(box.home + "/wardview.json").find("\"gridStep\": 7"), std::string::npos);
+        EXPECT_NE(descramble(readFile(box.home + "/areas.ulmen.dat")).find("handle=\"d3-1-1-1\""), std::string::npos);
+        EXPECT_TRUE(box.logLines().empty());  // nothing asked
+    }
 }
 
 TEST(WardviewProgram, ASecondInstanceOfTheSameRuntimeFolderGivesUp) {
@@ -120,13 +180,14 @@ TEST(WardviewProgram, ASecondInstanceOfTheSameRuntimeFolderGivesUp) {
     box.settings("wardview.json", R"({"wndWidth": "wide"})");
     const pid_t first = box.start(wardview());
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(box.waitFor(first, [&] { return box.count("page started") == 1; })) << box.moduleLog() << box.output();
-    EXPECT_NE(box.moduleLog().find("settings: key \"wndWidth\" cannot take a string value"), std::string::npos);
+    ASSERT_TRUE(box.waitFor(first, [&] { return box.count("settings: key \"wndWidth\" cannot take a string value") == 1; }))
+        << box.moduleLog() << box.output();
 
     // Another installation (another runtime folder) runs beside it.
     ViewSandbox other("view-prog-other");
     const pid_t beside = other.start(wardview());
-    ASSERT_TRUE(other.waitFor(beside, [&] { return other.count("page started") == 1; })) << other.moduleLog();
+    ASSERT_TRUE(other.waitFor(beside, [&] { return other.count("Using configuration from") == 1; }))
+        << other.moduleLog();
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t second = box.start(wardview());
@@ -139,7 +200,7 @@ TEST(WardviewProgram, ASecondInstanceOfTheSameRuntimeFolderGivesUp) {
               std::string::npos)
         << prompts[0];
     EXPECT_TRUE(box.running(first));
-    EXPECT_EQ(box.count("page started"), 1u);  // the second one wrote nothing to the log
+    EXPECT_EQ(box.count("Using configuration from"), 1u);  // the second one wrote nothing to the log
     EXPECT_TRUE(other.logLines().empty());
 }
 
@@ -159,19 +220,21 @@ TEST(WardviewProgram, TheSavedPlacementAppliesOnlyToASizeOfAtLeast640By480) {
         // Narrower than the window's minimum client width of 800 pixels.
         {R"({"wndLeft": 30, "wndTop": 40, "wndWidth": 700, "wndHeight": 600})", 30, 40, 800, 600, 0},
     };
+    if (onPath("node").empty()) GTEST_SKIP() << "node is not installed";
     for (const Case& c : cases) {
         ViewSandbox box("view-prog-place");
-        std::string settings = c.settings;
-        settings.insert(1, "\"exercise\": [\"terminate\"], ");
-        box.settings("wardview.json", settings);
+        box.settings("wardview.json", c.settings);
+        PageProbe page = debugPortForNextStart();
         const pid_t pid = box.start(wardview());
         ASSERT_GT(pid, 0);
+        ASSERT_TRUE(page.waitFor(kPageStarted, "true", ProgramSandbox::kWait)) << page.lastValue() << box.moduleLog();
+        // The placement as the page reads it at its start.
+        const std::string placement = page.eval("backend.getWindowPosition(), backend.data.value");
+        EXPECT_EQ(page.eval("backend.terminate(), 1"), "1");
         ASSERT_EQ(box.waitExit(pid), 0) << box.moduleLog();
-        const std::string log = box.moduleLog();
-        const auto at = log.find(" window ");
-        ASSERT_NE(at, std::string::npos) << log;
         int left = -1, top = -1, width = -1, height = -1, maximised = -1;
-        ASSERT_EQ(std::sscanf(log.c_str() + at, " window %d %d %d %d %d", &left, &top, &width, &height, &maximised), 5);
+        ASSERT_EQ(std::sscanf(placement.c_str(), "\"%d %d %d %d %d\"", &left, &top, &width, &height, &maximised), 5)
+            << placement;
         EXPECT_EQ(left, c.left) << c.settings;
         EXPECT_EQ(top, c.top) << c.settings;
         EXPECT_EQ(maximised, c.maximised) << c.settings;
@@ -196,25 +259,37 @@ TEST(WardviewProgram, ALogThatCannotBeOpenedEndsTheStartWithItsBox) {
         << prompts[0];
 }
 
+// The server starts the module through the program folder's link; a restart runs that link again
+// (whoever watches the name finds the new instance), with the same arguments, and ends with
+// exactly one instance.
 TEST(WardviewProgram, RestartEndsWithExactlyOneInstanceWithTheSameArguments) {
+    if (onPath("node").empty()) GTEST_SKIP() << "node is not installed";
     ViewSandbox box("view-prog-restart");
     const InstanceReaper reaper(box.runtime());
     box.arguments = {"-c restart.json"};
-    box.settings("restart.json", R"({"exercise": ["restart"]})");
-    const pid_t old = box.start(wardview());
+    box.settings("restart.json", "{}");
+    const std::string link = box.home + "/wardview";
+    PageProbe page = debugPortForNextStart();
+    const pid_t old = box.start(wardview(), "wardview");
     ASSERT_GT(old, 0);
+    ASSERT_TRUE(page.waitFor(kPageStarted, "true", ProgramSandbox::kWait)) << page.lastValue() << box.moduleLog();
+    EXPECT_EQ(page.eval("backend.restart(), 1"), "1");
     ASSERT_EQ(box.waitExit(old), 0) << box.moduleLog() << box.output();
-    EXPECT_EQ(box.count("Restarting " + wardview() + " [-c restart.json]"), 1u) << box.moduleLog();
+    EXPECT_EQ(box.count("Restarting " + link + " [-c restart.json]"), 1u) << box.moduleLog();
 
-    // The new instance waited for the old one, read the same settings and started its page.
-    ASSERT_TRUE(waitUntil([&] { return box.count("page started") == 2; })) << box.moduleLog() << box.output();
+    // The new instance waited for the old one and read the same settings.
+    ASSERT_TRUE(waitUntil([&] { return box.count("Using configuration from restart.json") == 2; }))
+        << box.moduleLog() << box.output();
     const pid_t fresh = FindInstance(wardview(), box.runtime(), ::getpid());
     ASSERT_GT(fresh, 0);
     EXPECT_NE(fresh, old);
     EXPECT_EQ(FindInstance(wardview(), box.runtime(), fresh), 0);  // exactly one instance
-    EXPECT_EQ(box.count("Using configuration from restart.json"), 2u);
-    EXPECT_EQ(box.count("Restarting"), 1u);  // the exercise ran once
-    EXPECT_TRUE(box.logLines().empty());     // no single-instance box
+    // Started by the link's name, with the same argument.
+    std::string command = readFile("/proc/" + std::to_string(fresh) + "/cmdline");
+    std::replace(command.begin(), command.end(), '\0', '|');
+    EXPECT_EQ(command, link + "|-c restart.json|");
+    EXPECT_EQ(box.count("Restarting"), 1u);
+    EXPECT_TRUE(box.logLines().empty());  // no single-instance box
     endInstance(fresh);
     EXPECT_FALSE(ProcessRuns(fresh, wardview()));
 }

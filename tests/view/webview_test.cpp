@@ -85,7 +85,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return loads_ > before; })) << "the page did not load";
         ASSERT_TRUE(lastLoadOk_);
         StartPage(*window_, *backend_, baseDir, settings);
-        ASSERT_TRUE(waitUntil([&] { return logText().find("page started") != std::string::npos; }))
+        // Started: the page holds its settings file's name.
+        ASSERT_TRUE(waitUntil([&] { return jsText("String(typeof configFile === 'string' && configFile !== '')") == "true"; }))
             << "the page did not start: " << logText();
     }
 
@@ -242,7 +243,7 @@ TEST_F(HostTest, ALockedWindowIgnoresCloseAndAnUnlockedOneAsksFirst) {
     prompt_.expect("Закрыть графический модуль?", PromptButton::Yes, "Внимание!");
     window_->close();
     ASSERT_TRUE(waitUntil([&] { return unloads_ == 1; }));
-    EXPECT_NE(logText().find("page unloaded"), std::string::npos);
+    EXPECT_NE(logText().find("wardview.json saved"), std::string::npos);  // the unload's save
     EXPECT_TRUE(prompt_.failures().empty());
 }
 
@@ -253,8 +254,9 @@ TEST_F(HostTest, TerminateFromThePageRunsTheUnloadAfterTheCallReturned) {
     ASSERT_TRUE(waitUntil([&] { return unloads_ == 1; }));
     const std::string log = logText();
     ASSERT_NE(log.find("after terminate"), std::string::npos);
-    ASSERT_NE(log.find("page unloaded"), std::string::npos);
-    EXPECT_LT(log.find("after terminate"), log.find("page unloaded"));
+    // The unload saves the settings after the page's next statement.
+    ASSERT_NE(log.find("wardview.json saved"), std::string::npos);
+    EXPECT_LT(log.find("after terminate"), log.find("wardview.json saved"));
     EXPECT_FALSE(backend_->needRestart());
 }
 

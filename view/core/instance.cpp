@@ -125,6 +125,12 @@ bool WaitForPreviousInstance(std::chrono::milliseconds wait, const std::string& 
     return true;
 }
 
+std::string StartedProgram(const std::string& argv0, const std::string& workDir) {
+    if (argv0.empty() || argv0.find('/') == std::string::npos) return argv0;
+    const fs::path path(argv0);
+    return (path.is_absolute() ? path : fs::path(workDir) / path).lexically_normal().string();
+}
+
 std::string RestartLogLine(const std::string& exe, const std::vector<std::string>& args) {
     std::string line = "Restarting " + exe + " [";
     for (std::size_t i = 0; i < args.size(); ++i)

@@ -42,6 +42,11 @@ bool WaitForPreviousInstance(std::chrono::milliseconds wait = kPreviousWaitMs,
 // Whether pid still runs exe (an ended or reaped process, or a zombie, does not).
 bool ProcessRuns(pid_t pid, const std::string& exe);
 
+// The program as it was started (argv[0]), for a restart that runs the same name: a path is taken
+// in workDir when relative, its links kept (a program-folder link stays the link); a bare name
+// stays bare (the start looks it up on the search path again). Empty for an empty argv[0].
+std::string StartedProgram(const std::string& argv0, const std::string& workDir);
+
 // "Restarting <exe> [a b c]": the log line of a restart.
 std::string RestartLogLine(const std::string& exe, const std::vector<std::string>& args);
 

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "common/prompt.h"
+#include "common/stopsignals.h"
 #include "common/ui/messageboxprompt.h"
 #include "view/core/assets.h"
 #include "view/core/configuration.h"
@@ -13,8 +14,10 @@
 
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -32,6 +35,12 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
         return kExitFailed;
     }
     const std::string programFolder = ProgramFolder();
+    // A restart runs the program by the name it was started with (the program folder's link, not
+    // the file behind it), so whoever watches that name finds the new instance.
+    std::error_code cwdError;
+    std::string restartPath = StartedProgram(args.empty() ? std::string() : args[0],
+                                             std::filesystem::current_path(cwdError).string());
+    if (restartPath.empty()) restartPath = exe;
 
     const std::string settingsFile = SettingsFileName(args);
     Log("Using configuration from " + settingsFile);
@@ -52,6 +61,16 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
     ws.Resizable = true;
     WebView window(ws);
     window.setFaultHandler([&faults](const std::string& text) { faults.fault(text); });
+    // A stop signal (SIGTERM, SIGINT) ends the module as a confirmed close does: the page's unload
+    // saves, the log line, a clean exit; nothing is asked.
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (const int stopFd = InstallStopSignals(); stopFd >= 0) {
+        stopNotifier = std::make_unique<QSocketNotifier>(stopFd, QSocketNotifier::Read);
+        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &window, [&window, stopFd] {
+            DrainStopSignals(stopFd);
+            window.terminate();
+        });
+    }
     window.setMinWidth(800);
     window.disableWindowControl();
     window.show();
@@ -81,9 +100,9 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
 
     if (backend.needRestart()) {
         const std::vector<std::string> rest(args.begin() + 1, args.end());
-        Log(RestartLogLine(exe, rest));
+        Log(RestartLogLine(restartPath, rest));
         std::string error;
-        if (restartApp(exe, rest, &error) < 0) {
+        if (restartApp(restartPath, rest, &error) < 0) {
             Log(error);
             return kExitFailed;
         }

@@ -74,6 +74,31 @@ TEST(SpawnProcessLauncher, EndsOnlyItsOwnRunningChildren) {
     EXPECT_FALSE(launcher.end(1));
 }
 
+// A child that ends is reaped at once, without another call of the launcher: nothing stays a
+// zombie under a long-running program.
+TEST(SpawnProcessLauncher, AnEndedChildIsReapedWithoutFurtherCalls) {
+    SpawnProcessLauncher launcher;
+    const pid_t pid = launcher.startDetached("sh", {"-c", "exit 3"}, "");
+    ASSERT_GT(pid, 0);
+    KillGuard guard{pid};
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    // Present until reaped (as a zombie once ended); gone once reaped.
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; ++i) {
+        gone = !fs::exists(stat);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    guard.pid = -1;
+    EXPECT_TRUE(gone) << "still listed: " << [&] {
+        std::ifstream in(stat);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }();
+    EXPECT_FALSE(launcher.running(pid));
+    EXPECT_FALSE(launcher.end(pid));
+}
+
 TEST(SpawnProcessLauncher, MissingProgramFailsWithAReason) {
     SpawnProcessLauncher launcher;
     std::string error;

@@ -8,7 +8,7 @@
 #include "server/startup/journalcheck.h"
 #include "server/startup/login.h"
 #include "server/startup/marktimes.h"
-#include "server/startup/stopsignals.h"
+#include "common/stopsignals.h"
 #include "server/startup/ulmenframe.h"
 
 #include "common/clock.h"
@@ -165,16 +165,16 @@ TEST(Login, ItemsSortedAndPasswordChecked) {
 }
 
 TEST(StopSignals, SignalBecomesReadableByte) {
-    const int fd = InstallStopSignals();
+    const int fd = kavox::InstallStopSignals();
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(InstallStopSignals(), fd);
-    DrainStopSignals(fd);
+    EXPECT_EQ(kavox::InstallStopSignals(), fd);
+    kavox::DrainStopSignals(fd);
     ::raise(SIGTERM);
     ::raise(SIGINT);
     pollfd p{fd, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 1000), 1);
-    EXPECT_EQ(DrainStopSignals(fd), 2);
-    EXPECT_EQ(DrainStopSignals(fd), 0);
+    EXPECT_EQ(kavox::DrainStopSignals(fd), 2);
+    EXPECT_EQ(kavox::DrainStopSignals(fd), 0);
 }
 
 TEST(MarkTimes, WrittenIntoEachObjectsOwnSection) {

@@ -95,13 +95,26 @@
     return { row: row, input: input };
   }
 
+  // Why a field's value breaks its bounds, in the page's own words (the engine's messages follow
+  // the machine's language).
+  function validationText(input, field) {
+    var v = input.validity;
+    if (v.badInput) return 'Введите число.';
+    if (v.valueMissing) return 'Заполните это поле.';
+    if (v.patternMismatch) return 'Введите адрес в виде четырёх групп от 1 до 3 цифр, разделённых точками.';
+    if (v.rangeUnderflow) return 'Значение должно быть не меньше ' + field[3] + '.';
+    if (v.rangeOverflow) return 'Значение должно быть не больше ' + field[4] + '.';
+    if (v.stepMismatch) return 'Введите целое число.';
+    return 'Недопустимое значение.';
+  }
+
   // The problems of the fields as message parts, empty when every value holds.
   function problems(inputs) {
     var parts = [];
     settingsFields.forEach(function (field) {
       var input = inputs[field[0]];
       if (field[2] === 'file' || field[2] === 'checkbox' || input.checkValidity()) return;
-      parts.push({ b: field[1] }, ': ' + input.validationMessage, { br: true });
+      parts.push({ b: field[1] }, ': ' + validationText(input, field), { br: true });
     });
     var withPicture = settingsFields.some(function (field) {
       return field[2] === 'file' && inputs[field[0]].value.length > 2;

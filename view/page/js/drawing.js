@@ -309,6 +309,8 @@
 
     function endDrag() {
       state.drag = null;
+      // The click that the release makes (wherever the pointer is then) belongs to the drag.
+      state.dragEnded = true;
       state.transformation.flatten();
       if (isLine(state.selected)) sites.flattenTransform(state.selected);
       followIcon(state.selected);
@@ -347,8 +349,11 @@
       state.drawn.setAttribute('points', g.writePoints(points));
       ev.stopPropagation();
     });
+    window.addEventListener('mousedown', function () { state.dragEnded = false; }, true);
     container.addEventListener('click', function (ev) {
-      if (state.drawing || frame.contains(ev.target)) return;
+      var dragged = state.dragEnded;
+      state.dragEnded = false;
+      if (dragged || state.drawing || frame.contains(ev.target)) return;
       var e = shapeOf(ev.target);
       if (!e || !e.getAttribute('handle') || e.getAttribute('handle') === 'garbage') {
         clearSelection();
@@ -627,8 +632,7 @@
       hovered: function () { return hovered; },
       // The hooks the device model calls.
       restyle: function (handle, cls, typeClass, effect) { return styleShape(handle, [cls, typeClass], effect, root.iconCatalog); },
-      setTitle: shapeTitle,
-      showOnly: filterShapes
+      setTitle: shapeTitle
     };
     return api;
   }

@@ -146,7 +146,6 @@
         loaded = false;
       }
     }
-    if (embedded) window.hostExercises.start(dir, cfgFile);
     if (!loaded) {
       delete settings.securityBackground;
       delete settings.networkBackground;
@@ -206,7 +205,6 @@
       var t = e.target;
       if (t.tagName === 'BUTTON' || (t.tagName === 'INPUT' && t.type === 'checkbox') || t.tagName === 'LABEL') t.blur();
     });
-    ['show-all', 'use-grid', 'config-btn'].forEach(function (id) { byId(id).disabled = false; });
     bindPanel();
     byId('devices-list').addEventListener('change', showSelection);
     byId('show-all').addEventListener('change', showSelection);
@@ -734,6 +732,12 @@
     return value && deviceMap[value] ? value : null;
   }
 
+  // Ends point-by-point drawing and releases the tool buttons.
+  function stopDrawingTools() {
+    if (window.drawing && window.drawing.drawingPoints && window.drawing.drawingPoints()) window.drawing.stopDraw();
+    Array.prototype.forEach.call(byId('panel').querySelectorAll('button.active'), function (b) { b.classList.remove('active'); });
+  }
+
   function selectDevice(keyOrHandle) {
     var key = deviceMap[keyOrHandle] ? keyOrHandle : null;
     if (!key) {
@@ -744,6 +748,7 @@
       list.selectedIndex = 0;
       return;
     }
+    stopDrawingTools();
     var before = list.value;
     var entry = listEntry(key);
     if (entry) entry.textContent = entryLabel(deviceMap[key], shapeKinds());
@@ -753,9 +758,20 @@
     if (embedded && settings.commandMode && list.value !== before) sendServerCommand('select-device', deviceMap[key].id);
   }
 
+  // The list's device on the plan: unless "Показывать всё" is checked only its shapes show; a site
+  // detector's segments are shaken, any other device's shape is selected (and shaken).
   function showSelection() {
     var key = selectedDevice();
-    if (window.drawing && window.drawing.showOnly) window.drawing.showOnly(byId('show-all').checked ? null : key);
+    var drawing = window.drawing;
+    if (drawing && drawing.filterShapes) {
+      // A shape ended here reports its own device; the operator's choice stands.
+      stopDrawingTools();
+      if (key) byId('devices-list').value = key;
+      var handle = key ? deviceMap[key].handle : null;
+      drawing.filterShapes(byId('show-all').checked ? null : handle);
+      if (key && deviceMap[key].bubble) drawing.shakeShapes(handle);
+      else drawing.selectShape(handle);
+    }
     if (embedded && settings.commandMode && key) sendServerCommand('select-device', deviceMap[key].id);
   }
 
@@ -890,7 +906,6 @@
     unload: function () {
       saveSettings();
       if (window.saveDrawing) window.saveDrawing();
-      if (embedded) window.hostExercises.unload();
     }
   };
 

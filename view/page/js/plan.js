@@ -300,8 +300,10 @@
       if (info) root.selectDevice(info.attributes.handle);
     });
     byId('undo-btn').addEventListener('click', function () {
+      // Undo while a shape is drawn takes back its last point; the drawing goes on.
+      var drawing = root.drawing.drawingPoints();
       var handle = root.drawing.undoAction();
-      if (!handle) return;
+      if (!handle || drawing) return;
       root.selectDevice(handle);
       // A restored site line: its detectors' segments show their states again.
       var map = root.deviceMap;

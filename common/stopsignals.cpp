@@ -1,11 +1,11 @@
-#include "server/startup/stopsignals.h"
+#include "common/stopsignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 
-namespace kavox::startup {
+namespace kavox {
 namespace {
 
 int gPipe[2] = {-1, -1};
@@ -50,4 +50,4 @@ int DrainStopSignals(int readFd) {
     return count;
 }
 
-}  // namespace kavox::startup
+}  // namespace kavox
