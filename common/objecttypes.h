@@ -48,4 +48,12 @@ struct ObjectType {
     };
 };
 
+// The processing unit (26 or 29) whose grid a node of type 26-31 shows: the unit itself, one of its
+// sections or one of its detection units; 0 for any other type.
+constexpr int ProcessingUnitOf(int type) {
+    if (type >= ObjectType::BodBrisa && type <= ObjectType::UnitBrisa) return ObjectType::BodBrisa;
+    if (type >= ObjectType::BodOmbra && type <= ObjectType::UnitOmbra) return ObjectType::BodOmbra;
+    return 0;
+}
+
 }  // namespace kavox

@@ -1,6 +1,7 @@
 #include "server/blocks/bridgepoll.h"
 
 #include "server/blocks/blocktree.h"
+#include "server/blocks/inputstates.h"
 
 #include "common/clock.h"
 #include "common/objecttypes.h"
@@ -27,10 +28,6 @@ constexpr int kNorm = 1, kDkPassed = 3, kNoReply = 10, kDkFailed = 11, kBridgeLo
 constexpr int kOff = 100, kOn = 101;
 constexpr int kCmdOff = 1, kCmdOn = 2, kCmdSent = 3;
 constexpr int kEvClosed = 110, kEvOpened = 111;
-
-bool inAlarmClass(int state) {
-    return state >= 10 && state <= 29;
-}
 
 }  // namespace
 
@@ -336,7 +333,7 @@ void BridgeLine::processInput(int c, int b, int i, const std::array<uint8_t, 2>&
                 host_.raiseAlarm(1);
                 host_.writeInputImage(c, b, i, s.State == kBridgeLost ? kNoReply : s.State);
             }
-            if (s.State >= 20 && s.State <= 29) runReactions(s.NodeIndex);
+            if (runsReactions(s.State)) runReactions(s.NodeIndex);
         }
         // Back from no reply: the state the block shows is recorded once more.
         if (s.Counter == kNoReply && s.State != kNoReply && ((s.State == kNorm && !level) || (s.State != kNorm && level)))

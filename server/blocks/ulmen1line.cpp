@@ -1,5 +1,7 @@
 #include "server/blocks/ulmen1line.h"
 
+#include "server/blocks/inputstates.h"
+
 #include "common/clock.h"
 #include "common/objecttypes.h"
 #include "server/tables/auxsys.h"
@@ -43,10 +45,6 @@ void setStages(TDarvoSd& s, int state) {
 }
 void setStages(TDarvoIu& o, int state) {
     o.State = o.Value = o.Last[0] = state;
-}
-
-bool inAlarmClass(int state) {
-    return state >= 10 && state <= 29;
 }
 
 }  // namespace
@@ -352,7 +350,7 @@ void Ulmen1Line::processInput(int c, int b, int i, double now) {
     s.Value = s.State;
     if (s_.fixNewWarning == 1) {
         int& latched = s.Last[0];
-        if (latched < 10 || latched > 29)
+        if (!inAlarmClass(latched))
             latched = s.State;
         else if (inAlarmClass(s.State) && s.State != latched)
             latched = s.State;

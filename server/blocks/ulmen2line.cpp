@@ -1,6 +1,7 @@
 #include "server/blocks/ulmen2line.h"
 
 #include "server/blocks/blocktree.h"
+#include "server/blocks/inputstates.h"
 
 #include "common/clock.h"
 #include "common/objecttypes.h"
@@ -36,10 +37,6 @@ constexpr int kCmdOn = 1, kCmdOff = 2;
 constexpr int kEvClosed = 110, kEvOpened = 111, kEvClosedByKey = 112, kEvOpenedByKey = 113;
 constexpr int kEvOutgoingCall = 143, kEvCallEnded = 144, kEvIncomingCall = 145;
 constexpr int kEvOutputOff = 100, kEvOutputOn = 101;
-
-bool inAlarmClass(int state) {
-    return state >= 10 && state <= 29;
-}
 
 }  // namespace
 
@@ -517,7 +514,7 @@ void Ulmen2Line::processInput(int p, int b, int i, const std::array<uint8_t, 9>&
                 if (s.Last[0] == kNoLink) recordInput(p, b, i, kNorm, false);
             }
             if (tordal && s.State == kBarrierFailed && countdown == 1) countdown = 0;
-            if (inAlarmClass(s.State)) runReactions(p, s.NodeIndex, now);
+            if (runsReactions(s.State)) runReactions(p, s.NodeIndex, now);
         } else {
             host_.writeInputImage(p, b, i, kNotControlledImage);
         }

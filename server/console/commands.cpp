@@ -265,7 +265,8 @@ void ConsoleCommands::OnOff(const SCfgObj& o, double now) {
                 std::lock_guard<std::mutex> lock(ch.Lock);
                 auto& units = input ? dev.Inputs : dev.Outputs;
                 if (at(k) >= units.size()) return;
-                on = udpValue(units[at(k)], input ? udp::kState : udp::kOutState) == 1;
+                // An input is on when it is switched on at the device, whatever its alarm level.
+                on = udpValue(units[at(k)], input ? udp::kEnabled : udp::kOutState) == 1;
             }
             record(on ? EventCode::OffSent : EventCode::OnSent, type, o.Num1, o.Num2, line + 1, o.Name);
             std::lock_guard<std::mutex> lock(ch.Lock);

@@ -336,6 +336,11 @@ int DiagView::gridObjectLine() const {
     return o ? o->Num3 : 0;
 }
 
+int DiagView::gridObjectAddress() const {
+    const tables::SCfgObj* o = object(node_);
+    return o ? o->Num1 : 0;
+}
+
 void DiagView::ShowDiagGrid(int kind, int state, int flags, double level1, int, int, int b1, int b2) {
     auto f = fillers();
     FillSensorValues(Grid, f.diag.Address != 0 || f.bod.Address != 0, kind, state, flags, level1, b1, b2);

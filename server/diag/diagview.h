@@ -61,6 +61,7 @@ public:
     int diagFirstShow() const override { return DiagFirstShow; }
     int gridObjectType() const override;
     int gridObjectLine() const override;
+    int gridObjectAddress() const override;
     void ShowDiagGrid(int kind, int state, int flags, double level1, int, int, int b1, int b2) override;
     void ShowDeviceDiag(int kind, int state, int flags, double level1, double level2, int b1, int b2) override;
     void ShowPeltaDiag(int kind, int state, int flags, double level1, double level2, double level3, int zoneByte1,

@@ -168,7 +168,10 @@ void LinePoll::showLinkLoss(int line, Dev& d, const TickData& t) {
         view.ShowDiagGrid(d.Kind == 7 ? EventCode::NoLink : d.Kind, EventCode::NoLink, 0, 0, 0, 0, 0, 0);
     if (view.gridPanelVisible() && view.gridObjectLine() == line + 1) {
         if (d.Kind == 11 && view.gridObjectType() == ObjectType::PemoInput) view.ShowPemoDiag(t.reply);
-        if ((d.Kind == ObjectType::BodBrisa || d.Kind == ObjectType::BodOmbra) && view.gridObjectType() == d.Kind)
+        // The unit's own node, one of its sections or one of its detection units: laid out anew
+        // (the view keeps a detection unit's own layout), every value emptied.
+        if ((d.Kind == ObjectType::BodBrisa || d.Kind == ObjectType::BodOmbra) &&
+            ProcessingUnitOf(view.gridObjectType()) == d.Kind && view.gridObjectAddress() == d.Address)
             view.ShowBodDiag(d.Kind, 0);
     }
 }

@@ -65,9 +65,10 @@ public:
     virtual bool imagePanelVisible() const { return false; }  // the sensor image panel
     // 1 while the view shows an object of type 2, 21 or 10, else 0.
     virtual int diagFirstShow() const { return 0; }
-    // Type and line (from 1) of the object the grid panel is open on; 0 when none.
+    // Type, line (from 1) and address (Num1) of the object the grid panel is open on; 0 when none.
     virtual int gridObjectType() const { return 0; }
     virtual int gridObjectLine() const { return 0; }
+    virtual int gridObjectAddress() const { return 0; }
 
     // The fillers (levels in volts).
     virtual void ShowDiagGrid(int kind, int link, int status, double level, int, int, int byte1, int byte2) {}

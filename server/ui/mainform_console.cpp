@@ -5,6 +5,7 @@
 #include "common/objecttypes.h"
 #include "common/paths.h"
 #include "common/prompt.h"
+#include "common/ui/formscale.h"
 #include "server/ui/mainform.h"
 
 #include "common/areas/planareas.h"
@@ -30,6 +31,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -311,8 +313,15 @@ void TMainForm::ToolBar1Resize() {
 void TMainForm::LayOutToolBar(console::ResizeSource source) {
     auto* bar = findChild<QToolBar*>("ToolBar1");
     if (!bar || !Tables) return;
+    // The layout's pixels are for the forms' 11-pixel font: the bar is laid out at its width in
+    // those pixels and every width grown back by the same scale (a button never below what its
+    // caption needs). The bar sets its controls side by side, so the lefts follow from the widths;
+    // the operator's caption takes the rest up to the layout's right margin.
+    const double scale = kavox::ui::FormScale(bar->font());
+    const int formWidth = static_cast<int>(bar->width() / scale);
+    int usedPx = 0;  // width of the controls placed so far
     // Controls of the bar are actions (buttons) or widgets (fields); one not built yet is skipped.
-    for (const console::BarPlacement& p : console::ToolBarLayout(bar->width(), Tables->TabloSys->Present, source)) {
+    for (const console::BarPlacement& p : console::ToolBarLayout(formWidth, Tables->TabloSys->Present, source)) {
         QAction* action = nullptr;
         for (QAction* a : bar->actions()) {
             QWidget* w = bar->widgetForAction(a);
@@ -324,7 +333,17 @@ void TMainForm::LayOutToolBar(console::ResizeSource source) {
         }
         if (!action) continue;
         action->setVisible(p.Visible);
-        if (QWidget* w = bar->widgetForAction(action); w && p.Width) w->setFixedWidth(std::max(0, *p.Width));
+        QWidget* w = bar->widgetForAction(action);
+        if (!w || !p.Visible || !p.Width) continue;
+        int px = kavox::ui::ScaledPx(*p.Width, scale);
+        if (w == StaticText29 && p.Left) {
+            const int rightMarginPx = kavox::ui::ScaledPx(formWidth - *p.Left - *p.Width, scale);
+            px = bar->width() - usedPx - rightMarginPx;
+        } else if (qobject_cast<QToolButton*>(w)) {
+            px = std::max(px, w->sizeHint().width());
+        }
+        w->setFixedWidth(std::max(0, px));
+        usedPx += std::max(0, px);
     }
 }
 

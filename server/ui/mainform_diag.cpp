@@ -23,6 +23,9 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kavox::server {
 
 namespace {
@@ -47,6 +50,26 @@ QPixmap drawPicture(int index) {
         p.drawText(pm.rect(), Qt::AlignCenter, QString(QChar(look.mark)));
     }
     return pm;
+}
+
+// The panels' places were made for an 11-pixel Tahoma; the font here may run wider. How much wider
+// the panel is drawn so that every caption fits its place (1 when all fit): the largest ratio of a
+// caption's width to its place's.
+double CaptionScale(const QFontMetrics& fm, const std::vector<std::pair<QString, int>>& captions) {
+    double scale = 1.0;
+    for (const auto& [text, placePx] : captions)
+        if (placePx > 0 && !text.isEmpty())
+            scale = std::max(scale, fm.size(Qt::TextExpandTabs, text).width() / static_cast<double>(placePx));
+    return scale;
+}
+
+// A place across the panel at that scale: lefts rounded, widths up, so a caption that needed all
+// of its scaled place still gets it.
+int ScaledLeft(int x, double scale) {
+    return static_cast<int>(std::lround(x * scale));
+}
+int ScaledWidth(int w, double scale) {
+    return static_cast<int>(std::ceil(w * scale));
 }
 
 // The Kavo lines as the settings exchanges use them: the ports and poll timers of this run.
@@ -194,10 +217,16 @@ void TMainForm::SyncDiagnostics() {
         DiagPanelShown = panel.revision();
         GroupBox4->setTitle(QString::fromStdString(panel.caption()));
         const auto& items = panel.items();
+        std::vector<std::pair<QString, int>> captions;
+        for (const auto& it : items)
+            if (it.visible && it.kind == kavox::diag::ItemKind::Label)
+                captions.emplace_back(QString::fromStdString(it.text), it.w);
+        const double scale = CaptionScale(GroupBox4->fontMetrics(), captions);
+        GroupBox4->setFixedWidth(ScaledWidth(kavox::diag::kPanelWidthPx, scale));
         for (std::size_t i = 0; i < items.size() && i < DiagPanelItems.size(); ++i) {
             const auto& it = items[i];
             QLabel* l = DiagPanelItems[i];
-            l->setGeometry(it.x, it.y, it.w, it.h);
+            l->setGeometry(ScaledLeft(it.x, scale), it.y, ScaledWidth(it.w, scale), it.h);
             if (it.kind == kavox::diag::ItemKind::Image) {
                 const int p = it.picture >= 0 && it.picture < static_cast<int>(DiagBitmaps.size()) ? it.picture : 0;
                 l->setPixmap(DiagBitmaps[static_cast<std::size_t>(p)]);
@@ -346,10 +375,16 @@ void TMainForm::SyncSettingsPanel() {
     GroupBox2->setTitle(QString::fromStdString(model.caption()));
     using K = kavox::diag::SetupKind;
     constexpr int kRowPx = 21;
+    std::vector<std::pair<QString, int>> captions;
+    for (const auto& m : model.widgets())
+        if (m.visible && m.kind == K::Label) captions.emplace_back(QString::fromStdString(m.text), m.w);
+    const double scale = CaptionScale(GroupBox2->fontMetrics(), captions);
+    GroupBox2->setFixedWidth(ScaledWidth(kavox::diag::kSetupGroupWidthPx, scale));
+    ScrollBox2->setFixedWidth(GroupBox2->width() + kavox::diag::kSetupScrollWidthPx - kavox::diag::kSetupGroupWidthPx);
     for (std::size_t i = 0; i < model.widgets().size() && i < SetupWidgets.size(); ++i) {
         const auto& m = model.widgets()[i];
         QWidget* w = SetupWidgets[i];
-        w->setGeometry(m.x, m.y, m.w, m.kind == K::Label ? 15 : kRowPx);
+        w->setGeometry(ScaledLeft(m.x, scale), m.y, ScaledWidth(m.w, scale), m.kind == K::Label ? 15 : kRowPx);
         w->setEnabled(m.enabled);
         const QString text = QString::fromStdString(m.text);
         switch (m.kind) {

@@ -214,6 +214,7 @@ void TMainForm::BuildWindow() {
     ZhurnalItems->setObjectName("ZhurnalItems");
     auto* tools = addToolBar(QStringLiteral("ToolBar1"));
     tools->setObjectName("ToolBar1");
+    tools->setMovable(false);  // fixed at the top; its controls start at its left edge
     BuildAlarmControls();
 
     for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
@@ -221,9 +222,10 @@ void TMainForm::BuildWindow() {
         StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         statusBar()->addWidget(StatusPanels[i]);
     }
+    // The operator's caption: last in the tool bar, taking the rest of its width.
     StaticText29 = new QLabel(this);
     StaticText29->setObjectName("StaticText29");
-    statusBar()->addPermanentWidget(StaticText29);
+    tools->addWidget(StaticText29);
     BuildConsole();
     BuildUlmenMenu();
 }

@@ -41,6 +41,11 @@ struct Ulmen2Pty : ::testing::Test {
     Events events;
     kavox::blocks::Ulmen2Host host;
     std::unique_ptr<kavox::blocks::Ulmen2Line> line;
+    // A controlled input with a reaction: a child node driving output 1 of its own block
+    // (channel index, block, input index; block 0: none).
+    struct {
+        int p = 0, block = 0, input = 0;
+    } reaction;
 
     void SetUp() override {
         sim = std::make_unique<kavox::devsim::Simulator>(home.path);
@@ -76,6 +81,13 @@ struct Ulmen2Pty : ::testing::Test {
             o.Num1 = p + 1, o.Num2 = a, o.Num3 = i + 1;
             bl.Sd[i].Present = true;
             bl.Sd[i].NodeIndex = tree.append(0, {0, -1, 0, o});
+            if (p == reaction.p && a == reaction.block && i == reaction.input) {
+                bl.Sd[i].Controlled = true;
+                kavox::tables::SCfgObj out;
+                out.Type = kavox::ObjectType::BlockOutput2;
+                out.Num1 = p + 1, out.Num2 = a, out.Num3 = 1;
+                tree.append(bl.Sd[i].NodeIndex, {bl.Sd[i].NodeIndex, -1, 0, out});
+            }
         }
         for (int k = 0; k < 3; ++k) {
             kavox::tables::SCfgObj o;
@@ -103,6 +115,13 @@ struct Ulmen2Pty : ::testing::Test {
     void set(int p, std::vector<std::string> words) {
         std::vector<std::string_view> w(words.begin(), words.end());
         ASSERT_FALSE(bus[p]->device(w).has_value());
+    }
+    // Frames heard by the device that set its outputs (F2).
+    std::vector<std::vector<uint8_t>> outputFrames(int p, const std::string& device) const {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& f : heard(p, device))
+            if (f.size() > 4 && f[3] == 0xF2) out.push_back(f);
+        return out;
     }
     std::vector<std::vector<uint8_t>> heard(int p, const std::string& device) const {
         std::vector<std::vector<uint8_t>> out;
@@ -154,6 +173,48 @@ TEST_F(Ulmen2Pty, SevenBlocksAlarmsRemoteTestOutputsAndLinkLoss) {
     set(0, {"7", "silent", "off"});
     ASSERT_TRUE(tickUntil([&] { return events.count(1, 1, 7, 1) == 3; }, 8));
     EXPECT_EQ(events.count(10, 2), 0) << "channel 2 went on all along";
+}
+
+// Only an alarm switches on an input's reaction outputs: a failed remote test (11) and a lost link
+// (10) of the same input raise the alarm flag and nothing more.
+struct Ulmen2PtyReaction : Ulmen2Pty {
+    Ulmen2PtyReaction() { reaction = {0, 2, 1}; }  // channel 1, block 2, input 2
+};
+
+TEST_F(Ulmen2PtyReaction, NoOutputForAFailedRemoteTestOrALostLinkOnlyForAnAlarm) {
+    ASSERT_TRUE(tickUntil([&] { return events.count(1, 1) == 7 * 9 && events.count(1, 2) == 9; }, 15));
+    ASSERT_EQ(darvo.Bl[0][1].Iu[0].Last[0], 2) << "output 1 of block 2 is known to be off";
+    bus[0]->clearHeard();
+    // Two more requests to block 2 after the state was recorded: the one that would carry the set-point.
+    auto twoMorePolls = [&] {
+        const std::size_t n = heard(0, "2").size();
+        return tickUntil([&] { return heard(0, "2").size() >= n + 2; }, 5);
+    };
+
+    // Remote test of block 2: input 2 does not answer.
+    set(0, {"2", "dk", "FD"});
+    darvo.Bl[0][1].Counter = 1;
+    ASSERT_TRUE(tickUntil([&] { return events.count(11, 1, 2, 2) == 1; }, 15));
+    ASSERT_TRUE(twoMorePolls());
+    EXPECT_TRUE(outputFrames(0, "2").empty()) << "a failed remote test switched the reaction output on";
+    EXPECT_EQ(bus[0]->block(2).outputs, 0x00);
+
+    // Block 2 goes silent, then answers again.
+    set(0, {"2", "silent", "on"});
+    ASSERT_TRUE(tickUntil([&] { return events.count(10, 1, 2, 2) == 1; }, 8));
+    const int norms = events.count(1, 1, 2, 1);
+    set(0, {"2", "silent", "off"});
+    // (its inputs come back once the block's own remote test has run out)
+    ASSERT_TRUE(tickUntil([&] { return events.count(1, 1, 2, 1) > norms; }, 25)) << "the block answers again";
+    ASSERT_TRUE(twoMorePolls());
+    EXPECT_TRUE(outputFrames(0, "2").empty()) << "a lost link switched the reaction output on";
+    EXPECT_EQ(bus[0]->block(2).outputs, 0x00);
+
+    // An alarm on the input does switch it on.
+    set(0, {"2", "inputs", "02"});
+    ASSERT_TRUE(tickUntil([&] { return events.count(20, 1, 2, 2) == 1; }, 8));
+    ASSERT_TRUE(tickUntil([&] { return !outputFrames(0, "2").empty(); }, 5));
+    EXPECT_EQ(outputFrames(0, "2").front(), (std::vector<uint8_t>{0xB5, 0x02, 0xFE, 0xF2, 0x01, 0xF3}));
 }
 
 }  // namespace

@@ -342,13 +342,32 @@ TEST_F(CommandRows, OnOffPerObjectKind) {
                         EXPECT_EQ(d.Outputs[1].Wanted, 1);
                         EXPECT_EQ(d.Command, 4);
                     }});
+    // An input's on/off is whether it is switched on at the device, not its alarm level; the poll
+    // leaves the level of a switched-off input unknown (-1).
     rows.push_back({"UDP Pemo-IP input that is off: switched on with the input mask",
-                    nullptr,
+                    [](auto& t) {
+                        auto& in = static_cast<CommandRows&>(t).udpPemo().Inputs[2];
+                        in.Values[udp::kEnabled][0] = 0;
+                        in.Values[udp::kState][0] = -1;
+                    },
                     pemoUdpIn,
                     {{130, 11, 101, 3, 2, "Объект"}},
                     [](auto& t) {
                         auto& d = static_cast<CommandRows&>(t).udpPemo();
                         EXPECT_EQ(d.Inputs[2].Wanted, 2);
+                        EXPECT_EQ(d.Command, 1);
+                    }});
+    rows.push_back({"UDP Pemo-IP input that is on, in the norm: switched off with the input mask",
+                    [](auto& t) {
+                        auto& in = static_cast<CommandRows&>(t).udpPemo().Inputs[2];
+                        in.Values[udp::kEnabled][0] = 1;
+                        in.Values[udp::kState][0] = 0;
+                    },
+                    pemoUdpIn,
+                    {{131, 11, 101, 3, 2, "Объект"}},
+                    [](auto& t) {
+                        auto& d = static_cast<CommandRows&>(t).udpPemo();
+                        EXPECT_EQ(d.Inputs[2].Wanted, 1);
                         EXPECT_EQ(d.Command, 1);
                     }});
     rows.push_back({"UDP object whose address is not a line: nothing", nullptr, pemoUdpUnknown, {}, nullptr});

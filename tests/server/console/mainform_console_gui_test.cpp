@@ -6,6 +6,7 @@
 #include "common/areas/areas.h"
 #include "common/cp1251.h"
 #include "server/integration/requestscanner.h"
+#include "common/ui/formscale.h"
 #include "server/ui/mainform.h"
 #include "tests/server/startup/mainformfixture.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -345,16 +347,33 @@ TEST_F(MainFormConsole, KeyReleaseSelectsAndTheWheelOnlyMoves) {
 
     // The display board of the tree puts the board fields and the board reset into the tool bar
     // at 722 px and more; a narrower window keeps them where they were.
+    // The layout's pixels are for an 11-pixel font and grow with the bar's font; the buttons come
+    // first, then the boards, the board reset and the alarm sound, and the operator's caption takes
+    // the rest up to the layout's right margin of 10.
     auto* board1 = form.findChild<QLabel*>("StaticText16");
+    auto* bar = form.findChild<QToolBar*>("ToolBar1");
+    const double scale = kavox::ui::FormScale(bar->font());
     form.resize(1200, 700);
     QTest::qWait(20);
     EXPECT_TRUE(form.findChild<QAction*>("ToolButton4")->isVisible());
-    EXPECT_EQ(board1->width(), 60);
+    EXPECT_EQ(board1->width(), kavox::ui::ScaledPx(60, scale));
+    auto button = [&](const char* name) { return bar->widgetForAction(form.findChild<QAction*>(name)); };
+    int left = 0;
+    for (const char* name : {"ToolButton1", "ToolButton2"}) {
+        EXPECT_EQ(button(name)->x(), left) << name;
+        EXPECT_GE(button(name)->width(), kavox::ui::ScaledPx(86, scale)) << name;
+        left += button(name)->width();
+    }
+    EXPECT_GT(button("ToolButton3")->x(), button("ToolButton4")->x());
+    auto* caption = form.findChild<QLabel*>("StaticText29");
+    EXPECT_EQ(caption->parentWidget(), bar);
+    EXPECT_EQ(caption->x(), button("ToolButton3")->x() + button("ToolButton3")->width());
+    EXPECT_EQ(caption->x() + caption->width(), bar->width() - kavox::ui::ScaledPx(10, scale));
     const QPoint boardAt = board1->pos();
     form.resize(700, 700);
     QTest::qWait(20);
     EXPECT_TRUE(form.findChild<QAction*>("ToolButton4")->isVisible());
-    EXPECT_EQ(board1->width(), 60);
+    EXPECT_EQ(board1->width(), kavox::ui::ScaledPx(60, scale));
     EXPECT_EQ(board1->pos(), boardAt);
     form.resize(1000, 700);
 

@@ -196,4 +196,49 @@ TEST_F(DiagPty, PemoGridShowsItsInputsAndOutputs) {
     EXPECT_EQ(view.Grid.cell(1, 11), "Выкл");
 }
 
+// A processing unit's grid is laid out anew (its values emptied) when the poll declares that unit's
+// link lost, whichever of its nodes is shown (the unit, a section, a detection unit), and only
+// then: another unit of the same kind on the line losing its link leaves the grid alone.
+TEST_F(DiagPty, ProcessingUnitGridEmptiedAtItsOwnLinkLossOnly) {
+    constexpr int kShown = 5, kOther = 6;
+    settings.KavoNoAnswerTicks[kLine] = 3;
+    addProcessingUnit(kShown, ObjectType::BodBrisa, {0, 1});
+    const int unitNode = nodeOf(kShown), sectionNode = this->sectionNode[1];
+    const int detectionNode = dev(kShown).Units[1].NodeIndex;
+    model(kShown, {"kind brisam", "unit 1 01"});
+    addProcessingUnit(kOther, ObjectType::BodBrisa, {0});
+    model(kOther, {"kind brisam"});
+    startWithView();
+
+    struct Case {
+        const char* shown;
+        int node;
+        int col, row;  // a value cell the poll fills for that node
+    };
+    for (const Case& c : {Case{"unit", unitNode, 1, 1}, Case{"section", sectionNode, 1, 1},
+                          Case{"detection unit", detectionNode, 3, 2}}) {
+        SCOPED_TRACE(c.shown);
+        option(kShown, "silent off");
+        option(kOther, "silent off");
+        ASSERT_TRUE(until([&] {
+            return dev(kShown).State[0] != EventCode::NoLink && dev(kOther).State[0] != EventCode::NoLink;
+        }, 4 * kMaxTicks));
+        tree.selected = c.node;
+        if (!view.GroupBox10Visible) ASSERT_TRUE(view.DiagItemClick(c.node));
+        view.ShowDiagnosticsFor(c.node);
+        ASSERT_TRUE(view.GroupBox10Visible);
+        ASSERT_TRUE(until([&] { return !view.Grid.cell(c.col, c.row).empty(); }, 4 * kMaxTicks));
+
+        // The other unit's link lost: the shown values stay.
+        option(kOther, "silent on");
+        ASSERT_TRUE(until([&] { return dev(kOther).State[0] == EventCode::NoLink; }, 4 * kMaxTicks));
+        EXPECT_FALSE(view.Grid.cell(c.col, c.row).empty()) << "wiped by the other unit's link loss";
+
+        // Its own link lost: the layout anew, every value empty.
+        option(kShown, "silent on");
+        ASSERT_TRUE(until([&] { return dev(kShown).State[0] == EventCode::NoLink; }, 4 * kMaxTicks));
+        EXPECT_EQ(view.Grid.cell(c.col, c.row), "") << "old values kept after the link loss";
+    }
+}
+
 }  // namespace

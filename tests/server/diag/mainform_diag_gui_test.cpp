@@ -7,8 +7,10 @@
 #include "common/admkey.h"
 #include "common/cp1251.h"
 #include "common/installkey.h"
+#include "server/startup/serialports.h"
 #include "server/ui/mainform.h"
 #include "tests/server/startup/mainformfixture.h"
+#include "tests/support/textroom.h"
 #include "tools/devsim/core/simulator.h"
 #include "tools/devsim/kavo/kavoline.h"
 
@@ -35,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 using kavox::server::TMainForm;
 namespace kavo = kavox::devsim::kavo;
@@ -142,6 +145,21 @@ protected:
         return l ? l->property("picture").toInt() : -1;
     }
     static QString panelCaption(TMainForm& f) { return f.findChild<QGroupBox*>("GroupBox4")->title(); }
+
+    // The administrator key on a removable drive (a folder listed as one), the form looking there.
+    void insertAdminKey(TMainForm& form) {
+        const std::string sys = home_ + "sys/", drive = home_ + "drive/";
+        std::filesystem::create_directories(sys + "sdb");
+        std::filesystem::create_directories(drive);
+        std::ofstream(sys + "sdb/removable") << "1\n";
+        std::ofstream(sys + "mounts") << "/dev/sdb1 " << drive << " vfat rw 0 0\n";
+        std::string secret;
+        ASSERT_TRUE(kavox::EnsureSecret(home_, secret));
+        const kavox::TAdmAudit key = kavox::MakeAdmAudit(46000.25, secret);
+        std::ofstream(drive + kavox::kAdmAuditFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(&key), sizeof key);
+        form.setKeyGate({{sys + "mounts", sys}, home_});
+    }
 
     // On the X display: the window's view as a screenshot in the build folder.
     void shoot(TMainForm& form, const std::string& family) {
@@ -306,21 +324,9 @@ TEST_F(MainFormDiag, EveryFamilyItsFaceValuesAndColoursAfterThePoll) {
 }
 
 TEST_F(MainFormDiag, ProcessingUnitGridsAndTheSettingsPanelBehindTheKey) {
-    // The administrator key on a removable drive (a folder listed as one).
-    const std::string sys = home_ + "sys/", drive = home_ + "drive/";
-    std::filesystem::create_directories(sys + "sdb");
-    std::filesystem::create_directories(drive);
-    std::ofstream(sys + "sdb/removable") << "1\n";
-    std::ofstream(sys + "mounts") << "/dev/sdb1 " << drive << " vfat rw 0 0\n";
-    std::string secret;
-    ASSERT_TRUE(kavox::EnsureSecret(home_, secret));
-    const kavox::TAdmAudit key = kavox::MakeAdmAudit(46000.25, secret);
-    std::ofstream(drive + kavox::kAdmAuditFile, std::ios::binary)
-        .write(reinterpret_cast<const char*>(&key), sizeof key);
-
     TMainForm form;
     ASSERT_TRUE(form.startup().Running);
-    form.setKeyGate({{sys + "mounts", sys}, home_});
+    insertAdminKey(form);
     form.move(0, 0);
     form.resize(1280, 900);
     form.show();
@@ -424,6 +430,105 @@ TEST_F(MainFormDiag, TheKeyThatClosedABoxDoesNotSelectAgain) {
     prompt_.expect(noLink, kavox::PromptButton::Ok, "Ошибка");
     QTest::keyClick(tree, Qt::Key_Control);
     EXPECT_EQ(prompt_.pending(), 0u);
+    form.hide();
+}
+
+// Every text of the window is whole at its default size: the main window as it opens, each
+// diagnostics view once the poll has filled it, and the sensor settings panel of every family.
+TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
+    // The settings families without a device of the line, and those whose selection reads the
+    // device's settings: on line 4, which has no port (never polled, nothing read).
+    {
+        std::ifstream in(home_ + "kavox.ini", std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::string ini = kavox::text::toUtf8(bytes.str());
+        const std::string extra[] = {
+            "Type=1\r\nAdamOff=1\r\nNum1=1\r\nNum3=4\r\nLevel=2\r\nName=Мирта-24\r\n",
+            "Type=1\r\nAdamOff=2\r\nNum1=2\r\nNum3=4\r\nLevel=2\r\nName=Мирта Б\r\n",
+            "Type=1\r\nAdamOff=3\r\nNum1=3\r\nNum3=4\r\nLevel=2\r\nName=Сорен\r\n",
+            "Type=1\r\nAdamOff=4\r\nNum1=4\r\nNum3=4\r\nLevel=2\r\nName=Ходан\r\n",
+            "Type=1\r\nAdamOff=5\r\nNum1=5\r\nNum3=4\r\nLevel=2\r\nName=Вильна\r\n",
+            "Type=8\r\nNum1=6\r\nNum3=4\r\nLevel=2\r\nName=Фьорн\r\n",
+            "Type=29\r\nNum1=20\r\nNum3=4\r\nLevel=2\r\nName=БОД Омбра\r\n",
+            "Type=30\r\nNum1=20\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок О1\r\n",
+            "Type=31\r\nNum1=20\r\nNum2=101\r\nNum3=4\r\nLevel=4\r\nName=ДД О2\r\n",
+            "Type=10\r\nNum1=30\r\nNum2=1\r\nNum3=4\r\nLevel=2\r\nName=Бриза Б\r\n",
+            "Type=26\r\nNum1=21\r\nNum3=4\r\nLevel=2\r\nName=БОД Б\r\n",
+            "Type=27\r\nNum1=21\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок Б1\r\n",
+            "Type=28\r\nNum1=21\r\nNum2=102\r\nNum3=4\r\nLevel=4\r\nName=ДД Б3\r\n",
+        };
+        int count = 14;
+        for (const auto& e : extra) ini += "[Obj_" + std::to_string(++count) + "]\r\n" + e;
+        const auto at = ini.find("Count=14");
+        ASSERT_NE(at, std::string::npos);
+        ini.replace(at, 8, "Count=" + std::to_string(count));
+        std::ofstream(home_ + "kavox.ini", std::ios::binary | std::ios::trunc) << kavox::text::toCp1251(ini);
+    }
+
+    prompt_.expect(kavox::startup::KavoPortErrorText(4), kavox::PromptButton::Ignore, "Предупреждение");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    insertAdminKey(form);
+    form.show();
+    std::string cut;
+    auto check = [&](const std::string& view) {
+        const auto found = kavox::testsupport::FindCutTexts(&form);
+        if (!found.empty()) cut += "-- " + view + "\n" + kavox::testsupport::DescribeCutTexts(found);
+    };
+    check("main window");
+
+    // Each diagnostics view. The panels wait for the values their device reports (best effort: the
+    // captions are checked either way); the grids' cells are no captions, only their box titles.
+    struct View {
+        const char* name;
+        int type, num1, num2, num3;
+        std::function<bool()> filled;
+    };
+    const View views[] = {
+        {"Kavo-Mirta", 1, 5, 0, 3, nullptr},
+        {"Kavo-Mirta-C", 111, 10, 0, 3, nullptr},
+        {"Brisa/Tavel", 10, 30, 1, 4, nullptr},
+        {"Pemo-IP", 11, 101, 1, 3, nullptr},
+        {"Gulen", 9, 6, 0, 3, [&] { return box(form, 5) == "ЕСТЬ"; }},
+        {"Pelta", 91, 8, 0, 3, [&] { return box(form, 70) == "ВЫКЛ"; }},
+        {"concentrator", 2, 4, 2, 3, [&] { return box(form, 59) == "ЕСТЬ"; }},
+        {"Hodan", 21, 9, 1, 3, [&] { return box(form, 2) == "ВКЛ"; }},
+        {"processing unit", 26, 12, 0, 3, nullptr},
+        {"section", 27, 12, 100, 3, nullptr},
+        {"detection unit", 28, 12, 102, 3, nullptr},
+        {"Ombra unit", 29, 20, 0, 4, nullptr},
+    };
+    for (const View& v : views) {
+        select(form, v.type, v.num1, v.num2, v.num3);
+        if (v.filled) waitFor(v.filled);
+        check(std::string("diagnostics of ") + v.name);
+    }
+    form.findChild<QAction*>("DiagItem")->trigger();  // closed
+
+    // The settings panel of each family, opened once behind the key and then following the selection.
+    form.SelectObject(1, 5, 0, 3);
+    prompt_.expect("Вставьте ключ администратора и нажмите OK.", kavox::PromptButton::Ok, "Предупреждение");
+    form.findChild<QAction*>("SetupItem")->trigger();
+    ASSERT_TRUE(form.findChild<QScrollArea*>("ScrollBox2")->isVisible());
+    struct Panel {
+        const char* name;
+        int type, num1, num2, num3;
+    };
+    const Panel panels[] = {
+        {"Kavo-Mirta", 1, 5, 0, 3},     {"Kavo-Mirta24", 1, 1, 0, 4},  {"Kavo-Mirta(Б)", 1, 2, 0, 4},
+        {"Kavo-Soren", 1, 3, 0, 4},     {"Hodan", 1, 4, 0, 4},         {"Vilna-1л", 1, 5, 0, 4},
+        {"Kavo-Mirta-C", 111, 10, 0, 3}, {"Fjorn", 8, 6, 0, 4},        {"Gulen", 9, 6, 0, 3},
+        {"Pelta", 91, 8, 0, 3},         {"Brisa/Tavel", 10, 30, 1, 4}, {"Brisa-M unit", 28, 21, 102, 4},
+        {"Ombra unit", 31, 20, 101, 4},
+    };
+    for (const Panel& p : panels) {
+        ASSERT_TRUE(form.SelectObject(p.type, p.num1, p.num2, p.num3)) << p.name;
+        form.ShowDiagnosticsFor(form.findChild<QTreeWidget*>("ObjTree")->currentItem()->data(0, Qt::UserRole).toInt());
+        EXPECT_TRUE(form.findChild<QScrollArea*>("ScrollBox2")->isVisible()) << p.name;
+        check(std::string("settings of ") + p.name);
+    }
+    EXPECT_TRUE(cut.empty()) << cut;
     form.hide();
 }
 
