@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   p7zip-full librsvg2-bin
   python3 procps
-  xvfb xdotool imagemagick
+  xvfb xdotool imagemagick openbox
   poppler-utils fonts-dejavu-core
   chromium
 )
