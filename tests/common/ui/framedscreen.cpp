@@ -1,5 +1,7 @@
 #include "framedscreen.h"
 
+#include "tests/support/xvfb.h"
+
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -14,15 +16,9 @@ std::string Describe(const ScreenRect& r) {
 }
 
 FramedScreen::FramedScreen() {
-    // -displayfd: the server picks a free display and writes its number to our pipe.
-    xvfb_ = std::make_unique<PipedProcess>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
-                                                                    "1024x768x24", "-nolisten", "tcp"});
-    if (!xvfb_->readUntil("\n", 20s)) return;
-    std::string n = xvfb_->said();
-    while (!n.empty() && (n.back() == '\n' || n.back() == ' '))
-        n.pop_back();
-    if (n.empty()) return;
-    const std::string display = ":" + n;
+    std::string display;
+    xvfb_ = StartXvfb(display);
+    if (display.empty()) return;
     wm_ = std::make_unique<PipedProcess>(
         std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + display, "openbox", "--sm-disable"});
     // The window manager is in charge once it has announced itself on the root window.
