@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "common/prompt.h"
 #include "common/ui/readform.h"
+#include "common/ui/windowplacement.h"
 #include "journal/logic/eventbook.h"
 #include "journal/ui/mysqldlg.h"
 #include "journal/ui/reportpreview.h"
@@ -240,12 +241,10 @@ void TMainForm::applyTexts() {
 }
 
 void TMainForm::applyLayout() {
-    if (layout_.maximized) {
-        setWindowState(Qt::WindowMaximized);
-    } else {
-        move(layout_.left, layout_.top);
-        resize(layout_.width, layout_.height);
-    }
+    // The bounds are the frame's (title bar and borders included); a maximised window keeps the
+    // default bounds for its return to normal.
+    ui::PlaceWindowFrame(this, {layout_.left, layout_.top, layout_.width, layout_.height});
+    if (layout_.maximized) setWindowState(Qt::WindowMaximized);
     QFont f = DBGridEh1->font();
     f.setPointSize(layout_.fontSize);
     DBGridEh1->setFont(f);
@@ -501,8 +500,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     layout_.maximized = isMaximized();
-    const QRect g = geometry();
-    layout_.left = g.left(), layout_.top = g.top(), layout_.width = g.width(), layout_.height = g.height();
+    // The frame's bounds; a maximised window's are those it has maximised.
+    const QRect max = frameGeometry();
+    const ui::FrameRect g = layout_.maximized ? ui::FrameRect{max.left(), max.top(), max.width(), max.height()}
+                                              : ui::WindowFrameRect(this);
+    layout_.left = g.left, layout_.top = g.top, layout_.width = g.width, layout_.height = g.height;
     layout_.fontSize = DBGridEh1->font().pointSize();
     for (int c = 0; c < 8; ++c) {
         const int w = DBGridEh1->columnWidth(c);

@@ -1,22 +1,27 @@
 // The built wardlog as a whole program in a sandbox: a database port where nothing listens, a
 // start against the test MariaDB with its shift list in the working table, a second instance
-// refused, and the server's "База данных" item starting it.
+// refused, the window's frame kept over five starts on a screen with a window manager, and the
+// server's "База данных" item starting it.
 #include "common/db/mysqlconn.h"
 #include "common/db/sqlitedb.h"
 #include "common/processlauncher.h"
 #include "journal/logic/journalquery.h"
 #include "server/journal/eventsschema.h"
 #include "server/journalview/journalactions.h"
+#include "common/inifile.h"
+#include "framedscreen.h"
 #include "tests/support/programsandbox.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 
 using namespace kavox;
 using kavox::testsupport::ProgramSandbox;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -46,23 +51,31 @@ TEST(WardlogProgram, ADatabasePortWhereNothingListensShowsTheErrorAndEndsWithAnE
     EXPECT_EQ(workRows(box), 0);
 }
 
-class WardlogWithDatabase : public db::testing::MySqlTest {};
+class WardlogWithDatabase : public db::testing::MySqlTest {
+protected:
+    // A journal of two shifts, and the sandbox's kavox.ini pointing at it.
+    void prepare(ProgramSandbox& box) {
+        db::MySql admin;
+        ASSERT_EQ(admin.connect(params()), 0u);
+        ASSERT_TRUE(admin.execute(*journal::createEventsTableSql(scratchDb())));
+        const std::string table = *wardlog::EventsTable(scratchDb());
+        ASSERT_TRUE(admin.execute("INSERT INTO " + table +
+                                  " (event_num, event_dt, event_code) VALUES (1,'2019-11-04 08:00:00',902),"
+                                  "(2,'2019-11-04 08:01:00',20),(3,'2019-11-04 20:00:00',902),"
+                                  "(4,'2019-11-04 20:00:05',1)"));
+        // The password goes in through the installation's own tool, scrambled with its key.
+        box.writeIni("[MYSQL]\nHost=127.0.0.1\nPort=" + std::to_string(server().port) + "\nLogin=" + server().user +
+                     "\nDbName=" + scratchDb() + "\n[TREE]\nCount=0\n");
+        const std::string tool = "echo '" + server().password + "' | " + testsupport::builtProgram("kavox-password") +
+                                 " --home " + box.home + " > /dev/null";
+        ASSERT_EQ(std::system(tool.c_str()), 0);
+    }
+};
 
 TEST_F(WardlogWithDatabase, ListsTheShiftsAndRefusesASecondInstance) {
-    db::MySql admin;
-    ASSERT_EQ(admin.connect(params()), 0u);
-    ASSERT_TRUE(admin.execute(*journal::createEventsTableSql(scratchDb())));
-    const std::string table = *wardlog::EventsTable(scratchDb());
-    ASSERT_TRUE(admin.execute("INSERT INTO " + table +
-                              " (event_num, event_dt, event_code) VALUES (1,'2019-11-04 08:00:00',902),"
-                              "(2,'2019-11-04 08:01:00',20),(3,'2019-11-04 20:00:00',902),(4,'2019-11-04 20:00:05',1)"));
     ProgramSandbox box("wardlog-e2e-db");
-    // The password goes in through the installation's own tool, scrambled with its key.
-    box.writeIni("[MYSQL]\nHost=127.0.0.1\nPort=" + std::to_string(server().port) + "\nLogin=" + server().user +
-                 "\nDbName=" + scratchDb() + "\n[TREE]\nCount=0\n");
-    const std::string tool = "echo '" + server().password + "' | " + testsupport::builtProgram("kavox-password") +
-                             " --home " + box.home + " > /dev/null";
-    ASSERT_EQ(std::system(tool.c_str()), 0);
+    prepare(box);
+    if (HasFatalFailure()) return;
 
     const pid_t pid = box.start(testsupport::builtProgram("wardlog"));
     ASSERT_GT(pid, 0);
@@ -82,6 +95,71 @@ TEST_F(WardlogWithDatabase, ListsTheShiftsAndRefusesASecondInstance) {
     EXPECT_TRUE(logHas(box, "Программа уже запущена!"));
     EXPECT_TRUE(box.running(pid));
     box.stop(pid);
+}
+
+// On a screen with a window manager, five starts and confirmed closes: the window's frame (title
+// bar included) stands where the layout file put it, and the file gets the same bounds back.
+TEST_F(WardlogWithDatabase, TheFrameStaysWhereItWasSavedOverFiveStarts) {
+    ProgramSandbox box("wardlog-e2e-place");
+    prepare(box);
+    if (HasFatalFailure()) return;
+    testsupport::FramedScreen screen;
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb with openbox did not start";
+    ::setenv("DISPLAY", screen.name().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    box.logPrompts = false;  // real boxes on that screen, answered with the keyboard
+    const testsupport::ScreenRect saved{0, 0, 800, 600};
+    std::ofstream(box.home + "/wardlog.ini")
+        << "[MAINFORM]\r\nMainFormMaximixed=0\r\nMainFormLeft=0\r\nMainFormTop=0\r\nMainFormWidth=800\r\n"
+           "MainFormHeight=600\r\n";
+    const std::string caption = "База данных - release 04.11.2019";
+
+    for (int round = 1; round <= 5; ++round) {
+        const pid_t pid = box.start(testsupport::builtProgram("wardlog"));
+        ASSERT_GT(pid, 0);
+        // The connect box is confirmed; then the main window is found and its frame read.
+        unsigned long main = 0;
+        testsupport::ScreenRect frame;
+        box.waitFor(pid, [&] {
+            for (unsigned long id : screen.windowsOf(pid)) {
+                if (screen.titleOf(id) != caption)
+                    screen.press(id, "Return");
+                else
+                    main = id;
+            }
+            return main != 0 && screen.frameOf(main, frame) && frame == saved;
+        }, 50ms);
+        EXPECT_EQ(frame, saved) << "round " << round << box.output();
+        ASSERT_NE(main, 0u) << "round " << round;
+        // Alt+F4 asks, Return confirms; the window saves its layout and the program ends. A key
+        // that went astray (the box not yet focused) is typed again.
+        auto asked = std::chrono::steady_clock::time_point{};
+        box.waitFor(pid, [&] {
+            const auto windows = screen.windowsOf(pid);
+            bool question = false;
+            for (unsigned long id : windows)
+                if (id != main) {
+                    question = true;
+                    screen.press(id, "Return");
+                }
+            if (windows.empty()) return true;  // closed; the exit status is read below
+            if (!question && std::chrono::steady_clock::now() - asked > 2s) {
+                screen.press(main, "alt+F4");
+                asked = std::chrono::steady_clock::now();
+            }
+            return false;
+        }, 50ms);
+        ASSERT_EQ(box.waitExit(pid), 0) << "round " << round;
+        IniFile layout;
+        ASSERT_TRUE(layout.load(box.home + "/wardlog.ini"));
+        const testsupport::ScreenRect written{layout.readInteger("MAINFORM", "MainFormLeft", -1),
+                                              layout.readInteger("MAINFORM", "MainFormTop", -1),
+                                              layout.readInteger("MAINFORM", "MainFormWidth", -1),
+                                              layout.readInteger("MAINFORM", "MainFormHeight", -1)};
+        EXPECT_EQ(written, saved) << "round " << round;
+    }
+    ::unsetenv("DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 // The server's menu item starts the viewer of its edition from the program folder.

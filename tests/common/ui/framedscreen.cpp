@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 namespace kavox::testsupport {
@@ -82,6 +83,25 @@ unsigned long FramedScreen::findWindow(const std::string& title) const {
     } catch (...) {
         return 0;
     }
+}
+
+std::vector<unsigned long> FramedScreen::windowsOf(pid_t pid) const {
+    std::istringstream said(output({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
+    std::vector<unsigned long> ids;
+    for (unsigned long id; said >> id;)
+        ids.push_back(id);
+    return ids;
+}
+
+std::string FramedScreen::titleOf(unsigned long id) const {
+    std::string title = output({"xdotool", "getwindowname", std::to_string(id)});
+    while (!title.empty() && title.back() == '\n')
+        title.pop_back();
+    return title;
+}
+
+void FramedScreen::press(unsigned long id, const std::string& keys) const {
+    output({"xdotool", "windowactivate", "--sync", std::to_string(id), "key", "--clearmodifiers", keys});
 }
 
 }  // namespace kavox::testsupport

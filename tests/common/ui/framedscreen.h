@@ -5,6 +5,8 @@
 
 #include "tests/support/childprocess.h"
 
+#include <sys/types.h>
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -38,6 +40,13 @@ public:
 
     // The X window id of the first visible window whose title is title, 0 when none.
     unsigned long findWindow(const std::string& title) const;
+
+    // The visible top-level windows of a process, and a window's title.
+    std::vector<unsigned long> windowsOf(pid_t pid) const;
+    std::string titleOf(unsigned long id) const;
+
+    // Activates the window and types keys into it (xdotool's key names: "Return", "alt+F4").
+    void press(unsigned long id, const std::string& keys) const;
 
 private:
     std::unique_ptr<PipedProcess> xvfb_;
