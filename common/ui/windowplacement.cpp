@@ -84,8 +84,15 @@ FramePlacer* PendingPlacer(const QWidget* window) {
 }  // namespace
 
 FrameRect WindowFrameRect(const QWidget* window) {
-    if (const FramePlacer* p = PendingPlacer(window)) return p->target();
     const QMargins m = KnownMargins(window);
+    if (const FramePlacer* p = PendingPlacer(window)) {
+        // Where the placement is going, in a size the window can take.
+        FrameRect r = p->target();
+        const int mw = m.left() + m.right(), mh = m.top() + m.bottom();
+        r.width = std::clamp(r.width - mw, window->minimumWidth(), window->maximumWidth()) + mw;
+        r.height = std::clamp(r.height - mh, window->minimumHeight(), window->maximumHeight()) + mh;
+        return r;
+    }
     QRect r;
     if (!window->windowHandle())
         r = QRect(window->pos(), window->size());  // not created: pos() is the frame's

@@ -23,7 +23,7 @@ struct FrameRect {
 
 // The window's frame rectangle to save: where it stands now, or for a maximised or minimised window
 // the rectangle it returns to. While a placement is still waiting for the frame margins, the
-// rectangle that placement asked for.
+// rectangle that placement asked for (in a size within the window's minimum and maximum).
 FrameRect WindowFrameRect(const QWidget* window);
 
 // Places a top-level window so that its frame stands at rect. Best called before the first show();

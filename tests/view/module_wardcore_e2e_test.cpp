@@ -18,6 +18,7 @@
 #include "tests/support/tempfolder.h"
 #include "tests/support/udpport.h"
 #include "tests/view/pagecomplex.h"
+#include "tests/view/pageprobe.h"
 #include "view/core/scramble.h"
 
 #include <QImage>
@@ -63,18 +64,6 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds wait
 int runShell(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string onPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "/usr/bin";
-    for (std::size_t start = 0; start <= rest.size();) {
-        const std::size_t end = std::min(rest.find(':', start), rest.size());
-        const fs::path candidate = fs::path(rest.substr(start, end - start)) / name;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        start = end + 1;
-    }
-    return "";
 }
 
 // The processes (not zombies) whose working folder is folder: wardview and its engine's helpers,
@@ -179,44 +168,6 @@ struct FarNetwork {
         runShell("ip link delete " + hostLink + " 2>/dev/null");
         runShell("ip netns delete " + ns);
     }
-};
-
-// One expression in wardview's page through the remote debugging port: its value as JSON text,
-// or "" when the page could not be asked. A busy page (a loaded machine, the moments after an
-// alarm) can miss one ask's 10 s; the ask, not the expected value, is tried up to three times.
-class PageProbe {
-public:
-    explicit PageProbe(int port) : port_(port) {}
-    std::string eval(const std::string& expression) {
-        static const std::string kHead = "value: ";
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            testsupport::PipedProcess node(
-                {onPath("node"), "--no-warnings", helper(), std::to_string(port_), expression});
-            node.readUntil("\x01never\x01", 15s);  // everything until it closes its output
-            const int status = node.stop(0, 5s);
-            last_ = node.said();
-            const auto at = last_.rfind(kHead);
-            if (status != 0 || at == std::string::npos) continue;
-            const auto end = last_.find('\n', at);
-            return last_.substr(at + kHead.size(),
-                                end == std::string::npos ? std::string::npos : end - at - kHead.size());
-        }
-        return "";
-    }
-    // Waits until the expression's value is wanted (JSON text).
-    bool waitFor(const std::string& expression, const std::string& wanted, std::chrono::milliseconds wait) {
-        return waitUntil([&] { return (value_ = eval(expression)) == wanted; }, wait);
-    }
-    std::string lastValue() const { return value_ + " / " + last_; }
-
-private:
-    static std::string helper() {
-        const char* source = std::getenv("KAVOX_SOURCE_DIR");
-        return std::string(source ? source : ".") + "/tests/view/support/cdp-eval.js";
-    }
-    int port_;
-    std::string last_;
-    std::string value_;
 };
 
 fs::path artefactFolder() {
