@@ -15,6 +15,11 @@ void JournalModel::reload() {
     endResetModel();
 }
 
+void JournalModel::refresh() {
+    windows_.clear();
+    if (const int rows = rowCount(); rows > 0) emit dataChanged(index(0, 0), index(rows - 1, kColumnCount - 1));
+}
+
 int JournalModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !table_.isOpen() ? 0 : static_cast<int>(table_.rowCount());
 }

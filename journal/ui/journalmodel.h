@@ -23,8 +23,12 @@ public:
 
     explicit JournalModel(WorkTable& table, QObject* parent = nullptr);
 
-    // The table's content changed (a query, a shift load, a comment): drops the windows.
+    // The table's rows were replaced (a query, a shift load): drops the windows; the grid's
+    // selection goes with the old rows.
     void reload();
+    // Fields of the same rows changed (a comment): drops the windows and repaints; the rows and
+    // the grid's selection stay.
+    void refresh();
     void setTitles(const QStringList& titles) { titles_ = titles; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

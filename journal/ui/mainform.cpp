@@ -439,7 +439,7 @@ void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<s
     const std::vector<int64_t> selected = selectedEcnts();
     if (!selected.empty()) {
         ApplyComment(db_, table_, eventsTable_, column, text, selected);
-        model_->reload();
+        model_->refresh();  // the selection stays for the next apply
     }
     if (comments::AddToCommentList(list, text)) {
         box->clear();

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace kavox;
 using namespace kavox::wardlog;
 
@@ -163,6 +165,46 @@ TEST_F(MainFormDb, DoubleClicksPushTheRowAndLoadTheShiftAndAReasonReachesTheSele
     db::MySqlResult res;
     ASSERT_TRUE(check.query("SELECT COUNT(*) FROM " + *EventsTable(scratchDb()) + " WHERE comment1 = 'Ветер'", res));
     EXPECT_EQ(*res.rows[0][0], "3");
+}
+
+// A reason and then the measures for the same selection: the selection outlives the first
+// apply, so the measures reach the same rows (in the grid and in the journal).
+TEST_F(MainFormDb, TheSelectionStaysAfterAReasonSoTheMeasuresReachTheSameRows) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    select(form, {0});
+    form.DBGridEh1DblClick();  // the first shift: rows 1 to 4
+    ASSERT_EQ(form.model()->rowCount(), 4);
+    auto* reason = form.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    auto* measures = form.findChild<QComboBox*>(QStringLiteral("ComboBox3"));
+    ASSERT_TRUE(reason && measures);
+    select(form, {1, 3});
+    reason->setEditText(QStringLiteral("Ветер"));
+    form.SpeedButton1Click();
+    QApplication::processEvents();
+    auto selectedRows = [&] {
+        std::set<int> rows;
+        for (const QModelIndex& i : form.grid()->selectionModel()->selectedRows()) rows.insert(i.row());
+        return rows;
+    };
+    EXPECT_EQ(selectedRows(), (std::set<int>{1, 3}));
+    measures->setEditText(QStringLiteral("Осмотр"));
+    form.SpeedButton3Click();
+    EXPECT_EQ(selectedRows(), (std::set<int>{1, 3}));
+    for (int row : {1, 3}) {
+        EXPECT_EQ(form.model()->data(form.model()->index(row, 4), Qt::DisplayRole).toString(), QStringLiteral("Ветер"));
+        EXPECT_EQ(form.model()->data(form.model()->index(row, 5), Qt::DisplayRole).toString(), QStringLiteral("Осмотр"));
+    }
+    EXPECT_TRUE(form.model()->data(form.model()->index(2, 5), Qt::DisplayRole).toString().isEmpty());
+    db::MySql check;
+    ASSERT_EQ(check.connect(params()), 0u);
+    db::MySqlResult res;
+    ASSERT_TRUE(check.query("SELECT event_num FROM " + *EventsTable(scratchDb()) +
+                                " WHERE comment1 = 'Ветер' AND comment2 = 'Осмотр' ORDER BY event_num",
+                            res));
+    ASSERT_EQ(res.rows.size(), 2u);
+    EXPECT_EQ(*res.rows[0][0], "2");
+    EXPECT_EQ(*res.rows[1][0], "4");
 }
 
 TEST_F(MainFormDb, ConnectionDialogReconnectsWithItsValuesAndReloadsTheTable) {
