@@ -39,7 +39,12 @@ const WorkRow* JournalModel::rowAt(int position) const {
     }
     Window w;
     w.first = position / kWindowRows * kWindowRows;
-    w.rows = table_.rowsAt(w.first, kWindowRows);
+    try {
+        w.rows = table_.rowsAt(w.first, kWindowRows);
+    } catch (const db::SqliteError& e) {
+        if (tableFault_) tableFault_(e.what());
+        return nullptr;
+    }
     if (position - w.first >= static_cast<int>(w.rows.size())) return nullptr;
     windows_.push_front(std::move(w));
     if (static_cast<int>(windows_.size()) > kWindowsKept) windows_.pop_back();

@@ -10,6 +10,8 @@
 #include <QStyledItemDelegate>
 
 #include <deque>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace kavox::wardlog {
@@ -30,6 +32,8 @@ public:
     // the grid's selection stay.
     void refresh();
     void setTitles(const QStringList& titles) { titles_ = titles; }
+    // Told when the working table cannot be read (a damaged file); the rows then read as absent.
+    void setTableFaultHandler(std::function<void(const std::string&)> handler) { tableFault_ = std::move(handler); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -47,6 +51,7 @@ private:
     WorkTable& table_;
     mutable std::deque<Window> windows_;  // most recently used first
     QStringList titles_;
+    std::function<void(const std::string&)> tableFault_;
 };
 
 class RowColourDelegate : public QStyledItemDelegate {

@@ -177,6 +177,7 @@ void TMainForm::buildWindow() {
     DBGridEh1 = new QTableView(GroupBox2);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     model_ = new JournalModel(table_, this);
+    model_->setTableFaultHandler([this](const std::string& what) { workTableFailedLater(what); });
     DBGridEh1->setModel(model_);
     DBGridEh1->setItemDelegate(new RowColourDelegate(DBGridEh1));
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -402,9 +403,13 @@ void TMainForm::SelectEvents() {
     model_->reload();
     const std::string sql = SelectEventsSql(db_.conn(), eventsTable_, currentSelection());
     // The grid shows its rows once they are all in; the wait window is repainted as they stream.
-    SelectEventsInto(db_, table_, sql, Texts, [&](int64_t) { wait.repaint(); });
+    QueryOutcome out;
+    const auto fill = [&] { out = SelectEventsInto(db_, table_, sql, [&](int64_t) { wait.repaint(); }); };
+    // A damaged working table is made again and the query fills the new one.
+    if (!onWorkTable(fill)) onWorkTable(fill);
     wait.hide();
     model_->reload();
+    if (out.succeeded && out.rows == 0) ShowNoDataBox(Texts);
 }
 
 std::vector<int64_t> TMainForm::selectedEcnts() const {
@@ -425,7 +430,8 @@ void TMainForm::DBGridEh1DblClick() {
     ui::TReadForm wait(this);
     wait.setTexts(QStringLiteral("Подождите..."), QStringLiteral("Чтение из базы данных..."));
     wait.showNow();
-    const QueryOutcome out = LoadShift(db_, table_, eventsTable_, row.Ecnt, [&](int64_t) { wait.repaint(); });
+    QueryOutcome out;
+    onWorkTable([&] { out = LoadShift(db_, table_, eventsTable_, row.Ecnt, [&](int64_t) { wait.repaint(); }); });
     wait.hide();
     if (out.succeeded && out.rows > 0) model_->reload();
 }
@@ -438,7 +444,7 @@ void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<s
     }
     const std::vector<int64_t> selected = selectedEcnts();
     if (!selected.empty()) {
-        ApplyComment(db_, table_, eventsTable_, column, text, selected);
+        onWorkTable([&] { ApplyComment(db_, table_, eventsTable_, column, text, selected); });
         model_->refresh();  // the selection stays for the next apply
     }
     if (comments::AddToCommentList(list, text)) {
@@ -446,6 +452,36 @@ void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<s
         for (const auto& e : list) box->addItem(q(e));
         box->setEditText(q(text));
     }
+}
+
+bool TMainForm::onWorkTable(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const db::SqliteError& e) {
+        workTableFailed(e.what());
+        return false;
+    }
+}
+
+void TMainForm::workTableFailed(const std::string& what) {
+    tableFaultQueued_ = false;
+    const std::string path = table_.path().empty() ? AppDataPath + kWorkTableFileName : table_.path();
+    ShowPrompt("Ошибка рабочей таблицы " + path + ": " + what + ".\nТаблица создана заново.", Texts["ErrorMsg"],
+               PromptIcon::Error);
+    try {
+        table_.create(AppDataPath);
+    } catch (const db::SqliteError& e) {
+        ShowPrompt("Не удалось создать рабочую таблицу " + path + ": " + e.what() + ".", Texts["ErrorMsg"],
+                   PromptIcon::Error);
+    }
+    model_->reload();
+}
+
+void TMainForm::workTableFailedLater(const std::string& what) {
+    if (tableFaultQueued_) return;
+    tableFaultQueued_ = true;
+    QMetaObject::invokeMethod(this, [this, what] { workTableFailed(what); }, Qt::QueuedConnection);
 }
 
 void TMainForm::SpeedButton1Click() { applyComment(CommentColumn::Reason, ComboBox2, ReasonList, "MsgStr19"); }
@@ -467,7 +503,16 @@ std::unique_ptr<ReportRenderer> TMainForm::prepareReport() {
                                                   now.toString(QStringLiteral("hh:mm:ss")).toStdString());
     const int64_t rows = table_.isOpen() ? table_.rowCount() : 0;
     return std::make_unique<ReportRenderer>(
-        rows, [this](int64_t first, int count) { return table_.rowsAt(first, count); }, std::move(texts));
+        rows,
+        [this](int64_t first, int count) {
+            try {
+                return table_.rowsAt(first, count);
+            } catch (const db::SqliteError& e) {
+                workTableFailedLater(e.what());
+                return std::vector<WorkRow>{};
+            }
+        },
+        std::move(texts));
 }
 
 void TMainForm::Button2Click() {

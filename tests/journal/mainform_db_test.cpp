@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 using namespace kavox;
@@ -205,6 +206,46 @@ TEST_F(MainFormDb, TheSelectionStaysAfterAReasonSoTheMeasuresReachTheSameRows) {
     ASSERT_EQ(res.rows.size(), 2u);
     EXPECT_EQ(*res.rows[0][0], "2");
     EXPECT_EQ(*res.rows[1][0], "4");
+}
+
+// The working table's file overwritten while the window runs: "Выбрать" shows a box naming the
+// file and the fault, makes the table again and fills it; the program goes on, and a reason
+// added before still reaches comment.lst at the close.
+TEST_F(MainFormDb, ADamagedWorkingTableIsMadeAgainAndNothingIsLost) {
+    ScriptedPrompt prompt(ScriptedPrompt::OnUnexpected::Record);
+    SetPrompt(&prompt);
+    struct Restore {
+        ~Restore() { SetPrompt(nullptr); }
+    } restore;
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    ASSERT_EQ(form.model()->rowCount(), 2);
+    auto* reason = form.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(reason, nullptr);
+    form.grid()->clearSelection();
+    reason->setEditText(QStringLiteral("Туман"));
+    form.SpeedButton1Click();  // no row selected: the text joins the list only
+    const std::string file = home_.path + "/AppData/DbTemp.Db";
+    {
+        std::ofstream damage(file, std::ios::binary | std::ios::trunc);
+        damage << std::string(8192, 'x');
+    }
+    const std::size_t before = prompt.asked().size();
+
+    form.SelectEvents();
+    ASSERT_GT(prompt.asked().size(), before);
+    const PromptRequest& box = prompt.asked()[before];
+    EXPECT_EQ(box.text.rfind("Ошибка рабочей таблицы " + file + ": ", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("Таблица создана заново."), std::string::npos) << box.text;
+    EXPECT_EQ(box.icon, PromptIcon::Error);
+    EXPECT_EQ(form.model()->rowCount(), 2);  // the query filled the new table
+    select(form, {0});
+    form.DBGridEh1DblClick();  // and the table goes on working
+    EXPECT_EQ(form.model()->rowCount(), 4);
+
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(testsupport::readFile(home_.path + "/comment.lst"), text::toCp1251("Туман") + "\r\n");
+    EXPECT_TRUE(testsupport::readFile(home_.path + "/wardlog.ini").find("MainFormLeft") != std::string::npos);
 }
 
 TEST_F(MainFormDb, ConnectionDialogReconnectsWithItsValuesAndReloadsTheTable) {

@@ -13,6 +13,8 @@
 #include "tests/support/programsandbox.h"
 #include "testdb.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,6 +51,60 @@ TEST(WardlogProgram, ADatabasePortWhereNothingListensShowsTheErrorAndEndsWithAnE
         << box.output();
     EXPECT_FALSE(logHas(box, "успешно"));
     EXPECT_EQ(workRows(box), 0);
+}
+
+// Closes the main window as the operator does (Alt+F4, Return on the question) and waits for the
+// program's end: its exit status. A key that went astray (the box not yet focused) is typed again.
+int closeConfirmed(const testsupport::FramedScreen& screen, ProgramSandbox& box, pid_t pid, unsigned long main) {
+    auto asked = std::chrono::steady_clock::time_point{};
+    box.waitFor(pid, [&] {
+        const auto windows = screen.windowsOf(pid);
+        bool question = false;
+        for (unsigned long id : windows)
+            if (id != main) {
+                question = true;
+                screen.press(id, "Return");
+            }
+        if (windows.empty()) return true;  // closed; the exit status is read below
+        if (!question && std::chrono::steady_clock::now() - asked > 2s) {
+            screen.press(main, "alt+F4");
+            asked = std::chrono::steady_clock::now();
+        }
+        return false;
+    }, 50ms);
+    return box.waitExit(pid);
+}
+
+// A screen with a window manager for the programs this test starts (DISPLAY and the xcb platform
+// for its children while it lives).
+struct OnScreen : testsupport::FramedScreen {
+    OnScreen() {
+        ::setenv("DISPLAY", name().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    ~OnScreen() {
+        ::unsetenv("DISPLAY");
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+};
+
+// A picture kept in the build folder for the one who reads the report.
+std::string artefact(const std::string& name) {
+    return std::string(KAVOX_TEST_ARTIFACT_DIR) + "/" + name;
+}
+
+// A window face with text on it: mostly light (the face) with some dark pixels (the letters). A
+// window that was never painted shows the black of the screen behind it.
+bool showsText(const QImage& image) {
+    if (image.isNull()) return false;
+    int light = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = qGray(image.pixel(x, y));
+            light += v > 180;
+            dark += v < 90;
+        }
+    return light > image.width() * image.height() / 2 && dark > 20;
 }
 
 class WardlogWithDatabase : public db::testing::MySqlTest {
@@ -103,10 +159,8 @@ TEST_F(WardlogWithDatabase, TheFrameStaysWhereItWasSavedOverFiveStarts) {
     ProgramSandbox box("wardlog-e2e-place");
     prepare(box);
     if (HasFatalFailure()) return;
-    testsupport::FramedScreen screen;
+    OnScreen screen;
     ASSERT_FALSE(screen.name().empty()) << "Xvfb with openbox did not start";
-    ::setenv("DISPLAY", screen.name().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     box.logPrompts = false;  // real boxes on that screen, answered with the keyboard
     const testsupport::ScreenRect saved{0, 0, 800, 600};
     std::ofstream(box.home + "/wardlog.ini")
@@ -131,25 +185,7 @@ TEST_F(WardlogWithDatabase, TheFrameStaysWhereItWasSavedOverFiveStarts) {
         }, 50ms);
         EXPECT_EQ(frame, saved) << "round " << round << box.output();
         ASSERT_NE(main, 0u) << "round " << round;
-        // Alt+F4 asks, Return confirms; the window saves its layout and the program ends. A key
-        // that went astray (the box not yet focused) is typed again.
-        auto asked = std::chrono::steady_clock::time_point{};
-        box.waitFor(pid, [&] {
-            const auto windows = screen.windowsOf(pid);
-            bool question = false;
-            for (unsigned long id : windows)
-                if (id != main) {
-                    question = true;
-                    screen.press(id, "Return");
-                }
-            if (windows.empty()) return true;  // closed; the exit status is read below
-            if (!question && std::chrono::steady_clock::now() - asked > 2s) {
-                screen.press(main, "alt+F4");
-                asked = std::chrono::steady_clock::now();
-            }
-            return false;
-        }, 50ms);
-        ASSERT_EQ(box.waitExit(pid), 0) << "round " << round;
+        ASSERT_EQ(closeConfirmed(screen, box, pid, main), 0) << "round " << round;
         IniFile layout;
         ASSERT_TRUE(layout.load(box.home + "/wardlog.ini"));
         const testsupport::ScreenRect written{layout.readInteger("MAINFORM", "MainFormLeft", -1),
@@ -158,8 +194,70 @@ TEST_F(WardlogWithDatabase, TheFrameStaysWhereItWasSavedOverFiveStarts) {
                                               layout.readInteger("MAINFORM", "MainFormHeight", -1)};
         EXPECT_EQ(written, saved) << "round " << round;
     }
-    ::unsetenv("DISPLAY");
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// The wait window of a query that waits on a locked table is drawn (its text on its face), and it
+// is gone before the no-data box of a query without rows comes.
+TEST_F(WardlogWithDatabase, TheWaitWindowIsDrawnAndClosedBeforeTheNoDataBox) {
+    ProgramSandbox box("wardlog-e2e-wait");
+    prepare(box);
+    if (HasFatalFailure()) return;
+    db::MySql locker;
+    ASSERT_EQ(locker.connect(params()), 0u);
+    ASSERT_TRUE(locker.execute("DELETE FROM events WHERE event_code = 902"));  // the shift list comes empty
+    OnScreen screen;
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb with openbox did not start";
+    box.logPrompts = false;
+    ASSERT_TRUE(locker.execute("LOCK TABLES events WRITE"));
+    const pid_t pid = box.start(testsupport::builtProgram("wardlog"));
+    ASSERT_GT(pid, 0);
+
+    // The connect box is confirmed; the shift list then waits on the lock behind "Подождите".
+    unsigned long wait = 0;
+    box.waitFor(pid, [&] {
+        for (unsigned long id : screen.windowsOf(pid)) {
+            const std::string title = screen.titleOf(id);
+            if (title == "Подождите") wait = id;
+            else if (title == "wardlog") screen.press(id, "Return");
+        }
+        return wait != 0;
+    }, 50ms);
+    ASSERT_NE(wait, 0u) << box.output();
+    const std::string shot = box.root + "/wait.png";
+    bool drawn = false;
+    box.waitFor(pid, [&] {
+        screen.output({"import", "-window", std::to_string(wait), shot});
+        return drawn = showsText(QImage(QString::fromStdString(shot)));
+    }, 100ms);
+    screen.output({"import", "-window", "root", artefact("wardlog-wait-window.png")});
+    EXPECT_TRUE(drawn) << "the wait window is blank; see " << artefact("wardlog-wait-window.png");
+
+    // The lock goes: no rows, and the wait window has closed before the no-data box shows.
+    ASSERT_TRUE(locker.execute("UNLOCK TABLES"));
+    unsigned long noData = 0;
+    bool waitShownWithBox = false;
+    box.waitFor(pid, [&] {
+        bool waitShown = false;
+        for (unsigned long id : screen.windowsOf(pid)) {
+            const std::string title = screen.titleOf(id);
+            if (title == "Подождите") waitShown = true;
+            if (title == "Предупреждение") noData = id;
+        }
+        waitShownWithBox = noData != 0 && waitShown;
+        return noData != 0;
+    }, 50ms);
+    ASSERT_NE(noData, 0u) << box.output();
+    EXPECT_FALSE(waitShownWithBox);
+    screen.output({"import", "-window", "root", artefact("wardlog-no-data.png")});
+    screen.press(noData, "Return");
+    unsigned long main = 0;
+    box.waitFor(pid, [&] {
+        for (unsigned long id : screen.windowsOf(pid))
+            if (screen.titleOf(id) == "База данных - release 04.11.2019") main = id;
+        return main != 0;
+    }, 50ms);
+    ASSERT_NE(main, 0u);
+    EXPECT_EQ(closeConfirmed(screen, box, pid, main), 0);
 }
 
 // The server's menu item starts the viewer of its edition from the program folder.
