@@ -36,6 +36,9 @@
 #include <QVBoxLayout>
 
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <cmath>
 #include <set>
 
 namespace kavox::wardlog {
@@ -249,7 +252,13 @@ void TMainForm::applyLayout() {
     QFont f = DBGridEh1->font();
     f.setPointSize(layout_.fontSize);
     DBGridEh1->setFont(f);
-    for (int c = 0; c < 8; ++c) DBGridEh1->setColumnWidth(c, layout_.columnWidths[static_cast<std::size_t>(c)]);
+    // A date and time cell: the text, the cell's inner margins and the grid line.
+    const int margin = DBGridEh1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGridEh1) + 1;
+    const double dateCell =
+        QFontMetricsF(f).horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 2 * margin + 1;
+    columnScale_ = ColumnScale(std::ceil(dateCell));
+    for (int c = 0; c < 8; ++c)
+        DBGridEh1->setColumnWidth(c, ShownColumnWidth(layout_.columnWidths[static_cast<std::size_t>(c)], columnScale_));
     DBGridEh1->setColumnHidden(7, true);  // client operator
 }
 
@@ -553,7 +562,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     layout_.fontSize = DBGridEh1->font().pointSize();
     for (int c = 0; c < 8; ++c) {
         const int w = DBGridEh1->columnWidth(c);
-        if (w > 0) layout_.columnWidths[static_cast<std::size_t>(c)] = w;
+        if (w > 0) layout_.columnWidths[static_cast<std::size_t>(c)] = SavedColumnWidth(w, columnScale_);
     }
     SaveLayout(programFolder_ + kLayoutFileName, layout_);
     if (table_.isOpen()) table_.drop();

@@ -101,6 +101,7 @@ private:
 
     std::string programFolder_;
     ViewerLayout layout_;
+    double columnScale_ = 1.0;  // shown column width per unit of the layout file
     WorkTable table_;
     JournalDb db_{Texts};
     std::string eventsTable_;

@@ -15,6 +15,7 @@
 #include "tests/support/tempfolder.h"
 #include "tests/support/testfakes.h"
 #include "testdb.h"
+#include "viewertestutil.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -212,11 +213,8 @@ TEST_F(MainFormDb, TheSelectionStaysAfterAReasonSoTheMeasuresReachTheSameRows) {
 // file and the fault, makes the table again and fills it; the program goes on, and a reason
 // added before still reaches comment.lst at the close.
 TEST_F(MainFormDb, ADamagedWorkingTableIsMadeAgainAndNothingIsLost) {
-    ScriptedPrompt prompt(ScriptedPrompt::OnUnexpected::Record);
-    SetPrompt(&prompt);
-    struct Restore {
-        ~Restore() { SetPrompt(nullptr); }
-    } restore;
+    viewertest::RecordedPrompts prompts;
+    const ScriptedPrompt& prompt = prompts.prompt;
     TMainForm form;
     ASSERT_TRUE(form.FormCreate());
     ASSERT_EQ(form.model()->rowCount(), 2);
