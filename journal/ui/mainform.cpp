@@ -474,7 +474,9 @@ bool TMainForm::onWorkTable(const std::function<void()>& work) {
 }
 
 void TMainForm::workTableFailed(const std::string& what) {
-    tableFaultQueued_ = false;
+    tableFaultQueued_ = false;  // a fault met while painting is handled with this one
+    if (recoveringTable_) return;
+    recoveringTable_ = true;
     const std::string path = table_.path().empty() ? AppDataPath + kWorkTableFileName : table_.path();
     ShowPrompt("Ошибка рабочей таблицы " + path + ": " + what + ".\nТаблица создана заново.", Texts["ErrorMsg"],
                PromptIcon::Error);
@@ -485,12 +487,18 @@ void TMainForm::workTableFailed(const std::string& what) {
                    PromptIcon::Error);
     }
     model_->reload();
+    recoveringTable_ = false;
 }
 
 void TMainForm::workTableFailedLater(const std::string& what) {
-    if (tableFaultQueued_) return;
+    if (tableFaultQueued_ || recoveringTable_) return;
     tableFaultQueued_ = true;
-    QMetaObject::invokeMethod(this, [this, what] { workTableFailed(what); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, what] {
+            if (tableFaultQueued_) workTableFailed(what);
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::SpeedButton1Click() { applyComment(CommentColumn::Reason, ComboBox2, ReasonList, "MsgStr19"); }

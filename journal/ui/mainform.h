@@ -107,6 +107,7 @@ private:
     std::string eventsTable_;
     std::unique_ptr<PushServer> push_;
     bool tableFaultQueued_ = false;  // a fault met while painting waits for workTableFailed
+    bool recoveringTable_ = false;   // workTableFailed runs (its box may serve events)
 
     JournalModel* model_ = nullptr;
     QAction* MySQLConnectItem = nullptr;

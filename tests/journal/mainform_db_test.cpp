@@ -218,6 +218,7 @@ TEST_F(MainFormDb, ADamagedWorkingTableIsMadeAgainAndNothingIsLost) {
     TMainForm form;
     ASSERT_TRUE(form.FormCreate());
     ASSERT_EQ(form.model()->rowCount(), 2);
+    form.show();  // the grid paints too, and meets the damage while the query waits
     auto* reason = form.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
     ASSERT_NE(reason, nullptr);
     form.grid()->clearSelection();
@@ -231,7 +232,8 @@ TEST_F(MainFormDb, ADamagedWorkingTableIsMadeAgainAndNothingIsLost) {
     const std::size_t before = prompt.asked().size();
 
     form.SelectEvents();
-    ASSERT_GT(prompt.asked().size(), before);
+    journalviewtest::pump();
+    ASSERT_EQ(prompt.asked().size(), before + 1);  // one box for the one fault
     const PromptRequest& box = prompt.asked()[before];
     EXPECT_EQ(box.text.rfind("Ошибка рабочей таблицы " + file + ": ", 0), 0u) << box.text;
     EXPECT_NE(box.text.find("Таблица создана заново."), std::string::npos) << box.text;
