@@ -127,7 +127,7 @@ int main() {
         raw.push_back(rawSelectMs(p, sql, rawRows));
         rssBefore = bench::residentKiB();
         const auto t0 = std::chrono::steady_clock::now();
-        viewerRows = wardlog::SelectEventsInto(jdb, work, sql, texts).rows;
+        viewerRows = wardlog::SelectEventsInto(jdb, work, sql).rows;
         model.reload();
         int cells = 0;
         for (int r = 0; r < 40; ++r)  // the first screen

@@ -1,9 +1,16 @@
 #include "common/ui/readform.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
+#include <QWindow>
 
 namespace kavox::ui {
+
+namespace {
+constexpr int kExposeWaitMs = 2000;  // at most, for the window manager to map the window
+}  // namespace
 
 TReadForm::TReadForm(QWidget* owner) : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("ReadForm");
@@ -30,7 +37,15 @@ void TReadForm::showNow() {
         move(r.center() - QPoint(width() / 2, height() / 2));
     }
     show();
+    // A window manager maps the window a moment after show(); what is painted before that never
+    // reaches the screen. Events other than the user's are served until the window is exposed.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < kExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     repaint();
+    // Hands the painted picture to the display before the caller blocks.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace kavox::ui

@@ -14,7 +14,8 @@ public:
     // Client area 265 x 49 pixels; label at 8,16, 234 x 12 pixels.
     explicit TReadForm(QWidget* owner);
     void setTexts(const QString& caption, const QString& label);
-    // Shows the window centred on the owner and paints it now (no event loop runs meanwhile).
+    // Shows the window centred on the owner and paints it on the screen now, before the caller's
+    // work blocks (events other than the user's are served meanwhile, up to 2 s).
     void showNow();
     QLabel* Label1 = nullptr;
 };

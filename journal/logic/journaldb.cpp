@@ -63,18 +63,19 @@ bool streamInto(db::MySql& c, WorkTable& table, const std::string& sql, bool kee
 
 }  // namespace
 
-QueryOutcome SelectEventsInto(JournalDb& db, WorkTable& table, const std::string& sql, const ViewerTexts& t,
-                              const Progress& progress) {
+QueryOutcome SelectEventsInto(JournalDb& db, WorkTable& table, const std::string& sql, const Progress& progress) {
     QueryOutcome out;
     table.clear();
     out.succeeded = db.run([&](db::MySql& c) { return streamInto(c, table, sql, false, out.rows, progress); });
     if (!out.succeeded) {
         out.rows = 0;
         table.clear();
-        return out;
     }
-    if (out.rows == 0) ShowPrompt(kNoDataText, t["WarningMsg"], PromptIcon::Information);
     return out;
+}
+
+void ShowNoDataBox(const ViewerTexts& t) {
+    ShowPrompt(kNoDataText, t["WarningMsg"], PromptIcon::Information);
 }
 
 QueryOutcome LoadShift(JournalDb& db, WorkTable& table, const std::string& eventsTable, int64_t n,

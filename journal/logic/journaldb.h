@@ -57,11 +57,13 @@ struct QueryOutcome {
     int64_t rows = 0;
 };
 
-// SelectEvents without its windows: empties the working table, streams the query's rows into it
-// in one transaction (a repeated attempt starts the table anew) and shows the no-data box when a
-// successful query delivered no rows. A failed query leaves the table empty.
-QueryOutcome SelectEventsInto(JournalDb& db, WorkTable& table, const std::string& sql, const ViewerTexts& t,
+// SelectEvents without its windows: empties the working table and streams the query's rows into
+// it in one transaction (a repeated attempt starts the table anew). A failed query leaves the
+// table empty. A successful query without rows wants the no-data box, which the caller shows once
+// its wait window is closed.
+QueryOutcome SelectEventsInto(JournalDb& db, WorkTable& table, const std::string& sql,
                               const Progress& progress = {});
+void ShowNoDataBox(const ViewerTexts& t);
 
 // The second step of a double click on a new-shift row n: finds the next shift and loads the
 // rows of this shift into the working table; when the shift has no rows, or a statement fails

@@ -2,7 +2,22 @@
 
 #include "common/inifile.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kavox::wardlog {
+
+double ColumnScale(double dateCellPx) {
+    return std::max(1.0, dateCellPx / kDesignDateCellPx);
+}
+
+int ShownColumnWidth(int savedWidth, double scale) {
+    return static_cast<int>(std::lround(savedWidth * scale));
+}
+
+int SavedColumnWidth(int shownWidth, double scale) {
+    return static_cast<int>(std::lround(shownWidth / scale));
+}
 
 ViewerLayout LoadLayout(const std::string& path) {
     IniFile ini;

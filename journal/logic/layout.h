@@ -16,6 +16,14 @@ struct ViewerLayout {
     std::array<int, 8> columnWidths{70, 100, 170, 170, 150, 150, 150, 150};
 };
 
+// The column widths of the file are pixels of the font they were set for, in which the date
+// column's default width just holds a date and time. The grid shows them scaled by the room a date
+// and time cell needs in its own font (never narrower), and the file gets them back in its units.
+inline constexpr double kDesignDateCellPx = 100.0;
+double ColumnScale(double dateCellPx);
+int ShownColumnWidth(int savedWidth, double scale);
+int SavedColumnWidth(int shownWidth, double scale);
+
 // Reads the file (a missing file or key gives the defaults); when maximised the bounds are not
 // read and keep their defaults.
 ViewerLayout LoadLayout(const std::string& path);

@@ -15,6 +15,11 @@ void JournalModel::reload() {
     endResetModel();
 }
 
+void JournalModel::refresh() {
+    windows_.clear();
+    if (const int rows = rowCount(); rows > 0) emit dataChanged(index(0, 0), index(rows - 1, kColumnCount - 1));
+}
+
 int JournalModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !table_.isOpen() ? 0 : static_cast<int>(table_.rowCount());
 }
@@ -34,7 +39,12 @@ const WorkRow* JournalModel::rowAt(int position) const {
     }
     Window w;
     w.first = position / kWindowRows * kWindowRows;
-    w.rows = table_.rowsAt(w.first, kWindowRows);
+    try {
+        w.rows = table_.rowsAt(w.first, kWindowRows);
+    } catch (const db::SqliteError& e) {
+        if (tableFault_) tableFault_(e.what());
+        return nullptr;
+    }
     if (position - w.first >= static_cast<int>(w.rows.size())) return nullptr;
     windows_.push_front(std::move(w));
     if (static_cast<int>(windows_.size()) > kWindowsKept) windows_.pop_back();

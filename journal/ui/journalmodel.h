@@ -10,6 +10,8 @@
 #include <QStyledItemDelegate>
 
 #include <deque>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace kavox::wardlog {
@@ -23,9 +25,15 @@ public:
 
     explicit JournalModel(WorkTable& table, QObject* parent = nullptr);
 
-    // The table's content changed (a query, a shift load, a comment): drops the windows.
+    // The table's rows were replaced (a query, a shift load): drops the windows; the grid's
+    // selection goes with the old rows.
     void reload();
+    // Fields of the same rows changed (a comment): drops the windows and repaints; the rows and
+    // the grid's selection stay.
+    void refresh();
     void setTitles(const QStringList& titles) { titles_ = titles; }
+    // Told when the working table cannot be read (a damaged file); the rows then read as absent.
+    void setTableFaultHandler(std::function<void(const std::string&)> handler) { tableFault_ = std::move(handler); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -43,6 +51,7 @@ private:
     WorkTable& table_;
     mutable std::deque<Window> windows_;  // most recently used first
     QStringList titles_;
+    std::function<void(const std::string&)> tableFault_;
 };
 
 class RowColourDelegate : public QStyledItemDelegate {

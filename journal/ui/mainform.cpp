@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "common/prompt.h"
 #include "common/ui/readform.h"
+#include "common/ui/windowplacement.h"
 #include "journal/logic/eventbook.h"
 #include "journal/ui/mysqldlg.h"
 #include "journal/ui/reportpreview.h"
@@ -35,6 +36,9 @@
 #include <QVBoxLayout>
 
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <cmath>
 #include <set>
 
 namespace kavox::wardlog {
@@ -176,6 +180,7 @@ void TMainForm::buildWindow() {
     DBGridEh1 = new QTableView(GroupBox2);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     model_ = new JournalModel(table_, this);
+    model_->setTableFaultHandler([this](const std::string& what) { workTableFailedLater(what); });
     DBGridEh1->setModel(model_);
     DBGridEh1->setItemDelegate(new RowColourDelegate(DBGridEh1));
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -240,16 +245,20 @@ void TMainForm::applyTexts() {
 }
 
 void TMainForm::applyLayout() {
-    if (layout_.maximized) {
-        setWindowState(Qt::WindowMaximized);
-    } else {
-        move(layout_.left, layout_.top);
-        resize(layout_.width, layout_.height);
-    }
+    // The bounds are the frame's (title bar and borders included); a maximised window keeps the
+    // default bounds for its return to normal.
+    ui::PlaceWindowFrame(this, {layout_.left, layout_.top, layout_.width, layout_.height});
+    if (layout_.maximized) setWindowState(Qt::WindowMaximized);
     QFont f = DBGridEh1->font();
     f.setPointSize(layout_.fontSize);
     DBGridEh1->setFont(f);
-    for (int c = 0; c < 8; ++c) DBGridEh1->setColumnWidth(c, layout_.columnWidths[static_cast<std::size_t>(c)]);
+    // A date and time cell: the text, the cell's inner margins and the grid line.
+    const int margin = DBGridEh1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGridEh1) + 1;
+    const double dateCell =
+        QFontMetricsF(f).horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 2 * margin + 1;
+    columnScale_ = ColumnScale(std::ceil(dateCell));
+    for (int c = 0; c < 8; ++c)
+        DBGridEh1->setColumnWidth(c, ShownColumnWidth(layout_.columnWidths[static_cast<std::size_t>(c)], columnScale_));
     DBGridEh1->setColumnHidden(7, true);  // client operator
 }
 
@@ -403,9 +412,13 @@ void TMainForm::SelectEvents() {
     model_->reload();
     const std::string sql = SelectEventsSql(db_.conn(), eventsTable_, currentSelection());
     // The grid shows its rows once they are all in; the wait window is repainted as they stream.
-    SelectEventsInto(db_, table_, sql, Texts, [&](int64_t) { wait.repaint(); });
+    QueryOutcome out;
+    const auto fill = [&] { out = SelectEventsInto(db_, table_, sql, [&](int64_t) { wait.repaint(); }); };
+    // A damaged working table is made again and the query fills the new one.
+    if (!onWorkTable(fill)) onWorkTable(fill);
     wait.hide();
     model_->reload();
+    if (out.succeeded && out.rows == 0) ShowNoDataBox(Texts);
 }
 
 std::vector<int64_t> TMainForm::selectedEcnts() const {
@@ -426,7 +439,8 @@ void TMainForm::DBGridEh1DblClick() {
     ui::TReadForm wait(this);
     wait.setTexts(QStringLiteral("Подождите..."), QStringLiteral("Чтение из базы данных..."));
     wait.showNow();
-    const QueryOutcome out = LoadShift(db_, table_, eventsTable_, row.Ecnt, [&](int64_t) { wait.repaint(); });
+    QueryOutcome out;
+    onWorkTable([&] { out = LoadShift(db_, table_, eventsTable_, row.Ecnt, [&](int64_t) { wait.repaint(); }); });
     wait.hide();
     if (out.succeeded && out.rows > 0) model_->reload();
 }
@@ -439,14 +453,52 @@ void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<s
     }
     const std::vector<int64_t> selected = selectedEcnts();
     if (!selected.empty()) {
-        ApplyComment(db_, table_, eventsTable_, column, text, selected);
-        model_->reload();
+        onWorkTable([&] { ApplyComment(db_, table_, eventsTable_, column, text, selected); });
+        model_->refresh();  // the selection stays for the next apply
     }
     if (comments::AddToCommentList(list, text)) {
         box->clear();
         for (const auto& e : list) box->addItem(q(e));
         box->setEditText(q(text));
     }
+}
+
+bool TMainForm::onWorkTable(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const db::SqliteError& e) {
+        workTableFailed(e.what());
+        return false;
+    }
+}
+
+void TMainForm::workTableFailed(const std::string& what) {
+    tableFaultQueued_ = false;  // a fault met while painting is handled with this one
+    if (recoveringTable_) return;
+    recoveringTable_ = true;
+    const std::string path = table_.path().empty() ? AppDataPath + kWorkTableFileName : table_.path();
+    ShowPrompt("Ошибка рабочей таблицы " + path + ": " + what + ".\nТаблица создана заново.", Texts["ErrorMsg"],
+               PromptIcon::Error);
+    try {
+        table_.create(AppDataPath);
+    } catch (const db::SqliteError& e) {
+        ShowPrompt("Не удалось создать рабочую таблицу " + path + ": " + e.what() + ".", Texts["ErrorMsg"],
+                   PromptIcon::Error);
+    }
+    model_->reload();
+    recoveringTable_ = false;
+}
+
+void TMainForm::workTableFailedLater(const std::string& what) {
+    if (tableFaultQueued_ || recoveringTable_) return;
+    tableFaultQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, what] {
+            if (tableFaultQueued_) workTableFailed(what);
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::SpeedButton1Click() { applyComment(CommentColumn::Reason, ComboBox2, ReasonList, "MsgStr19"); }
@@ -468,7 +520,16 @@ std::unique_ptr<ReportRenderer> TMainForm::prepareReport() {
                                                   now.toString(QStringLiteral("hh:mm:ss")).toStdString());
     const int64_t rows = table_.isOpen() ? table_.rowCount() : 0;
     return std::make_unique<ReportRenderer>(
-        rows, [this](int64_t first, int count) { return table_.rowsAt(first, count); }, std::move(texts));
+        rows,
+        [this](int64_t first, int count) {
+            try {
+                return table_.rowsAt(first, count);
+            } catch (const db::SqliteError& e) {
+                workTableFailedLater(e.what());
+                return std::vector<WorkRow>{};
+            }
+        },
+        std::move(texts));
 }
 
 void TMainForm::Button2Click() {
@@ -501,12 +562,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     layout_.maximized = isMaximized();
-    const QRect g = geometry();
-    layout_.left = g.left(), layout_.top = g.top(), layout_.width = g.width(), layout_.height = g.height();
+    // The frame's bounds; a maximised window's are those it has maximised.
+    const QRect max = frameGeometry();
+    const ui::FrameRect g = layout_.maximized ? ui::FrameRect{max.left(), max.top(), max.width(), max.height()}
+                                              : ui::WindowFrameRect(this);
+    layout_.left = g.left, layout_.top = g.top, layout_.width = g.width, layout_.height = g.height;
     layout_.fontSize = DBGridEh1->font().pointSize();
     for (int c = 0; c < 8; ++c) {
         const int w = DBGridEh1->columnWidth(c);
-        if (w > 0) layout_.columnWidths[static_cast<std::size_t>(c)] = w;
+        if (w > 0) layout_.columnWidths[static_cast<std::size_t>(c)] = SavedColumnWidth(w, columnScale_);
     }
     SaveLayout(programFolder_ + kLayoutFileName, layout_);
     if (table_.isOpen()) table_.drop();

@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,14 @@ private:
     void applyLayout();
     void startPushServer();
     void applyComment(CommentColumn column, QComboBox* box, std::vector<std::string>& list, const char* emptyKey);
+    // Runs work on the working table. A table fault (its file damaged or replaced under the
+    // program) goes to workTableFailed; false then.
+    bool onWorkTable(const std::function<void()>& work);
+    // The box naming the file and the fault, and the table made again, empty: it holds only a
+    // query's copy, so nothing the user entered is lost and the program goes on.
+    void workTableFailed(const std::string& what);
+    // The same for a fault met while painting (the grid, the report): handled once, afterwards.
+    void workTableFailedLater(const std::string& what);
     std::vector<int64_t> selectedEcnts() const;
     void setStatus0(const QString& text);
     // The `events` table of the configured database, quoted.
@@ -92,10 +101,13 @@ private:
 
     std::string programFolder_;
     ViewerLayout layout_;
+    double columnScale_ = 1.0;  // shown column width per unit of the layout file
     WorkTable table_;
     JournalDb db_{Texts};
     std::string eventsTable_;
     std::unique_ptr<PushServer> push_;
+    bool tableFaultQueued_ = false;  // a fault met while painting waits for workTableFailed
+    bool recoveringTable_ = false;   // workTableFailed runs (its box may serve events)
 
     JournalModel* model_ = nullptr;
     QAction* MySQLConnectItem = nullptr;

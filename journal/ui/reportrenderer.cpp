@@ -44,6 +44,18 @@ double tallestHeadingMm(const ReportTexts& texts) {
     return tallest;
 }
 
+constexpr double kFitStep = 0.05;     // of the design size, per try
+constexpr double kMinFitScale = 0.6;  // a text is never set smaller than this share of its size
+
+// Whether the text, wrapped at word boundaries, fits the box: its lines within the height and no
+// word wider than the box (a word broken inside is no fit).
+bool fits(const QFontMetricsF& fm, const QRectF& box, int flags, const QString& text) {
+    if (fm.boundingRect(box, flags, text).height() > box.height() + 0.01) return false;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (fm.horizontalAdvance(word) > box.width() + 0.01) return false;
+    return true;
+}
+
 }  // namespace
 
 ReportRenderer::ReportRenderer(int64_t rows, RowSource source, ReportTexts texts)
@@ -108,15 +120,23 @@ void ReportRenderer::paintPage(QPainter& painter, int64_t index, QPointF origin,
         const QString text = QString::fromStdString(t.text);
         const int flags = textFlags(t);
         painter.setPen(Qt::black);
-        // A text taller or wider than its box is cut at the box, as a fixed-height cell shows it.
-        const QRectF need = metrics.boundingRect(inner, flags, text);
-        const bool clip = need.height() > inner.height() + 0.5 || need.width() > inner.width() + 0.5;
-        if (clip) {
-            painter.save();
-            painter.setClipRect(box, Qt::IntersectClip);
+        // A text taller or wider than its fixed box (a long operator's name in its cell) is set in
+        // a smaller size until it fits, down to kMinFitScale; what still does not fit is cut at the
+        // inner edge, so no text is drawn over the frame or outside the cell.
+        if (fits(metrics, inner, flags, text)) {
+            painter.drawText(inner, flags, text);
+            continue;
         }
+        QFont smaller = font;
+        for (double s = 1.0 - kFitStep; s >= kMinFitScale - 1e-9; s -= kFitStep) {
+            smaller = fontFor(current, fontScale * s);
+            if (fits(QFontMetricsF(smaller, painter.device()), inner, flags, text)) break;
+        }
+        painter.save();
+        painter.setFont(smaller);
+        painter.setClipRect(inner, Qt::IntersectClip);
         painter.drawText(inner, flags, text);
-        if (clip) painter.restore();
+        painter.restore();
     }
     for (const LineItem& l : items.lines) {
         painter.setPen(QPen(Qt::black, l.widthMm * pxPerMm, Qt::SolidLine, Qt::FlatCap));

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "server/lifefiles/alivefiles.h"
+#include "common/ui/windowplacement.h"
 #include "common/commentlists.h"
 #include "common/datetime.h"
 #include "server/integration/iserver.h"
@@ -154,11 +155,15 @@ bool TMainForm::FormClose(bool asked) {
     // Lists and layout; failures are ignored.
     comments::SaveCommentList(folder + comments::kReasonListFileName, startup_.ReasonList);
     comments::SaveCommentList(folder + comments::kMeasureListFileName, startup_.MeasureList);
-    const QRect g = geometry();
-    startup_.Layout.LayoutLeft = g.left();
-    startup_.Layout.LayoutTop = g.top();
-    startup_.Layout.LayoutWidth = g.width();
-    startup_.Layout.LayoutHeight = g.height();
+    // The frame's bounds (title bar and borders included); a maximised window's are those it has
+    // maximised.
+    const QRect max = frameGeometry();
+    const ui::FrameRect g = isMaximized() ? ui::FrameRect{max.left(), max.top(), max.width(), max.height()}
+                                          : ui::WindowFrameRect(this);
+    startup_.Layout.LayoutLeft = g.left;
+    startup_.Layout.LayoutTop = g.top;
+    startup_.Layout.LayoutWidth = g.width;
+    startup_.Layout.LayoutHeight = g.height;
     TakeJournalLayout();
     lifefiles::SaveWindowLayout(folder + lifefiles::kLayoutFileName, startup_.Layout);
     startup_.ReasonList.clear();

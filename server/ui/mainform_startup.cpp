@@ -18,6 +18,7 @@
 #include "common/processlauncher.h"
 #include "common/prompt.h"
 #include "common/ui/readform.h"
+#include "common/ui/windowplacement.h"
 #include "server/startup/bridgesetup.h"
 #include "common/edition.h"
 #include "server/startup/journalcheck.h"
@@ -534,7 +535,7 @@ void TMainForm::ApplyLayout(bool layoutFileExists) {
     if (place.maximised) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
-        setGeometry(place.left, place.top, place.width, place.height);
+        ui::PlaceWindowFrame(this, {place.left, place.top, place.width, place.height});  // the frame's bounds
     }
 }
 

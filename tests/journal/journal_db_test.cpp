@@ -98,7 +98,7 @@ protected:
 
 TEST_F(JournalDbTest, ShiftsAreListedAndAShiftLoadsItsRows) {
     Selection s;
-    const auto out = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_);
+    const auto out = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s));
     EXPECT_TRUE(out.succeeded);
     EXPECT_EQ(keys(), (std::set<int64_t>{1, 101, 201}));
     const auto first = table_.rowsAt(0, 1).at(0);
@@ -123,7 +123,7 @@ TEST_F(JournalDbTest, PeriodDetailAndClassFilters) {
     Selection s;
     s.mode = 1;
     s.from = s.to = {2019, 11, 4};
-    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_);
+    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s));
     const auto day4 = expected([](const Seeded& r) { return r.dt.rfind("2019-11-04", 0) == 0; });
     EXPECT_EQ(keys(), day4);
     EXPECT_TRUE(day4.count(120) && day4.count(121) && !day4.count(122));
@@ -133,7 +133,7 @@ TEST_F(JournalDbTest, PeriodDetailAndClassFilters) {
     s.objectType = 1;
     s.classList = ClassList::Inputs;
     s.channel = 2, s.block = 5, s.io = 9;
-    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_);
+    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s));
     EXPECT_EQ(keys(), std::set<int64_t>{150});
 
     s = {};
@@ -143,7 +143,7 @@ TEST_F(JournalDbTest, PeriodDetailAndClassFilters) {
     s.objectType = 2;
     s.classList = ClassList::Outputs;
     s.eventClass = 4;
-    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_);
+    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s));
     const std::set<int> commandCodes{13, 100, 111, 112, 113, 130, 131, 140, 141, 1000, 1001};
     const auto want = expected([&](const Seeded& r) {
         return (r.type == 4 || r.type == 43) && commandCodes.count(r.code) != 0;
@@ -151,10 +151,12 @@ TEST_F(JournalDbTest, PeriodDetailAndClassFilters) {
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(keys(), want);
 
-    // Nothing matches: the no-data box.
+    // Nothing matches: a success without rows (the window shows the no-data box once its wait
+    // window is closed).
     s.from = s.to = {2020, 1, 1};
-    prompt_.expect(kNoDataText, PromptButton::Ok, texts_["WarningMsg"]);
-    EXPECT_EQ(SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_).rows, 0);
+    const auto none = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s));
+    EXPECT_TRUE(none.succeeded);
+    EXPECT_EQ(none.rows, 0);
 }
 
 TEST_F(JournalDbTest, ReasonGoesToThreeSelectedRowsWithoutOverwriting) {
@@ -162,7 +164,7 @@ TEST_F(JournalDbTest, ReasonGoesToThreeSelectedRowsWithoutOverwriting) {
     s.mode = 1;
     s.from = {2019, 11, 3};
     s.to = {2019, 11, 5};
-    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_);
+    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s));
     const std::string reason = "Ветер 'шквал' \\";
     EXPECT_EQ(ApplyComment(jdb_, table_, table(), CommentColumn::Reason, reason, {11, 12, 13}), 2);
     EXPECT_EQ(table_.rowByEcnt(11)->Comment, reason);
@@ -193,7 +195,7 @@ TEST_F(JournalDbTest, AKilledConnectionIsRecoveredByTheOneRepeat) {
     ASSERT_EQ(admin.connect(params()), 0u);
     ASSERT_TRUE(admin.execute("KILL " + std::to_string(jdb_.conn().threadId()))) << admin.errorText();
     Selection s;
-    const auto out = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_);
+    const auto out = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s));
     EXPECT_TRUE(out.succeeded);
     EXPECT_EQ(keys(), (std::set<int64_t>{1, 101, 201}));
     // Killed again before a comment: the comment still arrives.
@@ -220,7 +222,7 @@ TEST_F(JournalDbTest, AConnectionKilledWhileRowsStreamIsRepeatedWhole) {
     s.from = s.to = {2019, 11, 4};
     const auto day4 = expected([](const Seeded& r) { return r.dt.rfind("2019-11-04", 0) == 0; });
     std::vector<int64_t> progress;
-    const auto out = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_, [&](int64_t rows) {
+    const auto out = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), [&](int64_t rows) {
         if (progress.empty()) {
             EXPECT_TRUE(admin.execute("KILL " + std::to_string(jdb_.conn().threadId())));
         }
@@ -236,12 +238,12 @@ TEST_F(JournalDbTest, AConnectionKilledWhileRowsStreamIsRepeatedWhole) {
 
 TEST_F(JournalDbTest, AQueryFailingTwiceShowsTheSecondErrorAndEmptiesTheTable) {
     Selection s;
-    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s), texts_);
+    SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), table(), s));
     ASSERT_EQ(table_.rowCount(), 3);
     const std::string missing = *EventsTable("kavox_t_no_such_db");
     prompt_.expect(DatabaseFailureText(texts_, 1146, "Table 'kavox_t_no_such_db.events' doesn't exist"),
                    PromptButton::Ok);
-    const auto out = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), missing, s), texts_);
+    const auto out = SelectEventsInto(jdb_, table_, SelectEventsSql(jdb_.conn(), missing, s));
     EXPECT_FALSE(out.succeeded);
     EXPECT_EQ(table_.rowCount(), 0);
 }

@@ -411,6 +411,23 @@ TEST(Layout, DefaultsRoundTripAndMaximised) {
     EXPECT_EQ(written.readInteger("MAINFORM", "MainFormLeft", -1), 33);
 }
 
+// Column widths scaled to the grid's font come back to the file in its own units, unchanged over
+// any number of starts; a font that needs less room never narrows them.
+TEST(Layout, ColumnWidthsScaleToTheFontAndComeBackUnchanged) {
+    EXPECT_DOUBLE_EQ(ColumnScale(80), 1.0);
+    EXPECT_DOUBLE_EQ(ColumnScale(124), 1.24);
+    for (const double dateCell : {100.0, 113.0, 124.0, 171.0, 260.0}) {
+        const double scale = ColumnScale(dateCell);
+        EXPECT_GE(ShownColumnWidth(100, scale), static_cast<int>(dateCell)) << dateCell;
+        for (const int saved : {1, 50, 70, 99, 100, 150, 170, 999}) {
+            int w = saved;
+            for (int start = 0; start < 5; ++start)
+                w = SavedColumnWidth(ShownColumnWidth(w, scale), scale);
+            EXPECT_EQ(w, saved) << dateCell << " " << saved;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 WorkRow row(int64_t ecnt, int code = 1) {

@@ -15,6 +15,7 @@
 #include "tests/support/tempfolder.h"
 #include "tests/support/testfakes.h"
 #include "testdb.h"
+#include "viewertestutil.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -28,6 +29,9 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
 
 using namespace kavox;
 using namespace kavox::wardlog;
@@ -163,6 +167,85 @@ TEST_F(MainFormDb, DoubleClicksPushTheRowAndLoadTheShiftAndAReasonReachesTheSele
     db::MySqlResult res;
     ASSERT_TRUE(check.query("SELECT COUNT(*) FROM " + *EventsTable(scratchDb()) + " WHERE comment1 = 'Ветер'", res));
     EXPECT_EQ(*res.rows[0][0], "3");
+}
+
+// A reason and then the measures for the same selection: the selection outlives the first
+// apply, so the measures reach the same rows (in the grid and in the journal).
+TEST_F(MainFormDb, TheSelectionStaysAfterAReasonSoTheMeasuresReachTheSameRows) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    select(form, {0});
+    form.DBGridEh1DblClick();  // the first shift: rows 1 to 4
+    ASSERT_EQ(form.model()->rowCount(), 4);
+    auto* reason = form.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    auto* measures = form.findChild<QComboBox*>(QStringLiteral("ComboBox3"));
+    ASSERT_TRUE(reason && measures);
+    select(form, {1, 3});
+    reason->setEditText(QStringLiteral("Ветер"));
+    form.SpeedButton1Click();
+    QApplication::processEvents();
+    auto selectedRows = [&] {
+        std::set<int> rows;
+        for (const QModelIndex& i : form.grid()->selectionModel()->selectedRows()) rows.insert(i.row());
+        return rows;
+    };
+    EXPECT_EQ(selectedRows(), (std::set<int>{1, 3}));
+    measures->setEditText(QStringLiteral("Осмотр"));
+    form.SpeedButton3Click();
+    EXPECT_EQ(selectedRows(), (std::set<int>{1, 3}));
+    for (int row : {1, 3}) {
+        EXPECT_EQ(form.model()->data(form.model()->index(row, 4), Qt::DisplayRole).toString(), QStringLiteral("Ветер"));
+        EXPECT_EQ(form.model()->data(form.model()->index(row, 5), Qt::DisplayRole).toString(), QStringLiteral("Осмотр"));
+    }
+    EXPECT_TRUE(form.model()->data(form.model()->index(2, 5), Qt::DisplayRole).toString().isEmpty());
+    db::MySql check;
+    ASSERT_EQ(check.connect(params()), 0u);
+    db::MySqlResult res;
+    ASSERT_TRUE(check.query("SELECT event_num FROM " + *EventsTable(scratchDb()) +
+                                " WHERE comment1 = 'Ветер' AND comment2 = 'Осмотр' ORDER BY event_num",
+                            res));
+    ASSERT_EQ(res.rows.size(), 2u);
+    EXPECT_EQ(*res.rows[0][0], "2");
+    EXPECT_EQ(*res.rows[1][0], "4");
+}
+
+// The working table's file overwritten while the window runs: "Выбрать" shows a box naming the
+// file and the fault, makes the table again and fills it; the program goes on, and a reason
+// added before still reaches comment.lst at the close.
+TEST_F(MainFormDb, ADamagedWorkingTableIsMadeAgainAndNothingIsLost) {
+    viewertest::RecordedPrompts prompts;
+    const ScriptedPrompt& prompt = prompts.prompt;
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    ASSERT_EQ(form.model()->rowCount(), 2);
+    form.show();  // the grid paints too, and meets the damage while the query waits
+    auto* reason = form.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(reason, nullptr);
+    form.grid()->clearSelection();
+    reason->setEditText(QStringLiteral("Туман"));
+    form.SpeedButton1Click();  // no row selected: the text joins the list only
+    const std::string file = home_.path + "/AppData/DbTemp.Db";
+    {
+        std::ofstream damage(file, std::ios::binary | std::ios::trunc);
+        damage << std::string(8192, 'x');
+    }
+    const std::size_t before = prompt.asked().size();
+
+    form.SelectEvents();
+    journalviewtest::pump();
+    ASSERT_EQ(prompt.asked().size(), before + 1);  // one box for the one fault
+    const PromptRequest& box = prompt.asked()[before];
+    EXPECT_EQ(box.text.rfind("Ошибка рабочей таблицы " + file + ": ", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("Таблица создана заново."), std::string::npos) << box.text;
+    EXPECT_EQ(box.icon, PromptIcon::Error);
+    EXPECT_EQ(form.model()->rowCount(), 2);  // the query filled the new table
+    select(form, {0});
+    form.DBGridEh1DblClick();  // and the table goes on working
+    EXPECT_EQ(form.model()->rowCount(), 4);
+
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(testsupport::readFile(home_.path + "/comment.lst"), text::toCp1251("Туман") + "\r\n");
+    EXPECT_TRUE(testsupport::readFile(home_.path + "/wardlog.ini").find("MainFormLeft") != std::string::npos);
 }
 
 TEST_F(MainFormDb, ConnectionDialogReconnectsWithItsValuesAndReloadsTheTable) {

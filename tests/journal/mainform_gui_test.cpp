@@ -1,5 +1,6 @@
 // wardlog's window in-process and offscreen without a database: start-up texts, lists and
-// controls, the close question, and what a confirmed close writes and removes.
+// controls, the close question, and what a confirmed close writes and removes; every text of the
+// window, the connection dialog and the report preview readable at their default sizes.
 #include "common/cp1251.h"
 #include "common/inifile.h"
 #include "common/prompt.h"
@@ -9,7 +10,14 @@
 #include "tests/support/tempfolder.h"
 #include "tests/support/testfakes.h"
 
+#include "journal/ui/mysqldlg.h"
+#include "journal/ui/reportpreview.h"
+#include "textroom.h"
+#include "viewertestutil.h"
+
 #include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +85,74 @@ TEST(MainFormGui, StartsWithoutADatabaseAndClosesOnlyWhenConfirmed) {
     EXPECT_EQ(testsupport::readFile(folder + "comment.lst"), text::toCp1251("авария\r\nВетер\r\nптица\r\n"));
     EXPECT_EQ(testsupport::readFile(folder + "comment2.lst"), "");
     EXPECT_TRUE(exists(folder + "comment2.lst"));
+}
+
+}  // namespace
+
+namespace {
+
+// The main window at the layout's default size with a row in the grid, then the connection dialog
+// and the report preview: no text is cut, the preview button has its full caption, and the date
+// column shows the whole date and time; the file keeps the widths in its own units.
+TEST(MainFormGui, EveryTextFitsAtTheDefaultSizes) {
+    journalviewtest::app();
+    testsupport::HomeFolder home;
+    testsupport::RuntimeFolder run;
+    ASSERT_TRUE(viewertest::WriteUnreachableDatabase(home.path));
+    viewertest::RecordedPrompts prompts;
+    ScriptedPrompt& prompt = prompts.prompt;
+
+    TMainForm form;
+    form.FormCreate();  // no database: the connect box, and the window stays for this test
+    {
+        WorkTable::Fill fill(form.workTable());
+        WorkRow r;
+        r.Ecnt = 1;
+        r.Edt = "2019-11-04 08:00:00";
+        r.Etype = 20;
+        r.Ename = "Тревога - СРАБОТКА";
+        r.OpFio = "Преображенский Александр Владимирович";
+        fill.append(r);
+        fill.commit();
+    }
+    form.model()->reload();
+    form.show();
+    QApplication::processEvents();
+    auto* preview = form.findChild<QPushButton*>(QStringLiteral("Button2"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text(), QStringLiteral("Предварительный просмотр"));
+    const auto cut = testsupport::FindCutTexts(&form);
+    EXPECT_TRUE(cut.empty()) << testsupport::DescribeCutTexts(cut);
+    // The date column as wide as its content needs, or wider.
+    const int dateWidth = form.grid()->columnWidth(1);
+    form.grid()->resizeColumnToContents(1);
+    EXPECT_GE(dateWidth, form.grid()->columnWidth(1)) << "the date column hides the time";
+    form.grid()->setColumnWidth(1, dateWidth);
+
+    ViewerSettings settings;
+    bool accepted = false;
+    TMySQLDlg dialog(settings, accepted, form.Texts, QStringLiteral("Соединение"), &form);
+    dialog.show();
+    QApplication::processEvents();
+    const auto dialogCut = testsupport::FindCutTexts(&dialog);
+    EXPECT_TRUE(dialogCut.empty()) << testsupport::DescribeCutTexts(dialogCut);
+    dialog.hide();
+
+    const auto report = form.prepareReport();
+    ReportPreview view(*report, [] { return PrintJob(); }, &form);
+    view.show();
+    QApplication::processEvents();
+    const auto previewCut = testsupport::FindCutTexts(&view);
+    EXPECT_TRUE(previewCut.empty()) << testsupport::DescribeCutTexts(previewCut);
+    view.hide();
+
+    // A confirmed close writes the Part's widths back, not the scaled ones.
+    prompt.expect(form.Texts["MsgStr12"], PromptButton::Yes, form.Texts["WarningMsg"]);
+    form.close();
+    IniFile layout;
+    ASSERT_TRUE(layout.load(home.path + "/wardlog.ini"));
+    EXPECT_EQ(layout.readInteger("DBGRIDEH1", "C2_Width", -1), 100);
+    EXPECT_EQ(layout.readInteger("DBGRIDEH1", "C3_Width", -1), 170);
 }
 
 }  // namespace

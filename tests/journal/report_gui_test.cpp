@@ -13,11 +13,13 @@
 #include "tests/support/programsandbox.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testfakes.h"
+#include "viewertestutil.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -257,6 +259,57 @@ TEST_F(ReportPdf, TwentyNineRowsMakeThreePagesWithTheirTextsInPlace) {
     }
 }
 
+// An operator's name of three long words in its fixed cell: every pixel of it stays inside the
+// cell's inner space (none on or below the cell's frame), and none is cut at that inner edge.
+TEST(ReportCell, ALongOperatorNameFitsItsCellAndStaysInside) {
+    journalviewtest::app();
+    const std::string name = "Преображенский Александр Владимирович";
+    constexpr double kPxPerMm = 8.0;
+    auto paint = [&](const std::string& operatorName) {
+        WorkRow r;
+        r.Ecnt = 1;
+        r.Edt = "2019-11-04 08:00:00";
+        r.OpFio = operatorName;
+        const ReportRenderer renderer(
+            1, [&](int64_t, int) { return std::vector<WorkRow>{r}; }, report::TextsFrom(ViewerTexts(), "", ""));
+        QImage page(static_cast<int>(report::kPageWidthMm * kPxPerMm), static_cast<int>(report::kPageHeightMm * kPxPerMm),
+                    QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        renderer.paintPage(painter, 0, QPointF(0, 0), kPxPerMm);
+        painter.end();
+        return page;
+    };
+    const QImage with = paint(name), without = paint("");
+    with.save(QString::fromStdString(imageFolder() + "long-operator-name.png"));
+
+    // The cell of the name, as the page's items place it.
+    WorkRow r;
+    r.OpFio = name;
+    const ReportRenderer renderer(1, nullptr, report::TextsFrom(ViewerTexts(), "", ""));
+    const auto items = report::ComposePage(renderer.pagination(), renderer.pagination().page(0),
+                                           report::TextsFrom(ViewerTexts(), "", ""), {r});
+    const report::TextItem* cell = nullptr;
+    for (const auto& t : items.texts)
+        if (t.text == name) cell = &t;
+    ASSERT_NE(cell, nullptr);
+    const QRectF inner((cell->box.x + report::kTextPadXMm) * kPxPerMm, (cell->box.y + report::kTextPadYMm) * kPxPerMm,
+                       (cell->box.w - 2 * report::kTextPadXMm) * kPxPerMm,
+                       (cell->box.h - 2 * report::kTextPadYMm) * kPxPerMm);
+    int outside = 0, ink = 0, lowest = -1;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) == without.pixel(x, y)) continue;
+            ++ink;
+            lowest = std::max(lowest, y);
+            if (!inner.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QPointF(x + 0.5, y + 0.5))) ++outside;
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(outside, 0) << "pixels of the name outside its cell's inner space";
+    // Ink in the inner space's last pixel rows would be a line cut at the edge.
+    EXPECT_LT(lowest, static_cast<int>(inner.bottom()) - 1) << "the name is cut at the cell's bottom";
+}
+
 TEST_F(ReportPdf, AnEmptyTableGivesOnePageWithTitleHeadingsAndSignatureBlock) {
     const std::string pdf = print(ViewerTexts(), "empty");
     ASSERT_EQ(expectedPages, 1);
@@ -355,12 +408,8 @@ TEST(ReportButtons, PrintAndPreviewOverTheWorkingTable) {
     journalviewtest::app();
     testsupport::HomeFolder home;
     testsupport::RuntimeFolder run_;
-    IniFile ini;
-    ini.writeString("MYSQL", "Host", "127.0.0.1");
-    ini.writeInteger("MYSQL", "Port", testsupport::freeLowPort());
-    ASSERT_TRUE(ini.save(home.path + "/kavox.ini"));
-    ScriptedPrompt prompt(ScriptedPrompt::OnUnexpected::Record);
-    SetPrompt(&prompt);
+    ASSERT_TRUE(viewertest::WriteUnreachableDatabase(home.path));
+    viewertest::RecordedPrompts prompts;
     {
         TMainForm form;
         form.FormCreate();  // no database: the connect box, the table stays empty
@@ -387,7 +436,6 @@ TEST(ReportButtons, PrintAndPreviewOverTheWorkingTable) {
         form.Button2Click();
         EXPECT_TRUE(seen);
     }
-    SetPrompt(nullptr);
 }
 
 }  // namespace

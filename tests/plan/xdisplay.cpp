@@ -1,6 +1,7 @@
 #include "tests/plan/xdisplay.h"
 
 #include "tests/support/tempfolder.h"
+#include "tests/support/xvfb.h"
 
 #include <unistd.h>
 
@@ -12,14 +13,7 @@ namespace kavox::testsupport {
 using namespace std::chrono_literals;
 
 XDisplay::XDisplay() {
-    // -displayfd: the server picks a free display and writes its number to our pipe.
-    xvfb_ = std::make_unique<PipedProcess>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
-                                                                    "1024x768x24", "-nolisten", "tcp"});
-    if (!xvfb_->readUntil("\n", 20s)) return;
-    std::string n = xvfb_->said();
-    while (!n.empty() && (n.back() == '\n' || n.back() == ' '))
-        n.pop_back();
-    if (!n.empty()) name_ = ":" + n;
+    xvfb_ = StartXvfb(name_);
 }
 
 int runWithDisplay(const std::string& display, const std::vector<std::string>& argv) {

@@ -73,9 +73,10 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
     }
     window.setMinWidth(800);
     window.disableWindowControl();
-    window.show();
+    // Placed before the first show, so that the window manager puts the frame at the saved place.
     if (cfg.WndWidth > 639 && cfg.WndHeight > 479)
         window.setPlacement(cfg.WndLeft, cfg.WndTop, cfg.WndWidth, cfg.WndHeight, cfg.Maximized ? 3 : 1);
+    window.show();
 
     Backend backend(&window, cfg);
     backend.Init();

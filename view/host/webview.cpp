@@ -1,6 +1,7 @@
 #include "view/host/webview.h"
 
 #include "common/prompt.h"
+#include "common/ui/windowplacement.h"
 #include "view/core/modulelog.h"
 #include "view/core/windowrect.h"
 
@@ -262,26 +263,26 @@ Placement WebView::getPlacement() const {
     Placement p;
     p.show = isMaximized() ? 3 : (isMinimized() ? 2 : 1);
     // The restored rectangle with the frame around it.
-    const QRect frame = frameGeometry(), client = geometry();
-    const QRect r = p.show == 1
-                        ? frame
-                        : normalGeometry().adjusted(frame.left() - client.left(), frame.top() - client.top(),
-                                                    frame.right() - client.right(), frame.bottom() - client.bottom());
-    p.left = r.left();
-    p.top = r.top();
-    p.width = r.width();
-    p.height = r.height();
+    const ui::FrameRect r = ui::WindowFrameRect(this);
+    p.left = r.left;
+    p.top = r.top;
+    p.width = r.width;
+    p.height = r.height;
     return p;
 }
 
 void WebView::setPlacement(int left, int top, int width, int height, int show) {
-    const QSize extra = frameGeometry().size() - size();
+    // The rectangle is the frame's: the window is placed in normal state, then maximised or
+    // minimised (shown so when it is on screen already, else when it is shown).
     if (isMaximized() || isMinimized()) showNormal();
-    move(left, top);
-    resize(std::max(1, width - extra.width()), std::max(1, height - extra.height()));
-    if (show == 3)
+    ui::PlaceWindowFrame(this, {left, top, width, height});
+    const Qt::WindowState state = show == 3 ? Qt::WindowMaximized : show == 2 ? Qt::WindowMinimized : Qt::WindowNoState;
+    if (state == Qt::WindowNoState) return;
+    if (!isVisible())
+        setWindowState(windowState() | state);
+    else if (state == Qt::WindowMaximized)
         showMaximized();
-    else if (show == 2)
+    else
         showMinimized();
 }
 

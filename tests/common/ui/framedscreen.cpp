@@ -1,0 +1,107 @@
+#include "framedscreen.h"
+
+#include "tests/support/xvfb.h"
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace kavox::testsupport {
+
+using namespace std::chrono_literals;
+
+std::string Describe(const ScreenRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+FramedScreen::FramedScreen() {
+    std::string display;
+    xvfb_ = StartXvfb(display);
+    if (display.empty()) return;
+    wm_ = std::make_unique<PipedProcess>(
+        std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + display, "openbox", "--sm-disable"});
+    // The window manager is in charge once it has announced itself on the root window.
+    name_ = display;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline || !isRunning(wm_->pid())) {
+            name_.clear();
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+std::vector<std::string> FramedScreen::command(const std::vector<std::string>& argv) const {
+    std::vector<std::string> full{"/usr/bin/env", "DISPLAY=" + name_, "QT_QPA_PLATFORM=xcb"};
+    full.insert(full.end(), argv.begin(), argv.end());
+    return full;
+}
+
+std::string FramedScreen::output(const std::vector<std::string>& argv) const {
+    PipedProcess tool(command(argv));
+    tool.readUntil(std::string(1, '\0'), 20s);  // until it closes its output
+    std::string said = tool.said();
+    waitExit(tool.pid(), 20000ms);
+    return said;
+}
+
+namespace {
+
+bool number(const std::string& text, const std::string& pattern, int& value) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) return false;
+    value = std::stoi(m[1].str());
+    return true;
+}
+
+}  // namespace
+
+bool FramedScreen::frameOf(unsigned long id, ScreenRect& frame) const {
+    const std::string idText = std::to_string(id);
+    const std::string info = output({"xwininfo", "-id", idText});
+    const std::string extents = output({"xprop", "-id", idText, "_NET_FRAME_EXTENTS"});
+    ScreenRect client;
+    if (!number(info, R"(Absolute upper-left X:\s+(-?\d+))", client.left) ||
+        !number(info, R"(Absolute upper-left Y:\s+(-?\d+))", client.top) ||
+        !number(info, R"(\n\s*Width:\s+(\d+))", client.width) || !number(info, R"(\n\s*Height:\s+(\d+))", client.height))
+        return false;
+    std::smatch m;  // left, right, top, bottom
+    if (!std::regex_search(extents, m, std::regex(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))"))) return false;
+    const int l = std::stoi(m[1].str()), r = std::stoi(m[2].str()), t = std::stoi(m[3].str()),
+              b = std::stoi(m[4].str());
+    frame = {client.left - l, client.top - t, client.width + l + r, client.height + t + b};
+    return t > 0;
+}
+
+unsigned long FramedScreen::findWindow(const std::string& title) const {
+    const std::string said = output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    try {
+        return said.empty() ? 0 : std::stoul(said);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::vector<unsigned long> FramedScreen::windowsOf(pid_t pid) const {
+    std::istringstream said(output({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
+    std::vector<unsigned long> ids;
+    for (unsigned long id; said >> id;)
+        ids.push_back(id);
+    return ids;
+}
+
+std::string FramedScreen::titleOf(unsigned long id) const {
+    std::string title = output({"xdotool", "getwindowname", std::to_string(id)});
+    while (!title.empty() && title.back() == '\n')
+        title.pop_back();
+    return title;
+}
+
+void FramedScreen::press(unsigned long id, const std::string& keys) const {
+    output({"xdotool", "windowactivate", "--sync", std::to_string(id), "key", "--clearmodifiers", keys});
+}
+
+}  // namespace kavox::testsupport
