@@ -10,6 +10,7 @@
 #include "setup/operatoredit.h"
 #include "setup/setupfile.h"
 #include "setup/treeeditor.h"
+#include "setup/ui/numberfield.h"
 #include "setup/typecatalog.h"
 
 #include <QMainWindow>
@@ -38,7 +39,6 @@ class QTreeWidgetItem;
 
 namespace kavox::setup {
 
-class NumberField;
 class TMySQLDlg;
 class TOperatorDlg;
 
