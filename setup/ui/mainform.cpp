@@ -154,12 +154,9 @@ TMainForm::TMainForm() : editor_(ctx_) {
     Edit13->setMaxLength(15);
     Edit13->setEchoMode(QLineEdit::Password);
     Edit16 = new QLineEdit(objBox);
-    RxSpinEdit4 = new QSpinBox(objBox);
-    RxSpinEdit4->setRange(0, 65535);
-    RxSpinEdit5 = new QSpinBox(objBox);
-    RxSpinEdit5->setRange(0, 65535);
-    CSpinEdit4 = new QSpinBox(objBox);
-    CSpinEdit4->setRange(1, 100);
+    RxSpinEdit4 = new NumberField(objBox, {0, 65535});
+    RxSpinEdit5 = new NumberField(objBox, {0, 65535});
+    CSpinEdit4 = new NumberField(objBox, {1, 100});
     int row = 0;
     g->addWidget(buddy(QStringLiteral("Тип"), ComboBox16), row, 0);
     g->addWidget(ComboBox16, row++, 1, 1, 3);
@@ -209,8 +206,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     int col = 0;
     for (auto [box, label] : {std::pair{&WinLeft, "Xлев.верх."}, std::pair{&WinTop, "Yлев.верх."},
                               std::pair{&WinRight, "Хправ.низ"}, std::pair{&WinBottom, "Yправ.низ"}}) {
-        *box = new QSpinBox(GroupBox27);
-        (*box)->setRange(-10000, 10000);
+        *box = new NumberField(GroupBox27, {-10000, 10000});
         wg->addWidget(new QLabel(QString::fromUtf8(label), GroupBox27), 0, col);
         wg->addWidget(*box, 1, col++);
     }
@@ -610,8 +606,8 @@ void TMainForm::ShowTypeParams() {
     Edit16->setVisible(!p.secondAddressCaption.empty());
     RxSpinEdit4->setVisible(p.pindarFields);
     if (pos == 1) {
-        RxSpinEdit4->setValue(0);
-        RxSpinEdit5->setValue(0);
+        RxSpinEdit4->showValue(0);
+        RxSpinEdit5->showValue(0);
     }
     RxSpinEdit5->setVisible(p.pindarFields);
     CSpinEdit4->setVisible(p.cameraNumberField);
@@ -634,7 +630,7 @@ void TMainForm::ComboBox35Change() {
     RxSpinEdit5->setVisible(udp);
     ComboBox3->setVisible(!udp);
     Label4->setVisible(!udp);
-    if (udp && RxSpinEdit5->value() == 0) RxSpinEdit5->setValue(4001);
+    if (udp && RxSpinEdit5->value() == 0) RxSpinEdit5->showValue(4001);
     syncLabels();
 }
 
@@ -705,10 +701,10 @@ void TMainForm::ObjTreeClick() {
     StaticText1->setText(q(d.text));
     if (n->obj.rec.Type == 32) {
         GroupBox27->show();
-        WinLeft->setValue(n->obj.rec.Num2);
-        WinTop->setValue(n->obj.rec.Num3);
-        WinRight->setValue(n->obj.rec.X);
-        WinBottom->setValue(n->obj.rec.Y);
+        WinLeft->showValue(n->obj.rec.Num2);
+        WinTop->showValue(n->obj.rec.Num3);
+        WinRight->showValue(n->obj.rec.X);
+        WinBottom->showValue(n->obj.rec.Y);
     }
     if (d.integration) {
         Edit17->setText(q(n->obj.rec.Description));
@@ -1140,13 +1136,6 @@ QComboBox* portCombo(QWidget* parent, const char* offText) {
     return box;
 }
 
-QSpinBox* spin(QWidget* parent, int lo, int hi, int step) {
-    auto* s = new QSpinBox(parent);
-    s->setRange(lo, hi);
-    s->setSingleStep(step);
-    return s;
-}
-
 }  // namespace
 
 // A button that puts this host's name into field.
@@ -1167,7 +1156,7 @@ QWidget* TMainForm::buildPortsPage() {
     ComboBox18 = new QComboBox(KavoGroupBox);
     for (int baud : kKavoSpeeds)
         ComboBox18->addItem(QString::number(baud));
-    CSpinEdit5 = spin(KavoGroupBox, 50, 5000, 5);
+    CSpinEdit5 = new NumberField(KavoGroupBox, {50, 5000, 5});
     kg->addWidget(new QLabel(QStringLiteral("Порт"), KavoGroupBox), 0, 0);
     kg->addWidget(ComboBox4, 0, 1);
     kg->addWidget(new QLabel(QStringLiteral("Скорость"), KavoGroupBox), 1, 0);
@@ -1211,8 +1200,9 @@ QWidget* TMainForm::buildPortsPage() {
         auto* g = new QGroupBox(QStringLiteral("Канал %1").arg(c + 1), UlmenGroupBox);
         auto* gl = new QGridLayout(g);
         *ports[c] = portCombo(g, "Выкл");
-        ChannelInterval[static_cast<std::size_t>(c)] = spin(g, 50, 10000, 50);
-        ChannelRequests[static_cast<std::size_t>(c)] = spin(g, 1, 10, 1);
+        const std::string n = std::to_string(c + 1);
+        ChannelInterval[static_cast<std::size_t>(c)] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_Interval" + n, 50));
+        ChannelRequests[static_cast<std::size_t>(c)] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_MaxErrCnt" + n));
         gl->addWidget(new QLabel(QStringLiteral("Порт"), g), 0, 0);
         gl->addWidget(*ports[c], 0, 1);
         gl->addWidget(new QLabel(QStringLiteral("Интервал, мс"), g), 1, 0);
@@ -1401,7 +1391,7 @@ void TMainForm::ComboBox4Change() {
     quietly(ComboBox4, [&](QComboBox* b) { b->setCurrentIndex(v.entry); });
     if (v.entry > 0) {
         quietly(ComboBox18, [&](QComboBox* b) { b->setCurrentIndex(v.speedEntry); });
-        quietly(CSpinEdit5, [&](QSpinBox* s) { s->setValue(v.interval); });
+        CSpinEdit5->showValue(v.interval);
     }
     showSettingsMessage(msg);
 }
@@ -1414,7 +1404,14 @@ void TMainForm::ComboBox18Change() {
 
 void TMainForm::CSpinEdit5Change() {
     SettingsMessage msg;
-    SetKavoInterval(doc_, ComboBox4->currentIndex(), u(CSpinEdit5->text()), &msg);
+    const int port = ComboBox4->currentIndex();
+    const std::string typed = u(CSpinEdit5->text());
+    // The field allows 5000, the line takes at most 4999: the stored interval stays, visibly.
+    if (!SetKavoInterval(doc_, port, typed, &msg) && !msg.shown()) {
+        const int kept = doc_.cfg.kavoPortInterval[static_cast<std::size_t>(port - 1)];
+        CSpinEdit5->refuse(kept, q("Введено " + typed + ", интервал опроса линии от 1 до 4999 мс; оставлено " +
+                                   std::to_string(kept)));
+    }
     showSettingsMessage(msg);
 }
 
@@ -1429,8 +1426,8 @@ void TMainForm::ComboBox20Change() {
         ChannelRequests[c]->setVisible(v.channelsShown);
         if (!v.channelsShown) continue;
         quietly(portList(static_cast<PortList>(c)), [&](QComboBox* b) { b->setCurrentIndex(v.ports[c]); });
-        ChannelInterval[c]->setValue(v.intervals[c]);
-        ChannelRequests[c]->setValue(v.requestCounts[c]);
+        ChannelInterval[c]->showValue(v.intervals[c]);
+        ChannelRequests[c]->showValue(v.requestCounts[c]);
     }
     // The labels of the interval and request fields follow their fields.
     for (QGroupBox* g : ChannelGroupBox)
@@ -1526,13 +1523,13 @@ void TMainForm::showSettings() {
     const ini::KavoxIni& c = doc_.cfg;
     quietly(ComboBox4, [](QComboBox* b) { b->setCurrentIndex(0); });
     quietly(ComboBox18, [&](QComboBox* b) { b->setCurrentIndex(KavoSpeedEntry(c.kavoPortSpeed[0])); });
-    quietly(CSpinEdit5, [](QSpinBox* s) { s->setValue(50); });
+    CSpinEdit5->showValue(50);
     for (PortList l : {PortList::Ulmen1, PortList::Ulmen2, PortList::Ulmen3, PortList::Ulmen4, PortList::Lomar,
                        PortList::Voskel, PortList::Adam, PortList::Tablo})
         quietly(portList(l), [&](QComboBox* b) { b->setCurrentIndex(HeldPort(doc_, l)); });
     for (std::size_t k = 0; k < 4; ++k) {
-        ChannelInterval[k]->setValue(ulmenLoaded_.intervals[k]);
-        ChannelRequests[k]->setValue(ulmenLoaded_.requestCounts[k]);
+        ChannelInterval[k]->showValue(ulmenLoaded_.intervals[k]);
+        ChannelRequests[k]->showValue(ulmenLoaded_.requestCounts[k]);
     }
     Edit7->setText(q(c.value("LOMARMTV", "Name")));
     Edit15->setText(q(c.value("INTEGRATION", "Host")));
@@ -1553,8 +1550,8 @@ void TMainForm::storeSettings() {
     ini::KavoxIni& c = doc_.cfg;
     for (std::size_t k = 0; k < 4; ++k) {
         const std::string n = std::to_string(k + 1);
-        c.setInteger("ULMEN", "UlmenM_Interval" + n, ChannelInterval[k]->value());
-        c.setInteger("ULMEN", "UlmenM_MaxErrCnt" + n, ChannelRequests[k]->value());
+        if (ChannelInterval[k]->typed()) c.setInteger("ULMEN", "UlmenM_Interval" + n, ChannelInterval[k]->value());
+        if (ChannelRequests[k]->typed()) c.setInteger("ULMEN", "UlmenM_MaxErrCnt" + n, ChannelRequests[k]->value());
     }
     c.value("LOMARMTV", "Name") = u(Edit7->text());
     c.value("INTEGRATION", "Host") = u(Edit15->text());
