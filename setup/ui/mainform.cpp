@@ -2,6 +2,7 @@
 
 #include "common/areas/areas.h"
 #include "common/clock.h"
+#include "common/inifile.h"
 #include "common/instancenames.h"
 #include "common/lang/langdefaults.h"
 #include "common/lang/langfile.h"
@@ -809,13 +810,16 @@ bool TMainForm::FileSaveItemClick() {
 bool TMainForm::FileOpenItemClick() {
     const std::string path = chooseFile ? chooseFile(false, ProgramFolder() + "kavox.ini") : std::string();
     if (path.empty() || !std::filesystem::exists(path)) return false;
-    FileNewItemClick();
-    ctx_.wait(kOpenPauseMs);
-    std::string error;
-    if (!OpenDocument(doc_, path, ProgramFolder(), rootCaption_, ProgramFolder(), &error)) {
+    // A file that is refused is known before anything is read: the open document stays as it is.
+    IniFile image;
+    std::string error, passwordNote;
+    if (!ReadDocumentFile(path, image, &error)) {
         ShowPrompt(error, texts_.ErrorMsg, PromptIcon::Error);
         return false;
     }
+    FileNewItemClick();
+    ctx_.wait(kOpenPauseMs);
+    LoadDocument(doc_, image, path, ProgramFolder(), rootCaption_, ProgramFolder(), &passwordNote);
     StatusPanel0->setText(q(path));
     const std::string planPath = doc_.cfg.value("PARAMS", "PlanPath");
     Edit3->setText(q(planPath));
@@ -856,6 +860,7 @@ bool TMainForm::FileOpenItemClick() {
     ObjTreeClick();
     ctx_.wait(kOpenPauseMs);
     if (CfgMap) areas::storeCode(CfgMap->ReloadCounter, 2);
+    if (!passwordNote.empty()) ShowPrompt(passwordNote, texts_.WarningMsg, PromptIcon::Warning);
     return true;
 }
 
@@ -892,7 +897,7 @@ void TMainForm::fillOperatorGrid() {
         cell(k, 1, e.FN);
         cell(k, 2, e.N1);
         cell(k, 3, e.N2);
-        cell(k, 4, e.PW.empty() ? "-" : "+");
+        cell(k, 4, e.PW.empty() && e.PWKept.empty() ? "-" : "+");
     }
 }
 
@@ -1540,6 +1545,7 @@ void TMainForm::showSettings() {
     CSpinEdit11->showValue(c.integer("MYSQL", "Port"));
     Edit10->setText(q(c.value("MYSQL", "Login")));
     Edit11->setText(q(c.value("MYSQL", "Password")));
+    Edit11->setPlaceholderText(c.keptMysqlPassword.empty() ? QString() : QStringLiteral("не прочитан, сохраняется как был"));
     Edit9->setText(q(c.value("MYSQL", "DbName")));
     Edit2->setText(q(c.value("BACKUP", "BackupPath")));
     quietly(ComboBox34, [&](QComboBox* b) { b->setCurrentIndex(c.integer("PARAMS", "AutoStart") == 1 ? 1 : 0); });
