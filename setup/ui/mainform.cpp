@@ -694,11 +694,17 @@ void TMainForm::selectNode(TreeNode* node) {
 void TMainForm::ObjTreeClick() {
     if (QTreeWidgetItem* item = ObjTree->currentItem())
         doc_.tree.select(reinterpret_cast<TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>()));
+    showSelected(true);
+}
+
+void TMainForm::showSelected(bool reportToPlan) {
     TreeNode* n = doc_.tree.selected();
     if (!n) return;
     GroupBox25->hide();
-    const ObjectDescription d =
-        ReportSelection(CfgMap, n->obj, Edition, panelTexts_, doc_.cfg.integer("TABLO", "Port"), ulmenM());
+    const int tabloPort = doc_.cfg.integer("TABLO", "Port");
+    const ObjectDescription d = reportToPlan
+                                    ? ReportSelection(CfgMap, n->obj, Edition, panelTexts_, tabloPort, ulmenM())
+                                    : DescribeObject(n->obj.rec, Edition, panelTexts_, tabloPort);
     StaticText1->setText(q(d.text));
     if (n->obj.rec.Type == 32) {
         GroupBox27->show();
@@ -857,6 +863,7 @@ bool TMainForm::FileOpenItemClick() {
     ComboBox26Change();
     ShowTypeParams();
     rebuildTree();
+    ObjTree->collapseAll();
     ObjTreeClick();
     ctx_.wait(kOpenPauseMs);
     if (CfgMap) areas::storeCode(CfgMap->ReloadCounter, 2);
@@ -940,6 +947,9 @@ void TMainForm::BitBtn2Click() {
     editor_.remove();
     ObjTree->setUpdatesEnabled(true);
     rebuildTree();
+    // The panel describes the node selected now. The plan hears of the removal only: a selection
+    // report would replace it in the mailbox before the plan has read it.
+    showSelected(false);
 }
 
 void TMainForm::BitBtn3Click() {
@@ -1135,7 +1145,7 @@ namespace {
 QComboBox* portCombo(QWidget* parent, const char* offText) {
     auto* box = new QComboBox(parent);
     box->addItem(QString::fromUtf8(offText));
-    for (int n = 1; n < kPortCount; ++n)
+    for (int n = 1; n < kPortListEntries; ++n)
         box->addItem(QStringLiteral("COM%1").arg(n));
     box->setMaxVisibleItems(20);
     return box;

@@ -242,6 +242,9 @@ protected:
 private:
     void readLangFile(const std::string& path);
     void ShowTypeParams();
+    // The description line and the groups of the selected node; with reportToPlan the plan is told
+    // of the selection too (ObjTreeClick).
+    void showSelected(bool reportToPlan);
     void rebuildTree();
     void planPicture(bool open);
     QLabel* buddy(const QString& text, QWidget* field);

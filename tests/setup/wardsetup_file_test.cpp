@@ -1,9 +1,11 @@
 // File Open and Save of the configurator's window, offscreen, with the faults an installer meets:
 // a file from another installation without its kavox.key (passwords kept, Open says so once), a
 // file that is no configuration (refused before the open document changes, in Russian), a save
-// into a folder that cannot be written.
+// into a folder that cannot be written, the description line after a deletion, the port lists
+// and the tree as Open leaves it.
 #include "common/inifile.h"
 #include "common/prompt.h"
+#include "setup/selection.h"
 #include "setup/ui/mainform.h"
 #include "tests/setup/setupwindowfixture.h"
 
@@ -155,4 +157,47 @@ TEST_F(WardsetupFile, ARefusedFileLeavesTheOpenDocumentAsItWasAndSaysWhyInRussia
     EXPECT_FALSE(form.FileSaveItemClick());
     ASSERT_EQ(shown_.asked().size(), before + 1);
     EXPECT_EQ(shown_.asked().back().text, "Файл конфигурации не сохранён:\n" + nowhere + "\nПапка не найдена.");
+}
+
+TEST_F(WardsetupFile, AfterDeletionTheDescriptionLineDescribesTheNodeSelectedNow) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    TreeNode* first = add(form, 0, QStringLiteral("Первая"));
+    ASSERT_NE(first, nullptr);
+    form.selectNode(form.document().tree.root());
+    TreeNode* second = add(form, 0, QStringLiteral("Вторая"));
+    ASSERT_NE(second, nullptr);
+    form.selectNode(second);
+    const QString deleted = form.StaticText1->text();
+    ASSERT_FALSE(deleted.isEmpty());
+
+    form.BitBtn2->click();
+    TreeNode* now = form.document().tree.selected();
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(form.ObjTree->currentItem(), nullptr);
+    EXPECT_EQ(form.ObjTree->currentItem()->text(0).toStdString(), now->obj.rec.Name);
+    EXPECT_EQ(form.StaticText1->text().toStdString(),
+              DescribeObject(now->obj.rec, form.Edition, PanelTexts{}, 0).text);
+    EXPECT_NE(form.StaticText1->text(), deleted);
+}
+
+TEST_F(WardsetupFile, PortListsEndAtCom99AndOpenLeavesTheTreeCollapsed) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    for (QComboBox* list : {form.ComboBox4, form.ComboBox7, form.ComboBox10, form.ComboBox12, form.ComboBox14,
+                            form.ComboBox5, form.ComboBox21, form.ComboBox22, form.ComboBox24}) {
+        EXPECT_EQ(list->count(), 100);
+        EXPECT_EQ(list->itemText(99), QStringLiteral("COM99"));
+    }
+    TreeNode* group = add(form, 0, QStringLiteral("Группа"));
+    ASSERT_NE(group, nullptr);
+    add(form, 0, QStringLiteral("Вложенная"));
+    const std::string file = box_.home + "/kavox.ini";
+    form.chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(form.FileSaveItemClick());
+    ASSERT_TRUE(form.FileOpenItemClick());
+    QTreeWidgetItem* root = form.ObjTree->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(root->isExpanded());
+    EXPECT_EQ(form.ObjTree->currentItem(), root);
 }
