@@ -1555,7 +1555,11 @@ void TMainForm::showSettings() {
     CSpinEdit11->showValue(c.integer("MYSQL", "Port"));
     Edit10->setText(q(c.value("MYSQL", "Login")));
     Edit11->setText(q(c.value("MYSQL", "Password")));
-    Edit11->setPlaceholderText(c.keptMysqlPassword.empty() ? QString() : QStringLiteral("не прочитан, сохраняется как был"));
+    const bool kept = !c.keptMysqlPassword.empty();
+    Edit11->setPlaceholderText(kept ? QStringLiteral("не прочитан") : QString());
+    Edit11->setToolTip(kept ? QStringLiteral("Пароль из файла не прочитан: нет kavox.key установки, записавшей файл. "
+                                             "Он сохраняется как был, пока не введён новый.")
+                            : QString());
     Edit9->setText(q(c.value("MYSQL", "DbName")));
     Edit2->setText(q(c.value("BACKUP", "BackupPath")));
     quietly(ComboBox34, [&](QComboBox* b) { b->setCurrentIndex(c.integer("PARAMS", "AutoStart") == 1 ? 1 : 0); });
