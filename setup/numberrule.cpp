@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 namespace kavox::setup {
 
@@ -90,6 +93,53 @@ NumberReading ReadNumber(std::string_view text, const NumberRule& rule, int prev
         return r;
     }
     r.note = what + kept;
+    return r;
+}
+
+DecimalReading ReadDecimal(std::string_view text, const DecimalRule& rule, double previous) {
+    DecimalReading r;
+    r.value = previous;
+    std::string t = trimmed(text);
+    std::ostringstream prev;
+    prev.imbue(std::locale::classic());
+    prev << std::fixed << std::setprecision(rule.decimals) << previous;
+    const std::string kept = "; оставлено " + prev.str();
+    // Digits with an optional sign and one separator, '.' or ','.
+    std::size_t digits = 0, after = 0, separators = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            if (separators) ++after;
+        } else if ((c == '.' || c == ',') && separators == 0) {
+            ++separators;
+            t[i] = '.';
+        } else if (!(i == 0 && (c == '-' || c == '+'))) {
+            digits = 0;
+            break;
+        }
+    }
+    if (digits == 0) {
+        r.note = (t.empty() ? std::string("Значение не введено") : "«" + t + "» не число") + kept;
+        return r;
+    }
+    std::istringstream in(t);
+    in.imbue(std::locale::classic());
+    double v = 0;
+    in >> v;
+    std::ostringstream range;
+    range.imbue(std::locale::classic());
+    range << rule.min << " … " << rule.max;
+    if (v < rule.min || v > rule.max) {
+        r.note = "Введено " + t + ", допустимо " + range.str() + kept;
+        return r;
+    }
+    if (static_cast<int>(after) > rule.decimals) {
+        r.note = "Введено " + t + ", допустимо не больше " + std::to_string(rule.decimals) + " знаков после запятой" + kept;
+        return r;
+    }
+    r.verdict = NumberVerdict::Accepted;
+    r.value = v;
     return r;
 }
 

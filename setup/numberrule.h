@@ -43,6 +43,22 @@ struct NumberReading {
 // held before the typing.
 NumberReading ReadNumber(std::string_view text, const NumberRule& rule, int previous);
 
+// A field of fractional numbers (degrees of latitude and longitude): its range and how many
+// digits it keeps after the decimal separator ('.' or ','). Numbers outside are refused.
+struct DecimalRule {
+    double min = 0;
+    double max = 0;
+    int decimals = 0;
+};
+
+struct DecimalReading {
+    NumberVerdict verdict = NumberVerdict::Refused;
+    double value = 0;  // the typed value, or previous when refused
+    std::string note;  // for the installer when refused (Russian)
+};
+
+DecimalReading ReadDecimal(std::string_view text, const DecimalRule& rule, double previous);
+
 // The note for a value that the rule refuses when it comes from the file, not from typing.
 std::string StoredOutsideNote(const NumberRule& rule, long long stored);
 

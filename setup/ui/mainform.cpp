@@ -190,12 +190,8 @@ TMainForm::TMainForm() : editor_(ctx_) {
     auto* ig = new QGridLayout(GroupBox25);
     Edit17 = new QLineEdit(GroupBox25);
     Edit17->setMaxLength(50);
-    RxSpinEdit6 = new QDoubleSpinBox(GroupBox25);
-    RxSpinEdit7 = new QDoubleSpinBox(GroupBox25);
-    for (auto* s : {RxSpinEdit6, RxSpinEdit7}) {
-        s->setDecimals(6);
-        s->setRange(-180.0, 180.0);
-    }
+    RxSpinEdit6 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
+    RxSpinEdit7 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
     Button7 = new QPushButton(QStringLiteral("Изменить"), GroupBox25);
     ig->addWidget(Edit17, 0, 0, 1, 3);
     ig->addWidget(RxSpinEdit6, 1, 0);
@@ -615,8 +611,8 @@ void TMainForm::ShowTypeParams() {
     GroupBox27->setVisible(p.cameraWindow);
     GroupBox25->setVisible(p.extraInfo);
     Edit17->clear();
-    RxSpinEdit6->setValue(0);
-    RxSpinEdit7->setValue(0);
+    RxSpinEdit6->showValue(0);
+    RxSpinEdit7->showValue(0);
     if (p.transport) ComboBox35Change();
     syncLabels();
 }
@@ -715,8 +711,8 @@ void TMainForm::showSelected(bool reportToPlan) {
     }
     if (d.integration) {
         Edit17->setText(q(n->obj.rec.Description));
-        RxSpinEdit6->setValue(n->obj.rec.Lat);
-        RxSpinEdit7->setValue(n->obj.rec.Lon);
+        RxSpinEdit6->showValue(n->obj.rec.Lat);
+        RxSpinEdit7->showValue(n->obj.rec.Lon);
         GroupBox25->show();
     }
 }

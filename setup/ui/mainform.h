@@ -207,8 +207,8 @@ public:
     NumberField* CSpinEdit4 = nullptr;   // DevLine camera number
     QGroupBox* GroupBox25 = nullptr;  // integration data
     QLineEdit* Edit17 = nullptr;
-    QDoubleSpinBox* RxSpinEdit6 = nullptr;
-    QDoubleSpinBox* RxSpinEdit7 = nullptr;
+    DecimalField* RxSpinEdit6 = nullptr;  // latitude
+    DecimalField* RxSpinEdit7 = nullptr;  // longitude
     QPushButton* Button7 = nullptr;
     QGroupBox* GroupBox27 = nullptr;  // DevLine camera window
     NumberField* WinLeft = nullptr;

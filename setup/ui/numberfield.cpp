@@ -49,9 +49,9 @@ void NumberField::showValue(int v) {
     shownValue_ = v;
     verdictPending_ = false;
     if (Allowed(rule_, v))
-        clearSign();
+        sign_.clear();
     else
-        setSign(QString::fromStdString(StoredOutsideNote(rule_, v)));
+        sign_.show(QString::fromStdString(StoredOutsideNote(rule_, v)));
 }
 
 void NumberField::commit() {
@@ -63,6 +63,9 @@ void NumberField::commitFocused() {
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (auto* f = dynamic_cast<NumberField*>(w)) {
             f->commit();
+            return;
+        } else if (auto* d = dynamic_cast<DecimalField*>(w)) {
+            d->commit();
             return;
         }
 }
@@ -76,7 +79,7 @@ void NumberField::refuse(int shown, const QString& note) {
     showing_ = false;
     typed_ = false;
     shownValue_ = shown;
-    setSign(note);
+    sign_.show(note);
 }
 
 QValidator::State NumberField::validate(QString& text, int&) const {
@@ -112,32 +115,97 @@ void NumberField::stepBy(int steps) {
     const long long top = rule_.min + (static_cast<long long>(rule_.max) - rule_.min) / step * step;
     target = std::clamp<long long>(target, rule_.min, top);
     setValue(static_cast<int>(target));
-    clearSign();
+    sign_.clear();
 }
 
 void NumberField::afterTaking() {
     if (verdictPending_) {
         verdictPending_ = false;
-        setSign(pendingNote_);
+        sign_.show(pendingNote_);
     } else if (typed_ || Allowed(rule_, shownValue_)) {
-        clearSign();
+        sign_.clear();
     }
 }
 
-void NumberField::setSign(const QString& note) {
-    if (!signShown_) plainToolTip_ = toolTip();
-    signShown_ = true;
-    QPalette p = palette();
+void FieldSign::show(const QString& note) {
+    if (!shown_) plainToolTip_ = field_->toolTip();
+    shown_ = true;
+    QPalette p = field_->palette();
     p.setColor(QPalette::Base, kSignColour);
-    setPalette(p);
-    setToolTip(note);
+    field_->setPalette(p);
+    field_->setToolTip(note);
 }
 
-void NumberField::clearSign() {
-    if (!signShown_) return;
-    signShown_ = false;
-    setPalette(QPalette());
-    setToolTip(plainToolTip_);
+void FieldSign::clear() {
+    if (!shown_) return;
+    shown_ = false;
+    field_->setPalette(QPalette());
+    field_->setToolTip(plainToolTip_);
+}
+
+QString FieldSign::text() const {
+    return shown_ ? field_->toolTip() : QString();
+}
+
+DecimalField::DecimalField(QWidget* parent, const DecimalRule& rule) : QDoubleSpinBox(parent), rule_(rule) {
+    setDecimals(rule.decimals);
+    setRange(rule.min, rule.max);
+    setKeyboardTracking(false);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { afterTaking(); });
+}
+
+void DecimalField::showValue(double v) {
+    {
+        const QSignalBlocker block(this);
+        setValue(v);
+    }
+    verdictPending_ = false;
+    sign_.clear();
+}
+
+void DecimalField::commit() {
+    interpretText();
+    afterTaking();
+}
+
+QValidator::State DecimalField::validate(QString& text, int&) const {
+    const QString t = text.trimmed();
+    if (t.size() > 24) return QValidator::Invalid;
+    int separators = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 128) continue;
+        if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && ++separators == 1) continue;
+        if (i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))) continue;
+        return QValidator::Invalid;
+    }
+    const DecimalReading r = ReadDecimal(t.toStdString(), rule_, value());
+    return r.verdict == NumberVerdict::Accepted ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void DecimalField::fixup(QString& text) const {
+    const DecimalReading r = ReadDecimal(text.toStdString(), rule_, value());
+    if (r.verdict == NumberVerdict::Accepted) return;
+    verdictPending_ = true;
+    pendingNote_ = QString::fromStdString(r.note);
+}
+
+double DecimalField::valueFromText(const QString& text) const {
+    return ReadDecimal(text.toStdString(), rule_, value()).value;
+}
+
+QString DecimalField::textFromValue(double value) const {
+    return QString::number(value, 'f', rule_.decimals);
+}
+
+void DecimalField::afterTaking() {
+    if (verdictPending_) {
+        verdictPending_ = false;
+        sign_.show(pendingNote_);
+    } else {
+        sign_.clear();
+    }
 }
 
 }  // namespace kavox::setup

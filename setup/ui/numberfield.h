@@ -13,10 +13,27 @@
 
 #include "setup/numberrule.h"
 
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QString>
 
 namespace kavox::setup {
+
+// The pale red sign of a field with its reason in the tooltip (the field's own tooltip comes
+// back when the sign goes).
+class FieldSign {
+public:
+    explicit FieldSign(QWidget* field) : field_(field) {}
+    void show(const QString& note);
+    void clear();
+    bool shown() const { return shown_; }
+    QString text() const;
+
+private:
+    QWidget* field_;
+    bool shown_ = false;
+    QString plainToolTip_;
+};
 
 class NumberField : public QSpinBox {
 public:
@@ -34,7 +51,8 @@ public:
     bool typed() const { return typed_; }
     // Takes the text being typed now, as Enter would.
     void commit();
-    // commit() on the field that has the keyboard focus, if it is a NumberField (before a save:
+    // commit() on the field that has the keyboard focus, if it is a NumberField or a
+    // DecimalField (before a save:
     // a menu command leaves the focus where it was).
     static void commitFocused();
     // The field back on shown (not counted as typed) with the sign and note: a change handler
@@ -42,8 +60,8 @@ public:
     void refuse(int shown, const QString& note);
 
     // The sign: shown after a clamped or refused number or for a file value outside the rule.
-    bool signShown() const { return signShown_; }
-    QString signText() const { return signShown_ ? toolTip() : QString(); }
+    bool signShown() const { return sign_.shown(); }
+    QString signText() const { return sign_.text(); }
 
 protected:
     QValidator::State validate(QString& text, int& pos) const override;
@@ -53,17 +71,42 @@ protected:
     void stepBy(int steps) override;
 
 private:
-    void setSign(const QString& note);
-    void clearSign();
     void afterTaking();
 
     NumberRule rule_;
     bool typed_ = false;
     bool showing_ = false;  // inside showValue / refuse: valueChanged is not the installer's
     int shownValue_ = 0;
-    bool signShown_ = false;
-    QString plainToolTip_;
+    FieldSign sign_{this};
     mutable bool verdictPending_ = false;  // fixup read a number that was not accepted
+    mutable QString pendingNote_;
+};
+
+// The same for fractional numbers (latitude and longitude): never cut while typing, taken on
+// Enter, on leaving the field or by commit(), refused with the sign when outside the rule.
+class DecimalField : public QDoubleSpinBox {
+public:
+    DecimalField(QWidget* parent, const DecimalRule& rule);
+
+    const DecimalRule& rule() const { return rule_; }
+    // A value from the document (no change handler runs).
+    void showValue(double v);
+    void commit();
+    bool signShown() const { return sign_.shown(); }
+    QString signText() const { return sign_.text(); }
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
+    double valueFromText(const QString& text) const override;
+    QString textFromValue(double value) const override;
+
+private:
+    void afterTaking();
+
+    DecimalRule rule_;
+    FieldSign sign_{this};
+    mutable bool verdictPending_ = false;
     mutable QString pendingNote_;
 };
 

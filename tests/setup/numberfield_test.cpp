@@ -135,3 +135,20 @@ TEST_F(NumberFieldTest, StepsClampingAndFileValuesOutsideTheRange) {
     EXPECT_EQ(p.value(), 3310);
     EXPECT_TRUE(p.typed());
 }
+
+TEST_F(NumberFieldTest, FractionalNumbersAreNeverCutEither) {
+    DecimalField f(nullptr, {-180.0, 180.0, 6});
+    f.showValue(55.5);
+    typeInto(&f, QStringLiteral("1234"), false);
+    EXPECT_EQ(f.text(), QStringLiteral("1234")) << "the fourth digit stays while typing";
+    f.commit();
+    EXPECT_DOUBLE_EQ(f.value(), 55.5);
+    EXPECT_TRUE(f.signShown());
+    EXPECT_TRUE(f.signText().contains(QStringLiteral("-180 … 180")));
+    typeInto(&f, QStringLiteral("37,617635"));
+    EXPECT_DOUBLE_EQ(f.value(), 37.617635);
+    EXPECT_FALSE(f.signShown());
+    typeInto(&f, QStringLiteral("-12.1234567"));
+    EXPECT_DOUBLE_EQ(f.value(), 37.617635) << "a seventh decimal is not cut off silently";
+    EXPECT_TRUE(f.signText().contains(QStringLiteral("6 знаков")));
+}

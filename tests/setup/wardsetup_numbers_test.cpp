@@ -8,6 +8,7 @@
 #include "tests/setup/typing.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <fstream>
@@ -32,7 +33,7 @@ protected:
 
 struct Row {
     const char* typed;
-    std::function<QSpinBox*(TMainForm&)> field;
+    std::function<QAbstractSpinBox*(TMainForm&)> field;
     std::function<void(TMainForm&)> before;  // what the installer does first (may be empty)
     std::function<void(TMainForm&)> after;   // what makes the value reach the document (may be empty)
     const char* section;
@@ -63,6 +64,16 @@ TEST_F(WardsetupNumbers, TypedTextAndTheKeySaved) {
     auto cameraNumber = [](TMainForm& f) -> QSpinBox* { return f.CSpinEdit4; };
     auto winLeft = [](TMainForm& f) -> QSpinBox* { return f.WinLeft; };
     auto winBottom = [](TMainForm& f) -> QSpinBox* { return f.WinBottom; };
+    // Latitude and longitude reach a line device's record through "Изменить" of its group.
+    auto lineDevice = [](TMainForm& f) {
+        choose(f.ComboBox16, 9);
+        f.Edit1->setText(QStringLiteral("Fjorn"));
+        f.BitBtn1->click();
+        f.selectNode(f.document().tree.nodes().back());
+    };
+    auto change = [](TMainForm& f) { f.Button7->click(); };
+    auto latitude = [](TMainForm& f) -> QAbstractSpinBox* { return f.RxSpinEdit6; };
+    auto longitude = [](TMainForm& f) -> QAbstractSpinBox* { return f.RxSpinEdit7; };
     const Row rows[] = {
         {"3307", mysqlPort, {}, {}, "MYSQL", "Port", "3307"},
         {"57567", mysqlPort, {}, {}, "MYSQL", "Port", "3306"},
@@ -86,6 +97,10 @@ TEST_F(WardsetupNumbers, TypedTextAndTheKeySaved) {
         {"-10000", winLeft, camera, addIt, "Obj_1", "Num2", "-10000"},
         {"20000", winLeft, camera, addIt, "Obj_1", "Num2", "0"},
         {"12345", winBottom, camera, addIt, "Obj_1", "Y", "0"},
+        {"55,75", latitude, lineDevice, change, "Obj_1", "lan", "55.75"},
+        {"1234", latitude, lineDevice, change, "Obj_1", "lan", "0"},
+        {"-37.617635", longitude, lineDevice, change, "Obj_1", "lon", "-37.617635"},
+        {"37.6176351", longitude, lineDevice, change, "Obj_1", "lon", "0"},
     };
     const std::string file = box_.home + "/kavox.ini";
     for (const Row& r : rows) {
