@@ -31,6 +31,9 @@ struct SettingsTexts {
     std::string MsgStr27 = "Канал";
 };
 
+// Entries of every port list: entry 0 for no port, then COM1 .. COM99.
+inline constexpr int kPortListEntries = 100;
+
 // The port lists of the subsystems (each list: entry 0 for no port, entry n for COM n).
 enum class PortList { Ulmen1, Ulmen2, Ulmen3, Ulmen4, Lomar, Voskel, Adam, Tablo };
 

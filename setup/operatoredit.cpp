@@ -26,8 +26,12 @@ std::string ApplyOperatorDialog(operators::TSysOperatorList& list, OperatorDlgMo
     if (f.N1.empty()) f.N1 = std::string(operators::kNullText);
     if (f.N2.empty()) f.N2 = std::string(operators::kNullText);
     if (f.FN.empty()) return texts.InfoStr79;
-    if (f.PW.empty()) return texts.InfoStr80;
     const bool inList = current >= 0 && current < list.Count;
+    // A password this installation's key could not read stays as stored while none is typed.
+    std::string kept;
+    if (f.PW.empty() && inList && mode != OperatorDlgMode::Add)
+        kept = list.Operators[static_cast<std::size_t>(current)].PWKept;
+    if (f.PW.empty() && kept.empty()) return texts.InfoStr80;
     switch (mode) {
         case OperatorDlgMode::Add: {
             for (int k = 0; k < list.Count; ++k) {
@@ -35,13 +39,13 @@ std::string ApplyOperatorDialog(operators::TSysOperatorList& list, OperatorDlgMo
                 if (e.FN == f.FN && e.N1 == f.N1 && e.N2 == f.N2) return texts.InfoStr81;
             }
             if (list.Count >= operators::kMaxOperators) return "Список операторов переполнен!";
-            list.Operators[static_cast<std::size_t>(list.Count)] = {f.FN, f.N1, f.N2, f.PW};
+            list.Operators[static_cast<std::size_t>(list.Count)] = {f.FN, f.N1, f.N2, f.PW, {}};
             ++list.Count;
             break;
         }
         case OperatorDlgMode::Edit:
             if (!inList) return {};
-            list.Operators[static_cast<std::size_t>(current)] = {f.FN, f.N1, f.N2, f.PW};
+            list.Operators[static_cast<std::size_t>(current)] = {f.FN, f.N1, f.N2, f.PW, kept};
             break;
         case OperatorDlgMode::Delete:
             if (!inList) return {};

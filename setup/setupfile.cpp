@@ -4,6 +4,9 @@
 #include "common/installkey.h"
 #include "setup/typecatalog.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace kavox::setup {
 
 SubsystemPorts PortsOf(const ini::KavoxIni& cfg) {
@@ -73,8 +76,36 @@ ini::KavoxIni ToConfig(const SetupDocument& doc) {
     return cfg;
 }
 
+namespace {
+
+// Why a file could not be written, from the error the failed call left.
+std::string WriteFailureReason(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+            return "Папка не найдена.";
+        case EACCES:
+        case EPERM:
+            return "Нет прав на запись в папку.";
+        case EROFS:
+            return "Папка доступна только для чтения.";
+        case ENOSPC:
+        case EDQUOT:
+            return "На диске нет места.";
+        default:
+            return "Ошибка записи (код " + std::to_string(err) + ").";
+    }
+}
+
+}  // namespace
+
 bool SaveDocument(const SetupDocument& doc, const std::string& path, const std::string& keyFolder, std::string* error) {
-    return ini::SaveConfig(ToConfig(doc), path, keyFolder, error);
+    std::string problem;
+    errno = 0;
+    if (ini::SaveConfig(ToConfig(doc), path, keyFolder, &problem)) return true;
+    const int err = errno;
+    if (error) *error = "Файл конфигурации не сохранён:\n" + path + "\n" + WriteFailureReason(err);
+    return false;
 }
 
 void BuildTreeByLevels(SetupTree& tree, const std::vector<ini::ObjectRecord>& objects, const SubsystemPorts& ports) {
@@ -115,15 +146,67 @@ void FillPortOwners(SetupDocument& doc) {
         if (IsLineDevice(n->obj.rec.Type) && n->obj.rec.Num3 > 0) mark(n->obj.rec.Num3, kPortKavo);
 }
 
+std::string KeptPasswordsNote(const ini::KavoxIni& cfg, const std::string& path) {
+    int operatorsKept = 0;
+    for (int k = 0; k < std::clamp(cfg.operators.Count, 0, operators::kMaxOperators); ++k)
+        if (!cfg.operators.Operators[static_cast<std::size_t>(k)].PWKept.empty()) ++operatorsKept;
+    if (cfg.keptMysqlPassword.empty() && operatorsKept == 0) return {};
+    std::string which;
+    if (!cfg.keptMysqlPassword.empty()) which = "пароль MySQL";
+    if (operatorsKept > 0) {
+        if (!which.empty()) which += " и ";
+        which += "пароли операторов (" + std::to_string(operatorsKept) + ")";
+    }
+    const bool single = operatorsKept == 0;  // the MySQL password alone
+    return "В файле " + path + " " + which + (single ? " записан" : " записаны") +
+           " ключом другой установки, а в папке программы нет её файла kavox.key, поэтому " +
+           (single ? "он не показан" : "они не показаны") + ".\n\nСкопируйте kavox.key из папки установки, которая записала этот файл, "
+           "в папку программы и откройте файл снова, или введите пароли заново.\n\nПока новый пароль "
+           "не введён, при сохранении каждый пароль остаётся в файле таким, как был.";
+}
+
+bool ReadDocumentFile(const std::string& path, IniFile& image, std::string* error) {
+    std::string bytes;
+    if (!readFile(path, bytes)) {
+        if (error) *error = "Не удалось прочитать файл " + path + ".";
+        return false;
+    }
+    const char* why = nullptr;
+    switch (ini::ConfigurationImageFault(bytes)) {
+        case ini::ImageFault::None:
+            image.parse(bytes);
+            return true;
+        case ini::ImageFault::ByteOrderMark:
+            why = "он сохранён в кодировке UTF-8 или UTF-16 (начинается с метки порядка байтов), а файл "
+                  "конфигурации хранится в кодировке Windows-1251.";
+            break;
+        case ini::ImageFault::NulByte:
+            why = "в нём есть нулевые байты, это не текстовый файл.";
+            break;
+        case ini::ImageFault::NoSection:
+            why = "в нём нет ни одного раздела вида [ИМЯ].";
+            break;
+    }
+    if (error) *error = "Файл " + path + " не является файлом конфигурации: " + why + "\n\nОткрытая конфигурация не изменена.";
+    return false;
+}
+
 bool OpenDocument(SetupDocument& doc, const std::string& path, const std::string& folder, const std::string& rootName,
-                  const std::string& keyFolder, std::string* error) {
+                  const std::string& keyFolder, std::string* error, std::string* warning) {
     IniFile ini;
-    if (!ini::ReadConfigurationFile(path, ini, error)) return false;
+    if (!ReadDocumentFile(path, ini, error)) return false;
+    LoadDocument(doc, ini, path, folder, rootName, keyFolder, warning);
+    return true;
+}
+
+void LoadDocument(SetupDocument& doc, const IniFile& ini, const std::string& path, const std::string& folder,
+                  const std::string& rootName, const std::string& keyFolder, std::string* warning) {
     std::string key;
     LoadScrambleKey(keyFolder, key);
     SetupDocument fresh;
     NewDocument(fresh, folder, rootName);
-    fresh.cfg = ini::ReadConfig(ini, folder, key, error);
+    fresh.cfg = ini::ReadConfig(ini, folder, key);
+    if (warning) *warning = KeptPasswordsNote(fresh.cfg, path);
     ini::ApplySetupAdjustments(fresh.cfg, folder);
     BuildTreeByLevels(fresh.tree, fresh.cfg.objects, PortsOf(fresh.cfg));
     fresh.cfg.objects.clear();
@@ -131,7 +214,6 @@ bool OpenDocument(SetupDocument& doc, const std::string& path, const std::string
     doc.cfg = std::move(fresh.cfg);
     doc.tree = std::move(fresh.tree);
     doc.portOwner = fresh.portOwner;
-    return true;
 }
 
 }  // namespace kavox::setup

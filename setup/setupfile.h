@@ -4,6 +4,7 @@
 // levels, the operators, the port owners and the objects' plan pictures).
 #pragma once
 
+#include "common/inifile.h"
 #include "common/kavoxini/kavoxini.h"
 #include "setup/setuptree.h"
 #include "setup/treeeditor.h"
@@ -38,14 +39,31 @@ void NewDocument(SetupDocument& doc, const std::string& folder, const std::strin
 // The settings and objects as written (Level from the node's depth, tree order).
 ini::KavoxIni ToConfig(const SetupDocument& doc);
 
-// Save: the whole file at path; the installation key is taken from (or created in) keyFolder.
+// Save: the whole file at path; the installation key is taken from (or created in) keyFolder. On
+// failure *error says in Russian which file was not written and why.
 bool SaveDocument(const SetupDocument& doc, const std::string& path, const std::string& keyFolder,
                   std::string* error = nullptr);
 
+// Open's first half: the file at path read into image. False, with the reason in Russian for the
+// installer in *error, when it cannot be read or is not a configuration (known before anything of
+// the open document changes). A file cut short is a configuration; its missing keys read as their
+// defaults.
+bool ReadDocumentFile(const std::string& path, IniFile& image, std::string* error = nullptr);
+// Open's second half: New, then the settings, tree, operators and port owners of the image read
+// from path. *warning as for OpenDocument.
+void LoadDocument(SetupDocument& doc, const IniFile& image, const std::string& path, const std::string& folder,
+                  const std::string& rootName, const std::string& keyFolder, std::string* warning = nullptr);
+
 // Open: New, then the file at path. False (doc unchanged) when the file cannot be read or is not a
-// configuration. *warning receives a note when a stored password could not be read.
+// configuration, with the reason in *error. *warning (when given) receives the note for the
+// installer when stored passwords cannot be read with the key of keyFolder (they are kept as
+// stored and saved back unchanged until new ones are typed); empty otherwise.
 bool OpenDocument(SetupDocument& doc, const std::string& path, const std::string& folder, const std::string& rootName,
-                  const std::string& keyFolder, std::string* error = nullptr);
+                  const std::string& keyFolder, std::string* error = nullptr, std::string* warning = nullptr);
+
+// The note for the installer about passwords of cfg kept unread from the file at path; empty when
+// there are none.
+std::string KeptPasswordsNote(const ini::KavoxIni& cfg, const std::string& path);
 
 // Places objects in the tree by their Level, each relative to the node placed before it: the same
 // level makes a sibling, a deeper level a child (one level down at most), a shallower level a

@@ -84,7 +84,7 @@ bool visitObjectField(R& o, std::string_view key, V&& v) {
 
 // Writes one value in its form. Text values are UTF-8.
 void writeValue(IniFile& ini, const std::string& section, const KeyDef& d, const std::string& value,
-                std::string_view scrambleKey) {
+                std::string_view scrambleKey, const std::string& kept = {}) {
     switch (d.form) {
     case Form::Integer:
     case Form::List: ini.writeInteger(section, d.key, parseIntOr(value, 0)); break;
@@ -97,7 +97,10 @@ void writeValue(IniFile& ini, const std::string& section, const KeyDef& d, const
     }
     case Form::Text: ini.writeString(section, d.key, value); break;
     case Form::Scrambled:
-        ini.writeRaw(section, d.key, EncodeScrambled(text::toCp1251(value), scrambleKey));
+        if (value.empty() && !kept.empty())
+            ini.writeRaw(section, d.key, kept);
+        else
+            ini.writeRaw(section, d.key, EncodeScrambled(text::toCp1251(value), scrambleKey));
         break;
     }
 }
@@ -107,24 +110,31 @@ void writeValue(IniFile& ini, const std::string& section, const KeyDef& d, const
 std::string OperatorSection(int k) { return "Operator_" + std::to_string(k); }
 std::string ObjectSection(int n) { return "Obj_" + std::to_string(n); }
 
-bool IsConfigurationImage(std::string_view bytes, std::string* why) {
-    auto refuse = [why](const char* reason) {
-        if (why) *why = reason;
-        return false;
-    };
+ImageFault ConfigurationImageFault(std::string_view bytes) {
     auto startsWith = [bytes](std::string_view p) { return bytes.substr(0, p.size()) == p; };
-    if (startsWith("\xEF\xBB\xBF") || startsWith("\xFF\xFE") || startsWith("\xFE\xFF"))
-        return refuse("the file begins with a byte-order mark (saved as UTF-8 or UTF-16)");
-    if (bytes.find('\0') != std::string_view::npos) return refuse("the file holds a NUL byte");
+    if (startsWith("\xEF\xBB\xBF") || startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) return ImageFault::ByteOrderMark;
+    if (bytes.find('\0') != std::string_view::npos) return ImageFault::NulByte;
     // A section line as the INI reader sees one: "[name]" once blanks are stripped.
     for (std::size_t pos = 0; pos < bytes.size();) {
         std::size_t end = bytes.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = bytes.size();
         const std::string_view line = stripBlanks(bytes.substr(pos, end - pos));
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') return true;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') return ImageFault::None;
         pos = end + 1;
     }
-    return refuse("the file has no section line");
+    return ImageFault::NoSection;
+}
+
+bool IsConfigurationImage(std::string_view bytes, std::string* why) {
+    const char* reason = nullptr;
+    switch (ConfigurationImageFault(bytes)) {
+    case ImageFault::None: return true;
+    case ImageFault::ByteOrderMark: reason = "the file begins with a byte-order mark (saved as UTF-8 or UTF-16)"; break;
+    case ImageFault::NulByte: reason = "the file holds a NUL byte"; break;
+    case ImageFault::NoSection: reason = "the file has no section line"; break;
+    }
+    if (why) *why = reason;
+    return false;
 }
 
 bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem) {
@@ -361,7 +371,7 @@ IniFile BuildImage(const KavoxIni& cfg, std::string_view scrambleKey) {
                 const std::string osec = OperatorSection(k);
                 const std::string* fields[] = {&op.FN, &op.N1, &op.N2, &op.PW};
                 for (std::size_t f = 0; f < OperatorKeys().size(); ++f)
-                    writeValue(ini, osec, OperatorKeys()[f], *fields[f], scrambleKey);
+                    writeValue(ini, osec, OperatorKeys()[f], *fields[f], scrambleKey, op.PWKept);
             }
         }
         // The two counts always follow the lists they count.
@@ -370,7 +380,8 @@ IniFile BuildImage(const KavoxIni& cfg, std::string_view scrambleKey) {
         else if (sec == "TREE" && std::string_view(d.key) == "Count")
             ini.writeInteger(sec, d.key, static_cast<long long>(cfg.objects.size()));
         else
-            writeValue(ini, std::string(sec), d, cfg.values[i], scrambleKey);
+            writeValue(ini, std::string(sec), d, cfg.values[i], scrambleKey,
+                       d.form == Form::Scrambled ? cfg.keptMysqlPassword : std::string());
     }
     // [TREE] Count was written from values; the object sections follow in tree order.
     for (std::size_t n = 1; n <= cfg.objects.size(); ++n) {
@@ -408,11 +419,13 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
     KavoxIni cfg;
     const KeyReader r(ini, Reader::Setup, std::string(folder));
     bool keyMissing = false;
-    auto descramble = [&](const std::string& section, const char* key) -> std::string {
+    // A value the key cannot read is kept as stored, for the save.
+    auto descramble = [&](const std::string& section, const char* key, std::string& kept) -> std::string {
         const std::string st = r.stored(section, key);
         if (st.empty()) return {};
         if (scrambleKey.empty()) {
             keyMissing = true;
+            kept = st;
             return {};
         }
         return text::toUtf8(DecodeScrambled(st, scrambleKey));
@@ -430,7 +443,7 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
         case Form::Boolean: cfg.values[i] = std::to_string(r.integer(d.section, d.key)); break;
         case Form::Fractional: cfg.values[i] = IniFile::formatFloat(r.fractional(d.section, d.key)); break;
         case Form::Text: cfg.values[i] = r.text(d.section, d.key); break;
-        case Form::Scrambled: cfg.values[i] = descramble(d.section, d.key); break;
+        case Form::Scrambled: cfg.values[i] = descramble(d.section, d.key, cfg.keptMysqlPassword); break;
         }
     }
     char name[40];
@@ -449,7 +462,7 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
         op.FN = r.text(sec, "FN");
         op.N1 = r.text(sec, "N1");
         op.N2 = r.text(sec, "N2");
-        op.PW = descramble(sec, "PW");
+        op.PW = descramble(sec, "PW", op.PWKept);
     }
     cfg.setInteger("OPERATORS", "Count", count);
     const int objects = std::clamp(r.integer("TREE", "Count"), 0, kMaxObjects);

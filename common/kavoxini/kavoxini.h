@@ -75,6 +75,9 @@ private:
 // mark (UTF-8 or UTF-16) at the start, a NUL byte anywhere, or no "[section]" line mean it is not
 // (it was saved in another encoding, or is not a text file). *why (when given) names the reason.
 bool IsConfigurationImage(std::string_view bytes, std::string* why = nullptr);
+// The same test, telling which fault it found (programs word it for their users).
+enum class ImageFault { None, ByteOrderMark, NulByte, NoSection };
+ImageFault ConfigurationImageFault(std::string_view bytes);
 
 // Reads the kavox.ini at path into ini when it can be read and is a configuration. False, with
 // "<path> cannot be read" or "<path> is not a configuration: <reason>" in *problem (when given),
@@ -126,6 +129,10 @@ struct KavoxIni {
     std::array<int, kKavoLineCount> kavoPortSpeed{};     // baud of line N at N - 1
     std::array<int, kKavoLineCount> kavoPortInterval{};  // ms of line N at N - 1
     operators::TSysOperatorList operators;               // passwords in clear
+    // [MYSQL] Password as stored in the file when this installation's key cannot read it (the
+    // clear value then empty): written back unchanged while the clear value stays empty. The
+    // operators keep theirs in PWKept.
+    std::string keptMysqlPassword;
     std::vector<ObjectRecord> objects;                   // tree order, without the root
 
     std::string& value(std::string_view section, std::string_view key);
@@ -139,7 +146,8 @@ struct KavoxIni {
 // The state right after New for a configurator in program folder folder (with '/').
 KavoxIni NewConfig(std::string_view folder);
 
-// The whole file in write order. scrambleKey is needed only when a scrambled value is not empty.
+// The whole file in write order. scrambleKey is needed only when a scrambled value is not empty; a
+// kept stored password is written as it was read.
 IniFile BuildImage(const KavoxIni& cfg, std::string_view scrambleKey);
 
 // Writes the whole file at path (a new file 0600, an existing one replaced keeping its mode). The

@@ -20,12 +20,16 @@ struct TSysOperator {
     std::string N1;  // first name
     std::string N2;  // patronymic
     std::string PW;  // password: scrambled bytes (server) or clear text (configurator)
+    // Configurator only: the password as stored in kavox.ini when this installation's key cannot
+    // read it (PW then empty); written back unchanged until a new password is typed.
+    std::string PWKept;
 
     void clear() {
         FN.clear();
         N1.clear();
         N2.clear();
         PW.clear();
+        PWKept.clear();
     }
 };
 

@@ -80,7 +80,7 @@ TIconDlg::TIconDlg(ini::ObjectRecord& rec, QWidget* parent) : QDialog(parent), r
     connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
 
     chooseIconFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.ico|*.ico (*.ico)"))
+        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.ico"))
             .toStdString();
     };
 

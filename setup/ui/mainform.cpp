@@ -2,6 +2,7 @@
 
 #include "common/areas/areas.h"
 #include "common/clock.h"
+#include "common/inifile.h"
 #include "common/instancenames.h"
 #include "common/lang/langdefaults.h"
 #include "common/lang/langfile.h"
@@ -15,6 +16,7 @@
 #include "setup/selection.h"
 #include "setup/ui/icondlg.h"
 #include "setup/ui/mysqldlg.h"
+#include "setup/ui/numberfield.h"
 #include "setup/ui/operatordlg.h"
 
 #include "serbridge.h"
@@ -153,12 +155,9 @@ TMainForm::TMainForm() : editor_(ctx_) {
     Edit13->setMaxLength(15);
     Edit13->setEchoMode(QLineEdit::Password);
     Edit16 = new QLineEdit(objBox);
-    RxSpinEdit4 = new QSpinBox(objBox);
-    RxSpinEdit4->setRange(0, 65535);
-    RxSpinEdit5 = new QSpinBox(objBox);
-    RxSpinEdit5->setRange(0, 65535);
-    CSpinEdit4 = new QSpinBox(objBox);
-    CSpinEdit4->setRange(1, 100);
+    RxSpinEdit4 = new NumberField(objBox, {0, 65535});
+    RxSpinEdit5 = new NumberField(objBox, {0, 65535});
+    CSpinEdit4 = new NumberField(objBox, {1, 100});
     int row = 0;
     g->addWidget(buddy(QStringLiteral("Тип"), ComboBox16), row, 0);
     g->addWidget(ComboBox16, row++, 1, 1, 3);
@@ -191,12 +190,8 @@ TMainForm::TMainForm() : editor_(ctx_) {
     auto* ig = new QGridLayout(GroupBox25);
     Edit17 = new QLineEdit(GroupBox25);
     Edit17->setMaxLength(50);
-    RxSpinEdit6 = new QDoubleSpinBox(GroupBox25);
-    RxSpinEdit7 = new QDoubleSpinBox(GroupBox25);
-    for (auto* s : {RxSpinEdit6, RxSpinEdit7}) {
-        s->setDecimals(6);
-        s->setRange(-180.0, 180.0);
-    }
+    RxSpinEdit6 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
+    RxSpinEdit7 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
     Button7 = new QPushButton(QStringLiteral("Изменить"), GroupBox25);
     ig->addWidget(Edit17, 0, 0, 1, 3);
     ig->addWidget(RxSpinEdit6, 1, 0);
@@ -208,8 +203,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     int col = 0;
     for (auto [box, label] : {std::pair{&WinLeft, "Xлев.верх."}, std::pair{&WinTop, "Yлев.верх."},
                               std::pair{&WinRight, "Хправ.низ"}, std::pair{&WinBottom, "Yправ.низ"}}) {
-        *box = new QSpinBox(GroupBox27);
-        (*box)->setRange(-10000, 10000);
+        *box = new NumberField(GroupBox27, {-10000, 10000});
         wg->addWidget(new QLabel(QString::fromUtf8(label), GroupBox27), 0, col);
         wg->addWidget(*box, 1, col++);
     }
@@ -609,16 +603,16 @@ void TMainForm::ShowTypeParams() {
     Edit16->setVisible(!p.secondAddressCaption.empty());
     RxSpinEdit4->setVisible(p.pindarFields);
     if (pos == 1) {
-        RxSpinEdit4->setValue(0);
-        RxSpinEdit5->setValue(0);
+        RxSpinEdit4->showValue(0);
+        RxSpinEdit5->showValue(0);
     }
     RxSpinEdit5->setVisible(p.pindarFields);
     CSpinEdit4->setVisible(p.cameraNumberField);
     GroupBox27->setVisible(p.cameraWindow);
     GroupBox25->setVisible(p.extraInfo);
     Edit17->clear();
-    RxSpinEdit6->setValue(0);
-    RxSpinEdit7->setValue(0);
+    RxSpinEdit6->showValue(0);
+    RxSpinEdit7->showValue(0);
     if (p.transport) ComboBox35Change();
     syncLabels();
 }
@@ -633,7 +627,7 @@ void TMainForm::ComboBox35Change() {
     RxSpinEdit5->setVisible(udp);
     ComboBox3->setVisible(!udp);
     Label4->setVisible(!udp);
-    if (udp && RxSpinEdit5->value() == 0) RxSpinEdit5->setValue(4001);
+    if (udp && RxSpinEdit5->value() == 0) RxSpinEdit5->showValue(4001);
     syncLabels();
 }
 
@@ -696,23 +690,29 @@ void TMainForm::selectNode(TreeNode* node) {
 void TMainForm::ObjTreeClick() {
     if (QTreeWidgetItem* item = ObjTree->currentItem())
         doc_.tree.select(reinterpret_cast<TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>()));
+    showSelected(true);
+}
+
+void TMainForm::showSelected(bool reportToPlan) {
     TreeNode* n = doc_.tree.selected();
     if (!n) return;
     GroupBox25->hide();
-    const ObjectDescription d =
-        ReportSelection(CfgMap, n->obj, Edition, panelTexts_, doc_.cfg.integer("TABLO", "Port"), ulmenM());
+    const int tabloPort = doc_.cfg.integer("TABLO", "Port");
+    const ObjectDescription d = reportToPlan
+                                    ? ReportSelection(CfgMap, n->obj, Edition, panelTexts_, tabloPort, ulmenM())
+                                    : DescribeObject(n->obj.rec, Edition, panelTexts_, tabloPort);
     StaticText1->setText(q(d.text));
     if (n->obj.rec.Type == 32) {
         GroupBox27->show();
-        WinLeft->setValue(n->obj.rec.Num2);
-        WinTop->setValue(n->obj.rec.Num3);
-        WinRight->setValue(n->obj.rec.X);
-        WinBottom->setValue(n->obj.rec.Y);
+        WinLeft->showValue(n->obj.rec.Num2);
+        WinTop->showValue(n->obj.rec.Num3);
+        WinRight->showValue(n->obj.rec.X);
+        WinBottom->showValue(n->obj.rec.Y);
     }
     if (d.integration) {
         Edit17->setText(q(n->obj.rec.Description));
-        RxSpinEdit6->setValue(n->obj.rec.Lat);
-        RxSpinEdit7->setValue(n->obj.rec.Lon);
+        RxSpinEdit6->showValue(n->obj.rec.Lat);
+        RxSpinEdit7->showValue(n->obj.rec.Lon);
         GroupBox25->show();
     }
 }
@@ -798,6 +798,7 @@ void TMainForm::FileNewItemClick() {
 bool TMainForm::FileSaveItemClick() {
     const std::string path = chooseFile ? chooseFile(true, ProgramFolder() + "kavox.ini") : std::string();
     if (path.empty()) return false;
+    NumberField::commitFocused();
     storeSettings();
     std::string error;
     if (!SaveDocument(doc_, path, ProgramFolder(), &error)) {
@@ -811,13 +812,16 @@ bool TMainForm::FileSaveItemClick() {
 bool TMainForm::FileOpenItemClick() {
     const std::string path = chooseFile ? chooseFile(false, ProgramFolder() + "kavox.ini") : std::string();
     if (path.empty() || !std::filesystem::exists(path)) return false;
-    FileNewItemClick();
-    ctx_.wait(kOpenPauseMs);
-    std::string error;
-    if (!OpenDocument(doc_, path, ProgramFolder(), rootCaption_, ProgramFolder(), &error)) {
+    // A file that is refused is known before anything is read: the open document stays as it is.
+    IniFile image;
+    std::string error, passwordNote;
+    if (!ReadDocumentFile(path, image, &error)) {
         ShowPrompt(error, texts_.ErrorMsg, PromptIcon::Error);
         return false;
     }
+    FileNewItemClick();
+    ctx_.wait(kOpenPauseMs);
+    LoadDocument(doc_, image, path, ProgramFolder(), rootCaption_, ProgramFolder(), &passwordNote);
     StatusPanel0->setText(q(path));
     const std::string planPath = doc_.cfg.value("PARAMS", "PlanPath");
     Edit3->setText(q(planPath));
@@ -855,9 +859,11 @@ bool TMainForm::FileOpenItemClick() {
     ComboBox26Change();
     ShowTypeParams();
     rebuildTree();
+    ObjTree->collapseAll();
     ObjTreeClick();
     ctx_.wait(kOpenPauseMs);
     if (CfgMap) areas::storeCode(CfgMap->ReloadCounter, 2);
+    if (!passwordNote.empty()) ShowPrompt(passwordNote, texts_.WarningMsg, PromptIcon::Warning);
     return true;
 }
 
@@ -894,7 +900,7 @@ void TMainForm::fillOperatorGrid() {
         cell(k, 1, e.FN);
         cell(k, 2, e.N1);
         cell(k, 3, e.N2);
-        cell(k, 4, e.PW.empty() ? "-" : "+");
+        cell(k, 4, e.PW.empty() && e.PWKept.empty() ? "-" : "+");
     }
 }
 
@@ -937,6 +943,9 @@ void TMainForm::BitBtn2Click() {
     editor_.remove();
     ObjTree->setUpdatesEnabled(true);
     rebuildTree();
+    // The panel describes the node selected now. The plan hears of the removal only: a selection
+    // report would replace it in the mailbox before the plan has read it.
+    showSelected(false);
 }
 
 void TMainForm::BitBtn3Click() {
@@ -1132,17 +1141,10 @@ namespace {
 QComboBox* portCombo(QWidget* parent, const char* offText) {
     auto* box = new QComboBox(parent);
     box->addItem(QString::fromUtf8(offText));
-    for (int n = 1; n < kPortCount; ++n)
+    for (int n = 1; n < kPortListEntries; ++n)
         box->addItem(QStringLiteral("COM%1").arg(n));
     box->setMaxVisibleItems(20);
     return box;
-}
-
-QSpinBox* spin(QWidget* parent, int lo, int hi, int step) {
-    auto* s = new QSpinBox(parent);
-    s->setRange(lo, hi);
-    s->setSingleStep(step);
-    return s;
 }
 
 }  // namespace
@@ -1165,7 +1167,7 @@ QWidget* TMainForm::buildPortsPage() {
     ComboBox18 = new QComboBox(KavoGroupBox);
     for (int baud : kKavoSpeeds)
         ComboBox18->addItem(QString::number(baud));
-    CSpinEdit5 = spin(KavoGroupBox, 50, 5000, 5);
+    CSpinEdit5 = new NumberField(KavoGroupBox, {50, 5000, 5});
     kg->addWidget(new QLabel(QStringLiteral("Порт"), KavoGroupBox), 0, 0);
     kg->addWidget(ComboBox4, 0, 1);
     kg->addWidget(new QLabel(QStringLiteral("Скорость"), KavoGroupBox), 1, 0);
@@ -1209,8 +1211,9 @@ QWidget* TMainForm::buildPortsPage() {
         auto* g = new QGroupBox(QStringLiteral("Канал %1").arg(c + 1), UlmenGroupBox);
         auto* gl = new QGridLayout(g);
         *ports[c] = portCombo(g, "Выкл");
-        ChannelInterval[static_cast<std::size_t>(c)] = spin(g, 50, 10000, 50);
-        ChannelRequests[static_cast<std::size_t>(c)] = spin(g, 1, 10, 1);
+        const std::string n = std::to_string(c + 1);
+        ChannelInterval[static_cast<std::size_t>(c)] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_Interval" + n, 50));
+        ChannelRequests[static_cast<std::size_t>(c)] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_MaxErrCnt" + n));
         gl->addWidget(new QLabel(QStringLiteral("Порт"), g), 0, 0);
         gl->addWidget(*ports[c], 0, 1);
         gl->addWidget(new QLabel(QStringLiteral("Интервал, мс"), g), 1, 0);
@@ -1298,7 +1301,7 @@ QWidget* TMainForm::buildDatabasePage() {
     ComboBox13->addItems({QStringLiteral("Выкл"), QStringLiteral("Вкл")});
     Edit6 = new QLineEdit(MySqlGroupBox);
     BitBtn7 = hostNameButton(MySqlGroupBox, Edit6);
-    CSpinEdit11 = spin(MySqlGroupBox, 0, 9999, 1);
+    CSpinEdit11 = new NumberField(MySqlGroupBox, RuleOfKey("MYSQL", "Port"));
     Edit10 = new QLineEdit(MySqlGroupBox);
     Edit11 = new QLineEdit(MySqlGroupBox);
     Edit11->setEchoMode(QLineEdit::Password);
@@ -1399,7 +1402,7 @@ void TMainForm::ComboBox4Change() {
     quietly(ComboBox4, [&](QComboBox* b) { b->setCurrentIndex(v.entry); });
     if (v.entry > 0) {
         quietly(ComboBox18, [&](QComboBox* b) { b->setCurrentIndex(v.speedEntry); });
-        quietly(CSpinEdit5, [&](QSpinBox* s) { s->setValue(v.interval); });
+        CSpinEdit5->showValue(v.interval);
     }
     showSettingsMessage(msg);
 }
@@ -1412,7 +1415,14 @@ void TMainForm::ComboBox18Change() {
 
 void TMainForm::CSpinEdit5Change() {
     SettingsMessage msg;
-    SetKavoInterval(doc_, ComboBox4->currentIndex(), u(CSpinEdit5->text()), &msg);
+    const int port = ComboBox4->currentIndex();
+    const std::string typed = u(CSpinEdit5->text());
+    // The field allows 5000, the line takes at most 4999: the stored interval stays, visibly.
+    if (!SetKavoInterval(doc_, port, typed, &msg) && !msg.shown()) {
+        const int kept = doc_.cfg.kavoPortInterval[static_cast<std::size_t>(port - 1)];
+        CSpinEdit5->refuse(kept, q("Введено " + typed + ", интервал опроса линии от 1 до 4999 мс; оставлено " +
+                                   std::to_string(kept)));
+    }
     showSettingsMessage(msg);
 }
 
@@ -1427,8 +1437,8 @@ void TMainForm::ComboBox20Change() {
         ChannelRequests[c]->setVisible(v.channelsShown);
         if (!v.channelsShown) continue;
         quietly(portList(static_cast<PortList>(c)), [&](QComboBox* b) { b->setCurrentIndex(v.ports[c]); });
-        ChannelInterval[c]->setValue(v.intervals[c]);
-        ChannelRequests[c]->setValue(v.requestCounts[c]);
+        ChannelInterval[c]->showValue(v.intervals[c]);
+        ChannelRequests[c]->showValue(v.requestCounts[c]);
     }
     // The labels of the interval and request fields follow their fields.
     for (QGroupBox* g : ChannelGroupBox)
@@ -1482,7 +1492,8 @@ void TMainForm::ComboBox17Change() {
 void TMainForm::Button1Click() {
     db::MySqlParams server;
     server.host = u(Edit6->text());
-    server.port = static_cast<unsigned>(CSpinEdit11->value());
+    CSpinEdit11->commit();
+    server.port = static_cast<unsigned>(CSpinEdit11->documentValue());
     server.user = u(Edit10->text());
     server.password = u(Edit11->text());
     TMySQLDlg dlg(server, Edition, this);
@@ -1523,13 +1534,13 @@ void TMainForm::showSettings() {
     const ini::KavoxIni& c = doc_.cfg;
     quietly(ComboBox4, [](QComboBox* b) { b->setCurrentIndex(0); });
     quietly(ComboBox18, [&](QComboBox* b) { b->setCurrentIndex(KavoSpeedEntry(c.kavoPortSpeed[0])); });
-    quietly(CSpinEdit5, [](QSpinBox* s) { s->setValue(50); });
+    CSpinEdit5->showValue(50);
     for (PortList l : {PortList::Ulmen1, PortList::Ulmen2, PortList::Ulmen3, PortList::Ulmen4, PortList::Lomar,
                        PortList::Voskel, PortList::Adam, PortList::Tablo})
         quietly(portList(l), [&](QComboBox* b) { b->setCurrentIndex(HeldPort(doc_, l)); });
     for (std::size_t k = 0; k < 4; ++k) {
-        ChannelInterval[k]->setValue(ulmenLoaded_.intervals[k]);
-        ChannelRequests[k]->setValue(ulmenLoaded_.requestCounts[k]);
+        ChannelInterval[k]->showValue(ulmenLoaded_.intervals[k]);
+        ChannelRequests[k]->showValue(ulmenLoaded_.requestCounts[k]);
     }
     Edit7->setText(q(c.value("LOMARMTV", "Name")));
     Edit15->setText(q(c.value("INTEGRATION", "Host")));
@@ -1537,9 +1548,14 @@ void TMainForm::showSettings() {
     quietly(ComboBox17, [&](QComboBox* b) { b->setCurrentIndex(c.integer("PINDAR", "Use") != 0 ? 1 : 0); });
     quietly(ComboBox13, [&](QComboBox* b) { b->setCurrentIndex(c.integer("MYSQL", "Use") != 0 ? 1 : 0); });
     Edit6->setText(q(c.value("MYSQL", "Host")));
-    CSpinEdit11->setValue(c.integer("MYSQL", "Port"));
+    CSpinEdit11->showValue(c.integer("MYSQL", "Port"));
     Edit10->setText(q(c.value("MYSQL", "Login")));
     Edit11->setText(q(c.value("MYSQL", "Password")));
+    const bool kept = !c.keptMysqlPassword.empty();
+    Edit11->setPlaceholderText(kept ? QStringLiteral("не прочитан") : QString());
+    Edit11->setToolTip(kept ? QStringLiteral("Пароль из файла не прочитан: нет kavox.key установки, записавшей файл. "
+                                             "Он сохраняется как был, пока не введён новый.")
+                            : QString());
     Edit9->setText(q(c.value("MYSQL", "DbName")));
     Edit2->setText(q(c.value("BACKUP", "BackupPath")));
     quietly(ComboBox34, [&](QComboBox* b) { b->setCurrentIndex(c.integer("PARAMS", "AutoStart") == 1 ? 1 : 0); });
@@ -1550,8 +1566,8 @@ void TMainForm::storeSettings() {
     ini::KavoxIni& c = doc_.cfg;
     for (std::size_t k = 0; k < 4; ++k) {
         const std::string n = std::to_string(k + 1);
-        c.setInteger("ULMEN", "UlmenM_Interval" + n, ChannelInterval[k]->value());
-        c.setInteger("ULMEN", "UlmenM_MaxErrCnt" + n, ChannelRequests[k]->value());
+        if (ChannelInterval[k]->typed()) c.setInteger("ULMEN", "UlmenM_Interval" + n, ChannelInterval[k]->value());
+        if (ChannelRequests[k]->typed()) c.setInteger("ULMEN", "UlmenM_MaxErrCnt" + n, ChannelRequests[k]->value());
     }
     c.value("LOMARMTV", "Name") = u(Edit7->text());
     c.value("INTEGRATION", "Host") = u(Edit15->text());
@@ -1559,7 +1575,7 @@ void TMainForm::storeSettings() {
     c.setInteger("PINDAR", "Use", ComboBox17->currentIndex());
     c.setInteger("MYSQL", "Use", ComboBox13->currentIndex());
     c.value("MYSQL", "Host") = u(Edit6->text());
-    c.setInteger("MYSQL", "Port", CSpinEdit11->value());
+    if (CSpinEdit11->typed()) c.setInteger("MYSQL", "Port", CSpinEdit11->value());
     c.value("MYSQL", "Login") = u(Edit10->text());
     c.value("MYSQL", "Password") = u(Edit11->text());
     c.value("MYSQL", "DbName") = u(Edit9->text());

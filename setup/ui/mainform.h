@@ -10,6 +10,7 @@
 #include "setup/operatoredit.h"
 #include "setup/setupfile.h"
 #include "setup/treeeditor.h"
+#include "setup/ui/numberfield.h"
 #include "setup/typecatalog.h"
 
 #include <QMainWindow>
@@ -127,15 +128,15 @@ public:
     QGroupBox* KavoGroupBox = nullptr;
     QComboBox* ComboBox4 = nullptr;
     QComboBox* ComboBox18 = nullptr;
-    QSpinBox* CSpinEdit5 = nullptr;
+    NumberField* CSpinEdit5 = nullptr;
     QGroupBox* UlmenGroupBox = nullptr;
     std::array<QGroupBox*, 4> ChannelGroupBox{};
     QComboBox* ComboBox14 = nullptr;  // channel 1 .. 4 ports
     QComboBox* ComboBox5 = nullptr;
     QComboBox* ComboBox21 = nullptr;
     QComboBox* ComboBox22 = nullptr;
-    std::array<QSpinBox*, 4> ChannelInterval{};  // CSpinEdit12, 7, 14, 16
-    std::array<QSpinBox*, 4> ChannelRequests{};  // CSpinEdit13, 8, 15, 17
+    std::array<NumberField*, 4> ChannelInterval{};  // CSpinEdit12, 7, 14, 16
+    std::array<NumberField*, 4> ChannelRequests{};  // CSpinEdit13, 8, 15, 17
     QComboBox* ComboBox24 = nullptr;             // display board
     QGroupBox* LomarGroupBox = nullptr;
     QComboBox* ComboBox7 = nullptr;
@@ -162,7 +163,7 @@ public:
     QComboBox* ComboBox13 = nullptr;  // use
     QLineEdit* Edit6 = nullptr;       // host
     QPushButton* BitBtn7 = nullptr;
-    QSpinBox* CSpinEdit11 = nullptr;  // port
+    NumberField* CSpinEdit11 = nullptr;  // port
     QLineEdit* Edit10 = nullptr;      // login
     QLineEdit* Edit11 = nullptr;      // password (masked)
     QLineEdit* Edit9 = nullptr;       // database (read-only)
@@ -201,19 +202,19 @@ public:
     QLineEdit* Edit12 = nullptr;      // login
     QLineEdit* Edit13 = nullptr;      // password (masked)
     QLineEdit* Edit16 = nullptr;      // second address
-    QSpinBox* RxSpinEdit4 = nullptr;  // Torvim code
-    QSpinBox* RxSpinEdit5 = nullptr;  // complex number / UDP port
-    QSpinBox* CSpinEdit4 = nullptr;   // DevLine camera number
+    NumberField* RxSpinEdit4 = nullptr;  // Torvim code
+    NumberField* RxSpinEdit5 = nullptr;  // complex number / UDP port
+    NumberField* CSpinEdit4 = nullptr;   // DevLine camera number
     QGroupBox* GroupBox25 = nullptr;  // integration data
     QLineEdit* Edit17 = nullptr;
-    QDoubleSpinBox* RxSpinEdit6 = nullptr;
-    QDoubleSpinBox* RxSpinEdit7 = nullptr;
+    DecimalField* RxSpinEdit6 = nullptr;  // latitude
+    DecimalField* RxSpinEdit7 = nullptr;  // longitude
     QPushButton* Button7 = nullptr;
     QGroupBox* GroupBox27 = nullptr;  // DevLine camera window
-    QSpinBox* WinLeft = nullptr;
-    QSpinBox* WinTop = nullptr;
-    QSpinBox* WinRight = nullptr;
-    QSpinBox* WinBottom = nullptr;
+    NumberField* WinLeft = nullptr;
+    NumberField* WinTop = nullptr;
+    NumberField* WinRight = nullptr;
+    NumberField* WinBottom = nullptr;
     QPushButton* Button9 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
@@ -241,6 +242,9 @@ protected:
 private:
     void readLangFile(const std::string& path);
     void ShowTypeParams();
+    // The description line and the groups of the selected node; with reportToPlan the plan is told
+    // of the selection too (ObjTreeClick).
+    void showSelected(bool reportToPlan);
     void rebuildTree();
     void planPicture(bool open);
     QLabel* buddy(const QString& text, QWidget* field);

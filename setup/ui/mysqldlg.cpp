@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +34,13 @@ void fillGrid(QTableWidget* grid, const std::vector<std::vector<std::string>>& r
         for (int c = 0; c < static_cast<int>(rows[r].size()); ++c)
             grid->setItem(r, c, new QTableWidgetItem(q(rows[r][c])));
     if (grid->currentRow() < 0) grid->setCurrentCell(0, 0);
+    // Every column as wide as its title and cells, and the grid wide enough for all of them, so
+    // no column is cut at the right edge; spare room goes to the last column.
+    grid->resizeColumnsToContents();
+    int width = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < grid->columnCount(); ++c)
+        width += grid->columnWidth(c);
+    grid->setMinimumWidth(width);
 }
 
 }  // namespace
@@ -132,6 +140,7 @@ TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        g->horizontalHeader()->setStretchLastSection(true);
         g->verticalHeader()->hide();
     }
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -45,6 +45,9 @@ TOperatorDlg::TOperatorDlg(QWidget* owner, const QString& caption, OperatorDlgMo
         Edit2->setText(QString::fromStdString(f.N1));
         Edit3->setText(QString::fromStdString(f.N2));
         Password->setText(QString::fromStdString(f.PW));
+        if (f.PW.empty() && current >= 0 && current < list.Count &&
+            !list.Operators[static_cast<std::size_t>(current)].PWKept.empty())
+            Password->setPlaceholderText(QStringLiteral("не прочитан, останется как был"));
     }
     if (mode == OperatorDlgMode::Delete) {
         for (QLineEdit* e : {Edit1, Edit2, Edit3, Password}) {

@@ -5,6 +5,11 @@
 #include "setup/typecatalog.h"
 
 #include "common/clock.h"
+#include "common/inifile.h"
+#include "common/cp1251.h"
+#include "common/installkey.h"
+#include "common/myapi.h"
+#include "setup/operatoredit.h"
 #include "server/config/loadconfig.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testfakes.h"
@@ -29,6 +34,27 @@ std::string readAll(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+// The server's own loader on the kavox.ini of a program folder (with '/').
+struct ServerLoad {
+    config::CoreSettings settings;
+    tables::DeviceTables tables;
+    config::ObjectTreeModel tree;
+    config::LomarTreeModel lomarTree;
+    operators::TSysOperatorList ops;
+    std::vector<std::string> udpLines;
+    std::string problem;
+
+    bool load(const std::string& folder) {
+        FakeClock clock;
+        SetClock(&clock);
+        config::LoadEnv env;
+        env.ProgramFolder = folder;
+        const int r = config::LoadConfig(folder + "kavox.ini", env, {settings, tables, tree, lomarTree, ops, udpLines}, &problem);
+        SetClock(nullptr);
+        return r == 1;
+    }
+};
 
 TreeNode* put(SetupDocument& doc, TreeNode* parent, int type, int n1, int n2, int n3, const std::string& name) {
     SetupObject o;
@@ -167,22 +193,11 @@ TEST(SetupFile, TheServersLoaderReadsWhatTheConfiguratorWrote) {
     std::string error;
     ASSERT_TRUE(SaveDocument(doc, dir.path + "kavox.ini", dir.path, &error)) << error;
 
-    FakeClock clock;
-    SetClock(&clock);
-    config::CoreSettings settings;
-    tables::DeviceTables tables;
-    config::ObjectTreeModel tree;
-    config::LomarTreeModel lomarTree;
-    operators::TSysOperatorList ops;
-    std::vector<std::string> udpLines;
-    config::LoadEnv env;
-    env.ProgramFolder = dir.path;
-    std::string problem;
-    ASSERT_EQ(
-        config::LoadConfig(dir.path + "kavox.ini", env, {settings, tables, tree, lomarTree, ops, udpLines}, &problem),
-        1)
-        << problem;
-    SetClock(nullptr);
+    ServerLoad server;
+    ASSERT_TRUE(server.load(dir.path)) << server.problem;
+    const config::CoreSettings& settings = server.settings;
+    const config::ObjectTreeModel& tree = server.tree;
+    const operators::TSysOperatorList& ops = server.ops;
 
     const std::vector<TreeNode*> mine = doc.tree.nodes();
     ASSERT_EQ(tree.nodes.size(), mine.size());
@@ -202,4 +217,85 @@ TEST(SetupFile, TheServersLoaderReadsWhatTheConfiguratorWrote) {
     EXPECT_EQ(ops.Count, 2);
     EXPECT_EQ(ops.Operators[0].FN, "Иванов");
     EXPECT_FALSE(settings.MySqlPasswordUnreadable);
+}
+
+// A file written by one installation and opened in another that lacks its kavox.key: Open says
+// so, the passwords are kept as stored, Save writes them back byte for byte (unless a new one is
+// typed), and the first installation's server still reads them.
+TEST(SetupFile, PasswordsOfAnotherInstallationSurviveOpenAndSave) {
+    testsupport::TempFolder first("setup-keyfirst", testsupport::PathEnd::Slash);
+    testsupport::TempFolder second("setup-keysecond", testsupport::PathEnd::Slash);
+    SetupDocument doc;
+    NewDocument(doc, first.path, "Система");
+    doc.cfg.setInteger("OPERATORS", "Use", 1);
+    doc.cfg.value("MYSQL", "Password") = "пароль=1";
+    doc.cfg.operators.Count = 3;
+    doc.cfg.operators.Operators[0] = {"Иванов", "Иван", "(null)", "секрет", {}};
+    doc.cfg.operators.Operators[1] = {"Петров", "(null)", "(null)", " с пробелом ", {}};
+    doc.cfg.operators.Operators[2] = {"Сидоров", "(null)", "(null)", "третий", {}};
+    std::string error;
+    ASSERT_TRUE(SaveDocument(doc, first.path + "kavox.ini", first.path, &error)) << error;
+    IniFile original;
+    ASSERT_TRUE(original.load(first.path + "kavox.ini"));
+
+    // The other installation: no key. Open warns once, naming the file and the remedy.
+    const std::string copied = second.path + "kavox.ini";
+    std::ofstream(copied, std::ios::binary) << readAll(first.path + "kavox.ini");
+    SetupDocument opened;
+    std::string warning;
+    ASSERT_TRUE(OpenDocument(opened, copied, second.path, "Система", second.path, &error, &warning)) << error;
+    EXPECT_NE(warning.find(copied), std::string::npos) << warning;
+    EXPECT_NE(warning.find("kavox.key"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("пароль MySQL"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("операторов (3)"), std::string::npos) << warning;
+    EXPECT_EQ(opened.cfg.value("MYSQL", "Password"), "");
+
+    // An operator's name changed without a password typed keeps the stored one; another one
+    // gets a new password; deleting an operator whose password is kept is not refused.
+    const OperatorTexts texts;
+    OperatorFields f = FieldsOf(opened.cfg.operators, 2);
+    EXPECT_EQ(f.PW, "");
+    f.N1 = "Пётр";
+    EXPECT_EQ(ApplyOperatorDialog(opened.cfg.operators, OperatorDlgMode::Edit, 2, f, texts), "");
+    ASSERT_TRUE(SaveDocument(opened, copied, second.path, &error)) << error;
+    IniFile resaved;
+    ASSERT_TRUE(resaved.load(copied));
+    EXPECT_EQ(resaved.readRaw("MYSQL", "Password", "-"), original.readRaw("MYSQL", "Password", "+"));
+    for (int k = 0; k < 3; ++k) {
+        const std::string sec = "Operator_" + std::to_string(k);
+        EXPECT_EQ(resaved.readRaw(sec, "PW", "-"), original.readRaw(sec, "PW", "+")) << sec;
+    }
+    EXPECT_EQ(resaved.readString("Operator_2", "N1", ""), "Пётр");
+    EXPECT_FALSE(std::ifstream(second.path + "kavox.key").good()) << "nothing needed a key";
+
+    // The first installation's server reads every password of the file saved elsewhere.
+    std::ofstream(first.path + "kavox.ini", std::ios::binary) << readAll(copied);
+    std::string key;
+    ASSERT_TRUE(LoadScrambleKey(first.path, key, &error)) << error;
+    ServerLoad server;
+    ASSERT_TRUE(server.load(first.path)) << server.problem;
+    const config::CoreSettings& settings = server.settings;
+    const operators::TSysOperatorList& ops = server.ops;
+    EXPECT_EQ(settings.MySqlPassword, "пароль=1");
+    ASSERT_EQ(ops.Count, 3);
+    const std::pair<const char*, const char*> logins[] = {{"Иванов", "секрет"}, {"Петров", " с пробелом "}, {"Сидоров", "третий"}};
+    for (const auto& [name, pw] : logins) {
+        int k = 0;
+        while (k < ops.Count && ops.Operators[static_cast<std::size_t>(k)].FN != name) ++k;
+        ASSERT_LT(k, ops.Count) << name;
+        EXPECT_TRUE(ops.PasswordMatches(k, ScramblePassword(text::toCp1251(pw), key))) << name;
+    }
+
+    // A password typed in the other installation replaces the kept one (its own key made now).
+    ASSERT_TRUE(OpenDocument(opened, copied, second.path, "Система", second.path, &error, &warning)) << error;
+    opened.cfg.value("MYSQL", "Password") = "новый";
+    ASSERT_TRUE(SaveDocument(opened, copied, second.path, &error)) << error;
+    std::string secondKey;
+    ASSERT_TRUE(LoadScrambleKey(second.path, secondKey, &error)) << error;
+    ASSERT_TRUE(resaved.load(copied));
+    EXPECT_EQ(DecodeScrambled(resaved.readRaw("MYSQL", "Password", ""), secondKey), text::toCp1251("новый"));
+    EXPECT_EQ(resaved.readRaw("Operator_0", "PW", "-"), original.readRaw("Operator_0", "PW", "+"));
+    EXPECT_EQ(ApplyOperatorDialog(opened.cfg.operators, OperatorDlgMode::Delete, 0, FieldsOf(opened.cfg.operators, 0), texts),
+              "");
+    EXPECT_EQ(opened.cfg.operators.Count, 2);
 }

@@ -6,10 +6,12 @@
 #include "setup/ui/mysqldlg.h"
 #include "testdb.h"
 #include "tests/support/testfakes.h"
+#include "tests/support/textroom.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,4 +122,22 @@ TEST_F(MySqlDialog, RefusedConnectionLeavesOnlyTheErrorAndOk) {
     EXPECT_TRUE(dlg.Label1->text().startsWith(QStringLiteral("Ошибка соединения с сервером баз данных MySQL!")));
     EXPECT_TRUE(dlg.GroupBox1->isHidden());
     EXPECT_FALSE(dlg.GroupBox2->isEnabled());
+}
+
+// At its first size the dialog shows every column title and every cell of the users grid whole
+// ("Доступ" was cut).
+TEST_F(MySqlDialog, TheUsersGridShowsItsColumnsWhole) {
+    TMySQLDlg dlg(server(), kEditionBase);
+    dlg.show();
+    QApplication::processEvents();
+    const auto cut = testsupport::FindCutTexts(dlg.AdvStringGrid1);
+    EXPECT_TRUE(cut.empty()) << testsupport::DescribeCutTexts(cut);
+    QTableWidget* g = dlg.AdvStringGrid1;
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = 0; c < g->columnCount(); ++c)
+            if (QTableWidgetItem* item = g->item(r, c))
+                EXPECT_LE(g->fontMetrics().horizontalAdvance(item->text()) + 8, g->columnWidth(c))
+                    << item->text().toStdString();
+    const int right = g->horizontalHeader()->sectionViewportPosition(2) + g->columnWidth(2);
+    EXPECT_LE(right, g->viewport()->width()) << "the last column ends inside the grid";
 }

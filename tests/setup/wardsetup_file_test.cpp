@@ -1,0 +1,203 @@
+// File Open and Save of the configurator's window, offscreen, with the faults an installer meets:
+// a file from another installation without its kavox.key (passwords kept, Open says so once), a
+// file that is no configuration (refused before the open document changes, in Russian), a save
+// into a folder that cannot be written, the description line after a deletion, the port lists
+// and the tree as Open leaves it.
+#include "common/inifile.h"
+#include "common/prompt.h"
+#include "setup/selection.h"
+#include "setup/ui/mainform.h"
+#include "tests/setup/setupwindowfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+using namespace kavox;
+using namespace kavox::setup;
+
+namespace {
+
+class WardsetupFile : public kavox::setup::testing::SetupWindowTest {
+protected:
+    void SetUp() override {
+        SetupWindowTest::SetUp();
+        SetPrompt(&shown_);
+    }
+    void TearDown() override {
+        SetPrompt(nullptr);
+        SetupWindowTest::TearDown();
+    }
+    static void choose(QComboBox* box, int index) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    static TreeNode* add(TMainForm& form, int position, const QString& name) {
+        choose(form.ComboBox16, position);
+        form.Edit1->setText(name);
+        const int before = form.document().tree.count();
+        form.BitBtn1->click();
+        return form.document().tree.count() == before + 1 ? form.document().tree.nodes().back() : nullptr;
+    }
+    static std::string readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void operator0(operators::TSysOperatorList& list) {
+        list.Count = 1;
+        auto& op = list.Operators[0];
+        op.FN = "Иванов";
+        op.N1 = "Иван";
+        op.N2 = "(null)";
+        op.PW = "секрет";
+    }
+    // The prompts shown, in order, as caption and text.
+    ScriptedPrompt shown_{ScriptedPrompt::OnUnexpected::Record};
+};
+
+}  // namespace
+
+TEST_F(WardsetupFile, PasswordsThatThisInstallationCannotReadAreKeptAndOpenSaysSo) {
+    // Written by another installation, which keeps its kavox.key.
+    testsupport::TempFolder other("setup-otherinstall", testsupport::PathEnd::Slash);
+    SetupDocument doc;
+    NewDocument(doc, other.path, "Система");
+    doc.cfg.value("MYSQL", "Password") = "база-пароль";
+    operator0(doc.cfg.operators);
+    std::string error;
+    ASSERT_TRUE(SaveDocument(doc, other.path + "kavox.ini", other.path, &error)) << error;
+    const std::string file = box_.home + "/kavox.ini";
+    std::ofstream(file, std::ios::binary) << readAll(other.path + "kavox.ini");
+    IniFile original;
+    ASSERT_TRUE(original.load(file));
+
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(form.FileOpenItemClick());
+    ASSERT_EQ(shown_.asked().size(), 1u) << "Open says so once";
+    const std::string note = shown_.asked()[0].text;
+    EXPECT_EQ(shown_.asked()[0].caption, "Предупреждение");
+    EXPECT_NE(note.find(file), std::string::npos) << note;
+    EXPECT_NE(note.find("kavox.key"), std::string::npos) << note;
+    EXPECT_NE(note.find("введите пароли заново"), std::string::npos) << note;
+    EXPECT_TRUE(form.Edit11->text().isEmpty());
+    EXPECT_FALSE(form.Edit11->placeholderText().isEmpty());
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 4)->text(), QStringLiteral("+")) << "the operator has a password";
+
+    ASSERT_TRUE(form.FileSaveItemClick());
+    IniFile saved;
+    ASSERT_TRUE(saved.load(file));
+    EXPECT_EQ(saved.readRaw("MYSQL", "Password", "-"), original.readRaw("MYSQL", "Password", "+"));
+    EXPECT_EQ(saved.readRaw("Operator_0", "PW", "-"), original.readRaw("Operator_0", "PW", "+"));
+    EXPECT_EQ(shown_.asked().size(), 1u);
+}
+
+TEST_F(WardsetupFile, ARefusedFileLeavesTheOpenDocumentAsItWasAndSaysWhyInRussian) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    TreeNode* group = add(form, 0, QStringLiteral("Северный участок"));
+    ASSERT_NE(group, nullptr);
+    form.Edit6->setText(QStringLiteral("db.local"));
+    operator0(form.document().cfg.operators);
+    const int nodes = form.document().tree.count();
+
+    struct Bad {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } bad[] = {
+        {"bom.ini", "\xEF\xBB\xBF[PARAMS]\r\nPlanType=2\r\n", "UTF-8"},
+        {"binary.ini", std::string("[PARAMS]\r\n\0\x01\x02", 13), "не текстовый"},
+        {"nosection.ini", "PlanType=2\r\n", "нет ни одного раздела"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        const std::string path = box_.home + "/" + b.name;
+        std::ofstream(path, std::ios::binary) << b.bytes;
+        form.chooseFile = [&](bool, const std::string&) { return path; };
+        const std::size_t before = shown_.asked().size();
+        EXPECT_FALSE(form.FileOpenItemClick());
+        ASSERT_EQ(shown_.asked().size(), before + 1);
+        const PromptRequest& r = shown_.asked().back();
+        EXPECT_EQ(r.caption, "Ошибка");
+        EXPECT_NE(r.text.find("Файл " + path + " не является файлом конфигурации"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find(b.why), std::string::npos) << r.text;
+        EXPECT_EQ(form.document().tree.count(), nodes);
+        ASSERT_EQ(form.ObjTree->topLevelItem(0)->childCount(), 1);
+        EXPECT_EQ(form.ObjTree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Северный участок"));
+        EXPECT_EQ(form.Edit6->text(), QStringLiteral("db.local"));
+        EXPECT_EQ(form.document().cfg.operators.Count, 1);
+    }
+
+    // A file cut short is a configuration: it opens, its missing keys at their defaults.
+    const std::string cut = box_.home + "/cut.ini";
+    std::ofstream(cut, std::ios::binary) << "[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nHost=cut.local\r\nPo";
+    form.chooseFile = [&](bool, const std::string&) { return cut; };
+    const std::size_t before = shown_.asked().size();
+    EXPECT_TRUE(form.FileOpenItemClick());
+    EXPECT_EQ(shown_.asked().size(), before);
+    EXPECT_EQ(form.Edit6->text(), QStringLiteral("cut.local"));
+    EXPECT_EQ(form.document().tree.count(), 1);
+
+    // Saving into a folder that cannot be written (a path below a regular file) says so in Russian.
+    std::ofstream(box_.home + "/plain", std::ios::binary) << "x";
+    const std::string nowhere = box_.home + "/plain/kavox.ini";
+    form.chooseFile = [&](bool, const std::string&) { return nowhere; };
+    EXPECT_FALSE(form.FileSaveItemClick());
+    ASSERT_EQ(shown_.asked().size(), before + 1);
+    EXPECT_EQ(shown_.asked().back().text, "Файл конфигурации не сохранён:\n" + nowhere + "\nПапка не найдена.");
+}
+
+TEST_F(WardsetupFile, AfterDeletionTheDescriptionLineDescribesTheNodeSelectedNow) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    TreeNode* first = add(form, 0, QStringLiteral("Первая"));
+    ASSERT_NE(first, nullptr);
+    form.selectNode(form.document().tree.root());
+    TreeNode* second = add(form, 0, QStringLiteral("Вторая"));
+    ASSERT_NE(second, nullptr);
+    form.selectNode(second);
+    const QString deleted = form.StaticText1->text();
+    ASSERT_FALSE(deleted.isEmpty());
+
+    form.BitBtn2->click();
+    TreeNode* now = form.document().tree.selected();
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(form.ObjTree->currentItem(), nullptr);
+    EXPECT_EQ(form.ObjTree->currentItem()->text(0).toStdString(), now->obj.rec.Name);
+    EXPECT_EQ(form.StaticText1->text().toStdString(),
+              DescribeObject(now->obj.rec, form.Edition, PanelTexts{}, 0).text);
+    EXPECT_NE(form.StaticText1->text(), deleted);
+}
+
+TEST_F(WardsetupFile, PortListsEndAtCom99AndOpenLeavesTheTreeCollapsed) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    for (QComboBox* list : {form.ComboBox4, form.ComboBox7, form.ComboBox10, form.ComboBox12, form.ComboBox14,
+                            form.ComboBox5, form.ComboBox21, form.ComboBox22, form.ComboBox24}) {
+        EXPECT_EQ(list->count(), 100);
+        EXPECT_EQ(list->itemText(99), QStringLiteral("COM99"));
+    }
+    TreeNode* group = add(form, 0, QStringLiteral("Группа"));
+    ASSERT_NE(group, nullptr);
+    add(form, 0, QStringLiteral("Вложенная"));
+    const std::string file = box_.home + "/kavox.ini";
+    form.chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(form.FileSaveItemClick());
+    ASSERT_TRUE(form.FileOpenItemClick());
+    QTreeWidgetItem* root = form.ObjTree->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(root->isExpanded());
+    EXPECT_EQ(form.ObjTree->currentItem(), root);
+}
