@@ -86,7 +86,8 @@ void TUserDlg::OKBtnClick() {
     if (r.closeDialog) accept();
 }
 
-TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent) : QDialog(parent) {
+TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent, const MySqlDlgTexts& texts)
+    : QDialog(parent), admin_(texts.admin) {
     setWindowTitle(QStringLiteral("Сервер MySQL"));
     auto* outer = new QVBoxLayout(this);
     Label1 = new QLabel(this);
@@ -95,11 +96,11 @@ TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent
     auto* groups = new QHBoxLayout;
     outer->addLayout(groups, 1);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Пользователь БД"), this);
+    GroupBox1 = new QGroupBox(q(texts.InfoStr67), this);
     auto* g1 = new QVBoxLayout(GroupBox1);
     AdvStringGrid1 = new QTableWidget(1, 3, GroupBox1);
     AdvStringGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral("Логин"), QStringLiteral("Тип"), QStringLiteral("Доступ")});
+        {q(texts.InfoStr64), QStringLiteral("Тип"), QStringLiteral("Доступ")});
     g1->addWidget(AdvStringGrid1, 1);
     auto* b1 = new QHBoxLayout;
     Button1 = new QPushButton(QStringLiteral("Добавить"), GroupBox1);
@@ -120,7 +121,7 @@ TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent
     auto* b2 = new QHBoxLayout;
     Button4 = new QPushButton(QStringLiteral("Добавить"), GroupBox2);
     Button5 = new QPushButton(QStringLiteral("Удалить"), GroupBox2);
-    Button6 = new QPushButton(QStringLiteral("Использовать"), GroupBox2);
+    Button6 = new QPushButton(q(texts.InfoStr69), GroupBox2);
     for (QPushButton* b : {Button4, Button5, Button6})
         b2->addWidget(b);
     g2->addLayout(b2);

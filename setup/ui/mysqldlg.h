@@ -18,6 +18,15 @@ class QTableWidget;
 
 namespace kavox::setup {
 
+// The dialogs' texts from the interface language file (built-in defaults otherwise).
+struct MySqlDlgTexts {
+    DbAdminTexts admin;
+    std::string InfoStr64 = "Логин";            // WARDSETUPInfoStr64
+    std::string InfoStr67 = "Пользователь БД";  // WARDSETUPInfoStr67
+    std::string InfoStr69 = "Использовать";     // WARDSETUPInfoStr69
+    std::string InfoStr82 = "Повторный ввод";   // WARDSETUPInfoStr82
+};
+
 enum class UserDlgMode { ChangePassword = 1, Create = 2, Delete = 3 };
 
 class TUserDlg : public QDialog {
@@ -39,7 +48,8 @@ private:
 class TMySQLDlg : public QDialog {
 public:
     // Connects with server at once; a failed connection leaves only the error label and "Ok".
-    TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent = nullptr);
+    TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent = nullptr,
+              const MySqlDlgTexts& texts = {});
 
     void FillUsers();
     void FillDatabases();
