@@ -15,6 +15,7 @@
 #include "setup/selection.h"
 #include "setup/ui/icondlg.h"
 #include "setup/ui/mysqldlg.h"
+#include "setup/ui/numberfield.h"
 #include "setup/ui/operatordlg.h"
 
 #include "serbridge.h"
@@ -924,6 +925,7 @@ void TMainForm::FileNewItemClick() {
 bool TMainForm::FileSaveItemClick() {
     const std::string path = chooseFile ? chooseFile(true, ProgramFolder() + "kavox.ini") : std::string();
     if (path.empty()) return false;
+    NumberField::commitFocused();
     storeSettings();
     std::string error;
     if (!SaveDocument(doc_, path, ProgramFolder(), &error)) {
@@ -1540,7 +1542,7 @@ QWidget* TMainForm::buildDatabasePage() {
     ComboBox13->addItems({QStringLiteral("Выкл"), QStringLiteral("Вкл")});
     Edit6 = new QLineEdit(MySqlGroupBox);
     BitBtn7 = named(hostNameButton(MySqlGroupBox, Edit6), "BitBtn7");
-    CSpinEdit11 = spin(MySqlGroupBox, 0, 9999, 1);
+    CSpinEdit11 = new NumberField(MySqlGroupBox, RuleOfKey("MYSQL", "Port"));
     Edit10 = new QLineEdit(MySqlGroupBox);
     Edit11 = new QLineEdit(MySqlGroupBox);
     Edit11->setEchoMode(QLineEdit::Password);
@@ -1752,7 +1754,8 @@ void TMainForm::ComboBox17Change() {
 void TMainForm::Button1Click() {
     db::MySqlParams server;
     server.host = u(Edit6->text());
-    server.port = static_cast<unsigned>(CSpinEdit11->value());
+    CSpinEdit11->commit();
+    server.port = static_cast<unsigned>(CSpinEdit11->documentValue());
     server.user = u(Edit10->text());
     server.password = u(Edit11->text());
     TMySQLDlg dlg(server, Edition, this, dbTexts_);
@@ -1807,7 +1810,7 @@ void TMainForm::showSettings() {
     quietly(ComboBox17, [&](QComboBox* b) { b->setCurrentIndex(c.integer("PINDAR", "Use") != 0 ? 1 : 0); });
     quietly(ComboBox13, [&](QComboBox* b) { b->setCurrentIndex(c.integer("MYSQL", "Use") != 0 ? 1 : 0); });
     Edit6->setText(q(c.value("MYSQL", "Host")));
-    CSpinEdit11->setValue(c.integer("MYSQL", "Port"));
+    CSpinEdit11->showValue(c.integer("MYSQL", "Port"));
     Edit10->setText(q(c.value("MYSQL", "Login")));
     Edit11->setText(q(c.value("MYSQL", "Password")));
     Edit9->setText(q(c.value("MYSQL", "DbName")));
@@ -1872,7 +1875,7 @@ void TMainForm::storeSettings() {
     c.setInteger("PINDAR", "Use", ComboBox17->currentIndex());
     c.setInteger("MYSQL", "Use", ComboBox13->currentIndex());
     c.value("MYSQL", "Host") = u(Edit6->text());
-    c.setInteger("MYSQL", "Port", CSpinEdit11->value());
+    if (CSpinEdit11->typed()) c.setInteger("MYSQL", "Port", CSpinEdit11->value());
     c.value("MYSQL", "Login") = u(Edit10->text());
     c.value("MYSQL", "Password") = u(Edit11->text());
     c.value("MYSQL", "DbName") = u(Edit9->text());

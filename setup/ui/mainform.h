@@ -45,6 +45,7 @@ class LangFile;
 
 namespace kavox::setup {
 
+class NumberField;
 class TMySQLDlg;
 class TOperatorDlg;
 
@@ -194,7 +195,7 @@ public:
     QComboBox* ComboBox13 = nullptr;  // use
     QLineEdit* Edit6 = nullptr;       // host
     QPushButton* BitBtn7 = nullptr;
-    QSpinBox* CSpinEdit11 = nullptr;  // port
+    NumberField* CSpinEdit11 = nullptr;  // port
     QLineEdit* Edit10 = nullptr;      // login
     QLineEdit* Edit11 = nullptr;      // password (masked)
     QLineEdit* Edit9 = nullptr;       // database (read-only)

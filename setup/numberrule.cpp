@@ -1,0 +1,101 @@
+#include "setup/numberrule.h"
+
+#include "common/kavoxini/keytable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
+namespace kavox::setup {
+
+NumberRule RuleOfKey(std::string_view section, std::string_view key, int step, OutsideRange outside) {
+    NumberRule r;
+    r.step = step < 1 ? 1 : step;
+    r.outside = outside;
+    const ini::KeyDef* d = ini::FindKey(ini::GlobalKeys(), section, key);
+    if (d && d->minValue <= d->maxValue) {
+        r.min = d->minValue;
+        r.max = d->maxValue;
+    } else {
+        r.min = INT_MIN;
+        r.max = INT_MAX;
+    }
+    return r;
+}
+
+bool Allowed(const NumberRule& rule, long long v) {
+    if (v < rule.min || v > rule.max) return false;
+    return rule.step <= 1 || (v - rule.min) % rule.step == 0;
+}
+
+std::string RangeText(const NumberRule& rule) {
+    std::string s = std::to_string(rule.min) + " … " + std::to_string(rule.max);
+    if (rule.step > 1) s += ", шаг " + std::to_string(rule.step);
+    return s;
+}
+
+namespace {
+
+// The allowed value nearest to v (ties go down).
+int nearestAllowed(const NumberRule& rule, long long v) {
+    const long long c = std::clamp<long long>(v, rule.min, rule.max);
+    if (rule.step <= 1) return static_cast<int>(c);
+    const long long steps = (c - rule.min) / rule.step;
+    long long lo = rule.min + steps * rule.step;
+    const long long hi = lo + rule.step;
+    if (hi <= rule.max && hi - c < c - lo) lo = hi;
+    return static_cast<int>(lo);
+}
+
+std::string trimmed(std::string_view t) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!t.empty() && blank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && blank(t.back()))
+        t.remove_suffix(1);
+    return std::string(t);
+}
+
+}  // namespace
+
+NumberReading ReadNumber(std::string_view text, const NumberRule& rule, int previous) {
+    NumberReading r;
+    r.value = previous;
+    const std::string t = trimmed(text);
+    const std::string kept = "; оставлено " + std::to_string(previous);
+    if (t.empty()) {
+        r.note = "Значение не введено" + kept;
+        return r;
+    }
+    long long v = 0;
+    const char* first = t.data();
+    if (*first == '+') ++first;
+    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), v);
+    if (ec == std::errc::result_out_of_range) {
+        v = t.front() == '-' ? LLONG_MIN : LLONG_MAX;
+    } else if (ec != std::errc() || end != t.data() + t.size()) {
+        r.note = "«" + t + "» не число" + kept;
+        return r;
+    }
+    if (Allowed(rule, v)) {
+        r.verdict = NumberVerdict::Accepted;
+        r.value = static_cast<int>(v);
+        return r;
+    }
+    const std::string what = "Введено " + t + ", допустимо " + RangeText(rule);
+    if (rule.outside == OutsideRange::Clamp) {
+        r.verdict = NumberVerdict::Clamped;
+        r.value = nearestAllowed(rule, v);
+        r.note = what + "; взято " + std::to_string(r.value);
+        return r;
+    }
+    r.note = what + kept;
+    return r;
+}
+
+std::string StoredOutsideNote(const NumberRule& rule, long long stored) {
+    return "В файле " + std::to_string(stored) + ", допустимо " + RangeText(rule) +
+           "; в файле остаётся " + std::to_string(stored) + ", пока не введено другое значение";
+}
+
+}  // namespace kavox::setup
