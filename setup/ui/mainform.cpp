@@ -89,6 +89,11 @@ QSpinBox* spin(QWidget* parent, int lo, int hi, int step) {
     return s;
 }
 
+// The numeric field of a kavox.ini key: its range from the key table, step 1.
+NumberField* numberField(QWidget* parent, const char* section, const char* key) {
+    return new NumberField(parent, RuleOfKey(section, key));
+}
+
 // A fractional field with the key's range and decimals.
 QDoubleSpinBox* fraction(QWidget* parent, double lo, double hi, int decimals) {
     auto* s = new QDoubleSpinBox(parent);
@@ -1295,7 +1300,7 @@ QWidget* TMainForm::buildPortsPage() {
     ComboBox6 = new QComboBox(KavoGroupBox);
     ComboBox6->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("1 час"), QStringLiteral("2 часа"),
                          QStringLiteral("3 часа"), QStringLiteral("4 часа")});
-    CSpinEdit18 = spin(KavoGroupBox, 1, 100, 1);
+    CSpinEdit18 = numberField(KavoGroupBox, "Kavo", "BrisaDirectionInterval");
     // The voltage levels are kept but not offered: the fields stay hidden.
     RxSpinEdit1 = fraction(KavoGroupBox, 0.0, 5.0, 2);
     RxSpinEdit2 = fraction(KavoGroupBox, 0.0, 5.0, 2);
@@ -1338,7 +1343,7 @@ QWidget* TMainForm::buildPortsPage() {
     subsystem(VoskelGroupBox, ComboBox10, "Voskel", "ВЫКЛ", PortList::Voskel, "VoskelGroupBox", "VoskelPortLabel");
     subsystem(AdamGroupBox, ComboBox12, "У-ва релейных вых.", "ВЫКЛ", PortList::Adam, "AdamGroupBox",
               "AdamPortLabel");
-    CSpinEdit6 = spin(AdamGroupBox, 50, 1000, 10);
+    CSpinEdit6 = numberField(AdamGroupBox, "ADAM4068", "Interval");
     auto* ag = static_cast<QGridLayout*>(AdamGroupBox->layout());
     ag->addWidget(new QLabel(QStringLiteral("Интервал опроса, мс"), AdamGroupBox), 1, 0);
     ag->addWidget(CSpinEdit6, 1, 1);
@@ -1423,7 +1428,7 @@ QWidget* TMainForm::buildUlmenPage() {
     for (const char* rate : {"2 500 000", "1 666 666", "1 250 000", "1 000 000", "833 333", "714 285", "625 000",
                              "500 000"})
         ComboBox25->addItem(QString::fromUtf8(rate));
-    RxSpinEdit3 = spin(BridgeGroupBox, 5, 1000, 1);
+    RxSpinEdit3 = numberField(BridgeGroupBox, "LOMARMULMEN", "Timeout");
     bg->addWidget(new QLabel(QStringLiteral("Устройство"), BridgeGroupBox), 0, 0);
     bg->addWidget(ComboBox19, 0, 1);
     bg->addWidget(Button2, 0, 2);
@@ -1448,9 +1453,9 @@ QWidget* TMainForm::buildLinksPage() {
     ComboBox15->addItems({QStringLiteral("Выкл"), QStringLiteral("Lomar-М-ТВ"), QStringLiteral("Lomar")});
     Edit7 = new QLineEdit(VideoGroupBox);
     BitBtn11 = named(hostNameButton(VideoGroupBox, Edit7), "BitBtn11");
-    CSpinEdit1 = spin(VideoGroupBox, 0, 9999, 1);
-    CSpinEdit3 = spin(VideoGroupBox, 0, 9999, 1);
-    CSpinEdit9 = spin(VideoGroupBox, 20, 40, 1);
+    CSpinEdit1 = numberField(VideoGroupBox, "LOMARMTV", "Port");
+    CSpinEdit3 = numberField(VideoGroupBox, "LOMARMTV", "Port2");
+    CSpinEdit9 = numberField(VideoGroupBox, "LOMARMTV", "KeepAliveInterval");
     auto useList = [&](QComboBox*& box) {
         box = new QComboBox(VideoGroupBox);
         box->addItems({QStringLiteral("Не использовать"), QStringLiteral("Использовать")});
@@ -1486,9 +1491,9 @@ QWidget* TMainForm::buildLinksPage() {
     ComboBox32->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("ВКЛ")});
     Edit15 = new QLineEdit(IntegrationGroupBox);
     BitBtn12 = named(hostNameButton(IntegrationGroupBox, Edit15), "BitBtn12");
-    CSpinEdit10 = spin(IntegrationGroupBox, 0, 9999, 1);
-    CSpinEdit26 = spin(IntegrationGroupBox, 0, 9999, 1);
-    CSpinEdit19 = spin(IntegrationGroupBox, 5, 30, 1);
+    CSpinEdit10 = numberField(IntegrationGroupBox, "INTEGRATION", "Port");
+    CSpinEdit26 = numberField(IntegrationGroupBox, "INTEGRATION", "Port2");
+    CSpinEdit19 = numberField(IntegrationGroupBox, "INTEGRATION", "KeepAliveInterval");
     ig->addWidget(new QLabel(QStringLiteral("Режим"), IntegrationGroupBox), 0, 0);
     ig->addWidget(ComboBox32, 0, 1);
     ig->addWidget(new QLabel(QStringLiteral("Сервер и БД"), IntegrationGroupBox), 1, 0);
@@ -1518,7 +1523,7 @@ QWidget* TMainForm::buildLinksPage() {
     ComboBox17 = new QComboBox(PindarGroupBox);
     ComboBox17->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("ВКЛ")});
     Edit8 = new QLineEdit(PindarGroupBox);
-    CSpinEdit2 = spin(PindarGroupBox, 0, 9999, 1);
+    CSpinEdit2 = numberField(PindarGroupBox, "PINDAR", "Port");
     pg->addWidget(new QLabel(QStringLiteral("Режим"), PindarGroupBox), 0, 0);
     pg->addWidget(ComboBox17, 0, 1);
     pg->addWidget(new QLabel(QStringLiteral("Сервер/БД"), PindarGroupBox), 1, 0);
@@ -1555,8 +1560,8 @@ QWidget* TMainForm::buildDatabasePage() {
     CheckBox2 = named(new QCheckBox(QStringLiteral("Обязательный ввод причины"), MySqlGroupBox), "CheckBox2");
     CheckBox3 = named(new QCheckBox(QStringLiteral("Обязательный ввод принятых мер"), MySqlGroupBox), "CheckBox3");
     CheckBox4 = new QCheckBox(QStringLiteral("Автоматическое начало смены в"), MySqlGroupBox);
-    CSpinEdit24 = spin(MySqlGroupBox, 0, 23, 1);
-    CSpinEdit25 = spin(MySqlGroupBox, 0, 59, 1);
+    CSpinEdit24 = numberField(MySqlGroupBox, "MYSQL", "AutoDbStartHour");
+    CSpinEdit25 = numberField(MySqlGroupBox, "MYSQL", "AutoDbStartMinute");
     mg->addWidget(new QLabel(QStringLiteral("Режим"), MySqlGroupBox), 0, 0);
     mg->addWidget(ComboBox13, 0, 1);
     mg->addWidget(Label15, 0, 3);
@@ -1821,7 +1826,7 @@ void TMainForm::showSettings() {
     for (const ListSetting& l : listSettings())
         quietly(l.box, [&](QComboBox* b) { b->setCurrentIndex(std::clamp(c.integer(l.section, l.key), 0, b->count() - 1)); });
     for (const NumberSetting& n : numberSettings())
-        quietly(n.field, [&](QSpinBox* f) { f->setValue(c.integer(n.section, n.key)); });
+        n.field->showValue(c.integer(n.section, n.key));
     for (const CheckSetting& k : checkSettings())
         quietly(k.box, [&](QCheckBox* b) { b->setChecked(c.integer(k.section, k.key) != 0); });
     RxSpinEdit1->setValue(c.fractional("Kavo", "Ul"));
@@ -1884,8 +1889,10 @@ void TMainForm::storeSettings() {
     c.setInteger("PARAMS", "AutoStart", ComboBox34->currentIndex());
     for (const ListSetting& l : listSettings())
         c.setInteger(l.section, l.key, l.box->currentIndex());
+    // A number field writes only a value typed into it: a file's value outside the field's range
+    // stays as it was read.
     for (const NumberSetting& n : numberSettings())
-        c.setInteger(n.section, n.key, n.field->value());
+        if (n.field->typed()) c.setInteger(n.section, n.key, n.field->value());
     for (const CheckSetting& k : checkSettings())
         c.setInteger(k.section, k.key, k.box->isChecked() ? 1 : 0);
     c.setFractional("Kavo", "Ul", RxSpinEdit1->value());

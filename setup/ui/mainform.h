@@ -12,6 +12,7 @@
 #include "setup/treeeditor.h"
 #include "setup/typecatalog.h"
 #include "setup/ui/mysqldlg.h"
+#include "setup/ui/numberfield.h"
 
 #include <QMainWindow>
 
@@ -139,7 +140,7 @@ public:
     QComboBox* ComboBox6 = nullptr;         // automatic remote test of the lines
     QDoubleSpinBox* RxSpinEdit1 = nullptr;  // lower voltage level (hidden)
     QDoubleSpinBox* RxSpinEdit2 = nullptr;  // upper voltage level (hidden)
-    QSpinBox* CSpinEdit18 = nullptr;        // Brisa direction time-out, s
+    NumberField* CSpinEdit18 = nullptr;        // Brisa direction time-out, s
     QGroupBox* UlmenGroupBox = nullptr;
     QComboBox* ComboBox33 = nullptr;  // automatic remote test of the block line
     QGroupBox* FixGroupBox = nullptr;  // new-event fixation (Ulmen)
@@ -161,14 +162,14 @@ public:
     QComboBox* ComboBox10 = nullptr;
     QGroupBox* AdamGroupBox = nullptr;
     QComboBox* ComboBox12 = nullptr;
-    QSpinBox* CSpinEdit6 = nullptr;  // relay module poll interval, ms
+    NumberField* CSpinEdit6 = nullptr;  // relay module poll interval, ms
     QGroupBox* VideoGroupBox = nullptr;
     QComboBox* ComboBox15 = nullptr;
     QLineEdit* Edit7 = nullptr;
     QPushButton* BitBtn11 = nullptr;
-    QSpinBox* CSpinEdit1 = nullptr;   // video link port
-    QSpinBox* CSpinEdit3 = nullptr;   // second monitor port
-    QSpinBox* CSpinEdit9 = nullptr;   // video keep-alive, s
+    NumberField* CSpinEdit1 = nullptr;   // video link port
+    NumberField* CSpinEdit3 = nullptr;   // second monitor port
+    NumberField* CSpinEdit9 = nullptr;   // video keep-alive, s
     QComboBox* ComboBox23 = nullptr;  // camera heating
     QComboBox* ComboBox30 = nullptr;  // caption overlay
     QComboBox* ComboBox31 = nullptr;  // camera remote-test interval
@@ -176,21 +177,21 @@ public:
     QComboBox* ComboBox19 = nullptr;
     QPushButton* Button2 = nullptr;
     QComboBox* ComboBox25 = nullptr;        // bridge rate
-    QSpinBox* RxSpinEdit3 = nullptr;  // bridge time-out, ms
+    NumberField* RxSpinEdit3 = nullptr;  // bridge time-out, ms
     QGroupBox* IntegrationGroupBox = nullptr;
     QComboBox* ComboBox32 = nullptr;  // integration on / off
     QLineEdit* Edit15 = nullptr;
     QPushButton* BitBtn12 = nullptr;
-    QSpinBox* CSpinEdit10 = nullptr;  // server's integration port
-    QSpinBox* CSpinEdit26 = nullptr;  // journal viewer's integration port
-    QSpinBox* CSpinEdit19 = nullptr;  // integration keep-alive, s
+    NumberField* CSpinEdit10 = nullptr;  // server's integration port
+    NumberField* CSpinEdit26 = nullptr;  // journal viewer's integration port
+    NumberField* CSpinEdit19 = nullptr;  // integration keep-alive, s
     QGroupBox* DevLineGroupBox = nullptr;
     QLineEdit* Edit18 = nullptr;
     QPushButton* Button8 = nullptr;
     QGroupBox* PindarGroupBox = nullptr;
     QComboBox* ComboBox17 = nullptr;
     QLineEdit* Edit8 = nullptr;      // Pindar host
-    QSpinBox* CSpinEdit2 = nullptr;  // Pindar port
+    NumberField* CSpinEdit2 = nullptr;  // Pindar port
     QGroupBox* MySqlGroupBox = nullptr;
     QComboBox* ComboBox13 = nullptr;  // use
     QLineEdit* Edit6 = nullptr;       // host
@@ -205,8 +206,8 @@ public:
     QCheckBox* CheckBox2 = nullptr;   // a reason must be entered
     QCheckBox* CheckBox3 = nullptr;   // a measure must be entered
     QCheckBox* CheckBox4 = nullptr;   // automatic new shift at
-    QSpinBox* CSpinEdit24 = nullptr;  // its hour
-    QSpinBox* CSpinEdit25 = nullptr;  // its minute
+    NumberField* CSpinEdit24 = nullptr;  // its hour
+    NumberField* CSpinEdit25 = nullptr;  // its minute
     QGroupBox* BackupGroupBox = nullptr;
     QLineEdit* Edit2 = nullptr;
     QPushButton* Button3 = nullptr;
@@ -319,7 +320,7 @@ private:
         const char* key;
     };
     struct NumberSetting {
-        QSpinBox* field;
+        NumberField* field;
         const char* section;
         const char* key;
     };

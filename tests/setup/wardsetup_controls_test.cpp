@@ -90,7 +90,7 @@ SettingRow listRow(const char* section, const char* key, Member<QComboBox> m, in
             std::to_string(entry),
             std::to_string(newEntry)};
 }
-SettingRow numberRow(const char* section, const char* key, Member<QSpinBox> m, int value, int newValue) {
+SettingRow numberRow(const char* section, const char* key, Member<NumberField> m, int value, int newValue) {
     return {section,
             key,
             [m, value](TMainForm& f) { (f.*m)->setValue(value); },
@@ -180,7 +180,7 @@ TEST_F(WardsetupControls, EverySettingGoesFromItsControlIntoTheFileAndBack) {
 
 TEST_F(WardsetupControls, ValuesOutsideTheirRangeOrListAreShownWithinThem) {
     // A hand-edited file: a list position past its list reads as the key's default, a number
-    // outside its field's range is shown at the nearest end.
+    // outside its field's range is shown at the nearest end with the field's sign.
     writeFile("kavox.ini",
               "[PARAMS]\r\nSoundType=7\r\n[LOMARMTV]\r\nKeepAliveInterval=99\r\n[INTEGRATION]\r\n"
               "KeepAliveInterval=1\r\n[MYSQL]\r\nAutoDbStartHour=30\r\n[BACKUP]\r\nMaxBdStringCnt=11\r\n");
@@ -193,6 +193,15 @@ TEST_F(WardsetupControls, ValuesOutsideTheirRangeOrListAreShownWithinThem) {
     EXPECT_EQ(form.CSpinEdit9->value(), 40);
     EXPECT_EQ(form.CSpinEdit19->value(), 5);
     EXPECT_EQ(form.CSpinEdit24->value(), 23);
+    for (NumberField* f : {form.CSpinEdit9, form.CSpinEdit19, form.CSpinEdit24})
+        EXPECT_TRUE(f->signShown());
+    EXPECT_FALSE(form.CSpinEdit10->signShown());
+    // Nobody typed them: Save keeps the file's values; a list writes its entry.
+    ASSERT_TRUE(form.FileSaveItemClick());
+    const std::string bytes = readFile("kavox.ini");
+    EXPECT_EQ(rawValue(bytes, "LOMARMTV", "KeepAliveInterval"), "99");
+    EXPECT_EQ(rawValue(bytes, "MYSQL", "AutoDbStartHour"), "30");
+    EXPECT_EQ(rawValue(bytes, "PARAMS", "SoundType"), "0");
 }
 
 namespace {
