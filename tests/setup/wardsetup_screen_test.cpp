@@ -9,6 +9,7 @@
 #include "setup/ui/mainform.h"
 #include "tests/plan/planscreen.h"
 #include "tests/plan/xdisplay.h"
+#include "tests/setup/typing.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/testfakes.h"
 
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -159,6 +161,22 @@ TEST(WardsetupScreen, EverySettingsPageOfEveryEdition) {
         form.move(0, 0);
         form.show();
         checkPages(form, x, std::string("wardsetup_") + edition + "_");
+        if (*marker == 0) {
+            // Bad input as an installer types it: a keep-alive of 99 s (20..40) and a port of
+            // five digits are refused with the field's sign; a good port is taken.
+            form.SettingsPages->setCurrentWidget(form.VideoGroupBox->parentWidget());
+            setup::testing::typeInto(form.CSpinEdit9, QStringLiteral("99"));
+            setup::testing::typeInto(form.CSpinEdit10, QStringLiteral("57567"));
+            setup::testing::typeInto(form.CSpinEdit1, QStringLiteral("2005"));
+            pump(300ms);
+            EXPECT_TRUE(form.CSpinEdit9->signShown());
+            EXPECT_EQ(form.CSpinEdit9->value(), 20);
+            EXPECT_TRUE(form.CSpinEdit10->signShown());
+            EXPECT_EQ(form.CSpinEdit10->value(), 1973) << "never cut to four digits";
+            EXPECT_FALSE(form.CSpinEdit1->signShown());
+            EXPECT_EQ(form.CSpinEdit1->value(), 2005);
+            testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, "wardsetup_base_bad_input.png");
+        }
         form.close();
     }
     EXPECT_TRUE(prompt.failures().empty());

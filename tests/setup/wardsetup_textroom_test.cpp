@@ -1,7 +1,9 @@
 // Every window of the configurator at its default size, offscreen: no label, button, box title,
 // tab title or column title whose text is wider than its room. The main window is checked page by
-// page in each of the four editions, with each kind of object panel; then its dialogs.
+// page in each of the four editions, without and with the language file, with each kind of object
+// panel; then its dialogs.
 #include "common/edition.h"
+#include "common/lang/langdefaults.h"
 #include "setup/ui/icondlg.h"
 #include "setup/ui/mainform.h"
 #include "setup/ui/mysqldlg.h"
@@ -38,11 +40,14 @@ TEST_F(WardsetupTextRoom, EveryPageOfEveryEditionAndEveryObjectPanel) {
                                                     {kEditionUlmen, "ulmen.ver"},
                                                     {kEditionLomarMUlmen, "lomarmulmen.ver"},
                                                     {kEditionLomarMTv, "lomarmtv.ver"}};
-    for (const auto& [edition, marker] : editions) {
-        SCOPED_TRACE(edition);
-        for (const char* m : {"ulmen.ver", "lomarmulmen.ver", "lomarmtv.ver"})
+    // Each edition with the built-in texts and with those of the language file the server writes.
+    for (const auto& [edition, marker] : editions)
+      for (const bool langFile : {false, true}) {
+        SCOPED_TRACE(std::to_string(edition) + (langFile ? " with lang1.ini" : " without lang1.ini"));
+        for (const char* m : {"ulmen.ver", "lomarmulmen.ver", "lomarmtv.ver", "lang1.ini"})
             std::remove((box_.home + "/" + m).c_str());
-        if (*marker) std::ofstream(box_.home + "/" + marker) << "";
+        if (*marker) writeFile(marker, "");
+        if (langFile) ASSERT_TRUE(lang::WriteLangDefaults(box_.home + "/lang1.ini"));
         TMainForm form;
         ASSERT_TRUE(form.FormCreate());
         ASSERT_EQ(form.Edition, edition);
