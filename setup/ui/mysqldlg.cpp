@@ -37,7 +37,8 @@ void fillGrid(QTableWidget* grid, const std::vector<std::vector<std::string>>& r
 
 }  // namespace
 
-TUserDlg::TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, QWidget* parent)
+TUserDlg::TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, QWidget* parent,
+                   const std::string& repeatText)
     : QDialog(parent), admin_(admin), mode_(mode) {
     setWindowTitle(QStringLiteral("Сервер MySQL"));
     auto* grid = new QGridLayout(this);
@@ -53,7 +54,7 @@ TUserDlg::TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, Q
     grid->addWidget(Edit1, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Пароль"), this), 1, 0);
     grid->addWidget(Edit2, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Пароль (Повторный ввод)"), this), 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Пароль (%1)").arg(q(repeatText)), this), 2, 0);
     grid->addWidget(Edit3, 2, 1);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setDefault(true);
@@ -87,7 +88,7 @@ void TUserDlg::OKBtnClick() {
 }
 
 TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent, const MySqlDlgTexts& texts)
-    : QDialog(parent), admin_(texts.admin) {
+    : QDialog(parent), admin_(texts.admin), repeatText_(texts.InfoStr82) {
     setWindowTitle(QStringLiteral("Сервер MySQL"));
     auto* outer = new QVBoxLayout(this);
     Label1 = new QLabel(this);
@@ -193,7 +194,7 @@ void TMySQLDlg::FillDatabases() {
 }
 
 void TMySQLDlg::runUserDialog(UserDlgMode mode, const std::string& login) {
-    TUserDlg dlg(admin_, mode, login, this);
+    TUserDlg dlg(admin_, mode, login, this, repeatText_);
     if (userDialog)
         userDialog(dlg);
     else

@@ -31,7 +31,9 @@ enum class UserDlgMode { ChangePassword = 1, Create = 2, Delete = 3 };
 
 class TUserDlg : public QDialog {
 public:
-    TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, QWidget* parent = nullptr);
+    // repeatText: the caption of the second password field's label, within brackets.
+    TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, QWidget* parent = nullptr,
+             const std::string& repeatText = "Повторный ввод");
     void OKBtnClick();
 
     QLineEdit* Edit1 = nullptr;  // login
@@ -84,6 +86,7 @@ private:
     std::string cell(QTableWidget* grid, int column) const;
 
     DbAdmin admin_;
+    std::string repeatText_;  // WARDSETUPInfoStr82
 };
 
 }  // namespace kavox::setup
