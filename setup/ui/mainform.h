@@ -271,7 +271,7 @@ public:
     QLabel* Image1 = nullptr;        // type picture
     QLineEdit* Edit19 = nullptr;     // cursor X (read-only)
     QLineEdit* Edit20 = nullptr;     // cursor Y (read-only)
-    QLabel* Label7 = nullptr;        // transport "Тип"
+    QLabel* Label7 = nullptr;        // transport "Тип"; the language file names it Label46
     QLabel* AddressLabel = nullptr;  // of Edit14
     QLabel* SecondAddressLabel = nullptr;  // of Edit16
     QLabel* PortLabel = nullptr;     // of RxSpinEdit5: "Порт" or "№ комплекса Torvim"
