@@ -1,6 +1,6 @@
 #include "setup/dbadmin.h"
 
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "setup/typecatalog.h"
 
 namespace kavox::setup {

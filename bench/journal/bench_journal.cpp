@@ -27,7 +27,7 @@
 
 #include "common/db/mysqlconn.h"
 #include "server/integration/iserver.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "server/journal/recorder.h"
 #include "bench/support/benchsupport.h"
 #include "bench/journal/journalbench.h"

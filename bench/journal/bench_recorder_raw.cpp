@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "common/datetime.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "bench/journal/journalbench.h"
 
 using namespace kavox;

@@ -8,7 +8,7 @@
 #include "journal/logic/journaldb.h"
 #include "journal/ui/journalmodel.h"
 #include "journalbench.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 
 #include <mysql.h>
 

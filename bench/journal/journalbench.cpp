@@ -1,7 +1,7 @@
 #include "bench/journal/journalbench.h"
 
 #include "bench/support/benchsupport.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 
 #include <sched.h>
 #include <unistd.h>

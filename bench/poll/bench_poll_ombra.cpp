@@ -13,7 +13,7 @@
 #include "bench/poll/memoryport.h"
 #include "common/datetime.h"
 #include "common/objecttypes.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "server/poll/linepoll.h"
 
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include "common/kavoxini/kavoxini.h"
 #include "common/paths.h"
 #include "common/prompt.h"
-#include "plan/ui/planpictures.h"
+#include "common/ui/planpictures.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -23,6 +23,9 @@
 namespace kavox::plan {
 
 using namespace kavox::areas;
+
+// The model's picture indexes are those of the shared picture list.
+static_assert(kPictureCount == kListPictureCount);
 
 namespace {
 

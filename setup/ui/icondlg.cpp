@@ -1,6 +1,6 @@
 #include "setup/ui/icondlg.h"
 
-#include "plan/ui/planpictures.h"
+#include "common/ui/planpictures.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -47,9 +49,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kavox::setup {
@@ -68,6 +73,26 @@ template <typename W, typename F>
 void quietly(W* w, F&& f) {
     const QSignalBlocker block(w);
     f(w);
+}
+
+// Gives an object the name it has in the form, so that its texts can be found by name.
+template <typename T>
+T* named(T* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+// The numeric field of a kavox.ini key: its range from the key table, step 1.
+NumberField* numberField(QWidget* parent, const char* section, const char* key) {
+    return new NumberField(parent, RuleOfKey(section, key));
+}
+
+// A fractional field with the key's range and decimals.
+QDoubleSpinBox* fraction(QWidget* parent, double lo, double hi, int decimals) {
+    auto* s = new QDoubleSpinBox(parent);
+    s->setDecimals(decimals);
+    s->setRange(lo, hi);
+    return s;
 }
 
 constexpr int kCfgTimerMs = 100;
@@ -116,7 +141,9 @@ TMainForm::TMainForm() : editor_(ctx_) {
     auto* central = new QWidget(this);
     auto* top = new QHBoxLayout(central);
 
-    auto* treeBox = new QGroupBox(QStringLiteral("Объекты"), central);
+    auto* treeBox = new QGroupBox(QStringLiteral("Дерево объектов"), central);
+    TreeGroupBox = treeBox;
+    treeBox->setObjectName(QStringLiteral("TreeGroupBox"));
     auto* treeLay = new QVBoxLayout(treeBox);
     ObjTree = new QTreeWidget(treeBox);
     ObjTree->setHeaderHidden(true);
@@ -129,7 +156,9 @@ TMainForm::TMainForm() : editor_(ctx_) {
     top->addWidget(treeBox, 2);
 
     auto* right = new QVBoxLayout;
-    auto* objBox = new QGroupBox(QStringLiteral("Объект"), central);
+    auto* objBox = new QGroupBox(QStringLiteral("Параметры"), central);
+    GroupBox2 = objBox;
+    named(objBox, "GroupBox2");
     auto* g = new QGridLayout(objBox);
     ComboBox16 = new QComboBox(objBox);
     ComboBox16->setMaxVisibleItems(30);
@@ -158,11 +187,15 @@ TMainForm::TMainForm() : editor_(ctx_) {
     RxSpinEdit4 = new NumberField(objBox, {0, 65535});
     RxSpinEdit5 = new NumberField(objBox, {0, 65535});
     CSpinEdit4 = new NumberField(objBox, {1, 100});
+    Image1 = new QLabel(objBox);
+    Image1->setFixedSize(32, 32);
+    named(Image1, "Image1");
     int row = 0;
-    g->addWidget(buddy(QStringLiteral("Тип"), ComboBox16), row, 0);
-    g->addWidget(ComboBox16, row++, 1, 1, 3);
-    g->addWidget(buddy(QStringLiteral("Имя"), Edit1), row, 0);
-    g->addWidget(Edit1, row++, 1, 1, 3);
+    g->addWidget(named(buddy(QStringLiteral("Тип"), ComboBox16), "Label36"), row, 0);
+    g->addWidget(ComboBox16, row, 1, 1, 2);
+    g->addWidget(Image1, row++, 3, 2, 1, Qt::AlignRight | Qt::AlignTop);
+    g->addWidget(named(buddy(QStringLiteral("Имя"), Edit1), "Label1"), row, 0);
+    g->addWidget(Edit1, row++, 1, 1, 2);
     g->addWidget(Label2, row, 0);
     g->addWidget(Label3, row, 1);
     g->addWidget(Label4, row++, 2);
@@ -171,20 +204,26 @@ TMainForm::TMainForm() : editor_(ctx_) {
     g->addWidget(ComboBox3, row++, 2);
     g->addWidget(buddy(QStringLiteral("Тип бъекта, подключаемого к СД"), ComboBox28), row, 0, 1, 2);
     g->addWidget(ComboBox28, row++, 2, 1, 2);
-    g->addWidget(buddy(QStringLiteral("Тип"), ComboBox35), row, 0);
+    Label7 = named(buddy(QStringLiteral("Тип"), ComboBox35), "Label46");
+    g->addWidget(Label7, row, 0);
     g->addWidget(ComboBox35, row, 1);
     g->addWidget(CSpinEdit4, row++, 2);
-    g->addWidget(buddy(QStringLiteral("IP-адрес"), Edit14), row, 0);
-    g->addWidget(Edit14, row, 1);
-    g->addWidget(buddy(QStringLiteral("IP-адрес"), Edit16), row, 2);
-    g->addWidget(Edit16, row++, 3);
+    AddressLabel = buddy(QStringLiteral("IP-адрес"), Edit14);
+    SecondAddressLabel = buddy(QStringLiteral("IP-адрес"), Edit16);
+    // The address captions are as long as "IP-адрес поворотной платформы": each label stands
+    // above its field.
+    g->addWidget(AddressLabel, row, 0, 1, 2);
+    g->addWidget(SecondAddressLabel, row++, 2, 1, 2);
+    g->addWidget(Edit14, row, 0, 1, 2);
+    g->addWidget(Edit16, row++, 2, 1, 2);
     g->addWidget(buddy(QStringLiteral("Логин"), Edit12), row, 0);
     g->addWidget(Edit12, row, 1);
     g->addWidget(buddy(QStringLiteral("Пароль"), Edit13), row, 2);
     g->addWidget(Edit13, row++, 3);
     g->addWidget(buddy(QStringLiteral("Код Torvim"), RxSpinEdit4), row, 0);
     g->addWidget(RxSpinEdit4, row, 1);
-    g->addWidget(buddy(QStringLiteral("Порт"), RxSpinEdit5), row, 2);
+    PortLabel = buddy(QStringLiteral("№ комплекса Torvim"), RxSpinEdit5);
+    g->addWidget(PortLabel, row, 2);
     g->addWidget(RxSpinEdit5, row++, 3);
     GroupBox25 = new QGroupBox(QStringLiteral("Доп. информация (только для режима интеграции с внешним ПО)"), objBox);
     auto* ig = new QGridLayout(GroupBox25);
@@ -193,10 +232,13 @@ TMainForm::TMainForm() : editor_(ctx_) {
     RxSpinEdit6 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
     RxSpinEdit7 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
     Button7 = new QPushButton(QStringLiteral("Изменить"), GroupBox25);
-    ig->addWidget(Edit17, 0, 0, 1, 3);
-    ig->addWidget(RxSpinEdit6, 1, 0);
-    ig->addWidget(RxSpinEdit7, 1, 1);
-    ig->addWidget(Button7, 1, 2);
+    ig->addWidget(new QLabel(QStringLiteral("Описание"), GroupBox25), 0, 0);
+    ig->addWidget(Edit17, 0, 1, 1, 3);
+    ig->addWidget(new QLabel(QStringLiteral("Географ. широта"), GroupBox25), 1, 0);
+    ig->addWidget(RxSpinEdit6, 1, 1);
+    ig->addWidget(new QLabel(QStringLiteral("Географ. долгота"), GroupBox25), 1, 2);
+    ig->addWidget(RxSpinEdit7, 1, 3);
+    ig->addWidget(Button7, 2, 3);
     g->addWidget(GroupBox25, row++, 0, 1, 4);
     GroupBox27 = new QGroupBox(QStringLiteral("Координаты окна камеры"), objBox);
     auto* wg = new QGridLayout(GroupBox27);
@@ -209,53 +251,74 @@ TMainForm::TMainForm() : editor_(ctx_) {
     }
     Button9 = new QPushButton(QStringLiteral("Изменить"), GroupBox27);
     wg->addWidget(Button9, 1, col);
+    // The cursor's screen position, so that the window corners can be read off the screen.
+    Edit19 = new QLineEdit(GroupBox27);
+    Edit20 = new QLineEdit(GroupBox27);
+    for (auto [edit, label] : {std::pair{Edit19, "X"}, std::pair{Edit20, "Y"}}) {
+        edit->setReadOnly(true);
+        edit->setMaximumWidth(70);
+    }
+    wg->addWidget(new QLabel(QStringLiteral("X"), GroupBox27), 2, 0, Qt::AlignRight);
+    wg->addWidget(Edit19, 2, 1);
+    wg->addWidget(new QLabel(QStringLiteral("Y"), GroupBox27), 2, 2, Qt::AlignRight);
+    wg->addWidget(Edit20, 2, 3);
     GroupBox27->hide();
     g->addWidget(GroupBox27, row++, 0, 1, 4);
+    g->setRowStretch(row, 1);
+    // The six buttons stand below the panel at the foot of the page, where they stay whatever
+    // the type shows.
     auto* buttons = new QGridLayout;
-    BitBtn1 = new QPushButton(QStringLiteral("Добавить"), objBox);
-    BitBtn2 = new QPushButton(QStringLiteral("Удалить"), objBox);
-    BitBtn3 = new QPushButton(QStringLiteral("Найти"), objBox);
-    BitBtn4 = new QPushButton(QStringLiteral("Вверх"), objBox);
-    BitBtn5 = new QPushButton(QStringLiteral("Вниз"), objBox);
-    BitBtn10 = new QPushButton(QStringLiteral("Переименовать"), objBox);
+    BitBtn1 = named(new QPushButton(QStringLiteral("Добавить"), objBox), "BitBtn1");
+    BitBtn2 = named(new QPushButton(QStringLiteral("Удалить"), objBox), "BitBtn2");
+    BitBtn3 = named(new QPushButton(QStringLiteral("Найти"), objBox), "BitBtn3");
+    BitBtn4 = named(new QPushButton(QStringLiteral("Вверх"), objBox), "BitBtn4");
+    BitBtn5 = named(new QPushButton(QStringLiteral("Вниз"), objBox), "BitBtn5");
+    BitBtn10 = named(new QPushButton(QStringLiteral("Переименовать"), objBox), "BitBtn10");
     buttons->addWidget(BitBtn1, 0, 0);
     buttons->addWidget(BitBtn2, 0, 1);
     buttons->addWidget(BitBtn3, 0, 2);
     buttons->addWidget(BitBtn4, 1, 0);
     buttons->addWidget(BitBtn5, 1, 1);
     buttons->addWidget(BitBtn10, 1, 2);
-    g->addLayout(buttons, row++, 0, 1, 4);
 
     auto* planBox = new QGroupBox(QStringLiteral("План и звук"), central);
+    PlanGroupBox = named(planBox, "PlanGroupBox");
     auto* pg = new QGridLayout(planBox);
     ComboBox29 = new QComboBox(planBox);
     ComboBox29->addItems({QStringLiteral("План"), QStringLiteral("Граф. модуль"), QStringLiteral("Не использовать")});
     Edit3 = new QLineEdit(planBox);
     Edit3->setReadOnly(true);
-    auto* openPlan = new QPushButton(QStringLiteral("…"), planBox);
+    auto* openPlan = named(new QPushButton(QStringLiteral("…"), planBox), "SpeedButton7");
     openPlan->setToolTip(QStringLiteral("Открыть файл плана"));
-    auto* closePlan = new QPushButton(QStringLiteral("×"), planBox);
+    auto* closePlan = named(new QPushButton(QStringLiteral("×"), planBox), "SpeedButton8");
     closePlan->setToolTip(QStringLiteral("Закрыть файл плана"));
     planFileButtons_ = {openPlan, closePlan};
-    pg->addWidget(new QLabel(QStringLiteral("Режим"), planBox), 0, 0);
+    ComboBox27 = new QComboBox(planBox);
+    ComboBox27->addItems({QStringLiteral("Звуковая карта"), QStringLiteral("Системный динамик"),
+                          QStringLiteral("Без звука")});
+    pg->addWidget(named(new QLabel(QStringLiteral("Режим"), planBox), "Label33"), 0, 0);
     pg->addWidget(ComboBox29, 0, 1, 1, 3);
-    pg->addWidget(buddy(QStringLiteral("Файл"), Edit3), 1, 0);
+    pg->addWidget(named(buddy(QStringLiteral("Файл"), Edit3), "Label27"), 1, 0);
     pg->addWidget(Edit3, 1, 1);
     pg->addWidget(openPlan, 1, 2);
     pg->addWidget(closePlan, 1, 3);
+    pg->addWidget(named(new QLabel(QStringLiteral("Источник звука"), planBox), "Label65"), 2, 0);
+    pg->addWidget(ComboBox27, 2, 1, 1, 3);
+    pg->setColumnStretch(1, 1);
     // The object panel and the settings of the complex, one page each, so that every page has
     // the window's whole height.
     SettingsPages = new QTabWidget(central);
     auto* objPage = new QWidget(SettingsPages);
     auto* objLay = new QVBoxLayout(objPage);
-    objLay->addWidget(objBox);
-    objLay->addStretch(1);
+    objLay->addWidget(objBox, 1);
+    objLay->addLayout(buttons);
     SettingsPages->addTab(objPage, QStringLiteral("Объект"));
     auto* planPage = new QWidget(SettingsPages);
     auto* planLay = new QVBoxLayout(planPage);
     planLay->addWidget(planBox);
 
-    auto* opBox = new QGroupBox(QStringLiteral("Список операторов"), central);
+    auto* opBox = new QGroupBox(QStringLiteral("Операторы"), central);
+    OperatorsGroupBox = named(opBox, "GroupBox24");
     auto* og = new QGridLayout(opBox);
     ComboBox26 = new QComboBox(opBox);
     ComboBox26->addItems({QStringLiteral("С операторами"), QStringLiteral("Без операторов")});
@@ -269,10 +332,11 @@ TMainForm::TMainForm() : editor_(ctx_) {
     AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     AdvStringGrid1->setMinimumHeight(110);
-    Button4 = new QPushButton(QStringLiteral("Добавить"), opBox);
-    Button5 = new QPushButton(QStringLiteral("Изменить"), opBox);
-    Button6 = new QPushButton(QStringLiteral("Удалить"), opBox);
-    og->addWidget(ComboBox26, 0, 0, 1, 3);
+    Button4 = named(new QPushButton(QStringLiteral("Добавить"), opBox), "Button4");
+    Button5 = named(new QPushButton(QStringLiteral("Изменить"), opBox), "Button5");
+    Button6 = named(new QPushButton(QStringLiteral("Удалить"), opBox), "Button6");
+    og->addWidget(named(new QLabel(QStringLiteral("Режим"), opBox), "Label48"), 0, 0);
+    og->addWidget(ComboBox26, 0, 1, 1, 2);
     og->addWidget(AdvStringGrid1, 1, 0, 1, 3);
     og->addWidget(Button4, 2, 0);
     og->addWidget(Button5, 2, 1);
@@ -280,6 +344,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     planLay->addWidget(opBox, 1);
     SettingsPages->addTab(planPage, QStringLiteral("План, операторы"));
     SettingsPages->addTab(buildPortsPage(), QStringLiteral("COM-порты"));
+    SettingsPages->addTab(buildUlmenPage(), QStringLiteral("Ulmen"));
     SettingsPages->addTab(buildLinksPage(), QStringLiteral("Связь"));
 
     QWidget* dbPage = buildDatabasePage();
@@ -324,15 +389,39 @@ TMainForm::TMainForm() : editor_(ctx_) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableSize());
     resize(size);
 
-    auto* file = menuBar()->addMenu(QStringLiteral("Файл"));
-    file->addAction(QStringLiteral("Создать"), QKeySequence::New, this, [this] { FileNewItemClick(); });
-    file->addAction(QStringLiteral("Открыть"), QKeySequence::Open, this, [this] { FileOpenItemClick(); });
-    file->addAction(QStringLiteral("Сохранить"), QKeySequence::Save, this, [this] { FileSaveItemClick(); });
+    auto* file = named(menuBar()->addMenu(QStringLiteral("Файл")), "FileItems");
+    QAction* fileNew =
+        named(file->addAction(QStringLiteral("Создать"), QKeySequence::New, this, [this] { FileNewItemClick(); }),
+              "FileNewItem");
+    QAction* fileOpen =
+        named(file->addAction(QStringLiteral("Открыть"), QKeySequence::Open, this, [this] { FileOpenItemClick(); }),
+              "FileOpenItem");
+    QAction* fileSave =
+        named(file->addAction(QStringLiteral("Сохранить"), QKeySequence::Save, this, [this] { FileSaveItemClick(); }),
+              "FileSaveItem");
     LyrneImportItem =
         file->addAction(QStringLiteral("Импорт конфигурации \"Lyrne\""), this, [this] { LyrneImportItemClick(); });
     LyrneImportItem->setVisible(false);
     file->addSeparator();
-    file->addAction(QStringLiteral("Выход"), this, [this] { close(); });
+    named(file->addAction(QStringLiteral("Выход"), this, [this] { close(); }), "ExitItem");
+    // The tool bar: the three file commands as buttons of their own (their captions are set
+    // apart from the menu's).
+    QToolBar* tools = addToolBar(QStringLiteral("Файл"));
+    tools->setMovable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const QStyle::StandardPixmap toolIcons[3] = {QStyle::SP_FileIcon, QStyle::SP_DialogOpenButton,
+                                                 QStyle::SP_DialogSaveButton};
+    QAction* toolActions[3] = {fileNew, fileOpen, fileSave};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QToolButton(tools);
+        b->setObjectName(QStringLiteral("ToolButton%1").arg(i + 1));
+        b->setText(toolActions[i]->text());
+        b->setIcon(style()->standardIcon(toolIcons[i]));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        connect(b, &QToolButton::clicked, toolActions[i], &QAction::trigger);
+        tools->addWidget(b);
+        ToolButtons[static_cast<std::size_t>(i)] = b;
+    }
     StatusPanel0 = new QLabel(this);
     statusBar()->addWidget(StatusPanel0, 1);
 
@@ -373,7 +462,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
 
     chooseFile = [this](bool forSave, const std::string& proposed) {
         const QString f =
-            forSave ? QFileDialog::getSaveFileName(this, QString(), q(proposed), QStringLiteral("*.ini"))
+            forSave ? QFileDialog::getSaveFileName(this, q(SaveDialog1Title_), q(proposed), QStringLiteral("*.ini"))
                     : QFileDialog::getOpenFileName(this, QString(), q(proposed), QStringLiteral("kavox.ini (*.ini)"));
         std::string path = u(f);
         if (forSave && !path.empty() && std::filesystem::path(path).extension().empty()) path += ".ini";
@@ -487,6 +576,7 @@ void TMainForm::readLangFile(const std::string& path) {
         ComboBox15->setItemText(2, q(t("MSGSTRING", "MsgStr35")));
     }
     setWindowTitle(q(t("WARDSETUP", "Caption")));
+    applyLangTexts(f);
     ComboBox16->clear();
     for (const auto& s : TypeListTexts(Edition, panelTexts_))
         ComboBox16->addItem(q(s));
@@ -499,7 +589,6 @@ bool TMainForm::FormCreate() {
     for (const std::string& root : ListRemovableDrives())
         ComboBox9->addItem(q(root));
     ComboBox9->setCurrentIndex(0);
-    if (LyrneImportItem) LyrneImportItem->setVisible(Edition == kEditionLomarMTv);
 
     readLangFile(lang::LangFilePath());
     ctx_.panelTexts = panelTexts_;
@@ -530,28 +619,42 @@ void TMainForm::applyEditionLayout() {
             w->setEnabled(false);
         }
     };
+    auto show = [](std::initializer_list<QWidget*> ws) {
+        for (QWidget* w : ws) {
+            w->show();
+            w->setEnabled(true);
+        }
+    };
+    // In every edition first: no bridge group and no Pindar group, the comment boxes hidden and
+    // clear, the client mode hidden at its first entry, no Lyrne import.
     hide({BridgeGroupBox, PindarGroupBox});
     quietly(ComboBox17, [](QComboBox* b) { b->setCurrentIndex(0); });
-    // The administrator key exists in the base and Lomar-M-TV editions only; the server's start
-    // mode in the base edition only.
-    const bool keyShown = Edition == kEditionBase || Edition == kEditionLomarMTv;
-    KeyGenGroupBox->setVisible(keyShown);
-    KeyGenGroupBox->setEnabled(keyShown);
-    if (Edition != kEditionBase) hide({StartModeLabel, ComboBox34});
+    for (QCheckBox* b : {CheckBox2, CheckBox3}) {
+        b->hide();
+        b->setChecked(false);
+    }
+    Label15->hide();
+    ComboBox11->hide();
+    quietly(ComboBox11, [](QComboBox* b) { b->setCurrentIndex(0); });
+    if (LyrneImportItem) LyrneImportItem->setVisible(false);
+    // Every edition shows the two comment boxes.
+    show({CheckBox2, CheckBox3});
     switch (Edition) {
         case kEditionUlmen:
-            PindarGroupBox->show();
-            PindarGroupBox->setEnabled(true);
-            hide({KavoGroupBox, AdamGroupBox, VoskelGroupBox});
+            show({PindarGroupBox});
+            hide({KeyGenGroupBox, KavoGroupBox, AdamGroupBox, VoskelGroupBox, StartModeLabel, ComboBox34});
             break;
         case kEditionLomarMUlmen:
-            BridgeGroupBox->show();
-            BridgeGroupBox->setEnabled(true);
-            hide({KavoGroupBox, UlmenGroupBox, LomarGroupBox, VoskelGroupBox, AdamGroupBox});
+            show({BridgeGroupBox});
+            hide({KeyGenGroupBox, KavoGroupBox, PindarGroupBox, UlmenGroupBox, LomarGroupBox, VoskelGroupBox,
+                  AdamGroupBox, FixGroupBox, StartModeLabel, ComboBox34});
             break;
         case kEditionLomarMTv:
-            hide({KavoGroupBox, UlmenGroupBox, LomarGroupBox, AdamGroupBox, VoskelGroupBox, MySqlGroupBox,
-                  BackupGroupBox});
+            show({KeyGenGroupBox});
+            if (LyrneImportItem) LyrneImportItem->setVisible(true);
+            hide({OperatorsGroupBox, PlanGroupBox, KavoGroupBox, UlmenGroupBox, LomarGroupBox, AdamGroupBox,
+                  VoskelGroupBox, PindarGroupBox, MySqlGroupBox, BridgeGroupBox, BackupGroupBox, StartModeLabel,
+                  ComboBox34});
             quietly(ComboBox15, [](QComboBox* b) {
                 b->clear();
                 b->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("Клиент"), QStringLiteral("Авто"),
@@ -561,6 +664,12 @@ void TMainForm::applyEditionLayout() {
             break;
         default:
             break;
+    }
+    // A page whose every group the edition hides is not offered.
+    for (int i = 1; i < SettingsPages->count(); ++i) {
+        const auto groups = SettingsPages->widget(i)->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly);
+        const bool any = std::any_of(groups.begin(), groups.end(), [](QGroupBox* g) { return !g->isHidden(); });
+        SettingsPages->setTabVisible(i, any);
     }
 }
 
@@ -588,14 +697,18 @@ void TMainForm::ShowTypeParams() {
     Label2->setText(q(p.first.caption));
     Label3->setText(q(p.second.caption));
     Label4->setText(q(p.third.caption));
-    Label2->setVisible(ComboBox1->isVisible() || p.cameraNumberField);
-    Label3->setVisible(ComboBox2->isVisible());
-    Label4->setVisible(ComboBox3->isVisible());
+    // isHidden, not isVisible: the panel is set up also while the window is not shown yet.
+    Label2->setVisible(!ComboBox1->isHidden() || p.cameraNumberField);
+    Label3->setVisible(!ComboBox2->isHidden());
+    Label4->setVisible(!ComboBox3->isHidden());
     ComboBox28->setVisible(p.connectedObject);
     ComboBox35->setVisible(p.transport);
     ComboBox35->setEnabled(p.transport);
     Edit14->clear();
     Edit14->setVisible(!p.addressCaption.empty());
+    AddressLabel->setText(q(p.addressCaption));
+    SecondAddressLabel->setText(p.secondAddressCaption.empty() ? QStringLiteral("IP-адрес")
+                                                               : q(p.secondAddressCaption));
     Edit12->clear();
     Edit13->clear();
     Edit12->setVisible(p.loginPassword);
@@ -607,7 +720,11 @@ void TMainForm::ShowTypeParams() {
         RxSpinEdit5->showValue(0);
     }
     RxSpinEdit5->setVisible(p.pindarFields);
+    // The complex-number field doubles as the UDP port field of the line devices.
+    PortLabel->setText(p.portField ? QStringLiteral("Порт") : QStringLiteral("№ комплекса Torvim"));
     CSpinEdit4->setVisible(p.cameraNumberField);
+    Image1->setVisible(p.picture >= 0);
+    Image1->setPixmap(p.picture >= 0 ? SetupListPicture(p.picture) : QPixmap());
     GroupBox27->setVisible(p.cameraWindow);
     GroupBox25->setVisible(p.extraInfo);
     Edit17->clear();
@@ -718,6 +835,12 @@ void TMainForm::showSelected(bool reportToPlan) {
 }
 
 void TMainForm::CfgTimerTimer() {
+    // The cursor fields of the DevLine camera window, seen only while that group is shown.
+    if (!GroupBox27->isHidden()) {
+        const QPoint at = QCursor::pos();
+        Edit19->setText(QString::number(at.x()));
+        Edit20->setText(QString::number(at.y()));
+    }
     if (!CfgMap || !PlanMap) return;
     CfgTimerStep(*CfgMap, *PlanMap, ulmenM(), [this](const areas::IconAddress& a, bool moved, int x, int y) {
         TreeNode* n = doc_.tree.find([&](const TreeNode& t) {
@@ -758,7 +881,8 @@ void TMainForm::ComboBox29Change() {
 void TMainForm::planPicture(bool open) {
     std::string path;
     if (open) {
-        path = u(QFileDialog::getOpenFileName(this, QString(), q(ProgramFolder()), QStringLiteral("*.jpg")));
+        path = u(QFileDialog::getOpenFileName(this, q(OpenPictureDialog2Title_), q(ProgramFolder()),
+                                              QStringLiteral("*.jpg")));
         if (path.empty() || !std::filesystem::exists(path)) return;
     }
     Edit3->setText(q(path));
@@ -1063,6 +1187,10 @@ void TMainForm::menuItemClick(MenuItem item) {
                 iconDialog(n->obj.rec);
             } else {
                 TIconDlg dlg(n->obj.rec, this);
+                dlg.chooseIconFile = [&dlg, title = q(OpenPictureDialog1Title_)] {
+                    return QFileDialog::getOpenFileName(&dlg, title, QString(), QStringLiteral("*.ico|*.ico (*.ico)"))
+                        .toStdString();
+                };
                 dlg.exec();
             }
             ObjTreeClick();
@@ -1089,7 +1217,8 @@ void TMainForm::LyrneImportItemClick() {
         path = chooseLyrneFile();
     } else {
         path =
-            QFileDialog::getOpenFileName(this, QString(), q(ProgramFolder()), QStringLiteral("lyrne cfg files (*.lgp)"))
+            QFileDialog::getOpenFileName(this, q(OpenDialog1Title_), q(ProgramFolder()),
+                                         QStringLiteral("lyrne cfg files (*.lgp)"))
                 .toStdString();
     }
     std::string bytes;
@@ -1151,7 +1280,7 @@ QComboBox* portCombo(QWidget* parent, const char* offText) {
 
 // A button that puts this host's name into field.
 QPushButton* TMainForm::hostNameButton(QWidget* parent, QLineEdit* field) {
-    auto* b = new QPushButton(QStringLiteral("Имя компьютера"), parent);
+    auto* b = new QPushButton(QStringLiteral("Определить"), parent);
     b->setToolTip(QStringLiteral("Имя этого компьютера"));
     connect(b, &QPushButton::clicked, this, [this, field] { HostNameClick(field); });
     return b;
@@ -1168,66 +1297,150 @@ QWidget* TMainForm::buildPortsPage() {
     for (int baud : kKavoSpeeds)
         ComboBox18->addItem(QString::number(baud));
     CSpinEdit5 = new NumberField(KavoGroupBox, {50, 5000, 5});
+    ComboBox6 = new QComboBox(KavoGroupBox);
+    ComboBox6->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("1 час"), QStringLiteral("2 часа"),
+                         QStringLiteral("3 часа"), QStringLiteral("4 часа")});
+    CSpinEdit18 = numberField(KavoGroupBox, "Kavo", "BrisaDirectionInterval");
+    // The voltage levels are kept but not offered: the fields stay hidden.
+    RxSpinEdit1 = fraction(KavoGroupBox, 0.0, 5.0, 2);
+    RxSpinEdit2 = fraction(KavoGroupBox, 0.0, 5.0, 2);
+    auto* ulLabel = new QLabel(QStringLiteral("Нижний уровень, В"), KavoGroupBox);
+    auto* uhLabel = new QLabel(QStringLiteral("Верхний уровень, В"), KavoGroupBox);
+    for (QWidget* w : std::initializer_list<QWidget*>{RxSpinEdit1, RxSpinEdit2, ulLabel, uhLabel})
+        w->hide();
     kg->addWidget(new QLabel(QStringLiteral("Порт"), KavoGroupBox), 0, 0);
     kg->addWidget(ComboBox4, 0, 1);
     kg->addWidget(new QLabel(QStringLiteral("Скорость"), KavoGroupBox), 1, 0);
     kg->addWidget(ComboBox18, 1, 1);
     kg->addWidget(new QLabel(QStringLiteral("Интервал опроса, мс"), KavoGroupBox), 2, 0);
     kg->addWidget(CSpinEdit5, 2, 1);
+    kg->addWidget(new QLabel(QStringLiteral("АвтоДК"), KavoGroupBox), 3, 0);
+    kg->addWidget(ComboBox6, 3, 1);
+    kg->addWidget(new QLabel(QStringLiteral("Направление Brisa, с"), KavoGroupBox), 4, 0);
+    kg->addWidget(CSpinEdit18, 4, 1);
+    kg->addWidget(ulLabel, 5, 0);
+    kg->addWidget(RxSpinEdit1, 5, 1);
+    kg->addWidget(uhLabel, 6, 0);
+    kg->addWidget(RxSpinEdit2, 6, 1);
     lay->addWidget(KavoGroupBox, 0, 0);
     connect(ComboBox4, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox4Change(); });
     connect(ComboBox18, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox18Change(); });
     connect(CSpinEdit5, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int) { CSpinEdit5Change(); });
 
     auto* side = new QVBoxLayout;
-    auto subsystem = [&](QGroupBox*& group, QComboBox*& box, const char* caption, const char* offText, PortList list) {
-        group = new QGroupBox(QString::fromUtf8(caption), page);
-        auto* g = new QHBoxLayout(group);
+    auto subsystem = [&](QGroupBox*& group, QComboBox*& box, const char* caption, const char* offText, PortList list,
+                         const char* groupName, const char* labelName) {
+        group = named(new QGroupBox(QString::fromUtf8(caption), page), groupName);
+        auto* g = new QGridLayout(group);
         box = portCombo(group, offText);
-        g->addWidget(new QLabel(QStringLiteral("Порт"), group));
-        g->addWidget(box, 1);
+        g->addWidget(named(new QLabel(QStringLiteral("Порт"), group), labelName), 0, 0);
+        g->addWidget(box, 0, 1);
+        g->setColumnStretch(1, 1);
         side->addWidget(group);
         connect(box, QOverload<int>::of(&QComboBox::activated), this, [this, list](int) { PortListChange(list); });
     };
-    subsystem(LomarGroupBox, ComboBox7, "Lomar (аналог.)", "Выкл", PortList::Lomar);
-    subsystem(VoskelGroupBox, ComboBox10, "Voskel", "ВЫКЛ", PortList::Voskel);
-    subsystem(AdamGroupBox, ComboBox12, "У-ва релейных вых.", "ВЫКЛ", PortList::Adam);
+    subsystem(LomarGroupBox, ComboBox7, "Lomar (аналог.)", "Выкл", PortList::Lomar, "GroupBox6", "Label17");
+    subsystem(VoskelGroupBox, ComboBox10, "Voskel", "ВЫКЛ", PortList::Voskel, "VoskelGroupBox", "VoskelPortLabel");
+    subsystem(AdamGroupBox, ComboBox12, "У-ва релейных вых.", "ВЫКЛ", PortList::Adam, "AdamGroupBox",
+              "AdamPortLabel");
+    CSpinEdit6 = numberField(AdamGroupBox, "ADAM4068", "Interval");
+    auto* ag = static_cast<QGridLayout*>(AdamGroupBox->layout());
+    ag->addWidget(new QLabel(QStringLiteral("Интервал опроса, мс"), AdamGroupBox), 1, 0);
+    ag->addWidget(CSpinEdit6, 1, 1);
     side->addStretch(1);
     lay->addLayout(side, 0, 1);
+    lay->setRowStretch(1, 1);
+    return page;
+}
 
-    UlmenGroupBox = new QGroupBox(QStringLiteral("Ulmen"), page);
+QWidget* TMainForm::buildUlmenPage() {
+    auto* page = new QWidget(SettingsPages);
+    auto* lay = new QVBoxLayout(page);
+
+    UlmenGroupBox = named(new QGroupBox(QStringLiteral("Подсистема Ulmen"), page), "GroupBox10");
     auto* ug = new QGridLayout(UlmenGroupBox);
     ComboBox20 = new QComboBox(UlmenGroupBox);
     ComboBox20->addItems({QStringLiteral("Ulmen-М"), QStringLiteral("Ulmen")});
+    ComboBox33 = new QComboBox(UlmenGroupBox);
+    ComboBox33->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("ВКЛ")});
     ug->addWidget(new QLabel(QStringLiteral("Версия"), UlmenGroupBox), 0, 0);
     ug->addWidget(ComboBox20, 0, 1);
-    ComboBox24 = portCombo(UlmenGroupBox, "Выкл");
-    ug->addWidget(new QLabel(QStringLiteral("Инф. табло"), UlmenGroupBox), 0, 2);
-    ug->addWidget(ComboBox24, 0, 3);
-    connect(ComboBox24, QOverload<int>::of(&QComboBox::activated), this,
-            [this](int) { PortListChange(PortList::Tablo); });
+    ug->addWidget(new QLabel(QStringLiteral("АвтоДК"), UlmenGroupBox), 0, 2);
+    ug->addWidget(ComboBox33, 0, 3);
     QComboBox** ports[4] = {&ComboBox14, &ComboBox5, &ComboBox21, &ComboBox22};
+    // Form names of each channel's group, port, interval and request-count labels.
+    const char* names[4][4] = {{"GroupBox20", "Label49", "Label53", "Label54"},
+                               {"GroupBox21", "Label16", "Label44", "Label45"},
+                               {"GroupBox22", "Label55", "Label56", "Label57"},
+                               {"GroupBox23", "Label58", "Label59", "Label60"}};
     for (int c = 0; c < 4; ++c) {
-        auto* g = new QGroupBox(QStringLiteral("Канал %1").arg(c + 1), UlmenGroupBox);
+        const auto k = static_cast<std::size_t>(c);
+        auto* g = named(new QGroupBox(QStringLiteral("Канал %1").arg(c + 1), UlmenGroupBox), names[c][0]);
         auto* gl = new QGridLayout(g);
         *ports[c] = portCombo(g, "Выкл");
         const std::string n = std::to_string(c + 1);
-        ChannelInterval[static_cast<std::size_t>(c)] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_Interval" + n, 50));
-        ChannelRequests[static_cast<std::size_t>(c)] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_MaxErrCnt" + n));
-        gl->addWidget(new QLabel(QStringLiteral("Порт"), g), 0, 0);
+        ChannelInterval[k] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_Interval" + n, 50));
+        ChannelRequests[k] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_MaxErrCnt" + n));
+        gl->addWidget(named(new QLabel(QStringLiteral("Порт"), g), names[c][1]), 0, 0);
         gl->addWidget(*ports[c], 0, 1);
-        gl->addWidget(new QLabel(QStringLiteral("Интервал, мс"), g), 1, 0);
-        gl->addWidget(ChannelInterval[static_cast<std::size_t>(c)], 1, 1);
-        gl->addWidget(new QLabel(QStringLiteral("Кол-во запросов"), g), 2, 0);
-        gl->addWidget(ChannelRequests[static_cast<std::size_t>(c)], 2, 1);
-        ChannelGroupBox[static_cast<std::size_t>(c)] = g;
+        auto* intervalLabel = named(new QLabel(QStringLiteral("Интервал опроса, мс"), g), names[c][2]);
+        auto* requestsLabel = named(new QLabel(QStringLiteral("Число запросов"), g), names[c][3]);
+        intervalLabel->setBuddy(ChannelInterval[k]);
+        requestsLabel->setBuddy(ChannelRequests[k]);
+        gl->addWidget(intervalLabel, 1, 0);
+        gl->addWidget(ChannelInterval[k], 1, 1);
+        gl->addWidget(requestsLabel, 2, 0);
+        gl->addWidget(ChannelRequests[k], 2, 1);
+        ChannelGroupBox[k] = g;
         ug->addWidget(g, 1 + c / 2, (c % 2) * 2, 1, 2);
         const auto list = static_cast<PortList>(c);
         connect(*ports[c], QOverload<int>::of(&QComboBox::activated), this,
                 [this, list](int) { PortListChange(list); });
     }
-    lay->addWidget(UlmenGroupBox, 1, 0, 1, 2);
-    lay->setRowStretch(2, 1);
+    GroupBox11 = named(new QGroupBox(QStringLiteral("Инф. табло"), UlmenGroupBox), "GroupBox11");
+    auto* tg = new QGridLayout(GroupBox11);
+    ComboBox24 = portCombo(GroupBox11, "Выкл");
+    CheckBox1 = new QCheckBox(QStringLiteral("Мигание"), GroupBox11);
+    tg->addWidget(named(new QLabel(QStringLiteral("Порт"), GroupBox11), "Label66"), 0, 0);
+    tg->addWidget(ComboBox24, 0, 1);
+    tg->addWidget(CheckBox1, 0, 2);
+    tg->setColumnStretch(1, 1);
+    ug->addWidget(GroupBox11, 3, 0, 1, 4);
+    connect(ComboBox24, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int) { PortListChange(PortList::Tablo); });
+    lay->addWidget(UlmenGroupBox);
+
+    FixGroupBox =
+        named(new QGroupBox(QStringLiteral("Фиксация новых событий (только для Ulmen)"), page), "GroupBox1");
+    auto* fg = new QHBoxLayout(FixGroupBox);
+    RadioButton1 = named(new QRadioButton(QStringLiteral("Всегда"), FixGroupBox), "RadioButton1");
+    RadioButton2 =
+        named(new QRadioButton(QStringLiteral("Только после \"Сброса тревог\""), FixGroupBox), "RadioButton2");
+    fg->addWidget(RadioButton1);
+    fg->addWidget(RadioButton2, 1);
+    lay->addWidget(FixGroupBox);
+
+    BridgeGroupBox = new QGroupBox(QStringLiteral("Lomar-M-Ulmen"), page);
+    auto* bg = new QGridLayout(BridgeGroupBox);
+    ComboBox19 = new QComboBox(BridgeGroupBox);
+    ComboBox19->setMinimumWidth(160);
+    Button2 = new QPushButton(QStringLiteral("Поиск"), BridgeGroupBox);
+    ComboBox25 = new QComboBox(BridgeGroupBox);
+    for (const char* rate : {"2 500 000", "1 666 666", "1 250 000", "1 000 000", "833 333", "714 285", "625 000",
+                             "500 000"})
+        ComboBox25->addItem(QString::fromUtf8(rate));
+    RxSpinEdit3 = numberField(BridgeGroupBox, "LOMARMULMEN", "Timeout");
+    bg->addWidget(new QLabel(QStringLiteral("Устройство"), BridgeGroupBox), 0, 0);
+    bg->addWidget(ComboBox19, 0, 1);
+    bg->addWidget(Button2, 0, 2);
+    bg->addWidget(new QLabel(QStringLiteral("Скорость обмена, кб/с"), BridgeGroupBox), 1, 0);
+    bg->addWidget(ComboBox25, 1, 1);
+    bg->addWidget(new QLabel(QStringLiteral("Таймаут, мсек"), BridgeGroupBox), 2, 0);
+    bg->addWidget(RxSpinEdit3, 2, 1);
+    bg->setColumnStretch(1, 1);
+    lay->addWidget(BridgeGroupBox);
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    lay->addStretch(1);
     return page;
 }
 
@@ -1235,38 +1448,65 @@ QWidget* TMainForm::buildLinksPage() {
     auto* page = new QWidget(SettingsPages);
     auto* lay = new QVBoxLayout(page);
 
-    VideoGroupBox = new QGroupBox(QStringLiteral("Lomar, Lomar-М-ТВ"), page);
+    VideoGroupBox = named(new QGroupBox(QStringLiteral("Lomar, Lomar-М-ТВ"), page), "GroupBox13");
     auto* vg = new QGridLayout(VideoGroupBox);
     ComboBox15 = new QComboBox(VideoGroupBox);
     ComboBox15->addItems({QStringLiteral("Выкл"), QStringLiteral("Lomar-М-ТВ"), QStringLiteral("Lomar")});
     Edit7 = new QLineEdit(VideoGroupBox);
-    BitBtn11 = hostNameButton(VideoGroupBox, Edit7);
-    vg->addWidget(new QLabel(QStringLiteral("Режим"), VideoGroupBox), 0, 0);
-    vg->addWidget(ComboBox15, 0, 1, 1, 2);
-    vg->addWidget(new QLabel(QStringLiteral("Cервер"), VideoGroupBox), 1, 0);
-    vg->addWidget(Edit7, 1, 1);
-    vg->addWidget(BitBtn11, 1, 2);
+    BitBtn11 = named(hostNameButton(VideoGroupBox, Edit7), "BitBtn11");
+    CSpinEdit1 = numberField(VideoGroupBox, "LOMARMTV", "Port");
+    CSpinEdit3 = numberField(VideoGroupBox, "LOMARMTV", "Port2");
+    CSpinEdit9 = numberField(VideoGroupBox, "LOMARMTV", "KeepAliveInterval");
+    auto useList = [&](QComboBox*& box) {
+        box = new QComboBox(VideoGroupBox);
+        box->addItems({QStringLiteral("Не использовать"), QStringLiteral("Использовать")});
+    };
+    useList(ComboBox23);
+    useList(ComboBox30);
+    ComboBox31 = new QComboBox(VideoGroupBox);
+    ComboBox31->addItems({QStringLiteral("Постоянно"), QStringLiteral("10 мин.")});
+    vg->addWidget(named(new QLabel(QStringLiteral("Режим"), VideoGroupBox), "Label22"), 0, 0);
+    vg->addWidget(ComboBox15, 0, 1, 1, 4);
+    vg->addWidget(named(new QLabel(QStringLiteral("Cервер"), VideoGroupBox), "Label34"), 1, 0);
+    vg->addWidget(Edit7, 1, 1, 1, 3);
+    vg->addWidget(BitBtn11, 1, 4);
+    vg->addWidget(named(new QLabel(QStringLiteral("Порт"), VideoGroupBox), "Label35"), 2, 0);
+    vg->addWidget(CSpinEdit1, 2, 1);
+    vg->addWidget(new QLabel(QStringLiteral("Порт 2-го монитора"), VideoGroupBox), 3, 0);
+    vg->addWidget(CSpinEdit3, 3, 1);
+    vg->addWidget(named(new QLabel(QStringLiteral("Интервал \"Я жив\", сек"), VideoGroupBox), "Label47"), 4, 0);
+    vg->addWidget(CSpinEdit9, 4, 1);
+    vg->addWidget(new QLabel(QStringLiteral("Обогрев камер"), VideoGroupBox), 2, 3);
+    vg->addWidget(ComboBox23, 2, 4);
+    vg->addWidget(new QLabel(QStringLiteral("Наложение титров"), VideoGroupBox), 3, 3);
+    vg->addWidget(ComboBox30, 3, 4);
+    vg->addWidget(new QLabel(QStringLiteral("Интервал автоДК"), VideoGroupBox), 4, 3);
+    vg->addWidget(ComboBox31, 4, 4);
+    vg->setColumnStretch(1, 1);
     lay->addWidget(VideoGroupBox);
     connect(ComboBox15, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox15Change(); });
 
-    BridgeGroupBox = new QGroupBox(QStringLiteral("Lomar-M-Ulmen"), page);
-    auto* bg = new QHBoxLayout(BridgeGroupBox);
-    ComboBox19 = new QComboBox(BridgeGroupBox);
-    ComboBox19->setMinimumWidth(160);
-    Button2 = new QPushButton(QStringLiteral("Поиск"), BridgeGroupBox);
-    bg->addWidget(new QLabel(QStringLiteral("Устройство"), BridgeGroupBox));
-    bg->addWidget(ComboBox19, 1);
-    bg->addWidget(Button2);
-    lay->addWidget(BridgeGroupBox);
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-
     IntegrationGroupBox = new QGroupBox(QStringLiteral("Интеграция с внешним ПО"), page);
     auto* ig = new QGridLayout(IntegrationGroupBox);
+    ComboBox32 = new QComboBox(IntegrationGroupBox);
+    ComboBox32->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("ВКЛ")});
     Edit15 = new QLineEdit(IntegrationGroupBox);
-    BitBtn12 = hostNameButton(IntegrationGroupBox, Edit15);
-    ig->addWidget(new QLabel(QStringLiteral("Сервер и БД"), IntegrationGroupBox), 0, 0);
-    ig->addWidget(Edit15, 0, 1);
-    ig->addWidget(BitBtn12, 0, 2);
+    BitBtn12 = named(hostNameButton(IntegrationGroupBox, Edit15), "BitBtn12");
+    CSpinEdit10 = numberField(IntegrationGroupBox, "INTEGRATION", "Port");
+    CSpinEdit26 = numberField(IntegrationGroupBox, "INTEGRATION", "Port2");
+    CSpinEdit19 = numberField(IntegrationGroupBox, "INTEGRATION", "KeepAliveInterval");
+    ig->addWidget(new QLabel(QStringLiteral("Режим"), IntegrationGroupBox), 0, 0);
+    ig->addWidget(ComboBox32, 0, 1);
+    ig->addWidget(new QLabel(QStringLiteral("Сервер и БД"), IntegrationGroupBox), 1, 0);
+    ig->addWidget(Edit15, 1, 1);
+    ig->addWidget(BitBtn12, 1, 2);
+    ig->addWidget(new QLabel(QStringLiteral("Порт сервера"), IntegrationGroupBox), 2, 0);
+    ig->addWidget(CSpinEdit10, 2, 1);
+    ig->addWidget(new QLabel(QStringLiteral("Порт БД"), IntegrationGroupBox), 3, 0);
+    ig->addWidget(CSpinEdit26, 3, 1);
+    ig->addWidget(new QLabel(QStringLiteral("Интервал \"Я жив\", сек"), IntegrationGroupBox), 4, 0);
+    ig->addWidget(CSpinEdit19, 4, 1);
+    ig->setColumnStretch(1, 1);
     lay->addWidget(IntegrationGroupBox);
 
     DevLineGroupBox = new QGroupBox(QStringLiteral("Интеграция с DevLine"), page);
@@ -1280,11 +1520,18 @@ QWidget* TMainForm::buildLinksPage() {
     connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
 
     PindarGroupBox = new QGroupBox(QStringLiteral("Интеграция с Pindar"), page);
-    auto* pg = new QHBoxLayout(PindarGroupBox);
+    auto* pg = new QGridLayout(PindarGroupBox);
     ComboBox17 = new QComboBox(PindarGroupBox);
     ComboBox17->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("ВКЛ")});
-    pg->addWidget(new QLabel(QStringLiteral("Режим"), PindarGroupBox));
-    pg->addWidget(ComboBox17, 1);
+    Edit8 = new QLineEdit(PindarGroupBox);
+    CSpinEdit2 = numberField(PindarGroupBox, "PINDAR", "Port");
+    pg->addWidget(new QLabel(QStringLiteral("Режим"), PindarGroupBox), 0, 0);
+    pg->addWidget(ComboBox17, 0, 1);
+    pg->addWidget(new QLabel(QStringLiteral("Сервер/БД"), PindarGroupBox), 1, 0);
+    pg->addWidget(Edit8, 1, 1);
+    pg->addWidget(new QLabel(QStringLiteral("Порт сервера"), PindarGroupBox), 2, 0);
+    pg->addWidget(CSpinEdit2, 2, 1);
+    pg->setColumnStretch(1, 1);
     lay->addWidget(PindarGroupBox);
     connect(ComboBox17, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboBox17Change(); });
     lay->addStretch(1);
@@ -1295,45 +1542,73 @@ QWidget* TMainForm::buildDatabasePage() {
     auto* page = new QWidget(SettingsPages);
     auto* lay = new QVBoxLayout(page);
 
-    MySqlGroupBox = new QGroupBox(QStringLiteral("Сервер MySQL"), page);
+    MySqlGroupBox = named(new QGroupBox(QStringLiteral("Сервер MySQL"), page), "GroupBox12");
     auto* mg = new QGridLayout(MySqlGroupBox);
     ComboBox13 = new QComboBox(MySqlGroupBox);
     ComboBox13->addItems({QStringLiteral("Выкл"), QStringLiteral("Вкл")});
     Edit6 = new QLineEdit(MySqlGroupBox);
-    BitBtn7 = hostNameButton(MySqlGroupBox, Edit6);
+    BitBtn7 = named(hostNameButton(MySqlGroupBox, Edit6), "BitBtn7");
     CSpinEdit11 = new NumberField(MySqlGroupBox, RuleOfKey("MYSQL", "Port"));
     Edit10 = new QLineEdit(MySqlGroupBox);
     Edit11 = new QLineEdit(MySqlGroupBox);
     Edit11->setEchoMode(QLineEdit::Password);
     Edit9 = new QLineEdit(MySqlGroupBox);
     Edit9->setReadOnly(true);
-    Button1 = new QPushButton(QStringLiteral("Подключиться"), MySqlGroupBox);
+    Button1 = named(new QPushButton(QStringLiteral("Подключиться"), MySqlGroupBox), "Button1");
+    Label15 = named(new QLabel(QStringLiteral("Режим клиента"), MySqlGroupBox), "Label15");
+    ComboBox11 = new QComboBox(MySqlGroupBox);
+    ComboBox11->addItems({QStringLiteral("Без управления"), QStringLiteral("С управлением")});
+    CheckBox2 = named(new QCheckBox(QStringLiteral("Обязательный ввод причины"), MySqlGroupBox), "CheckBox2");
+    CheckBox3 = named(new QCheckBox(QStringLiteral("Обязательный ввод принятых мер"), MySqlGroupBox), "CheckBox3");
+    CheckBox4 = new QCheckBox(QStringLiteral("Автоматическое начало смены в"), MySqlGroupBox);
+    CSpinEdit24 = numberField(MySqlGroupBox, "MYSQL", "AutoDbStartHour");
+    CSpinEdit25 = numberField(MySqlGroupBox, "MYSQL", "AutoDbStartMinute");
     mg->addWidget(new QLabel(QStringLiteral("Режим"), MySqlGroupBox), 0, 0);
     mg->addWidget(ComboBox13, 0, 1);
-    mg->addWidget(new QLabel(QStringLiteral("Сервер"), MySqlGroupBox), 1, 0);
+    mg->addWidget(Label15, 0, 3);
+    mg->addWidget(ComboBox11, 0, 4);
+    mg->addWidget(named(new QLabel(QStringLiteral("Сервер"), MySqlGroupBox), "Label23"), 1, 0);
     mg->addWidget(Edit6, 1, 1);
     mg->addWidget(BitBtn7, 1, 2);
-    mg->addWidget(new QLabel(QStringLiteral("Порт"), MySqlGroupBox), 1, 3);
+    mg->addWidget(named(new QLabel(QStringLiteral("Порт"), MySqlGroupBox), "Label28"), 1, 3);
     mg->addWidget(CSpinEdit11, 1, 4);
-    mg->addWidget(new QLabel(QStringLiteral("Логин"), MySqlGroupBox), 2, 0);
+    mg->addWidget(named(new QLabel(QStringLiteral("Логин"), MySqlGroupBox), "Label51"), 2, 0);
     mg->addWidget(Edit10, 2, 1);
-    mg->addWidget(new QLabel(QStringLiteral("Пароль"), MySqlGroupBox), 2, 3);
+    mg->addWidget(named(new QLabel(QStringLiteral("Пароль"), MySqlGroupBox), "Label52"), 2, 3);
     mg->addWidget(Edit11, 2, 4);
-    mg->addWidget(new QLabel(QStringLiteral("База данных"), MySqlGroupBox), 3, 0);
+    mg->addWidget(named(new QLabel(QStringLiteral("База данных"), MySqlGroupBox), "Label62"), 3, 0);
     mg->addWidget(Edit9, 3, 1);
     mg->addWidget(Button1, 3, 3, 1, 2);
+    mg->addWidget(CheckBox2, 4, 0, 1, 5);
+    mg->addWidget(CheckBox3, 5, 0, 1, 5);
+    auto* shift = new QHBoxLayout;
+    shift->addWidget(CheckBox4);
+    shift->addWidget(CSpinEdit24);
+    shift->addWidget(new QLabel(QStringLiteral(":"), MySqlGroupBox));
+    shift->addWidget(CSpinEdit25);
+    shift->addStretch(1);
+    mg->addLayout(shift, 6, 0, 1, 5);
     mg->setColumnStretch(1, 1);
     mg->setColumnStretch(4, 1);
     lay->addWidget(MySqlGroupBox);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
-    BackupGroupBox = new QGroupBox(QStringLiteral("Резервное копирование"), page);
-    auto* bg = new QHBoxLayout(BackupGroupBox);
+    BackupGroupBox = named(new QGroupBox(QStringLiteral("Резервное копирование"), page), "GroupBox4");
+    auto* bg = new QGridLayout(BackupGroupBox);
     Edit2 = new QLineEdit(BackupGroupBox);
     Edit2->setReadOnly(true);
-    Button3 = new QPushButton(QStringLiteral("Изменить"), BackupGroupBox);
-    bg->addWidget(Edit2, 1);
-    bg->addWidget(Button3);
+    Button3 = named(new QPushButton(QStringLiteral("Изменить"), BackupGroupBox), "Button3");
+    ComboBox8 = new QComboBox(BackupGroupBox);
+    for (int millions = 1; millions <= 10; ++millions)
+        ComboBox8->addItem(QStringLiteral("%1 000 000").arg(millions));
+    ComboBox8->addItem(QStringLiteral("-"));
+    bg->addWidget(named(new QLabel(QStringLiteral("Каталог резервных копий"), BackupGroupBox), "Label24"), 0, 0, 1, 2);
+    bg->addWidget(Edit2, 1, 0);
+    bg->addWidget(Button3, 1, 1);
+    bg->addWidget(named(new QLabel(QStringLiteral("Наибольшее число записей в БД, млн"), BackupGroupBox), "Label25"),
+                  2, 0);
+    bg->addWidget(ComboBox8, 2, 1);
+    bg->setColumnStretch(0, 1);
     lay->addWidget(BackupGroupBox);
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
@@ -1443,7 +1718,7 @@ void TMainForm::ComboBox20Change() {
     // The labels of the interval and request fields follow their fields.
     for (QGroupBox* g : ChannelGroupBox)
         for (QLabel* l : g->findChildren<QLabel*>())
-            if (l->text() != QStringLiteral("Порт")) l->setVisible(v.channelsShown);
+            if (l->buddy() != nullptr) l->setVisible(v.channelsShown);
     ShowTypeParams();
 }
 
@@ -1496,7 +1771,7 @@ void TMainForm::Button1Click() {
     server.port = static_cast<unsigned>(CSpinEdit11->documentValue());
     server.user = u(Edit10->text());
     server.password = u(Edit11->text());
-    TMySQLDlg dlg(server, Edition, this);
+    TMySQLDlg dlg(server, Edition, this, dbTexts_);
     if (mysqlDialog)
         mysqlDialog(dlg);
     else
@@ -1560,6 +1835,49 @@ void TMainForm::showSettings() {
     Edit2->setText(q(c.value("BACKUP", "BackupPath")));
     quietly(ComboBox34, [&](QComboBox* b) { b->setCurrentIndex(c.integer("PARAMS", "AutoStart") == 1 ? 1 : 0); });
     quietly(ComboBox15, [&](QComboBox* b) { b->setCurrentIndex(c.integer("LOMARMTV", "Use")); });
+    // The settings without handlers of their own: shown here, stored by Save.
+    for (const ListSetting& l : listSettings())
+        quietly(l.box, [&](QComboBox* b) { b->setCurrentIndex(std::clamp(c.integer(l.section, l.key), 0, b->count() - 1)); });
+    for (const NumberSetting& n : numberSettings())
+        n.field->showValue(c.integer(n.section, n.key));
+    for (const CheckSetting& k : checkSettings())
+        quietly(k.box, [&](QCheckBox* b) { b->setChecked(c.integer(k.section, k.key) != 0); });
+    RxSpinEdit1->setValue(c.fractional("Kavo", "Ul"));
+    RxSpinEdit2->setValue(c.fractional("Kavo", "Uh"));
+    quietly(ComboBox31, [&](QComboBox* b) { b->setCurrentIndex(c.integer("LOMARMTV", "AutoDkPeriod") == 0 ? 0 : 1); });
+    fixNewWarning_ = c.integer("ULMEN", "UlmenFixNewWarning");
+    (fixNewWarning_ == 1 ? RadioButton2 : RadioButton1)->setChecked(true);
+    Edit8->setText(q(c.value("PINDAR", "Host")));
+}
+
+std::vector<TMainForm::ListSetting> TMainForm::listSettings() const {
+    return {{ComboBox27, "PARAMS", "SoundType"},    {ComboBox6, "Kavo", "AutoDK"},
+            {ComboBox33, "ULMEN", "UlmenAutoDkUse"}, {ComboBox23, "LOMARMTV", "ThermostatUse"},
+            {ComboBox30, "LOMARMTV", "dtInfoToJpg"}, {ComboBox32, "INTEGRATION", "Use"},
+            {ComboBox11, "MYSQL", "Mode"},          {ComboBox25, "LOMARMULMEN", "Speed"},
+            {ComboBox8, "BACKUP", "MaxBdStringCnt"}};
+}
+
+std::vector<TMainForm::NumberSetting> TMainForm::numberSettings() const {
+    return {{CSpinEdit18, "Kavo", "BrisaDirectionInterval"},
+            {CSpinEdit1, "LOMARMTV", "Port"},
+            {CSpinEdit3, "LOMARMTV", "Port2"},
+            {CSpinEdit9, "LOMARMTV", "KeepAliveInterval"},
+            {CSpinEdit10, "INTEGRATION", "Port"},
+            {CSpinEdit26, "INTEGRATION", "Port2"},
+            {CSpinEdit19, "INTEGRATION", "KeepAliveInterval"},
+            {CSpinEdit24, "MYSQL", "AutoDbStartHour"},
+            {CSpinEdit25, "MYSQL", "AutoDbStartMinute"},
+            {CSpinEdit6, "ADAM4068", "Interval"},
+            {RxSpinEdit3, "LOMARMULMEN", "Timeout"},
+            {CSpinEdit2, "PINDAR", "Port"}};
+}
+
+std::vector<TMainForm::CheckSetting> TMainForm::checkSettings() const {
+    return {{CheckBox2, "MYSQL", "P1"},
+            {CheckBox3, "MYSQL", "P2"},
+            {CheckBox4, "MYSQL", "AutoDbStart"},
+            {CheckBox1, "TABLO", "Blinking"}};
 }
 
 void TMainForm::storeSettings() {
@@ -1582,6 +1900,22 @@ void TMainForm::storeSettings() {
     c.value("BACKUP", "BackupPath") = u(Edit2->text());
     c.value("LOMARMULMEN", "SerNum") = ComboBox19->currentIndex() < 0 ? std::string() : u(ComboBox19->currentText());
     c.setInteger("PARAMS", "AutoStart", ComboBox34->currentIndex());
+    for (const ListSetting& l : listSettings())
+        c.setInteger(l.section, l.key, l.box->currentIndex());
+    // A number field writes only a value typed into it: a file's value outside the field's range
+    // stays as it was read.
+    for (const NumberSetting& n : numberSettings())
+        if (n.field->typed()) c.setInteger(n.section, n.key, n.field->value());
+    for (const CheckSetting& k : checkSettings())
+        c.setInteger(k.section, k.key, k.box->isChecked() ? 1 : 0);
+    c.setFractional("Kavo", "Ul", RxSpinEdit1->value());
+    c.setFractional("Kavo", "Uh", RxSpinEdit2->value());
+    c.setInteger("LOMARMTV", "AutoDkPeriod", ComboBox31->currentIndex() * 10);
+    // Neither button on keeps the value last read.
+    if (RadioButton1->isChecked()) fixNewWarning_ = 0;
+    if (RadioButton2->isChecked()) fixNewWarning_ = 1;
+    c.setInteger("ULMEN", "UlmenFixNewWarning", fixNewWarning_);
+    c.value("PINDAR", "Host") = u(Edit8->text());
     // The Lomar-M-TV edition never stores "Авто"; "Порт, Lyrne" is stored with [PORT] Use 1.
     if (Edition == kEditionLomarMTv && ComboBox15->currentIndex() == 2)
         quietly(ComboBox15, [](QComboBox* b) { b->setCurrentIndex(0); });

@@ -10,8 +10,9 @@
 #include "setup/operatoredit.h"
 #include "setup/setupfile.h"
 #include "setup/treeeditor.h"
-#include "setup/ui/numberfield.h"
 #include "setup/typecatalog.h"
+#include "setup/ui/mysqldlg.h"
+#include "setup/ui/numberfield.h"
 
 #include <QMainWindow>
 
@@ -23,6 +24,8 @@
 
 class QAction;
 class QCheckBox;
+class QRadioButton;
+class QToolButton;
 class QComboBox;
 class QMenu;
 class QDoubleSpinBox;
@@ -37,8 +40,13 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace kavox::lang {
+class LangFile;
+}
+
 namespace kavox::setup {
 
+class NumberField;
 class TMySQLDlg;
 class TOperatorDlg;
 
@@ -129,7 +137,17 @@ public:
     QComboBox* ComboBox4 = nullptr;
     QComboBox* ComboBox18 = nullptr;
     NumberField* CSpinEdit5 = nullptr;
+    QComboBox* ComboBox6 = nullptr;         // automatic remote test of the lines
+    QDoubleSpinBox* RxSpinEdit1 = nullptr;  // lower voltage level (hidden)
+    QDoubleSpinBox* RxSpinEdit2 = nullptr;  // upper voltage level (hidden)
+    NumberField* CSpinEdit18 = nullptr;        // Brisa direction time-out, s
     QGroupBox* UlmenGroupBox = nullptr;
+    QComboBox* ComboBox33 = nullptr;  // automatic remote test of the block line
+    QGroupBox* FixGroupBox = nullptr;  // new-event fixation (Ulmen)
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QGroupBox* GroupBox11 = nullptr;  // display board
+    QCheckBox* CheckBox1 = nullptr;   // boards blink
     std::array<QGroupBox*, 4> ChannelGroupBox{};
     QComboBox* ComboBox14 = nullptr;  // channel 1 .. 4 ports
     QComboBox* ComboBox5 = nullptr;
@@ -144,21 +162,36 @@ public:
     QComboBox* ComboBox10 = nullptr;
     QGroupBox* AdamGroupBox = nullptr;
     QComboBox* ComboBox12 = nullptr;
+    NumberField* CSpinEdit6 = nullptr;  // relay module poll interval, ms
     QGroupBox* VideoGroupBox = nullptr;
     QComboBox* ComboBox15 = nullptr;
     QLineEdit* Edit7 = nullptr;
     QPushButton* BitBtn11 = nullptr;
+    NumberField* CSpinEdit1 = nullptr;   // video link port
+    NumberField* CSpinEdit3 = nullptr;   // second monitor port
+    NumberField* CSpinEdit9 = nullptr;   // video keep-alive, s
+    QComboBox* ComboBox23 = nullptr;  // camera heating
+    QComboBox* ComboBox30 = nullptr;  // caption overlay
+    QComboBox* ComboBox31 = nullptr;  // camera remote-test interval
     QGroupBox* BridgeGroupBox = nullptr;
     QComboBox* ComboBox19 = nullptr;
     QPushButton* Button2 = nullptr;
+    QComboBox* ComboBox25 = nullptr;        // bridge rate
+    NumberField* RxSpinEdit3 = nullptr;  // bridge time-out, ms
     QGroupBox* IntegrationGroupBox = nullptr;
+    QComboBox* ComboBox32 = nullptr;  // integration on / off
     QLineEdit* Edit15 = nullptr;
     QPushButton* BitBtn12 = nullptr;
+    NumberField* CSpinEdit10 = nullptr;  // server's integration port
+    NumberField* CSpinEdit26 = nullptr;  // journal viewer's integration port
+    NumberField* CSpinEdit19 = nullptr;  // integration keep-alive, s
     QGroupBox* DevLineGroupBox = nullptr;
     QLineEdit* Edit18 = nullptr;
     QPushButton* Button8 = nullptr;
     QGroupBox* PindarGroupBox = nullptr;
     QComboBox* ComboBox17 = nullptr;
+    QLineEdit* Edit8 = nullptr;      // Pindar host
+    NumberField* CSpinEdit2 = nullptr;  // Pindar port
     QGroupBox* MySqlGroupBox = nullptr;
     QComboBox* ComboBox13 = nullptr;  // use
     QLineEdit* Edit6 = nullptr;       // host
@@ -168,9 +201,17 @@ public:
     QLineEdit* Edit11 = nullptr;      // password (masked)
     QLineEdit* Edit9 = nullptr;       // database (read-only)
     QPushButton* Button1 = nullptr;
+    QLabel* Label15 = nullptr;        // client mode (hidden)
+    QComboBox* ComboBox11 = nullptr;  // client mode (hidden)
+    QCheckBox* CheckBox2 = nullptr;   // a reason must be entered
+    QCheckBox* CheckBox3 = nullptr;   // a measure must be entered
+    QCheckBox* CheckBox4 = nullptr;   // automatic new shift at
+    NumberField* CSpinEdit24 = nullptr;  // its hour
+    NumberField* CSpinEdit25 = nullptr;  // its minute
     QGroupBox* BackupGroupBox = nullptr;
     QLineEdit* Edit2 = nullptr;
     QPushButton* Button3 = nullptr;
+    QComboBox* ComboBox8 = nullptr;  // largest row count of the events table
 
     // The configuration import of the Lyrne edition; the chooser returns a .lgp path or empty
     // (none given: the file dialog).
@@ -222,6 +263,19 @@ public:
     QPushButton* BitBtn4 = nullptr;
     QPushButton* BitBtn5 = nullptr;
     QPushButton* BitBtn10 = nullptr;
+    QGroupBox* PlanGroupBox = nullptr;
+    QComboBox* ComboBox27 = nullptr;         // sound source
+    QGroupBox* OperatorsGroupBox = nullptr;  // the operator list
+    QGroupBox* TreeGroupBox = nullptr;
+    QGroupBox* GroupBox2 = nullptr;  // the parameter panel
+    QLabel* Image1 = nullptr;        // type picture
+    QLineEdit* Edit19 = nullptr;     // cursor X (read-only)
+    QLineEdit* Edit20 = nullptr;     // cursor Y (read-only)
+    QLabel* Label7 = nullptr;        // transport "Тип"; the language file names it Label46
+    QLabel* AddressLabel = nullptr;  // of Edit14
+    QLabel* SecondAddressLabel = nullptr;  // of Edit16
+    QLabel* PortLabel = nullptr;     // of RxSpinEdit5: "Порт" or "№ комплекса Torvim"
+    std::array<QToolButton*, 3> ToolButtons{};  // New, Open, Save
     QComboBox* ComboBox29 = nullptr;         // plan mode
     QComboBox* ComboBox20 = nullptr;         // Ulmen version
     QLineEdit* Edit3 = nullptr;              // plan picture path
@@ -241,6 +295,8 @@ protected:
 
 private:
     void readLangFile(const std::string& path);
+    // Captions, hints, item lists and dialog texts of the language file (mainform_texts.cpp).
+    void applyLangTexts(const lang::LangFile& f);
     void ShowTypeParams();
     // The description line and the groups of the selected node; with reportToPlan the plan is told
     // of the selection too (ObjTreeClick).
@@ -253,11 +309,33 @@ private:
     void applyMenuState();
     QPushButton* hostNameButton(QWidget* parent, QLineEdit* field);
     QWidget* buildPortsPage();
+    QWidget* buildUlmenPage();
     QWidget* buildLinksPage();
     QWidget* buildDatabasePage();
     void showSettings();   // the settings controls from the document (New, Open)
     void storeSettings();  // the plain fields into the document (Save)
     bool pindarOn() const;
+    // The settings that only New, Open and Save touch: a list, a number field or a check box per
+    // key.
+    struct ListSetting {
+        QComboBox* box;
+        const char* section;
+        const char* key;
+    };
+    struct NumberSetting {
+        NumberField* field;
+        const char* section;
+        const char* key;
+    };
+    struct CheckSetting {
+        QCheckBox* box;
+        const char* section;
+        const char* key;
+    };
+    std::vector<ListSetting> listSettings() const;
+    std::vector<NumberSetting> numberSettings() const;
+    std::vector<CheckSetting> checkSettings() const;
+    int fixNewWarning_ = 0;  // [ULMEN] UlmenFixNewWarning as last read or chosen
     void applyEditionLayout();
 
     SetupDocument doc_;
@@ -276,6 +354,11 @@ private:
     std::vector<QLabel*> buddies_;
     std::vector<QWidget*> planFileButtons_;
     SettingsTexts settingsTexts_;
+    MySqlDlgTexts dbTexts_;
+    std::string OpenPictureDialog1Title_ = "Выбор иконки объекта";
+    std::string OpenPictureDialog2Title_ = "Выбор рисунка плана";
+    std::string OpenDialog1Title_ = "Импорт конфигурации Lyrne";
+    std::string SaveDialog1Title_ = "Сохранить конфигурацию";
     UlmenLoaded ulmenLoaded_;
     MenuState menuState_;
     MenuTexts menuTexts_;

@@ -45,7 +45,8 @@ void fillGrid(QTableWidget* grid, const std::vector<std::vector<std::string>>& r
 
 }  // namespace
 
-TUserDlg::TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, QWidget* parent)
+TUserDlg::TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, QWidget* parent,
+                   const std::string& repeatText)
     : QDialog(parent), admin_(admin), mode_(mode) {
     setWindowTitle(QStringLiteral("Сервер MySQL"));
     auto* grid = new QGridLayout(this);
@@ -61,7 +62,7 @@ TUserDlg::TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, Q
     grid->addWidget(Edit1, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Пароль"), this), 1, 0);
     grid->addWidget(Edit2, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Пароль (Повторный ввод)"), this), 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Пароль (%1)").arg(q(repeatText)), this), 2, 0);
     grid->addWidget(Edit3, 2, 1);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setDefault(true);
@@ -94,7 +95,8 @@ void TUserDlg::OKBtnClick() {
     if (r.closeDialog) accept();
 }
 
-TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent) : QDialog(parent) {
+TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent, const MySqlDlgTexts& texts)
+    : QDialog(parent), admin_(texts.admin), repeatText_(texts.InfoStr82) {
     setWindowTitle(QStringLiteral("Сервер MySQL"));
     auto* outer = new QVBoxLayout(this);
     Label1 = new QLabel(this);
@@ -103,11 +105,11 @@ TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent
     auto* groups = new QHBoxLayout;
     outer->addLayout(groups, 1);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Пользователь БД"), this);
+    GroupBox1 = new QGroupBox(q(texts.InfoStr67), this);
     auto* g1 = new QVBoxLayout(GroupBox1);
     AdvStringGrid1 = new QTableWidget(1, 3, GroupBox1);
     AdvStringGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral("Логин"), QStringLiteral("Тип"), QStringLiteral("Доступ")});
+        {q(texts.InfoStr64), QStringLiteral("Тип"), QStringLiteral("Доступ")});
     g1->addWidget(AdvStringGrid1, 1);
     auto* b1 = new QHBoxLayout;
     Button1 = new QPushButton(QStringLiteral("Добавить"), GroupBox1);
@@ -128,7 +130,7 @@ TMySQLDlg::TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent
     auto* b2 = new QHBoxLayout;
     Button4 = new QPushButton(QStringLiteral("Добавить"), GroupBox2);
     Button5 = new QPushButton(QStringLiteral("Удалить"), GroupBox2);
-    Button6 = new QPushButton(QStringLiteral("Использовать"), GroupBox2);
+    Button6 = new QPushButton(q(texts.InfoStr69), GroupBox2);
     for (QPushButton* b : {Button4, Button5, Button6})
         b2->addWidget(b);
     g2->addLayout(b2);
@@ -201,7 +203,7 @@ void TMySQLDlg::FillDatabases() {
 }
 
 void TMySQLDlg::runUserDialog(UserDlgMode mode, const std::string& login) {
-    TUserDlg dlg(admin_, mode, login, this);
+    TUserDlg dlg(admin_, mode, login, this, repeatText_);
     if (userDialog)
         userDialog(dlg);
     else

@@ -18,11 +18,22 @@ class QTableWidget;
 
 namespace kavox::setup {
 
+// The dialogs' texts from the interface language file (built-in defaults otherwise).
+struct MySqlDlgTexts {
+    DbAdminTexts admin;
+    std::string InfoStr64 = "Логин";            // WARDSETUPInfoStr64
+    std::string InfoStr67 = "Пользователь БД";  // WARDSETUPInfoStr67
+    std::string InfoStr69 = "Использовать";     // WARDSETUPInfoStr69
+    std::string InfoStr82 = "Повторный ввод";   // WARDSETUPInfoStr82
+};
+
 enum class UserDlgMode { ChangePassword = 1, Create = 2, Delete = 3 };
 
 class TUserDlg : public QDialog {
 public:
-    TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, QWidget* parent = nullptr);
+    // repeatText: the caption of the second password field's label, within brackets.
+    TUserDlg(DbAdmin& admin, UserDlgMode mode, const std::string& login, QWidget* parent = nullptr,
+             const std::string& repeatText = "Повторный ввод");
     void OKBtnClick();
 
     QLineEdit* Edit1 = nullptr;  // login
@@ -39,7 +50,8 @@ private:
 class TMySQLDlg : public QDialog {
 public:
     // Connects with server at once; a failed connection leaves only the error label and "Ok".
-    TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent = nullptr);
+    TMySQLDlg(const db::MySqlParams& server, int edition, QWidget* parent = nullptr,
+              const MySqlDlgTexts& texts = {});
 
     void FillUsers();
     void FillDatabases();
@@ -74,6 +86,7 @@ private:
     std::string cell(QTableWidget* grid, int column) const;
 
     DbAdmin admin_;
+    std::string repeatText_;  // WARDSETUPInfoStr82
 };
 
 }  // namespace kavox::setup

@@ -3,7 +3,7 @@
 #include "common/db/mysqlconn.h"
 #include "common/prompt.h"
 #include "journal/logic/journaldb.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testfakes.h"

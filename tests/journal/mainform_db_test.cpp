@@ -8,7 +8,7 @@
 #include "common/prompt.h"
 #include "journal/ui/mainform.h"
 #include "journal/ui/mysqldlg.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "tests/server/integration/tcptestutil.h"
 #include "tests/server/journalview/guitestutil.h"
 #include "tests/support/programsandbox.h"

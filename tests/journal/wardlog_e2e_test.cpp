@@ -6,7 +6,7 @@
 #include "common/db/sqlitedb.h"
 #include "common/processlauncher.h"
 #include "journal/logic/journalquery.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "server/journalview/journalactions.h"
 #include "common/inifile.h"
 #include "framedscreen.h"

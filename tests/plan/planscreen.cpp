@@ -1,6 +1,6 @@
 #include "tests/plan/planscreen.h"
 
-#include "plan/ui/planpictures.h"
+#include "common/ui/planpictures.h"
 #include "tests/plan/planpartner.h"
 
 #include <QPainter>

@@ -3,7 +3,7 @@
 // drags are real pointer input, and what the plan shows is read from screenshots by the key colour
 // of each picture. Screenshots are kept in the build folder (screenshots/).
 #include "plan/planmodel.h"
-#include "plan/ui/planpictures.h"
+#include "common/ui/planpictures.h"
 #include "tests/plan/planpartner.h"
 #include "tests/plan/planscreen.h"
 #include "tests/plan/xdisplay.h"

@@ -9,6 +9,8 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,12 @@ protected:
         SetPrompt(&prompt_);
     }
     void TearDown() override { SetPrompt(nullptr); }
+
+    // A file of the test's program folder.
+    void writeFile(const std::string& name, const std::string& bytes) {
+        std::ofstream f(box_.home + "/" + name, std::ios::binary);
+        f << bytes;
+    }
 
     testsupport::ProgramSandbox box_{"kavox-setup-window"};
     ScriptedPrompt prompt_;

@@ -2,12 +2,14 @@
 // kept in the build folder (screenshots/wardsetup_complex.png), and what it shows is checked on
 // the widgets (tree, description line, panel of the selected kind); then the object menu and the
 // plan icon dialog of a block-line input (wardsetup_menu.png, wardsetup_icondlg.png), and each page
-// of the settings area (wardsetup_settings_<n>.png).
+// of the settings area (wardsetup_settings_<n>.png); then every page of every edition
+// (wardsetup_<edition>_<n>.png).
 #include "common/prompt.h"
 #include "setup/ui/icondlg.h"
 #include "setup/ui/mainform.h"
 #include "tests/plan/planscreen.h"
 #include "tests/plan/xdisplay.h"
+#include "tests/setup/typing.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/testfakes.h"
 
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -23,6 +26,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -30,18 +34,56 @@ using namespace kavox;
 using kavox::setup::TMainForm;
 using kavox::setup::TreeNode;
 
-TEST(WardsetupScreen, ConfiguratorWithAnOpenedComplex) {
-    testsupport::ProgramSandbox box("kavox-setup-screen");
-    testsupport::XDisplay x;
-    ASSERT_FALSE(x.name().empty()) << "no Xvfb";
+namespace {
+
+// The program folder and runtime folder of a sandbox for the window about to be made.
+void useSandbox(const testsupport::ProgramSandbox& box) {
     ::setenv("KAVOX_HOME", box.home.c_str(), 1);
     ::setenv("KAVOX_RUNTIME_DIR", box.run.c_str(), 1);
+}
+
+// Windows of this process go to display x.
+std::unique_ptr<QApplication> applicationOn(const testsupport::XDisplay& x) {
     ::setenv("DISPLAY", x.name().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
     static char name[] = "test_wardsetup_screen";
     static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+// Serves the window for d.
+void pump(std::chrono::milliseconds d) {
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// Every settings page the window offers: laid out within the window (nothing squeezed below its
+// minimum), its screenshot kept as <prefix><page>.png.
+void checkPages(TMainForm& form, const testsupport::XDisplay& x, const std::string& prefix) {
+    for (int i = 0; i < form.SettingsPages->count(); ++i) {
+        if (!form.SettingsPages->isTabVisible(i)) continue;
+        form.SettingsPages->setCurrentIndex(i);
+        pump(300ms);
+        const QWidget* page = form.SettingsPages->currentWidget();
+        SCOPED_TRACE(form.SettingsPages->tabText(i).toStdString());
+        EXPECT_LE(page->minimumSizeHint().height(), page->height());
+        EXPECT_LE(page->minimumSizeHint().width(), page->width());
+        testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, prefix + std::to_string(i) + ".png");
+    }
+}
+
+}  // namespace
+
+TEST(WardsetupScreen, ConfiguratorWithAnOpenedComplex) {
+    testsupport::ProgramSandbox box("kavox-setup-screen");
+    testsupport::XDisplay x;
+    ASSERT_FALSE(x.name().empty()) << "no Xvfb";
+    useSandbox(box);
+    const auto app = applicationOn(x);
     ScriptedPrompt prompt;
     SetPrompt(&prompt);
     std::ofstream(box.home + "/kavox.ini", std::ios::binary)
@@ -66,23 +108,12 @@ TEST(WardsetupScreen, ConfiguratorWithAnOpenedComplex) {
         form.selectNode(kavo);
         form.ComboBox16->setCurrentIndex(7);
         emit form.ComboBox16->activated(7);
-        const auto until = std::chrono::steady_clock::now() + 2s;
-        while (std::chrono::steady_clock::now() < until) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(10ms);
-        }
+        pump(2s);
         EXPECT_EQ(form.StaticText1->text(), QStringLiteral("Kavo-Mirta:5 Кан:3"));
         EXPECT_EQ(form.ObjTree->topLevelItem(0)->childCount(), 2);
         EXPECT_EQ(form.document().portOwner[3], setup::kPortKavo);
         testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, "wardsetup_complex.png");
 
-        const auto pump = [](std::chrono::milliseconds d) {
-            const auto end = std::chrono::steady_clock::now() + d;
-            while (std::chrono::steady_clock::now() < end) {
-                QApplication::processEvents();
-                std::this_thread::sleep_for(10ms);
-            }
-        };
         TreeNode* input = form.document().tree.find([](const TreeNode& n) { return n.obj.rec.Type == 3; });
         ASSERT_NE(input, nullptr);
         form.selectNode(input);
@@ -102,16 +133,49 @@ TEST(WardsetupScreen, ConfiguratorWithAnOpenedComplex) {
         testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, "wardsetup_icondlg.png");
         dlg.close();
 
-        // Every settings page: laid out within the window (nothing squeezed below its minimum).
-        for (int i = 0; i < form.SettingsPages->count(); ++i) {
-            form.SettingsPages->setCurrentIndex(i);
+        checkPages(form, x, "wardsetup_settings_");
+        form.close();
+    }
+    EXPECT_TRUE(prompt.failures().empty());
+    SetPrompt(nullptr);
+}
+
+// Every settings page of every edition at the window's default size: a screenshot each
+// (wardsetup_<edition>_<page>.png), each page laid out within the window.
+TEST(WardsetupScreen, EverySettingsPageOfEveryEdition) {
+    testsupport::XDisplay x;
+    ASSERT_FALSE(x.name().empty()) << "no Xvfb";
+    const auto app = applicationOn(x);
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    // The edition's marker file in the program folder ("" for the base edition).
+    const std::pair<const char*, const char*> editions[] = {
+        {"base", ""}, {"ulmen", "ulmen.ver"}, {"lomarmulmen", "lomarmulmen.ver"}, {"lomarmtv", "lomarmtv.ver"}};
+    for (const auto& [edition, marker] : editions) {
+        SCOPED_TRACE(edition);
+        testsupport::ProgramSandbox box(std::string("kavox-setup-pages-") + edition);
+        useSandbox(box);
+        if (*marker) std::ofstream(box.home + "/" + marker) << "";
+        TMainForm form;
+        ASSERT_TRUE(form.FormCreate());
+        form.move(0, 0);
+        form.show();
+        checkPages(form, x, std::string("wardsetup_") + edition + "_");
+        if (*marker == 0) {
+            // Bad input as an installer types it: a keep-alive of 99 s (20..40) and a port of
+            // five digits are refused with the field's sign; a good port is taken.
+            form.SettingsPages->setCurrentWidget(form.VideoGroupBox->parentWidget());
+            setup::testing::typeInto(form.CSpinEdit9, QStringLiteral("99"));
+            setup::testing::typeInto(form.CSpinEdit10, QStringLiteral("57567"));
+            setup::testing::typeInto(form.CSpinEdit1, QStringLiteral("2005"));
             pump(300ms);
-            const QWidget* page = form.SettingsPages->currentWidget();
-            SCOPED_TRACE(form.SettingsPages->tabText(i).toStdString());
-            EXPECT_LE(page->minimumSizeHint().height(), page->height());
-            EXPECT_LE(page->minimumSizeHint().width(), page->width());
-            testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR,
-                                        "wardsetup_settings_" + std::to_string(i) + ".png");
+            EXPECT_TRUE(form.CSpinEdit9->signShown());
+            EXPECT_EQ(form.CSpinEdit9->value(), 20);
+            EXPECT_TRUE(form.CSpinEdit10->signShown());
+            EXPECT_EQ(form.CSpinEdit10->value(), 1973) << "never cut to four digits";
+            EXPECT_FALSE(form.CSpinEdit1->signShown());
+            EXPECT_EQ(form.CSpinEdit1->value(), 2005);
+            testsupport::keepScreenshot(x.grab(), KAVOX_TEST_ARTIFACT_DIR, "wardsetup_base_bad_input.png");
         }
         form.close();
     }

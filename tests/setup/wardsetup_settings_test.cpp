@@ -46,10 +46,6 @@ protected:
         box->setCurrentIndex(entry);
         emit box->activated(entry);
     }
-    void writeFile(const std::string& name, const std::string& text) {
-        std::ofstream f(box_.home + "/" + name, std::ios::binary);
-        f << text;
-    }
 };
 
 }  // namespace

@@ -167,9 +167,9 @@ TEST_F(WardsetupWindow, AComplexBuiltInTheWindowIsLoadedByWardcoreWhichAnswersIn
         form.BitBtn2->click();
         EXPECT_EQ(form.ObjTree->topLevelItem(0)->childCount(), 1);
 
-        // The integration port (a settings control of a later piece) and Save.
-        form.document().cfg.setInteger("INTEGRATION", "Use", 1);
-        form.document().cfg.setInteger("INTEGRATION", "Port", port);
+        // The integration switch and port, then Save.
+        choose(form.ComboBox32, 1);
+        form.CSpinEdit10->setValue(port);
         form.chooseFile = [&](bool forSave, const std::string& proposed) {
             EXPECT_TRUE(forSave);
             EXPECT_EQ(proposed, box_.home + "/kavox.ini");

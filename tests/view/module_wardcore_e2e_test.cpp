@@ -9,7 +9,7 @@
 // build/page-artefacts/. Every process started here is stopped by its process id.
 #include "common/cp1251.h"
 #include "common/installkey.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "tests/common/db/testdb.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/devsimprocess.h"

@@ -8,7 +8,7 @@
 #include "common/cp1251.h"
 #include "common/installkey.h"
 #include "common/prompt.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "tests/common/db/testdb.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/devsimprocess.h"

@@ -15,7 +15,7 @@
 #include "common/clock.h"
 #include "common/datetime.h"
 #include "common/db/mysqlconn.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "common/prompt.h"
 #include "server/tables/tables.h"
 #include "tests/support/testdates.h"

@@ -1,7 +1,7 @@
 #include "tests/server/journalview/journalfixture.h"
 
 #include "common/datetime.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "tests/support/testdates.h"
 
 #include <unistd.h>

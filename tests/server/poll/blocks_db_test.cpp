@@ -4,7 +4,7 @@
 #include "common/clock.h"
 #include "common/eventcodes.h"
 #include "common/objecttypes.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "server/journal/recorder.h"
 #include "server/journal/shifttable.h"
 #include "server/poll/linepoll.h"

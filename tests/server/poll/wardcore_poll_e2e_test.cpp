@@ -7,7 +7,7 @@
 #include "common/cp1251.h"
 #include "common/installkey.h"
 #include "common/sharedarea.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "server/journal/shifttable.h"
 #include "tests/common/db/testdb.h"
 #include "tests/server/integration/tcptestutil.h"

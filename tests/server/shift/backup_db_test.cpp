@@ -5,7 +5,7 @@
 #include "server/shift/backup.h"
 
 #include "common/db/mysqlconn.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "server/tables/tables.h"
 #include "tests/common/db/testdb.h"
 #include "tests/server/journal/quietoutputs.h"

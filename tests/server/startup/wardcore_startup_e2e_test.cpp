@@ -6,7 +6,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/installkey.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "common/sharedarea.h"
 #include "tests/common/db/testdb.h"
 #include "tests/support/childprocess.h"

@@ -5,7 +5,7 @@
 // line's address and port. Every process started here is stopped by its process id.
 #include "common/cp1251.h"
 #include "common/installkey.h"
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 #include "server/journal/shifttable.h"
 #include "tests/common/db/testdb.h"
 #include "tests/server/integration/tcptestutil.h"

@@ -9,6 +9,7 @@
 
 namespace kavox::plan {
 
+inline constexpr int kListPictureCount = 61;  // indexes 0..60
 inline constexpr int kPictureSizePx = 32;
 inline constexpr int kPictureFramePx = 3;  // width of the key-colour frame
 

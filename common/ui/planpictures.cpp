@@ -1,6 +1,5 @@
-#include "plan/ui/planpictures.h"
+#include "common/ui/planpictures.h"
 
-#include "plan/planmodel.h"
 
 #include <QFont>
 #include <QPainter>
@@ -26,7 +25,7 @@ struct PictureDef {
 // sub-inputs 10..14, multi-input devices 15..21, outputs 28..31, protection devices 32..36, 49
 // and 55, sections 38..47, other devices 48, processing units 50..54, inputs with a
 // communication block 56..60; 22..27 and 37 are spare.
-constexpr std::array<PictureDef, kPictureCount> kDefs = {{
+constexpr std::array<PictureDef, kListPictureCount> kDefs = {{
     {Shape::Circle, Look::Off},    {Shape::Circle, Look::Norm},     {Shape::Circle, Look::Alarm},
     {Shape::Circle, Look::NoLink}, {Shape::Circle, Look::Fault},    {Shape::Square, Look::Off},
     {Shape::Square, Look::Norm},   {Shape::Square, Look::Alarm},    {Shape::Square, Look::NoLink},
@@ -120,13 +119,13 @@ QPixmap drawPicture(int index) {
 
 QColor pictureKeyColor(int index) {
     // Hues spread over the circle, two lightness rows so that neighbours differ clearly.
-    const int hue = (index * 360 / kPictureCount * 7) % 360;
+    const int hue = (index * 360 / kListPictureCount * 7) % 360;
     return QColor::fromHsv(hue, 255, index % 2 == 0 ? 200 : 140);
 }
 
 QPixmap listPicture(int index) {
-    static std::array<QPixmap, kPictureCount> cache;
-    if (index < 0 || index >= kPictureCount) {
+    static std::array<QPixmap, kListPictureCount> cache;
+    if (index < 0 || index >= kListPictureCount) {
         QPixmap empty(kPictureSizePx, kPictureSizePx);
         empty.fill(Qt::transparent);
         return empty;

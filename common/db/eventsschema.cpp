@@ -1,4 +1,4 @@
-#include "server/journal/eventsschema.h"
+#include "common/db/eventsschema.h"
 
 #include "common/db/mysqlconn.h"
 
