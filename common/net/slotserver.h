@@ -12,7 +12,13 @@
 // Whatever is written to a connection later waits behind the rest of such a write, so every
 // connection receives its bytes in the order they were written.
 //
-// Runs on the thread that owns it (the main thread), driven by Qt's event loop.
+// Runs on the thread that owns it (the main thread), driven by Qt's event loop. The listener is a
+// QTcpServer; the connections are plain non-blocking sockets in one epoll set, which the event
+// loop watches through a single socket notifier. So a pass of the loop costs the same with 10 or
+// 1000 connections: only the connections that have something to do are visited. Writes are
+// handed to the kernel at the end of the pass that made them, each with one send where the kernel
+// takes it all; only a connection whose peer is slower than its writes is watched for
+// writability.
 #pragma once
 
 #include <QObject>
@@ -29,8 +35,7 @@
 #include "common/net/netclient.h"
 #include "common/packet/packet.h"
 
-class QTcpServer;
-class QTcpSocket;
+class QSocketNotifier;
 
 namespace kavox::net {
 
@@ -105,6 +110,7 @@ protected:
     virtual void onClosed(int32_t handle) {}
 
 private:
+    class Listener;
     std::string listenError_;  // reason of the last failed listen()
     // A write not yet handed to the socket whole: bytes, or a packet produced piece by piece.
     struct Waiting {
@@ -116,20 +122,45 @@ private:
         }
     };
     struct Conn {
-        QTcpSocket* socket = nullptr;
-        std::deque<Waiting> waiting;  // in write order
+        int fd = -1;
+        std::string out;              // handed over, not yet taken by the kernel: out[outSent..]
+        std::size_t outSent = 0;
+        std::deque<Waiting> waiting;  // in write order, behind out
+        bool watchingOut = false;     // the epoll set asks for writability
+        bool toFlush = false;         // listed in toFlush_
+        bool broken = false;          // a send failed: the close follows from the epoll set
+        int64_t outBytes() const { return static_cast<int64_t>(out.size() - outSent); }
         int64_t waitingBytes() const;
     };
-    void acceptPending();
+    void accepted(int fd);
+    void serveEvents();
     void readFrom(int32_t handle);
     Conn* find(int32_t handle);
     const Conn* find(int32_t handle) const;
     template <class Bytes>
     void send(int32_t handle, Bytes&& wireBytes);
     Conn* writable(int32_t handle);
-    void handOver(Conn& c);
+    // Sends what the kernel takes of out, hands the next piece of the waiting writes over when out
+    // has run low, and keeps the writability watch on exactly while something is left.
+    void writeOut(Conn& c, int32_t handle);
+    // Writes are handed to the kernel at the end of the event-loop pass that made them (after the
+    // events served in it, or from a queued call for writes made elsewhere), never inside the
+    // write call itself.
+    void toFlush(Conn& c, int32_t handle);
+    void flushPosted();
+    void flushAll();
+    void sendNow(Conn& c);
+    // Moves the next piece of the first waiting write into out.
+    void nextPiece(Conn& c);
+    void watchOut(Conn& c, int32_t handle, bool on);
 
-    QTcpServer* server_ = nullptr;
+    Listener* server_ = nullptr;
+    int epoll_ = -1;
+    QSocketNotifier* events_ = nullptr;  // readable while some connection in epoll_ is ready
+    static constexpr std::size_t kReadBytes = 64 << 10;  // the most one read takes
+    std::unique_ptr<char[]> readBuf_;    // what a read takes, before onData gets its copy
+    std::vector<int32_t> toFlush_;       // connections with writes not yet handed to the kernel
+    bool flushPosted_ = false;           // a queued flushPosted() is on its way
     uint16_t port_ = 0;
     net::TiNetSys clients_;
     std::unordered_map<int32_t, Conn> conns_;  // by handle

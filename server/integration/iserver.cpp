@@ -2,11 +2,24 @@
 
 #include <QHostInfo>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace kavox::integration {
 
-IntegrationServer::IntegrationServer(QObject* parent) : SlotServer(parent), hostName_(QHostInfo::localHostName()) {}
+IntegrationServer::IntegrationServer(QObject* parent)
+    : SlotServer(parent), heldTimer_(new QTimer(this)), hostName_(QHostInfo::localHostName()) {
+    heldTimer_->setSingleShot(true);
+    connect(heldTimer_, &QTimer::timeout, this, &IntegrationServer::flushIdleHeld);
+}
+
+// The connections are closed here, while the scanners still exist; the handlers' owner may be
+// going already, so commands still held are dropped with the server.
+IntegrationServer::~IntegrationServer() {
+    handlers_ = {};
+    stopListening();
+}
 
 void IntegrationServer::queueDeviceBlock(const packet::Lines& block) {
     if (queue_.empty() || queue_.back().eventBook) queue_.push_back({false, {}});
@@ -62,29 +75,73 @@ void IntegrationServer::onData(int32_t h, const std::string& bytes) {
     if (feeding_ != 0) {
         // A handler runs a nested event loop (a message box): bytes that arrive meanwhile wait
         // until it returns, so no scanner is fed inside its own feed.
-        deferred_.emplace_back(h, bytes);
+        deferred_.push_back({h, bytes, false});
         return;
     }
-    feed(h, bytes);
+    scan(h, Scan::Bytes, bytes);
+    drain();
+}
+
+void IntegrationServer::drain() {
     while (!deferred_.empty() && feeding_ == 0) {
-        auto [dh, db] = std::move(deferred_.front());
+        Deferred d = std::move(deferred_.front());
         deferred_.pop_front();
-        if (hasConnection(dh)) feed(dh, db);
+        scan(d.handle, d.closed ? Scan::Closed : Scan::Bytes, d.bytes);
     }
 }
 
-void IntegrationServer::feed(int32_t h, const std::string& bytes) {
-    auto& scanner = scanners_[h];
+void IntegrationServer::scan(int32_t h, Scan what, const std::string& bytes) {
+    const auto it = scanners_.find(h);
+    if (what != Scan::Bytes && it == scanners_.end()) return;
+    // Bytes of a connection that closed while they waited still act: the peer sent them.
+    const bool gone = !hasConnection(h);
+    if (gone && it == scanners_.end()) return;
+    RequestScanner& scanner = it != scanners_.end() ? it->second : scanners_[h];
     feeding_ = h;
     closedWhileFeeding_ = false;
-    scanner.feed(bytes, [&](const Request& r) {
+    closing_ = gone;
+    const auto onRequest = [&](const Request& r) {
         if (!closedWhileFeeding_) handle(h, r);
-    });
+    };
+    if (what == Scan::Bytes) scanner.feed(bytes, onRequest);
+    else scanner.flushHeld(onRequest);  // idle, or the connection's end
+    closing_ = false;
     feeding_ = 0;
-    if (closedWhileFeeding_) {
-        scanners_.erase(h);  // closed by a command handler; the scanner could not go earlier
+    if (closedWhileFeeding_ || what == Scan::Closed) {
+        // Closed by a command handler (the scanner could not go earlier), or its end is scanned.
+        scanners_.erase(h);
+        heldUntil_.erase(h);
         return;
     }
+    if (!scanner.holdsCommand()) {
+        heldUntil_.erase(h);
+        return;
+    }
+    if (what == Scan::Idle) return;
+    // Every arrival starts the quiet time anew.
+    heldUntil_[h] = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeldCommandIdleMs);
+    if (!heldTimer_->isActive()) heldTimer_->start(kHeldCommandIdleMs);
+}
+
+void IntegrationServer::flushIdleHeld() {
+    // While a handler's nested event loop runs, held commands wait until it returns.
+    if (feeding_ == 0) {
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto due = std::find_if(heldUntil_.begin(), heldUntil_.end(),
+                                          [&](const auto& held) { return held.second <= now; });
+            if (due == heldUntil_.end()) break;
+            const int32_t h = due->first;
+            heldUntil_.erase(due);
+            scan(h, Scan::Idle, {});
+            drain();
+        }
+    }
+    if (heldUntil_.empty()) return;
+    auto next = heldUntil_.begin()->second;
+    for (const auto& held : heldUntil_) next = std::min(next, held.second);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now()).count();
+    heldTimer_->start(static_cast<int>(std::clamp<int64_t>(wait, feeding_ ? 10 : 0, kHeldCommandIdleMs)));
 }
 
 void IntegrationServer::onClosed(int32_t h) {
@@ -92,7 +149,14 @@ void IntegrationServer::onClosed(int32_t h) {
         closedWhileFeeding_ = true;
         return;
     }
-    scanners_.erase(h);
+    // The peer's last request ends with the connection: a command it held still acts, after
+    // the bytes that wait before it.
+    if (feeding_ != 0) {
+        deferred_.push_back({h, {}, true});
+        return;
+    }
+    scan(h, Scan::Closed, {});
+    drain();
 }
 
 void IntegrationServer::handle(int32_t h, const Request& r) {
@@ -116,7 +180,8 @@ void IntegrationServer::handle(int32_t h, const Request& r) {
 }
 
 void IntegrationServer::handleCommand(int32_t h, const Request& r) {
-    if (!clients().slotOf(h)) return;  // a connection without a slot gives no commands
+    // A connection without a slot gives no commands; a closed one gives those it held.
+    if (!closing_ && !clients().slotOf(h)) return;
     try {
         switch (r.commandId) {
             case 0:

@@ -13,10 +13,16 @@
 // Push queue: a list of packets. Device blocks of events queued between two ticks form one
 // EventsAndStates packet; an EventBook packet stays a packet of its own, so the two are never
 // mixed into one malformed packet. Queued lines are UTF-8 and go out as Windows-1251.
+//
+// A command that waits for its attributes (a request sent without its closing tag) is carried
+// out with the keys it has when its connection closes, or when no byte has arrived on the
+// connection for kHeldCommandIdleMs.
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -32,6 +38,8 @@ namespace kavox::integration {
 
 inline constexpr int kDefaultIntegrationPort = 1973;
 inline constexpr int kDefaultKeepAliveTicks = 10;  // [INTEGRATION] KeepAliveInterval
+// Quiet time after which a command still waiting for its attributes acts, ms.
+inline constexpr int kHeldCommandIdleMs = 300;
 
 // What the requests ask of the rest of the server. An empty function means "not available":
 // the request is recognised, its counter rules apply, and nothing else happens.
@@ -50,6 +58,7 @@ class IntegrationServer : public net::SlotServer {
     Q_OBJECT
 public:
     explicit IntegrationServer(QObject* parent = nullptr);
+    ~IntegrationServer() override;
 
     // [INTEGRATION] KeepAliveInterval, in ticks.
     void setKeepAliveInterval(int ticks) { keepAlive_ = ticks; }
@@ -80,7 +89,12 @@ protected:
     void onClosed(int32_t handle) override;
 
 private:
-    void feed(int32_t handle, const std::string& bytes);
+    // What a connection's scanner is given: new bytes, the end of a quiet time, or its end.
+    enum class Scan { Bytes, Idle, Closed };
+    void scan(int32_t handle, Scan what, const std::string& bytes);
+    // Scans what waited while a handler ran.
+    void drain();
+    void flushIdleHeld();
     void handle(int32_t handle, const Request& r);
     void handleCommand(int32_t handle, const Request& r);
     std::string wireQueue() const;
@@ -91,9 +105,18 @@ private:
     };
     std::vector<Queued> queue_;
     std::map<int32_t, RequestScanner> scanners_;  // per connection
+    // Connections holding a command, with the time its quiet wait ends.
+    std::map<int32_t, std::chrono::steady_clock::time_point> heldUntil_;
+    QTimer* heldTimer_ = nullptr;                 // fires at the earliest of heldUntil_
+    bool closing_ = false;                        // a closed connection's held commands act
     int32_t feeding_ = 0;                         // connection whose bytes are being scanned
     bool closedWhileFeeding_ = false;
-    std::deque<std::pair<int32_t, std::string>> deferred_;  // bytes that arrived while feeding
+    struct Deferred {
+        int32_t handle;
+        std::string bytes;
+        bool closed;  // the connection closed (after these bytes)
+    };
+    std::deque<Deferred> deferred_;  // what arrived while feeding
     RequestHandlers handlers_;
     int keepAlive_ = kDefaultKeepAliveTicks;
     QString hostName_;

@@ -157,10 +157,19 @@ void RequestScanner::reset() {
     buf_.clear();
     pos_ = 0;
     prev_ = ' ';
+    held_ = false;
+}
+
+void RequestScanner::flushHeld(const Handler& onRequest) {
+    if (!held_) return;
+    flushing_ = true;
+    feed({}, onRequest);
+    flushing_ = false;
 }
 
 void RequestScanner::feed(std::string_view bytes, const Handler& onRequest) {
     buf_.append(bytes);
+    held_ = false;
     while (pos_ < buf_.size()) {
         std::size_t next = pos_ + 1;
         if (scanAt(pos_, next, onRequest) == Step::NeedMore) break;
@@ -243,7 +252,8 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
             // stepped over is text, not the end of the request. So at the end of the bytes (or
             // at a key that is still arriving) the command waits for more.
             if (q >= buf_.size()) {
-                needMore = true;
+                if (flushing_) region = q;  // the stream paused: the bytes end the request
+                else needMore = true;
                 return false;
             }
             if (q >= v + kMaxCommandBytes) {  // the request has run past any real command
@@ -264,6 +274,10 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
             if (k == Match::Yes) {
                 const std::size_t vs = q + key.size();
                 const std::size_t ve = valueEnd(buf_, vs);
+                if (ve == npos && flushing_) {  // a value cut off by the pause counts 0
+                    region = buf_.size();
+                    return false;
+                }
                 if (ve == npos) {
                     needMore = true;
                     return false;
@@ -278,6 +292,10 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
                 return true;
             }
             if (e == Match::Partial || k == Match::Partial) {
+                if (flushing_) {  // a key cut off by the pause is not there
+                    region = q;
+                    return false;
+                }
                 needMore = true;
                 return false;
             }
@@ -310,7 +328,10 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
             }
             break;
     }
-    if (needMore) return Step::NeedMore;
+    if (needMore) {
+        held_ = true;
+        return Step::NeedMore;
+    }
     onRequest(r);
     return Step::Done;
 }

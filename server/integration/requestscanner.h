@@ -18,6 +18,7 @@
 //    split across reads acts once, when its last byte arrives;
 //  - a command that needs attributes acts as soon as all of its keys are found, or when its
 //    request ends (the next "</KavoPlusPacket" or "<KavoPlusPacket"), taking a missing key as 0;
+//    the owner ends a held command's wait with flushHeld when the stream pauses or closes;
 //  - the values of the text attributes a client echoes back (name, description, ip, login,
 //    password) are stepped over whole: a keyword inside an object name does nothing;
 //  - values and a command's attribute region are bounded (kMaxValueBytes, kMaxCommandBytes), so
@@ -69,6 +70,13 @@ public:
     // Afterwards at most kMaxTailBytes are kept.
     void feed(std::string_view bytes, const Handler& onRequest);
 
+    // True when the last feed left a command whose id is complete waiting for its attributes.
+    bool holdsCommand() const { return held_; }
+    // The stream pauses or ends here: held commands act now with the keys that have arrived (a
+    // key whose value has not closed counts 0). An unfinished keyword or command id stays in the
+    // tail, to be joined with the bytes that follow.
+    void flushHeld(const Handler& onRequest);
+
     // Bytes kept for the next read.
     std::size_t tailSize() const { return buf_.size() - pos_; }
     void reset();
@@ -81,6 +89,8 @@ private:
     std::string buf_;          // received bytes; [pos_, end) not yet decided
     std::size_t pos_ = 0;      // first undecided position
     char prev_ = ' ';          // byte before buf_[0] (for the attribute-name boundary)
+    bool held_ = false;        // the scan stopped at a command waiting for its attributes
+    bool flushing_ = false;    // within flushHeld: the end of the bytes ends every command
 };
 
 }  // namespace kavox::integration

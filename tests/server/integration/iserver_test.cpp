@@ -249,6 +249,33 @@ TEST_F(IServerTest, RequestsReachTheirHandlersWithCounterRules) {
     EXPECT_EQ(a->received(), "<KavoPlusPacket type=\"InitialStatus\">\r\n</KavoPlusPacket>\r\n");
 }
 
+TEST_F(IServerTest, HeldCommandActsAfterAQuietTimeOrWhenItsConnectionCloses) {
+    std::vector<std::string> seen;
+    RequestHandlers h;
+    h.console = [&](const Request& r) { seen.push_back(std::to_string(r.commandId) + ":" + std::to_string(r.deviceId)); };
+    server_->setHandlers(h);
+    auto a = connectClient();
+    auto b = connectClient();
+    for (int t = 0; t < 3; ++t) server_->tick();
+    // The request never gets its closing tag: the command acts once the client has been quiet.
+    const auto sent = std::chrono::steady_clock::now();
+    a->send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"133\"/><device id=\"2\"/>");
+    ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }, 10000));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count(),
+              kHeldCommandIdleMs);
+    EXPECT_EQ(seen, (std::vector<std::string>{"133:2"}));
+    EXPECT_EQ(server_->clients().Slot[0].Counter, 0);
+    // The closing tag that comes later acts no second time.
+    a->send("</Commands></KavoPlusPacket>");
+    testutil::pumpFor(kHeldCommandIdleMs + 100);
+    EXPECT_EQ(seen.size(), 1u);
+    // A client that closes straight after such a request: the command acts with the close.
+    b->send("<Command id=\"136\"/><device id=\"7\"/>");
+    b->close();
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2 && server_->connectionCount() == 1; }, 10000));
+    EXPECT_EQ(seen[1], "136:7");
+}
+
 TEST_F(IServerTest, FailingAlarmResetHandlerLeavesTheServerServing) {
     std::vector<int> seen;
     RequestHandlers h;

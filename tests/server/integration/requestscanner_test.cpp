@@ -116,6 +116,37 @@ TEST(RequestScanner, CommandWaitsForItsAttributesThenActsOnce) {
     EXPECT_LT(sc.tailSize(), 32u);
 }
 
+TEST(RequestScanner, PauseCarriesOutHeldCommandsAndKeepsUnfinishedKeywords) {
+    // Pieces, then a pause (flushHeld), then more pieces: what acts up to the pause and after it.
+    struct Case {
+        const char* name;
+        std::string before, after;
+        V atPause, afterPause;
+    };
+    const Case cases[] = {
+        {"request without its closing tag", "<Command id=\"133\"/><device id=\"2\"/>", "</KavoPlusPacket>",
+         {"C133(2,0,0,0,0,0)"}, {}},
+        {"later command waits behind the held one", "<Command id=\"136\"/><device id=\"4\"/><Command id=\"2\"/>", "",
+         {"C136(4,0,0,0,0,0)", "C2(0,0,0,0,0,0)"}, {}},
+        {"value cut by the pause counts 0", "<Command id=\"100\" type=\"4\" num1=\"1", "2\"/>",
+         {"C100(0,0,4,0,0,0)"}, {}},
+        {"key cut by the pause is missing", "<Command id=\"1\"/><dev", "ice id=\"3\"/>", {"C1(0,0,0,0,0,0)"}, {}},
+        {"unfinished keyword joins the next bytes", "<Comm", "and id=\"2\"/>", {}, {"C2(0,0,0,0,0,0)"}},
+        {"unfinished command id joins the next bytes", "<Command id=\"13", "6\"/><device id=\"5\"/></KavoPlusPacket>",
+         {}, {"C136(5,0,0,0,0,0)"}},
+        {"nothing held, nothing happens", "keepalive <Commands>", "", {"K"}, {}},
+    };
+    for (const auto& c : cases) {
+        RequestScanner sc;
+        V seen = scan({c.before}, &sc);
+        sc.flushHeld([&](const Request& r) { seen.push_back(describe(r)); });
+        EXPECT_FALSE(sc.holdsCommand()) << c.name;
+        EXPECT_EQ(seen, c.atPause) << c.name;
+        EXPECT_EQ(scan({c.after}, &sc), c.afterPause) << c.name;
+        sc.flushHeld([&](const Request& r) { ADD_FAILURE() << c.name << ": acted twice: " << describe(r); });
+    }
+}
+
 TEST(RequestScanner, CommandNeverTakesTheNextRequestsAttributes) {
     // A control-off command without a device, then a request naming device 7: the command acts
     // with device 0 and the second request keeps its own device.
