@@ -37,6 +37,17 @@ int freeLowPort() {
     return 0;
 }
 
+bool acceptsConnections(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
 ProgramSandbox::ProgramSandbox(const std::string& prefix) : folder_(prefix) { fs::create_directory(home); }
 
 ProgramSandbox::~ProgramSandbox() {

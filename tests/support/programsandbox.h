@@ -19,6 +19,9 @@ std::string builtProgram(const std::string& name);
 // A free TCP port of 127.0.0.1 below 10000 (the configuration's limit for ports); 0 when none.
 int freeLowPort();
 
+// Whether a TCP connection to port on 127.0.0.1 is accepted now (the connection is closed at once).
+bool acceptsConnections(int port);
+
 // <root>/home is the program folder (KAVOX_HOME), <root>/run the runtime folder
 // (KAVOX_RUNTIME_DIR), <root>/prompts.jsonl the prompt log (KAVOX_PROMPT_LOG); the programs'
 // output goes to <root>/program.out. Every process started is stopped by its process id at the

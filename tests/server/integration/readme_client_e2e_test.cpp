@@ -38,17 +38,6 @@ std::string readmeClient() {
     return end == std::string::npos ? std::string() : readme.substr(begin + open.size(), end - begin - open.size() + 1);
 }
 
-bool accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
 TEST(ReadmeClient, PrintsTheEventsOfItsOwnCommandsPushedByWardcore) {
@@ -70,7 +59,7 @@ TEST(ReadmeClient, PrintsTheEventsOfItsOwnCommandsPushedByWardcore) {
     bool up = false;
     for (auto until = std::chrono::steady_clock::now() + kStartWait;
          !up && std::chrono::steady_clock::now() < until && box.running(pid);)
-        if (!(up = accepts(port))) std::this_thread::sleep_for(50ms);
+        if (!(up = kavox::testsupport::acceptsConnections(port))) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(up) << box.output();
 
     kavox::testsupport::PipedProcess run({"/usr/bin/python3", script, "127.0.0.1", std::to_string(port), "2", "60"});

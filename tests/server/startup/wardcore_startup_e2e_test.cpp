@@ -46,17 +46,6 @@ constexpr auto kWait = 20s;
 using Relay = kavox::testsupport::TcpRelay;
 using Devsim = kavox::testsupport::DevsimProcess;
 
-bool connects(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 struct Event {
     int type;
     double dt;
@@ -251,7 +240,7 @@ TEST(WardcoreStartup, StopSignalDuringAnUnansweredStartupBoxEndsTheStartCleanly)
         EXPECT_EQ(types(shiftEvents(box.shiftTable())), (std::vector<int>{900, 902, 10, 901}));
         EXPECT_EQ(readFile(box.home + "/wardcore.gs1"), "CLOSE");
         EXPECT_EQ(readFile(box.home + "/wardcore.gs2"), "CLOSE");
-        EXPECT_FALSE(connects(port));
+        EXPECT_FALSE(kavox::testsupport::acceptsConnections(port));
         EXPECT_FALSE(box.serverUp());
         EXPECT_FALSE(box.lockHeld("Kavox_wardcore_by_Orbel"));
     }
@@ -306,7 +295,7 @@ TEST(WardcoreStartup, NormalStartRunsAndSigtermClosesCleanly) {
     const pid_t pid = box.start();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(box.waitUp(pid)) << box.output();
-    EXPECT_TRUE(connects(port));
+    EXPECT_TRUE(kavox::testsupport::acceptsConnections(port));
     // A client's remote alarm reset is recorded as 1903 and clears nothing of the run.
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -343,7 +332,7 @@ TEST(WardcoreStartup, NormalStartRunsAndSigtermClosesCleanly) {
     EXPECT_EQ(readFile(box.home + "/wardcore.gs1"), "CLOSE");
     EXPECT_EQ(readFile(box.home + "/wardcore.gs2"), "CLOSE");
     EXPECT_FALSE(box.serverUp());
-    EXPECT_FALSE(connects(port));
+    EXPECT_FALSE(kavox::testsupport::acceptsConnections(port));
     EXPECT_TRUE(fs::exists(box.home + "/wardcore.ini"));
 
     // The next start after a confirmed close records no abnormal end.
