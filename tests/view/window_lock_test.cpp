@@ -137,8 +137,10 @@ TEST(WardviewWindowLock, ALockedWindowKeepsItsSizeAnUnlockedOneFollowsTheBorder)
     ASSERT_TRUE(windowShown(pid)) << box.output();
     const std::optional<Rect> unlocked = placement(page);
     ASSERT_TRUE(unlocked.has_value());
-    EXPECT_EQ(unlocked->width, start->width);
-    EXPECT_EQ(unlocked->height, start->height);
+    // Unlocking hands the window manager Qt's own hints again, which may settle the frame by a
+    // few pixels; a locked pull that had resized it would show the pull's 120 x 80 here.
+    EXPECT_NEAR(unlocked->width, start->width, 8);
+    EXPECT_NEAR(unlocked->height, start->height, 8);
     ASSERT_TRUE(pullAt(*unlocked, 120, 80));
     std::optional<Rect> after;
     for (int i = 0; i < 100; ++i) {

@@ -458,11 +458,15 @@ TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
             "Type=27\r\nNum1=21\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок Б1\r\n",
             "Type=28\r\nNum1=21\r\nNum2=102\r\nNum3=4\r\nLevel=4\r\nName=ДД Б3\r\n",
         };
-        int count = 14;
-        for (const auto& e : extra) ini += "[Obj_" + std::to_string(++count) + "]\r\n" + e;
-        const auto at = ini.find("Count=14");
+        // The objects follow the fixture's own, whose number the tree's Count holds.
+        const std::string countKey = "[TREE]\r\nCount=";
+        const auto at = ini.find(countKey);
         ASSERT_NE(at, std::string::npos);
-        ini.replace(at, 8, "Count=" + std::to_string(count));
+        const auto digits = at + countKey.size();
+        const auto digitsEnd = ini.find("\r\n", digits);
+        int count = std::stoi(ini.substr(digits, digitsEnd - digits));
+        for (const auto& e : extra) ini += "[Obj_" + std::to_string(++count) + "]\r\n" + e;
+        ini.replace(digits, digitsEnd - digits, std::to_string(count));
         std::ofstream(home_ + "kavox.ini", std::ios::binary | std::ios::trunc) << kavox::text::toCp1251(ini);
     }
 
