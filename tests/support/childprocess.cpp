@@ -9,7 +9,13 @@
 
 namespace kavox::testsupport {
 
-bool isRunning(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+// WNOWAIT: a child that has ended stays to be reaped, with its exit status, by whoever waits for
+// it (waitExit); reaping it here would lose the status and make that wait fail.
+bool isRunning(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
+}
 
 void killAndReap(pid_t pid) {
     ::kill(pid, SIGKILL);
