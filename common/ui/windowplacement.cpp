@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kFrameCheckMs = 20;       // how often a pending placement looks at the frame
 constexpr int kMarginWaitMs = 10000;    // shown in normal state this long without margins: no frame comes
+constexpr int kReplyWaitMs = 2000;      // a correction the window manager has not answered in this time is lost
+constexpr int kSettleMs = 200;          // the frame at its place, no report for this long: placed
 constexpr int kMaxCorrections = 3;      // a window manager that keeps moving the frame is not fought
 constexpr char kPlacerName[] = "kavoxFramePlacer";
 
@@ -35,32 +37,74 @@ QRect ClientFor(const FrameRect& r, const QMargins& m) {
             std::max(1, r.height - m.top() - m.bottom())};
 }
 
+// The frame rectangle in a client size the window can take.
+FrameRect Reachable(const QWidget* w, FrameRect r, const QMargins& m) {
+    const int mw = m.left() + m.right(), mh = m.top() + m.bottom();
+    r.width = std::clamp(r.width - mw, w->minimumWidth(), w->maximumWidth()) + mw;
+    r.height = std::clamp(r.height - mh, w->minimumHeight(), w->maximumHeight()) + mh;
+    return r;
+}
+
 // Watches a placed window until its frame stands at the target, putting it right once the
 // window manager's margins are known.
+//
+// Qt takes a requested geometry as the window's own at once, while the window manager answers
+// each request later, in order; under load a report of an older request (or of the manager's own
+// first placement) comes after a correction was sent. So a correction counts only once the
+// manager has reported the frame at the target, and the frame must then stay there without
+// further reports for a moment.
 class FramePlacer : public QObject {
 public:
     FramePlacer(QWidget* window, const FrameRect& target) : QObject(window), window_(window), target_(target) {
         setObjectName(kPlacerName);
         connect(&timer_, &QTimer::timeout, this, [this] { check(); });
         timer_.start(kFrameCheckMs);
+        sinceReport_.start();
+        if (QWindow* handle = window->windowHandle()) watch(handle);
     }
 
     const FrameRect& target() const { return target_; }
 
 private:
+    void watch(QWindow* handle) {
+        if (watched_) return;
+        watched_ = true;
+        for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+            connect(handle, signal, this, [this] { reported(); });
+    }
+
+    bool atTarget(const QMargins& m) const {
+        return window_->windowHandle()->frameGeometry() == ToQRect(Reachable(window_, target_, m));
+    }
+
+    // The window manager (or the X server) told where the window now is.
+    void reported() {
+        sinceReport_.restart();
+        if (awaitingReply_ && atTarget(KnownMargins(window_))) awaitingReply_ = false;
+    }
+
     void check() {
         if (!window_->isVisible() || !NormalState(window_)) return;
+        watch(window_->windowHandle());
         if (!shownNormal_.isValid()) shownNormal_.start();
         const QMargins m = KnownMargins(window_);
         if (m.isNull()) {
             if (shownNormal_.elapsed() > kMarginWaitMs) finish();
             return;
         }
-        if (window_->windowHandle()->frameGeometry() == ToQRect(target_) || corrections_ >= kMaxCorrections) {
+        if (awaitingReply_ && sentAt_.elapsed() < kReplyWaitMs) return;
+        awaitingReply_ = false;
+        if (atTarget(m)) {
+            if (sinceReport_.elapsed() >= kSettleMs) finish();
+            return;
+        }
+        if (corrections_ >= kMaxCorrections) {
             finish();
             return;
         }
         ++corrections_;
+        awaitingReply_ = true;
+        sentAt_.start();
         window_->setGeometry(ClientFor(target_, m));
     }
 
@@ -74,6 +118,10 @@ private:
     FrameRect target_;
     QTimer timer_;
     QElapsedTimer shownNormal_;  // since the window was first seen shown in normal state
+    QElapsedTimer sinceReport_;  // since the last geometry report
+    QElapsedTimer sentAt_;       // since the last correction was sent
+    bool awaitingReply_ = false;  // a correction is sent and its report has not come
+    bool watched_ = false;
     int corrections_ = 0;
 };
 
@@ -86,12 +134,7 @@ FramePlacer* PendingPlacer(const QWidget* window) {
 FrameRect WindowFrameRect(const QWidget* window) {
     const QMargins m = KnownMargins(window);
     if (const FramePlacer* p = PendingPlacer(window)) {
-        // Where the placement is going, in a size the window can take.
-        FrameRect r = p->target();
-        const int mw = m.left() + m.right(), mh = m.top() + m.bottom();
-        r.width = std::clamp(r.width - mw, window->minimumWidth(), window->maximumWidth()) + mw;
-        r.height = std::clamp(r.height - mh, window->minimumHeight(), window->maximumHeight()) + mh;
-        return r;
+        return Reachable(window, p->target(), m);  // where the placement is going
     }
     QRect r;
     if (!window->windowHandle())

@@ -3,6 +3,7 @@
 #include "tests/support/xvfb.h"
 
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -17,16 +18,31 @@ std::string Describe(const ScreenRect& r) {
 }
 
 FramedScreen::FramedScreen() {
+    // Many window tests start their screens at once: a start that did not come up is tried again.
+    for (int attempt = 1; attempt <= 3 && name_.empty(); ++attempt) {
+        wm_.reset();
+        xvfb_.reset();
+        start();
+    }
+}
+
+void FramedScreen::start() {
     std::string display;
     xvfb_ = StartXvfb(display);
-    if (display.empty()) return;
+    if (display.empty()) {
+        std::fprintf(stderr, "framed screen: Xvfb gave no display\n");
+        return;
+    }
     wm_ = std::make_unique<PipedProcess>(
         std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + display, "openbox", "--sm-disable"});
     // The window manager is in charge once it has announced itself on the root window.
     name_ = display;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline || !isRunning(wm_->pid())) {
+        const bool wmRuns = isRunning(wm_->pid());
+        if (std::chrono::steady_clock::now() > deadline || !wmRuns || !isRunning(xvfb_->pid())) {
+            std::fprintf(stderr, "framed screen %s: %s\n", display.c_str(),
+                         !wmRuns ? "openbox ended" : "no window manager announced");
             name_.clear();
             return;
         }

@@ -49,6 +49,8 @@ public:
     void press(unsigned long id, const std::string& keys) const;
 
 private:
+    void start();
+
     std::unique_ptr<PipedProcess> xvfb_;
     std::unique_ptr<PipedProcess> wm_;
     std::string name_;
