@@ -492,6 +492,7 @@ struct Round {
     // CPU time of wardcore's main thread per reply, µs (less sensitive to a busy machine than the rate)
     double cpuPerReplyUs() const { return perSecond > 0 ? serverCpu / perSecond * 1e6 : 0; }
     bool measured() const { return serverCpu >= kSaturated; }
+    double fromS = 0, untilS = 0;  // the measured time on the monotonic clock, s (for perf report --time)
 };
 
 Round closedLoop(ClientThreads& cl, const Wardcore& server, int n, double seconds) {
@@ -541,6 +542,8 @@ Round closedLoop(ClientThreads& cl, const Wardcore& server, int n, double second
     r.perSecond = static_cast<double>(replies) / seconds;
     r.p99Ms = percentile(std::move(all), 0.99);
     r.serverCpu = static_cast<double>(ticks1 - ticks0) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
+    r.fromS = std::chrono::duration<double>(from.time_since_epoch()).count();
+    r.untilS = std::chrono::duration<double>(until.time_since_epoch()).count();
     return r;
 }
 
@@ -556,6 +559,8 @@ void throughputBench(ClientThreads& cl, const Wardcore& server, double seconds) 
             r + 1, kFewClients, a.perSecond, a.p99Ms, a.serverCpu * 100, a.measured() ? "" : ", not saturated",
             a.cpuPerReplyUs(), kClients, b.perSecond, b.p99Ms, b.serverCpu * 100, b.measured() ? "" : ", not saturated",
             b.cpuPerReplyUs());
+        std::printf("closed loop round %d measured on the monotonic clock: %d clients %.3f,%.3f s, %d clients %.3f,%.3f s\n",
+                    r + 1, kFewClients, a.fromS, a.untilS, kClients, b.fromS, b.untilS);
         allFew.push_back(a.perSecond);
         allMany.push_back(b.perSecond);
         usFew.push_back(a.cpuPerReplyUs());
