@@ -1,7 +1,7 @@
 // bench_integration: the integration server of the real wardcore under many clients, every figure
 // measured side by side in one run and printed with its ratio against its goal.
 //
-//   build/bin/bench_integration [seconds per closed-loop round, default 3] [client threads, default 4]
+//   build/bin/bench_integration [seconds per closed-loop round, default 3] [client threads, default 16]
 //   build/bin/bench_integration --write-home DIR PORT
 //       only writes the program folder the bench runs wardcore on into DIR (to profile wardcore
 //       on it, for example under valgrind --tool=callgrind)
@@ -10,7 +10,12 @@
 // its own holding the largest complex with the integration server on (KeepAliveInterval=10), as a
 // user configures it; no port of the complex exists, so no line is polled. The clients are plain
 // non-blocking sockets, spread over several threads with an epoll loop each, so the client is never
-// the limit: every closed-loop round reads the CPU time of wardcore's main thread (the event loop
+// the limit. On the loopback a send delivers into the receiving socket within the sender's own
+// system call, waking the client thread that waits on it: that wake-up is counted as wardcore's
+// time. A client thread watching hundreds of ready sockets keeps its epoll set busy so long that
+// wardcore's sends wait for it (with 4 threads, 250 sockets each, a quarter of wardcore's time at
+// 1000 clients went there, against a seventh at 100), so the threads are many enough that each
+// watches about 60 sockets at 1000 clients. Every closed-loop round reads the CPU time of wardcore's main thread (the event loop
 // that serves the sockets) from /proc, and a round in which it was not saturated is reported as not
 // measured instead of giving a ratio.
 // 1. Connect burst: 1000 clients connect at once; the kernel's ListenOverflows counter
@@ -641,7 +646,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const double seconds = std::clamp(argc > 1 ? std::atof(argv[1]) : 3.0, 0.5, 7.0);  // idle clients outlive a round
-    const int threads = std::clamp(argc > 2 ? std::atoi(argv[2]) : 4, 1, 64);
+    const int threads = std::clamp(argc > 2 ? std::atoi(argv[2]) : 16, 1, 64);
     rlimit rl{};
     getrlimit(RLIMIT_NOFILE, &rl);
     rl.rlim_cur = std::min<rlim_t>(8192, rl.rlim_max);

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/integration/requestscanner.h"
@@ -104,7 +105,7 @@ private:
         packet::Lines lines;  // device-block lines, or the whole EventBook packet
     };
     std::vector<Queued> queue_;
-    std::map<int32_t, RequestScanner> scanners_;  // per connection
+    std::unordered_map<int32_t, RequestScanner> scanners_;  // per connection
     // Connections holding a command, with the time its quiet wait ends.
     std::map<int32_t, std::chrono::steady_clock::time_point> heldUntil_;
     QTimer* heldTimer_ = nullptr;                 // fires at the earliest of heldUntil_
