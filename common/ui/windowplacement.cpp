@@ -65,6 +65,12 @@ public:
 
     const FrameRect& target() const { return target_; }
 
+    // The placement itself was sent with the margins known: it counts once it is reported.
+    void awaitReply() {
+        awaitingReply_ = true;
+        sentAt_.start();
+    }
+
 private:
     void watch(QWindow* handle) {
         if (watched_) return;
@@ -149,7 +155,8 @@ FrameRect WindowFrameRect(const QWidget* window) {
 void PlaceWindowFrame(QWidget* window, const FrameRect& rect) {
     delete PendingPlacer(window);
     const QMargins m = KnownMargins(window);
-    if (window->windowHandle() && !m.isNull() && NormalState(window)) {
+    const bool sent = window->windowHandle() && !m.isNull() && NormalState(window);
+    if (sent) {
         window->setGeometry(ClientFor(rect, m));
     } else {
         // Margins unknown: the frame's position (before the first show the window manager is asked
@@ -157,7 +164,8 @@ void PlaceWindowFrame(QWidget* window, const FrameRect& rect) {
         window->resize(std::max(1, rect.width), std::max(1, rect.height));
         window->move(rect.left, rect.top);
     }
-    new FramePlacer(window, rect);
+    auto* placer = new FramePlacer(window, rect);
+    if (sent) placer->awaitReply();
 }
 
 bool FramePlacementPending(const QWidget* window) {
