@@ -12,6 +12,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace kavox::view {
@@ -43,8 +45,23 @@ std::string exeOf(pid_t pid) {
     return {};
 }
 
+// Waits until the process's environment is readable: the exe link changes during the exec before
+// the new environment is in place, and a search in between would read an empty one.
+void waitForEnvironment(pid_t pid, const std::vector<std::string>& env) {
+    if (pid <= 0 || env.empty()) return;
+    const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream f(path);
+        const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (text.find(env.front()) != std::string::npos) return;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 struct Sleeper {
-    explicit Sleeper(const std::vector<std::string>& env) : pid(startSleeper(env)), exe(exeOf(pid)) {}
+    explicit Sleeper(const std::vector<std::string>& env) : pid(startSleeper(env)), exe(exeOf(pid)) {
+        waitForEnvironment(pid, env);
+    }
     ~Sleeper() {
         if (pid > 0) killAndReap(pid);
     }

@@ -283,7 +283,11 @@ TEST(WardviewProgram, RestartEndsWithExactlyOneInstanceWithTheSameArguments) {
     const pid_t fresh = FindInstance(wardview(), box.runtime(), ::getpid());
     ASSERT_GT(fresh, 0);
     EXPECT_NE(fresh, old);
-    EXPECT_EQ(FindInstance(wardview(), box.runtime(), fresh), 0);  // exactly one instance
+    // Exactly one instance. A child the new instance forks for its page engine bears the
+    // program's name and environment until its exec; on a busy machine the search can meet it
+    // there, so a second instance is one that stays.
+    const auto other = [&] { return FindInstance(wardview(), box.runtime(), fresh); };
+    EXPECT_TRUE(waitUntil([&] { return other() == 0; }, 5000ms)) << "another instance " << other();
     // Started by the link's name, with the same argument.
     std::string command = readFile("/proc/" + std::to_string(fresh) + "/cmdline");
     std::replace(command.begin(), command.end(), '\0', '|');
