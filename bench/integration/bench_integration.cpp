@@ -15,9 +15,9 @@
 // time. A client thread watching hundreds of ready sockets keeps its epoll set busy so long that
 // wardcore's sends wait for it (with 4 threads, 250 sockets each, a quarter of wardcore's time at
 // 1000 clients went there, against a seventh at 100), so the threads are many enough that each
-// watches about 60 sockets at 1000 clients. Every closed-loop round reads the CPU time of wardcore's main thread (the event loop
-// that serves the sockets) from /proc, and a round in which it was not saturated is reported as not
-// measured instead of giving a ratio.
+// watches about 60 sockets at 1000 clients. Every closed-loop round reads the CPU time of
+// wardcore's main thread (the event loop that serves the sockets) from /proc, and a round in which
+// it was not saturated is reported as not measured instead of giving a ratio.
 // 1. Connect burst: 1000 clients connect at once; the kernel's ListenOverflows counter
 //    (/proc/net/netstat) before and after (goal: unchanged), and the time until all are answered
 //    (goal: under 1 s).

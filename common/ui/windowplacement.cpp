@@ -65,7 +65,8 @@ public:
 
     const FrameRect& target() const { return target_; }
 
-    // The placement itself was sent with the margins known: it counts once it is reported.
+    // A geometry was sent with the margins known (a correction, or the placement itself): it
+    // counts once the window manager reports it.
     void awaitReply() {
         awaitingReply_ = true;
         sentAt_.start();
@@ -109,8 +110,7 @@ private:
             return;
         }
         ++corrections_;
-        awaitingReply_ = true;
-        sentAt_.start();
+        awaitReply();
         window_->setGeometry(ClientFor(target_, m));
     }
 

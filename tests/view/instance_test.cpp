@@ -12,8 +12,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace kavox::view {
@@ -51,9 +49,7 @@ void waitForEnvironment(pid_t pid, const std::vector<std::string>& env) {
     if (pid <= 0 || env.empty()) return;
     const std::string path = "/proc/" + std::to_string(pid) + "/environ";
     for (int i = 0; i < 500; ++i) {
-        std::ifstream f(path);
-        const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (text.find(env.front()) != std::string::npos) return;
+        if (testsupport::readFile(path).find(env.front()) != std::string::npos) return;
         std::this_thread::sleep_for(10ms);
     }
 }

@@ -39,10 +39,10 @@ void FramedScreen::start() {
     name_ = display;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos) {
-        const bool wmRuns = isRunning(wm_->pid());
-        if (std::chrono::steady_clock::now() > deadline || !wmRuns || !isRunning(xvfb_->pid())) {
+        const bool wmRuns = isRunning(wm_->pid()), xRuns = isRunning(xvfb_->pid());
+        if (std::chrono::steady_clock::now() > deadline || !wmRuns || !xRuns) {
             std::fprintf(stderr, "framed screen %s: %s\n", display.c_str(),
-                         !wmRuns ? "openbox ended" : "no window manager announced");
+                         !xRuns ? "Xvfb ended" : !wmRuns ? "openbox ended" : "no window manager announced");
             name_.clear();
             return;
         }
