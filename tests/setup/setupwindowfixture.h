@@ -37,9 +37,20 @@ protected:
         std::ofstream f(box_.home + "/" + name, std::ios::binary);
         f << bytes;
     }
+    std::string readFile(const std::string& name) const { return testsupport::readFile(box_.home + "/" + name); }
 
     testsupport::ProgramSandbox box_{"kavox-setup-window"};
     ScriptedPrompt prompt_;
+};
+
+// A window test in which every scripted answer is used and no prompt came unexpected.
+class AnsweredPromptsWindowTest : public SetupWindowTest {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(prompt_.pending(), 0u);
+        EXPECT_TRUE(prompt_.failures().empty());
+        SetupWindowTest::TearDown();
+    }
 };
 
 }  // namespace kavox::setup::testing

@@ -27,9 +27,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -38,20 +36,7 @@ using namespace kavox::setup;
 
 namespace {
 
-class WardsetupControls : public kavox::setup::testing::SetupWindowTest {
-protected:
-    void TearDown() override {
-        EXPECT_EQ(prompt_.pending(), 0u);
-        EXPECT_TRUE(prompt_.failures().empty());
-        SetupWindowTest::TearDown();
-    }
-    std::string readFile(const std::string& name) {
-        std::ifstream f(box_.home + "/" + name, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-};
+class WardsetupControls : public kavox::setup::testing::AnsweredPromptsWindowTest {};
 
 // The value of key in section as the file's bytes hold it ("<none>" when the line is missing).
 std::string rawValue(const std::string& bytes, const std::string& section, const std::string& key) {

@@ -32,10 +32,6 @@ protected:
         SetupWindowTest::SetUp();
         SetPrompt(&shown_);
     }
-    void TearDown() override {
-        SetPrompt(nullptr);
-        SetupWindowTest::TearDown();
-    }
     static void choose(QComboBox* box, int index) {
         box->setCurrentIndex(index);
         emit box->activated(index);

@@ -22,14 +22,7 @@ using namespace kavox::setup;
 
 namespace {
 
-class WardsetupNumbers : public kavox::setup::testing::SetupWindowTest {
-protected:
-    void TearDown() override {
-        EXPECT_EQ(prompt_.pending(), 0u);
-        EXPECT_TRUE(prompt_.failures().empty());
-        SetupWindowTest::TearDown();
-    }
-};
+class WardsetupNumbers : public kavox::setup::testing::AnsweredPromptsWindowTest {};
 
 struct Row {
     const char* typed;

@@ -28,14 +28,8 @@ using namespace kavox::setup;
 
 namespace {
 
-class WardsetupSettings : public kavox::setup::testing::SetupWindowTest {
+class WardsetupSettings : public kavox::setup::testing::AnsweredPromptsWindowTest {
 protected:
-    void TearDown() override {
-        EXPECT_EQ(prompt_.pending(), 0u);
-        EXPECT_TRUE(prompt_.failures().empty());
-        SetupWindowTest::TearDown();
-    }
-
     TreeNode* put(TMainForm& form, int type, int n1, int n2, int n3) {
         SetupObject o;
         o.rec = kavox::setup::testing::rec(type, n1, n2, n3, "obj" + std::to_string(type));
