@@ -495,7 +495,7 @@ void Ulmen1Line::inputEvents(int c, int b, int i, double now) {
         record(outputOn ? (s.State == kNorm ? kEvTordalOpenOn : kEvTordalActiveOn)
                         : (s.State == kNorm ? kEvTordalOpenOff : kEvTordalActiveOff),
                false);
-    } else if (s.ConnectBlock && s.State == kAlarm) {
+    } else if (s.ConnectBlock && i >= kCallInputFirst && i < kCallInputFirst + kUlmenOutputs && s.State == kAlarm) {
         TDarvoIu& call = bl.Iu[i - kCallInputFirst];
         if (call.State == kOn) {
             record(kEvCallOn, s.AlarmMsgOn);

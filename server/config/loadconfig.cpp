@@ -29,6 +29,8 @@ constexpr int kPemoBarrierInputs = tables::kPemoOutputs;  // Pemo-IP inputs 1..4
 
 bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
+constexpr int kFirstCallInput = 4, kLastCallInput = 6;  // block inputs that call, 1-based
+
 bool isFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -264,7 +266,10 @@ void Loader::readObject(const KeyReader& r, int n) {
     }
     o.AdamOff = rec.AdamOff;
     o.AlarmMsgOn = rec.AlarmMsgOn;
-    o.ConnectBlock = rec.ConnectBlock;
+    // Only inputs 4..6 of a block call through outputs 1..3 (output = input - 3): the flag on any
+    // other block input is not taken, and that input stays an ordinary one.
+    const bool blockInput = type == ObjectType::BlockInput || type == ObjectType::BlockInput2;
+    o.ConnectBlock = rec.ConnectBlock && (!blockInput || in(rec.Num3, kFirstCallInput, kLastCallInput));
     o.OutType = rec.OutType;
     o.PindarKk = rec.PindarKk;
     o.PindarNn = rec.PindarNn;

@@ -2,7 +2,9 @@
 // the controller sends its frame every 300 ms on its own, the server ticks every 250 ms.
 #include "server/blocks/ulmen1line.h"
 
+#include "common/inifile.h"
 #include "common/objecttypes.h"
+#include "server/config/loadconfig.h"
 #include "tests/support/tempfolder.h"
 #include "tools/devsim/core/simulator.h"
 #include "tools/devsim/ulmen1/ulmen1line.h"
@@ -112,6 +114,67 @@ TEST_F(Ulmen1Pty, AlarmRemoteTestAndLinkLoss) {
     ASSERT_TRUE(tickUntil([&] { return in[0].State == 1 && in[0].Value == 1; }, 5));
     EXPECT_EQ(events.count(200), 1);
     EXPECT_GT(static_cast<int>(events.rows.size()), before);
+}
+
+// A kavox.ini with the call flag on input 1 (the configurator offers it on inputs 4..6 only),
+// loaded by the loader and run against the controller: input 1 is an ordinary input, its alarm is
+// journalled as an alarm (20) and never as a call (144/145); the call input 4 still calls.
+TEST(Ulmen1PtyConfig, CallFlagOnAnInputOutside4To6IsAnOrdinaryInput) {
+    kavox::testsupport::HomeFolder home{"kavox_ulmen1_cfg"};
+    kavox::devsim::Simulator sim(home.path);
+    auto& controller = sim.addLine(kPort, std::make_unique<kavox::devsim::ulmen1::Ulmen1Line>(300));
+    sim.start();
+    kavox::IniFile ini;
+    ini.writeInteger("ULMEN", "Version", 1);
+    ini.writeInteger("ULMEN", "UlmenM_PortNum1", kPort);
+    for (int i = 1; i <= 6; ++i) {
+        const std::string sec = "Obj_" + std::to_string(i);
+        ini.writeInteger(sec, "Type", kavox::ObjectType::BlockInput);
+        ini.writeInteger(sec, "Num1", 1);
+        ini.writeInteger(sec, "Num2", 1);
+        ini.writeInteger(sec, "Num3", i);
+        ini.writeInteger(sec, "Level", 1);
+        ini.writeString(sec, "Name", "Вход " + std::to_string(i));
+        if (i == 1 || i == 4) ini.writeInteger(sec, "ConnectBlock", 1);
+    }
+    ini.writeInteger("TREE", "Count", 6);
+    const std::string path = home.path + "/kavox.ini";
+    ASSERT_TRUE(ini.save(path));
+    kavox::config::CoreSettings settings;
+    kavox::tables::DeviceTables tables;
+    kavox::config::ObjectTreeModel tree;
+    kavox::config::LomarTreeModel lomarTree;
+    kavox::operators::TSysOperatorList operators;
+    std::vector<std::string> udp;
+    kavox::config::LoadEnv env;
+    env.ProgramFolder = home.path + "/";
+    ASSERT_EQ(kavox::config::LoadConfig(path, env, {settings, tables, tree, lomarTree, operators, udp}, nullptr), 1);
+
+    kavox::serial::CSerial port;
+    ASSERT_EQ(port.Open(kPort, 19200), 1);
+    Events events;
+    kavox::blocks::Ulmen1Host host;
+    kavox::blocks::Ulmen1Line line(*tables.DarvoSys, port, tree, events, host, kavox::blocks::Ulmen1Settings{});
+    auto tickUntil = [&](const std::function<bool()>& done) {
+        for (int n = 0; n < 40 && !done(); ++n) {
+            line.OprosDarvoTimerTimer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return done();
+    };
+    auto set = [&](std::string_view inputs) { ASSERT_FALSE(controller.device({"1", "1", "inputs", inputs}).has_value()); };
+    ASSERT_FALSE(controller.device({"1", "1"}).has_value());  // block 1 present
+    ASSERT_TRUE(tickUntil([&] { return events.count(1) == 6; })) << "every input announced idle";
+
+    set("01");
+    ASSERT_TRUE(tickUntil([&] { return events.count(20, 1) == 1; })) << "input 1 in alarm";
+    set("00");
+    ASSERT_TRUE(tickUntil([&] { return events.count(1, 1) == 2; }));
+    set("08");  // the call input, its call output off: a call while the output is off
+    ASSERT_TRUE(tickUntil([&] { return events.count(145, 4) == 1; }));
+    EXPECT_EQ(events.count(144) + events.count(145, 1), 0);
+    EXPECT_EQ(events.count(20), 1);
+    port.Close();
 }
 
 }  // namespace

@@ -170,3 +170,38 @@ TEST(HostileConfig, TruncatedFilesLoadAndWhatIsNoConfigurationIsRefused) {
     EXPECT_EQ(missing->result, 0);
     EXPECT_NE(missing->problem.find("cannot be read"), std::string::npos);
 }
+
+// The call flag belongs to block inputs 4..6 (each calls through output input - 3). On any other
+// input, of every block-line version, it is not taken: the input is an ordinary one, its remote
+// test as the file gives it, and no call output is made present for it.
+TEST(HostileConfig, CallFlagOnlyOnBlockInputs4To6) {
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        ProgramFolder folder;
+        kavox::IniFile ini;
+        ini.writeInteger("ULMEN", "Version", version);
+        ini.writeInteger("ULMEN", "UlmenM_PortNum1", 3);
+        for (int i = 1; i <= 9; ++i) {
+            const std::string sec = "Obj_" + std::to_string(i);
+            ini.writeInteger(sec, "Type", 3);
+            ini.writeInteger(sec, "Num1", 1);
+            ini.writeInteger(sec, "Num2", 2);
+            ini.writeInteger(sec, "Num3", i);
+            ini.writeInteger(sec, "Level", 1);
+            ini.writeInteger(sec, "ConnectBlock", 1);
+        }
+        ini.writeInteger("TREE", "Count", 9);
+        ASSERT_TRUE(ini.save(folder.ini()));
+        const auto l = load(folder);
+        const TDarvoBl& bl = version == 2 ? l->tables.DarvoSys2->Bl[0][1] : l->tables.DarvoSys->Kanal[0].Bl[1];
+        for (int i = 1; i <= 9; ++i) {
+            SCOPED_TRACE(i);
+            const bool call = i >= 4 && i <= 6;
+            EXPECT_EQ(l->obj(i).ConnectBlock, call);
+            EXPECT_EQ(l->obj(i).DK, !call);
+            EXPECT_EQ(bl.Sd[i - 1].ConnectBlock, call);
+        }
+        if (version != 2)
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(bl.Iu[k].Present) << "call output " << k + 1;
+    }
+}
