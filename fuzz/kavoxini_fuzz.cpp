@@ -10,6 +10,7 @@
 #include "server/config/loadconfig.h"
 #include "common/cp1251.h"
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/reusedtables.h"
 #include "common/inifile.h"
 #include "common/kavoxini/kavoxini.h"
 
@@ -84,18 +85,10 @@ void engine(std::string_view bytes) {
     }
 }
 
-// The device tables are large (tens of MiB): one set serves every run, each table constructed
-// anew in its own memory before a load, as a fresh start of the server has them.
-template <class T>
-void renew(std::unique_ptr<T>& table) {
-    std::destroy_at(table.get());
-    std::construct_at(table.get());
-}
-
-kavox::tables::DeviceTables& freshTables() {
-    static kavox::tables::DeviceTables t;
-    renew(t.KavoSys), renew(t.Kavo2Sys), renew(t.DarvoSys), renew(t.DarvoSys2), renew(t.LomarSys);
-    renew(t.VoskelSys), renew(t.Adam4068Sys), renew(t.TabloSys), renew(t.DiagSnapshot), renew(t.BodDiagSnapshot);
+// One set of device tables for every run, put back after each run to the values it was
+// constructed with (what a fresh start of the server has).
+fuzzsupport::ReusedTables& reusedTables() {
+    static fuzzsupport::ReusedTables t;
     return t;
 }
 
@@ -104,18 +97,13 @@ kavox::tables::DeviceTables& freshTables() {
 void loader(std::string_view bytes, bool bridgeEdition) {
     const std::string path = fuzzsupport::writeScratch("kavox.ini", bytes);
     using namespace kavox::config;
-    CoreSettings settings;
-    ObjectTreeModel tree;
-    LomarTreeModel lomarTree;
-    kavox::operators::TSysOperatorList operators;
-    std::vector<std::string> udp;
-    std::string problem;
+    fuzzsupport::LoadedConfig c(reusedTables());
     LoadEnv env;
     env.Edition = bridgeEdition ? kavox::kEditionLomarMUlmen : kavox::kEditionBase;
     env.ProgramFolder = fuzzsupport::scratchFolder();
     int loaded = 0;
     try {
-        loaded = LoadConfig(path, env, {settings, freshTables(), tree, lomarTree, operators, udp}, &problem);
+        loaded = c.load(path, env);
     } catch (const ConfigTimeError&) {
         return;  // start-up reports an impossible time as its failure
     }
@@ -129,11 +117,11 @@ void loader(std::string_view bytes, bool bridgeEdition) {
     FUZZ_CHECK(loaded == (configuration ? 1 : 0));
     FUZZ_CHECK(kavox::ini::IsConfigurationImage(bytes) == configuration);
     if (!loaded) {
-        FUZZ_CHECK(tree.nodes.empty() && !problem.empty());
+        FUZZ_CHECK(c.tree.nodes.empty() && !c.problem.empty());
         return;
     }
-    FUZZ_CHECK(!tree.nodes.empty());
-    for (std::size_t i = 1; i < tree.nodes.size(); ++i) FUZZ_CHECK(tree.nodes[i].parent < static_cast<int>(i));
+    FUZZ_CHECK(!c.tree.nodes.empty());
+    for (std::size_t i = 1; i < c.tree.nodes.size(); ++i) FUZZ_CHECK(c.tree.nodes[i].parent < static_cast<int>(i));
 }
 
 void configurator(std::string_view bytes) {

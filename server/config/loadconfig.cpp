@@ -92,6 +92,10 @@ private:
     DeviceTables& tb_;
     bool sec2Open_ = true;  // first-unit trackers: open until a unit of that section is met
     bool sec4Open_ = true;
+    // Serial Kavo lines an object was located on: only their device records can be present, so
+    // the poll orders are built from these lines alone (a file of a few objects then costs a few
+    // records, not all 256 x 101).
+    std::array<bool, kKavoLines> kavoLineReached_{};
     double now_ = 0;
 };
 
@@ -422,6 +426,7 @@ void Loader::fillSerial(SCfgObj& o, int nodeIndex) {
     TKavoSys& k = *tb_.KavoSys;
     const TableEntry at = Locate(o.Type, o.Num1, o.Num2, o.Num3);
     if (!at) return;
+    kavoLineReached_[static_cast<std::size_t>(at.line)] = true;
     const int e = at.index;  // the element of the device record
     auto device = [&](int kind) -> TKavo_KoncentratorDev& {
         TKavo_KoncentratorDev& d = *KavoDevice(tb_, at);
@@ -753,6 +758,7 @@ void Loader::fillBlockLine(SCfgObj& o, int nodeIndex) {
 void Loader::finishLines() {
     TKavoSys& k = *tb_.KavoSys;
     for (int line = 0; line < kKavoLines; ++line) {
+        if (!kavoLineReached_[static_cast<std::size_t>(line)]) continue;  // nothing present there
         for (int a = 0; a < kKavoAddresses; ++a) {
             const TKavo_KoncentratorDev& d = k.Dev[line][a];
             if (!d.Present) continue;
