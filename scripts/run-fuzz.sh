@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build folder for a given time, several at once, and reports
-# each target's executions and coverage. Exit status 1 when any target found a fault (its input
-# is then in <folder>/fuzz-work/<target>/artifacts/ and its log beside it).
+# each target's executions, executions per second and coverage. Exit status 1 when any target
+# found a fault (its input is then in <folder>/fuzz-work/<target>/artifacts/ and its log beside
+# it).
 #
 #   run-fuzz.sh FUZZ_BUILD_DIR SECONDS [JOBS] [TARGET...]
 #
@@ -65,10 +66,11 @@ for name in "${targets[@]}"; do
   # The last status line of libFuzzer: "#N DONE cov: C ft: F corp: ..." (or the line before a fault).
   last=$(grep -E '^#[0-9]+' "$work/log" | tail -n 1)
   execs=$(grep -E '^stat::number_of_executed_units:' "$work/log" | awk '{print $2}')
+  rate=$(grep -E '^stat::average_exec_per_sec:' "$work/log" | awk '{print $2}')
   cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$last")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
   if [ "$rc" -eq 0 ]; then
-    printf 'run-fuzz: %-16s ok     execs %-10s cov %-6s ft %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}"
+    printf 'run-fuzz: %-16s ok     execs %-10s (%s/s) cov %-6s ft %s\n' "$name" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}"
   else
     status=1
     printf 'run-fuzz: %-16s FAULT  (exit %s) log %s\n' "$name" "$rc" "$work/log"
