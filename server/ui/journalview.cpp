@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -262,6 +263,8 @@ TJournalView::TJournalView(JournalViewContext context, QWidget* parent) : QWidge
     DBGrid1->setColumnWidth(kColOpFio, fioWidth);
     DBGrid1->setColumnWidth(kColClFio, fioWidth);
     DBGrid1->installEventFilter(this);
+    // Installed after the grid's own filter, so it sees a height change before the grid moves.
+    DBGrid1->viewport()->installEventFilter(this);
     auto* g3 = new QVBoxLayout(GroupBox3);
     g3->addWidget(DBGrid1);
 
@@ -434,6 +437,13 @@ void TJournalView::showNewestRow() {
     DBGrid1->scrollTo(newest);
 }
 
+void TJournalView::keepNewestRowInView() {
+    keepNewestPending_ = false;
+    const int last = model_->rowCount() - 1;
+    if (last < 0 || newestRowShown(DBGrid1->viewport()->height())) return;
+    DBGrid1->scrollTo(model_->index(last, std::max(0, DBGrid1->columnAt(0))), QAbstractItemView::PositionAtBottom);
+}
+
 void TJournalView::ShowAcknowledged() {
     model_->rereadFlags();
 }
@@ -568,7 +578,27 @@ void TJournalView::ZhurnalToDbItemClick() {
     Refresh();
 }
 
+bool TJournalView::newestRowShown(int viewportHeightPx) const {
+    const int last = model_->rowCount() - 1;
+    if (last < 0) return true;
+    const int top = DBGrid1->rowViewportPosition(last);
+    return top >= 0 && top + DBGrid1->rowHeight(last) <= viewportHeightPx;
+}
+
 bool TJournalView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::Resize) {
+        // The grid keeps its top row when its height changes (the diagnostics panel opened or
+        // closed, the window resized): the newest row the operator was watching would drop out of
+        // view below. Where it was in view at the old height, it is brought back once the grid has
+        // taken the new height; a grid the operator scrolled away from stays where it is.
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        // Several height changes can come before the grid is scrolled: the first decides.
+        if (!keepNewestPending_ && resize->oldSize().height() != resize->size().height() &&
+            resize->oldSize().height() > 0 && newestRowShown(resize->oldSize().height())) {
+            keepNewestPending_ = true;
+            QMetaObject::invokeMethod(this, [this] { keepNewestRowInView(); }, Qt::QueuedConnection);
+        }
+    }
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
         if (text == QLatin1String("+") || text == QLatin1String("-")) {

@@ -214,10 +214,14 @@ private:
     void addComment(kavox::journalview::CommentSide side);
     void columnMenu(const QPoint& pos);
     void showNewestRow();
+    // Whether the newest row lies whole within a grid viewport of that height, px, as now scrolled.
+    bool newestRowShown(int viewportHeightPx) const;
+    void keepNewestRowInView();
 
     JournalViewContext ctx_;
     JournalModel* model_ = nullptr;
-    double columnScale_ = 1.0;  // the grid's font against the form's for the column widths
+    bool keepNewestPending_ = false;  // a height change asked for the newest row back in view
+    double columnScale_ = 1.0;        // the grid's font against the form's for the column widths
 };
 
 // The six row pictures drawn in their colours and shapes (orange, red, green, blue dots, green
