@@ -263,8 +263,13 @@ void TMainForm::ShowDiagnosticsFor(int node) {
 void TMainForm::SettingsFollowSelection() {
     const auto* o = selectedObject();
     if (!SensorSetup || !o) return;
-    SensorSetup->ObjectSelected(*o);
-    if (o->Type == kavox::ObjectType::BrisaTavel && PollDiagView.GroupBox10Visible) SensorSetup->BitBtn1Click(*o);
+    // The panel is shown as laid out for the new object before its settings are read: a read
+    // error must not stand over the previous object's panel.
+    SensorSetup->ObjectSelected(*o, [this] { SyncSettingsPanel(); });
+    if (o->Type == kavox::ObjectType::BrisaTavel && PollDiagView.GroupBox10Visible) {
+        SyncSettingsPanel();
+        SensorSetup->BitBtn1Click(*o);
+    }
     SyncSettingsPanel();
 }
 
@@ -421,7 +426,7 @@ void TMainForm::SyncSettingsPanel() {
 
 void TMainForm::SetupItemClick() {
     if (!SensorSetup) return;
-    SensorSetup->SetupItemClick(selectedObject(), [this] { return AskAdminKey(true); });
+    SensorSetup->SetupItemClick(selectedObject(), [this] { return AskAdminKey(true); }, [this] { SyncSettingsPanel(); });
     SyncSettingsPanel();
 }
 

@@ -115,6 +115,24 @@ protected:
         line_->setDevice(static_cast<uint8_t>(addr), s);
     }
 
+    // Objects appended to the fixture's configuration (each the body of an [Obj_N] section), the
+    // tree's Count raised to match.
+    void appendObjects(std::initializer_list<std::string> objects) {
+        std::ifstream in(home_ + "kavox.ini", std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::string ini = kavox::text::toUtf8(bytes.str());
+        const std::string countKey = "[TREE]\r\nCount=";
+        const auto at = ini.find(countKey);
+        ASSERT_NE(at, std::string::npos);
+        const auto digits = at + countKey.size();
+        const auto digitsEnd = ini.find("\r\n", digits);
+        int count = std::stoi(ini.substr(digits, digitsEnd - digits));
+        for (const auto& e : objects) ini += "[Obj_" + std::to_string(++count) + "]\r\n" + e;
+        ini.replace(digits, digitsEnd - digits, std::to_string(count));
+        std::ofstream(home_ + "kavox.ini", std::ios::binary | std::ios::trunc) << kavox::text::toCp1251(ini);
+    }
+
     // Selects the object in the tree as a click does (ObjTreeClick moves an open view); opens the
     // view with the menu command when it is closed. The node's index.
     int select(TMainForm& form, int type, int num1, int num2, int num3) {
@@ -433,42 +451,91 @@ TEST_F(MainFormDiag, TheKeyThatClosedABoxDoesNotSelectAgain) {
     form.hide();
 }
 
-// Every text of the window is whole at its default size: the main window as it opens, each
-// diagnostics view once the poll has filled it, and the sensor settings panel of every family.
+// A detection unit whose settings cannot be read (its processing unit did not answer its set-up at
+// start): the error comes over the panel already laid out for the unit (its caption and its own
+// lists), not over the panel of the object selected before.
+TEST_F(MainFormDiag, ADetectionUnitsReadErrorComesOverItsOwnPanel) {
+    // A Brisa-M processing unit at an address where no device answers.
+    appendObjects({
+        "Type=26\r\nNum1=13\r\nNum3=3\r\nLevel=2\r\nName=БОД без связи\r\n",
+        "Type=27\r\nNum1=13\r\nNum2=100\r\nNum3=3\r\nLevel=3\r\nName=Участок Н1\r\n",
+        "Type=28\r\nNum1=13\r\nNum2=101\r\nNum3=3\r\nLevel=4\r\nName=ДД Н2\r\n",
+    });
+    prompt_.expect("Нет связи с БОД Brisa-М/Tavel-М по порту COM3!", kavox::PromptButton::Ok, "Ошибка");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    insertAdminKey(form);
+    form.show();
+    ASSERT_TRUE(form.SelectObject(1, 5, 0, 3));
+    prompt_.expect("Вставьте ключ администратора и нажмите OK.", kavox::PromptButton::Ok, "Предупреждение");
+    form.findChild<QAction*>("SetupItem")->trigger();
+    auto* group = form.findChild<QGroupBox*>("GroupBox2");
+    ASSERT_EQ(group->title(), "Настройка-Kavo-Mirta");
+
+    // What the panel shows while the error box is up.
+    struct Watching : kavox::Prompt {
+        kavox::Prompt& next;
+        QGroupBox* group;
+        QString title;
+        bool unitListShown = false;
+        Watching(kavox::Prompt& n, QGroupBox* g) : next(n), group(g) {}
+        kavox::PromptButton ask(const kavox::PromptRequest& r) override {
+            title = group->title();
+            const auto* unitList = group->findChild<QComboBox*>("ComboBox31");
+            unitListShown = unitList != nullptr && unitList->isVisibleTo(group);
+            return next.ask(r);
+        }
+    } watching(prompt_, group);
+    const std::string noLink = "Нельзя выполнить операцию. Отсутствует связь с датчиком!";
+    auto selectUnitWatching = [&](const std::function<void()>& how) {
+        watching.title.clear();
+        kavox::SetPrompt(&watching);
+        prompt_.expect(noLink, kavox::PromptButton::Ok, "Ошибка");
+        how();
+        kavox::SetPrompt(&prompt_);
+        EXPECT_EQ(prompt_.pending(), 0u);
+        EXPECT_NE(watching.title.toStdString(), "Настройка-Kavo-Mirta");
+        EXPECT_EQ(watching.title, group->title());
+        EXPECT_TRUE(watching.unitListShown);
+    };
+    // Selected while the panel is open.
+    selectUnitWatching([&] { ASSERT_TRUE(form.SelectObject(28, 13, 101, 3)); });
+    // Opened on the Kavo-Mirta, closed, and opened again on the unit.
+    form.findChild<QAction*>("SetupItem")->trigger();
+    ASSERT_FALSE(form.findChild<QScrollArea*>("ScrollBox2")->isVisible());
+    ASSERT_TRUE(form.SelectObject(1, 5, 0, 3));
+    prompt_.expect("Вставьте ключ администратора и нажмите OK.", kavox::PromptButton::Ok, "Предупреждение");
+    form.findChild<QAction*>("SetupItem")->trigger();
+    ASSERT_EQ(group->title(), "Настройка-Kavo-Mirta");
+    form.findChild<QAction*>("SetupItem")->trigger();
+    ASSERT_TRUE(form.SelectObject(28, 13, 101, 3));
+    prompt_.expect("Вставьте ключ администратора и нажмите OK.", kavox::PromptButton::Ok, "Предупреждение");
+    selectUnitWatching([&] { form.findChild<QAction*>("SetupItem")->trigger(); });
+    form.hide();
+}
+
+// Every text of the window is whole at its default size: the main window as it opens with the
+// journal's longest event texts, each diagnostics view (captions, column titles and cells) once
+// the poll has filled it, and the sensor settings panel of every family (captions and every entry
+// of its lists).
 TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
     // The settings families without a device of the line, and those whose selection reads the
     // device's settings: on line 4, which has no port (never polled, nothing read).
-    {
-        std::ifstream in(home_ + "kavox.ini", std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::string ini = kavox::text::toUtf8(bytes.str());
-        const std::string extra[] = {
-            "Type=1\r\nAdamOff=1\r\nNum1=1\r\nNum3=4\r\nLevel=2\r\nName=Мирта-24\r\n",
-            "Type=1\r\nAdamOff=2\r\nNum1=2\r\nNum3=4\r\nLevel=2\r\nName=Мирта Б\r\n",
-            "Type=1\r\nAdamOff=3\r\nNum1=3\r\nNum3=4\r\nLevel=2\r\nName=Сорен\r\n",
-            "Type=1\r\nAdamOff=4\r\nNum1=4\r\nNum3=4\r\nLevel=2\r\nName=Ходан\r\n",
-            "Type=1\r\nAdamOff=5\r\nNum1=5\r\nNum3=4\r\nLevel=2\r\nName=Вильна\r\n",
-            "Type=8\r\nNum1=6\r\nNum3=4\r\nLevel=2\r\nName=Фьорн\r\n",
-            "Type=29\r\nNum1=20\r\nNum3=4\r\nLevel=2\r\nName=БОД Омбра\r\n",
-            "Type=30\r\nNum1=20\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок О1\r\n",
-            "Type=31\r\nNum1=20\r\nNum2=101\r\nNum3=4\r\nLevel=4\r\nName=ДД О2\r\n",
-            "Type=10\r\nNum1=30\r\nNum2=1\r\nNum3=4\r\nLevel=2\r\nName=Бриза Б\r\n",
-            "Type=26\r\nNum1=21\r\nNum3=4\r\nLevel=2\r\nName=БОД Б\r\n",
-            "Type=27\r\nNum1=21\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок Б1\r\n",
-            "Type=28\r\nNum1=21\r\nNum2=102\r\nNum3=4\r\nLevel=4\r\nName=ДД Б3\r\n",
-        };
-        // The objects follow the fixture's own, whose number the tree's Count holds.
-        const std::string countKey = "[TREE]\r\nCount=";
-        const auto at = ini.find(countKey);
-        ASSERT_NE(at, std::string::npos);
-        const auto digits = at + countKey.size();
-        const auto digitsEnd = ini.find("\r\n", digits);
-        int count = std::stoi(ini.substr(digits, digitsEnd - digits));
-        for (const auto& e : extra) ini += "[Obj_" + std::to_string(++count) + "]\r\n" + e;
-        ini.replace(digits, digitsEnd - digits, std::to_string(count));
-        std::ofstream(home_ + "kavox.ini", std::ios::binary | std::ios::trunc) << kavox::text::toCp1251(ini);
-    }
+    appendObjects({
+        "Type=1\r\nAdamOff=1\r\nNum1=1\r\nNum3=4\r\nLevel=2\r\nName=Мирта-24\r\n",
+        "Type=1\r\nAdamOff=2\r\nNum1=2\r\nNum3=4\r\nLevel=2\r\nName=Мирта Б\r\n",
+        "Type=1\r\nAdamOff=3\r\nNum1=3\r\nNum3=4\r\nLevel=2\r\nName=Сорен\r\n",
+        "Type=1\r\nAdamOff=4\r\nNum1=4\r\nNum3=4\r\nLevel=2\r\nName=Ходан\r\n",
+        "Type=1\r\nAdamOff=5\r\nNum1=5\r\nNum3=4\r\nLevel=2\r\nName=Вильна\r\n",
+        "Type=8\r\nNum1=6\r\nNum3=4\r\nLevel=2\r\nName=Фьорн\r\n",
+        "Type=29\r\nNum1=20\r\nNum3=4\r\nLevel=2\r\nName=БОД Омбра\r\n",
+        "Type=30\r\nNum1=20\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок О1\r\n",
+        "Type=31\r\nNum1=20\r\nNum2=101\r\nNum3=4\r\nLevel=4\r\nName=ДД О2\r\n",
+        "Type=10\r\nNum1=30\r\nNum2=1\r\nNum3=4\r\nLevel=2\r\nName=Бриза Б\r\n",
+        "Type=26\r\nNum1=21\r\nNum3=4\r\nLevel=2\r\nName=БОД Б\r\n",
+        "Type=27\r\nNum1=21\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок Б1\r\n",
+        "Type=28\r\nNum1=21\r\nNum2=102\r\nNum3=4\r\nLevel=4\r\nName=ДД Б3\r\n",
+    });
 
     prompt_.expect(kavox::startup::KavoPortErrorText(4), kavox::PromptButton::Ignore, "Предупреждение");
     TMainForm form;
