@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include <array>
@@ -98,17 +99,20 @@ std::string iniText(const Case& c, uint16_t udpPort) {
     return ini;
 }
 
-// The labels of the wait windows shown while it is installed.
+// The labels of the wait windows shown while it is installed, and where the last one stood.
 class WaitWindowSpy : public QObject {
 public:
     WaitWindowSpy() { qApp->installEventFilter(this); }
     ~WaitWindowSpy() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show)
-            if (auto* w = dynamic_cast<kavox::ui::TReadForm*>(o)) labels.push_back(w->Label1->text().toStdString());
+        auto* w = dynamic_cast<kavox::ui::TReadForm*>(o);
+        if (w && e->type() == QEvent::Show) labels.push_back(w->Label1->text().toStdString());
+        if (w && (e->type() == QEvent::Show || e->type() == QEvent::Move || e->type() == QEvent::Hide))
+            centre = w->geometry().center();
         return false;
     }
     std::vector<std::string> labels;
+    QPoint centre;
 };
 
 class MainFormEditions : public kavox::testsupport::MainFormFixture {
@@ -142,9 +146,18 @@ protected:
             prompt_.expect("Не найдено устройство Nuvik-U485 с серийным номером: 12 34 56 78 9A",
                            kavox::PromptButton::Ok);
 
+        WaitWindowSpy startWait;
         TMainForm form;
         ASSERT_TRUE(form.startup().Running);
         EXPECT_EQ(form.startup().Edition, c.edition);
+        // The start-up's wait window stood at the centre of the main window as it opens: at its
+        // stored place, or maximised over the screen's work area.
+        ASSERT_EQ(startWait.labels, std::vector<std::string>{"Загрузка данных..."});
+        const QPoint opensAt = form.windowState() & Qt::WindowMaximized ? form.screen()->availableGeometry().center()
+                                                                        : form.geometry().center();
+        EXPECT_LE((startWait.centre - opensAt).manhattanLength(), 4)
+            << startWait.centre.x() << "," << startWait.centre.y() << " against " << opensAt.x() << ","
+            << opensAt.y();
         EXPECT_EQ(form.startup().BridgeDevice >= 0, c.bridge);
 
         auto* ulmen = form.menuBar()->findChild<QMenu*>("DarvoDkItem");
