@@ -39,6 +39,11 @@ constexpr int kFioFieldChars = 50;             // width of OpFio and ClFio
 constexpr std::array<int, 6> kColumnWidthsPx = {50, 115, 150, 150, 150, 150};  // the form's, 11-pixel font
 constexpr int kCellPaddingPx = 2;              // the delegate's text margin at either side
 constexpr int kDateSlackPx = 4;                // room beside the date for the column's separator
+constexpr int kLastEventCode = 2000;           // the journal's codes lie below, remote ones included
+// The device types whose codes have texts of their own (others read as type 0); element 4 of a
+// Brisa/Tavel for its numbered texts.
+constexpr std::array<int, 9> kTextTypes = {0, 3, 4, 9, 10, 28, 31, 91, 111};
+constexpr int kWidestElement = 4;
 const QColor kMaroon(128, 0, 0);
 
 QColor toQColor(const jv::Rgb& c) { return QColor(c.r, c.g, c.b); }
@@ -259,6 +264,17 @@ TJournalView::TJournalView(JournalViewContext context, QWidget* parent) : QWidge
     columnScale_ = std::max(1.0, static_cast<double>(datePx) / kColumnWidthsPx[kColDt]);
     for (std::size_t c = 0; c < kColumnWidthsPx.size(); ++c)
         DBGrid1->setColumnWidth(static_cast<int>(c), ScaledColumnWidth(kColumnWidthsPx[c]));
+    // The event texts are cut to 30 characters; the column is made as wide as the widest of them
+    // needs in this font when that is more than the form's width.
+    int eventPx = 0;
+    const QFontMetrics gridMetrics(f);
+    for (int code = 0; code < kLastEventCode; ++code)
+        for (int type : kTextTypes) {
+            const std::string text = kavox::journal::type2Str(code, type, kWidestElement, *ctx_.JournalTexts);
+            if (!text.empty()) eventPx = std::max(eventPx, gridMetrics.horizontalAdvance(q(text)));
+        }
+    eventColumnPx_ = eventPx + 2 * kCellPaddingPx + kDateSlackPx;
+    DBGrid1->setColumnWidth(kColType2Str, DefaultColumnWidth(kColType2Str, kColumnWidthsPx[kColType2Str]));
     const int fioWidth = QFontMetrics(f).averageCharWidth() * kFioFieldChars;
     DBGrid1->setColumnWidth(kColOpFio, fioWidth);
     DBGrid1->setColumnWidth(kColClFio, fioWidth);
@@ -450,6 +466,11 @@ void TJournalView::ShowAcknowledged() {
 
 int TJournalView::ScaledColumnWidth(int formWidthPx) const {
     return static_cast<int>(std::lround(formWidthPx * columnScale_));
+}
+
+int TJournalView::DefaultColumnWidth(int column, int formWidthPx) const {
+    const int scaled = ScaledColumnWidth(formWidthPx);
+    return column == kColType2Str ? std::max(scaled, eventColumnPx_) : scaled;
 }
 
 void TJournalView::FillCommentBoxes() {

@@ -8,6 +8,7 @@
 #include "common/cp1251.h"
 #include "common/installkey.h"
 #include "server/startup/serialports.h"
+#include "server/ui/journalview.h"
 #include "server/ui/mainform.h"
 #include "tests/server/startup/mainformfixture.h"
 #include "tests/support/textroom.h"
@@ -542,15 +543,36 @@ TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
     ASSERT_TRUE(form.startup().Running);
     insertAdminKey(form);
     form.show();
+    // Journal rows with the longest event texts: the event column shows them whole.
+    const struct {
+        int code, devType;
+    } longEvents[] = {{23, 9}, {24, 9}, {142, 1}, {138, 1}, {22, 28}};
+    for (const auto& e : longEvents) {
+        kavox::journal::EventArgs a;
+        a.code = e.code;
+        a.devType = e.devType;
+        a.num1 = 6;
+        a.num3 = 3;
+        a.name = "Гулен север";
+        form.journal().Recorder->AddEvent(a);
+    }
+    auto* journal = form.findChild<QTableView*>("DBGrid1");
+    ASSERT_TRUE(waitFor([&] {
+        for (int r = 0; r < journal->model()->rowCount(); ++r)
+            if (journal->model()->index(r, kavox::server::kColType2Str).data().toString() == "Синхронизация восстановлена")
+                return true;
+        return false;
+    }));
+
     std::string cut;
     auto check = [&](const std::string& view) {
-        const auto found = kavox::testsupport::FindCutTexts(&form);
+        const auto found = kavox::testsupport::FindCutTexts(&form, kavox::testsupport::TextKinds::CaptionsAndItems);
         if (!found.empty()) cut += "-- " + view + "\n" + kavox::testsupport::DescribeCutTexts(found);
     };
     check("main window");
 
-    // Each diagnostics view. The panels wait for the values their device reports (best effort: the
-    // captions are checked either way); the grids' cells are no captions, only their box titles.
+    // Each diagnostics view. The panels and grids wait for the values their device reports (best
+    // effort: the captions are checked either way); the grids' cells are checked as well.
     struct View {
         const char* name;
         int type, num1, num2, num3;
@@ -558,7 +580,7 @@ TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
     };
     const View views[] = {
         {"Kavo-Mirta", 1, 5, 0, 3, nullptr},
-        {"Kavo-Mirta-C", 111, 10, 0, 3, nullptr},
+        {"Kavo-Mirta-C", 111, 10, 0, 3, [&] { return !cell(form, 1, 10).isEmpty(); }},  // "Режим обработки"
         {"Brisa/Tavel", 10, 30, 1, 4, nullptr},
         {"Pemo-IP", 11, 101, 1, 3, nullptr},
         {"Gulen", 9, 6, 0, 3, [&] { return box(form, 5) == "ЕСТЬ"; }},
