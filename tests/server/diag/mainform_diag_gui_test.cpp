@@ -564,6 +564,12 @@ TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
         return false;
     }));
 
+    // A view's name as a screenshot's file name.
+    auto fileName = [](std::string name) {
+        for (char& c : name)
+            if (c == '/' || c == ' ' || c == '(' || c == ')') c = '_';
+        return name;
+    };
     std::string cut;
     auto check = [&](const std::string& view) {
         const auto found = kavox::testsupport::FindCutTexts(&form, kavox::testsupport::TextKinds::CaptionsAndItems);
@@ -596,6 +602,7 @@ TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
         select(form, v.type, v.num1, v.num2, v.num3);
         if (v.filled) waitFor(v.filled);
         check(std::string("diagnostics of ") + v.name);
+        shoot(form, fileName(std::string("whole_diag_") + v.name));
     }
     form.findChild<QAction*>("DiagItem")->trigger();  // closed
 
@@ -620,6 +627,7 @@ TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
         form.ShowDiagnosticsFor(form.findChild<QTreeWidget*>("ObjTree")->currentItem()->data(0, Qt::UserRole).toInt());
         EXPECT_TRUE(form.findChild<QScrollArea*>("ScrollBox2")->isVisible()) << p.name;
         check(std::string("settings of ") + p.name);
+        shoot(form, fileName(std::string("whole_settings_") + p.name));
     }
     EXPECT_TRUE(cut.empty()) << cut;
     form.hide();
