@@ -28,12 +28,13 @@ namespace {
 
 FramedScreen* screen = nullptr;
 
+// Never destroyed: at exit the screen it talked to has already been stopped.
 QApplication& app() {
     static int argc = 1;
     static char name[] = "test_messagebox_title";
     static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
 }
 
 class MessageBoxTitle : public ::testing::Test {
