@@ -4,8 +4,12 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QTranslator>
 #include <QString>
 
@@ -41,7 +45,34 @@ QMessageBox::StandardButton toQt(PromptButton button) {
     return QMessageBox::NoButton;
 }
 
+// What a window manager's title bar takes beside the title, in title-font lines: the window's
+// icon and its three buttons, each about a line high plus its padding, and the bar's ends.
+constexpr int kTitleBarButtons = 4;
+constexpr int kTitleButtonPaddingPx = 10;
+constexpr int kTitleBarEndsPx = 24;
+
 }  // namespace
+
+int TitleWidthPx(const QString& title) {
+    // Window managers draw titles in bold, at about the system's title size; the larger of that
+    // and the widgets' font is taken, so a box errs on the wide side.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    QFont widgets = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    widgets.setBold(true);
+    const QFontMetrics titleMetrics(font), widgetMetrics(widgets);
+    const QFontMetrics& fm = widgetMetrics.height() > titleMetrics.height() ? widgetMetrics : titleMetrics;
+    return fm.horizontalAdvance(title) + kTitleBarButtons * (fm.height() + kTitleButtonPaddingPx) + kTitleBarEndsPx;
+}
+
+void KeepTitleWhole(QMessageBox& box) {
+    // The box sizes itself to its text and buttons; a spacer across its grid makes it no
+    // narrower than its title needs.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(TitleWidthPx(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 PromptButton MessageBoxPrompt::ask(const PromptRequest& request) {
     QMessageBox box(toQt(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text));
@@ -52,6 +83,7 @@ PromptButton MessageBoxPrompt::ask(const PromptRequest& request) {
             button->setText(QString::fromStdString(named.text));
     if (request.defaultButton != PromptButton::None && HasButton(request.buttons, request.defaultButton))
         box.setDefaultButton(toQt(request.defaultButton));
+    KeepTitleWhole(box);
     box.exec();
     // Escape and the window's close button report the box's escape button as clicked.
     QAbstractButton* clicked = box.clickedButton();

@@ -3,7 +3,18 @@
 
 #include "common/prompt.h"
 
+class QMessageBox;
+class QString;
+
 namespace kavox::ui {
+
+// The width a window needs for the window manager to show its title whole, px: the title in a
+// bold title font and the icon and buttons of the frame beside it.
+int TitleWidthPx(const QString& title);
+
+// Makes a message box (its title set) at least as wide as TitleWidthPx of its title; every box a
+// program shows goes through this, the prompt's boxes included.
+void KeepTitleWhole(QMessageBox& box);
 
 class MessageBoxPrompt : public Prompt {
 public:

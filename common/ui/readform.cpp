@@ -1,6 +1,8 @@
 #include "common/ui/readform.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
@@ -24,6 +26,35 @@ TReadForm::TReadForm(QWidget* owner) : QWidget(owner, Qt::Dialog | Qt::Customize
     Label1->setFont(f);
     setWindowTitle(QStringLiteral("Подождите..."));
     Label1->setText(QStringLiteral("Восстановление из резервной копии..."));
+    if (owner) owner->installEventFilter(this);
+}
+
+void TReadForm::CentreOnOwner() {
+    const QWidget* o = parentWidget();
+    if (!o) return;
+    QRect area = o->isVisible() ? o->frameGeometry() : o->geometry();
+    // A main window maximised before it is first shown has no geometry of its own yet: it will
+    // fill its screen's work area.
+    if (!o->isVisible() && (o->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && o->screen())
+        area = (o->windowState() & Qt::WindowFullScreen) ? o->screen()->geometry() : o->screen()->availableGeometry();
+    const QSize own = isVisible() ? frameGeometry().size() : size();
+    move(area.center() - QPoint(own.width() / 2, own.height() / 2));
+}
+
+bool TReadForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowStateChange:
+            case QEvent::Show:
+                if (isVisible()) CentreOnOwner();
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TReadForm::setTexts(const QString& caption, const QString& label) {
@@ -32,10 +63,7 @@ void TReadForm::setTexts(const QString& caption, const QString& label) {
 }
 
 void TReadForm::showNow() {
-    if (QWidget* o = parentWidget()) {
-        const QRect r = o->geometry();
-        move(r.center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnOwner();
     show();
     // A window manager maps the window a moment after show(); what is painted before that never
     // reaches the screen. Events other than the user's are served until the window is exposed.

@@ -1,6 +1,8 @@
 // The wait window TReadForm: a small fixed window with one bold label, shown centred on its owner
 // while a program works without serving window messages (start-up, shut-down, restores). The
-// program sets its caption and label text; show() repaints it at once.
+// program sets its caption and label text; show() repaints it at once. It stays centred when the
+// owner is placed or maximised while it is up (a main window laid out during start-up, before it
+// is first shown).
 #pragma once
 
 #include <QWidget>
@@ -17,7 +19,14 @@ public:
     // Shows the window centred on the owner and paints it on the screen now, before the caller's
     // work blocks (events other than the user's are served meanwhile, up to 2 s).
     void showNow();
+    // Centres the window on its owner again: for an owner placed while hidden, which tells no one
+    // (a maximised owner and an owner on the screen are followed by the window itself).
+    void CentreOnOwner();
     QLabel* Label1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 };
 
 }  // namespace kavox::ui

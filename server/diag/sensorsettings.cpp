@@ -108,7 +108,8 @@ bool SensorSettings::exchange(int line, int addr, unsigned waitMs, int code, con
 
 // ---- the panel -------------------------------------------------------------------------------
 
-void SensorSettings::SetupItemClick(const tables::SCfgObj* o, const std::function<bool()>& askKey) {
+void SensorSettings::SetupItemClick(const tables::SCfgObj* o, const std::function<bool()>& askKey,
+                                    const std::function<void()>& laidOut) {
     if (!o) return;
     if (o->Type == T::PemoInput || o->Type == T::PemoOutput || Panel.Visible) {
         if (Panel.Visible) {
@@ -120,10 +121,13 @@ void SensorSettings::SetupItemClick(const tables::SCfgObj* o, const std::functio
     if (!askKey || !askKey()) return;
     Panel.Visible = true;
     Panel.LayoutSettingsPanel(*o);
-    if (o->Type == T::UnitBrisa || o->Type == T::UnitOmbra) BitBtn1Click(*o);
+    if (o->Type == T::UnitBrisa || o->Type == T::UnitOmbra) {
+        if (laidOut) laidOut();
+        BitBtn1Click(*o);
+    }
 }
 
-void SensorSettings::ObjectSelected(const tables::SCfgObj& o) {
+void SensorSettings::ObjectSelected(const tables::SCfgObj& o, const std::function<void()>& laidOut) {
     if (!Panel.Visible) return;
     Panel.LayoutSettingsPanel(o);
     switch (o.Type) {
@@ -144,6 +148,7 @@ void SensorSettings::ObjectSelected(const tables::SCfgObj& o) {
         case T::UnitOmbra:
             Panel.setIndex("ComboBox1", 0);
             Panel.setIndex("ComboBox2", 0);
+            if (laidOut) laidOut();
             BitBtn1Click(o);
             break;
         default:

@@ -58,7 +58,10 @@ public:
 
     // "Настройка": opens the panel behind the administrator key (askKey asks for it and tells the
     // operator when none is found) or closes it. o: the selected object (nullptr: nothing happens).
-    void SetupItemClick(const tables::SCfgObj* o, const std::function<bool()>& askKey);
+    // laidOut shows the panel as laid out for the object before a detection unit's settings are
+    // read, so a read error is never shown over the previous object's panel.
+    void SetupItemClick(const tables::SCfgObj* o, const std::function<bool()>& askKey,
+                        const std::function<void()>& laidOut = {});
     // "Прочитать" and "Записать" on the selected object.
     void BitBtn1Click(const tables::SCfgObj& o);
     void BitBtn2Click(const tables::SCfgObj& o);
@@ -66,8 +69,9 @@ public:
     void ComboBox1Change(const tables::SCfgObj& o);
     // What a selection in the tree does to the panel while it is open: laid out again for the
     // object (hidden for processing units and their sections, and for the families of
-    // hideTypes), and for a detection unit its settings read at once.
-    void ObjectSelected(const tables::SCfgObj& o);
+    // hideTypes), and for a detection unit its settings read at once, after laidOut has shown the
+    // new layout.
+    void ObjectSelected(const tables::SCfgObj& o, const std::function<void()>& laidOut = {});
 
     void setOperator(Operator op) { op_ = std::move(op); }
 

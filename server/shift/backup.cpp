@@ -81,15 +81,29 @@ std::string BackupScript(const std::string& backupPath, const std::optional<Dump
     std::string s = "#!/bin/sh\n";
     s += "# Written by wardcore at every new shift; three generations of each copy in P.\n";
     s += "P=" + ShellQuoted(backupPath) + "\n";
-    if (dump) {
-        // The option file goes whatever way the script ends.
-        s += "OPT=" + ShellQuoted(dump->optionFile) + "\n";
-        s += "trap 'rm -f \"$OPT\"' EXIT\n";
-        s += "trap 'exit 1' HUP INT TERM\n";
-    }
+    // The archiver's list: the names of backup.lst that exist (a pattern when it matches a file),
+    // so an optional file that is absent (comment.lst, wardcore.ini) is no warning. The option
+    // file and the list go whatever way the script ends.
+    s += "LST=$(mktemp \"${TMPDIR:-/tmp}/kavox-backup.XXXXXX\") || exit 1\n";
+    if (dump) s += "OPT=" + ShellQuoted(dump->optionFile) + "\n";
+    s += dump ? "trap 'rm -f \"$OPT\" \"$LST\"' EXIT\n" : "trap 'rm -f \"$LST\"' EXIT\n";
+    s += "trap 'exit 1' HUP INT TERM\n";
+    s += "CR=$(printf '\\r')\n";
+    s += std::string("if [ -r ") + kBackupListName + " ]; then\n";
+    s += "  while IFS= read -r f || [ -n \"$f\" ]; do\n";
+    s += "    f=${f%\"$CR\"}\n";
+    s += "    [ -n \"$f\" ] || continue\n";
+    // Unquoted, split at new lines only: a pattern becomes its first match, a plain name itself.
+    s += "    if ( IFS='\n'; set -- $f; [ -e \"$1\" ] ); then printf '%s\\n' \"$f\"; fi\n";
+    s += std::string("  done <") + kBackupListName + " >\"$LST\"\n";
+    s += "else\n";
+    s += std::string("  echo \"backup.sh: ") + kBackupListName + " not found in $(pwd)\" >&2\n";
+    s += "fi\n";
     s += "[ -d \"$P\" ] || mkdir -p \"$P\"\n";
+    s += "if [ -s \"$LST\" ]; then\n";
     rotation(s, "config", "7z");
-    s += std::string(kArchiver) + " a \"$P/config_$n.7z\" @" + kBackupListName + " >/dev/null\n";
+    s += std::string(kArchiver) + " a \"$P/config_$n.7z\" @\"$LST\" >/dev/null\n";
+    s += "fi\n";
     if (dump) {
         rotation(s, "mysql", "sql");
         // --defaults-extra-file must stand first.

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -32,6 +33,7 @@ public:
 
 private:
     AboutTexts texts_;
+    QFrame* bevel_ = nullptr;
 };
 
 }  // namespace kavox::server

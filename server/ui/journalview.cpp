@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +39,11 @@ constexpr int kFioFieldChars = 50;             // width of OpFio and ClFio
 constexpr std::array<int, 6> kColumnWidthsPx = {50, 115, 150, 150, 150, 150};  // the form's, 11-pixel font
 constexpr int kCellPaddingPx = 2;              // the delegate's text margin at either side
 constexpr int kDateSlackPx = 4;                // room beside the date for the column's separator
+constexpr int kLastEventCode = 2000;           // the journal's codes lie below, remote ones included
+// The device types whose codes have texts of their own (others read as type 0); element 4 of a
+// Brisa/Tavel for its numbered texts.
+constexpr std::array<int, 9> kTextTypes = {0, 3, 4, 9, 10, 28, 31, 91, 111};
+constexpr int kWidestElement = 4;
 const QColor kMaroon(128, 0, 0);
 
 QColor toQColor(const jv::Rgb& c) { return QColor(c.r, c.g, c.b); }
@@ -258,10 +264,23 @@ TJournalView::TJournalView(JournalViewContext context, QWidget* parent) : QWidge
     columnScale_ = std::max(1.0, static_cast<double>(datePx) / kColumnWidthsPx[kColDt]);
     for (std::size_t c = 0; c < kColumnWidthsPx.size(); ++c)
         DBGrid1->setColumnWidth(static_cast<int>(c), ScaledColumnWidth(kColumnWidthsPx[c]));
+    // The event texts are cut to 30 characters; the column is made as wide as the widest of them
+    // needs in this font when that is more than the form's width.
+    int eventPx = 0;
+    const QFontMetrics gridMetrics(f);
+    for (int code = 0; code < kLastEventCode; ++code)
+        for (int type : kTextTypes) {
+            const std::string text = kavox::journal::type2Str(code, type, kWidestElement, *ctx_.JournalTexts);
+            if (!text.empty()) eventPx = std::max(eventPx, gridMetrics.horizontalAdvance(q(text)));
+        }
+    eventColumnPx_ = eventPx + 2 * kCellPaddingPx + kDateSlackPx;
+    DBGrid1->setColumnWidth(kColType2Str, DefaultColumnWidth(kColType2Str, kColumnWidthsPx[kColType2Str]));
     const int fioWidth = QFontMetrics(f).averageCharWidth() * kFioFieldChars;
     DBGrid1->setColumnWidth(kColOpFio, fioWidth);
     DBGrid1->setColumnWidth(kColClFio, fioWidth);
     DBGrid1->installEventFilter(this);
+    // Installed after the grid's own filter, so it sees a height change before the grid moves.
+    DBGrid1->viewport()->installEventFilter(this);
     auto* g3 = new QVBoxLayout(GroupBox3);
     g3->addWidget(DBGrid1);
 
@@ -434,12 +453,24 @@ void TJournalView::showNewestRow() {
     DBGrid1->scrollTo(newest);
 }
 
+void TJournalView::keepNewestRowInView() {
+    keepNewestPending_ = false;
+    const int last = model_->rowCount() - 1;
+    if (last < 0 || newestRowShown(DBGrid1->viewport()->height())) return;
+    DBGrid1->scrollTo(model_->index(last, std::max(0, DBGrid1->columnAt(0))), QAbstractItemView::PositionAtBottom);
+}
+
 void TJournalView::ShowAcknowledged() {
     model_->rereadFlags();
 }
 
 int TJournalView::ScaledColumnWidth(int formWidthPx) const {
     return static_cast<int>(std::lround(formWidthPx * columnScale_));
+}
+
+int TJournalView::DefaultColumnWidth(int column, int formWidthPx) const {
+    const int scaled = ScaledColumnWidth(formWidthPx);
+    return column == kColType2Str ? std::max(scaled, eventColumnPx_) : scaled;
 }
 
 void TJournalView::FillCommentBoxes() {
@@ -568,7 +599,27 @@ void TJournalView::ZhurnalToDbItemClick() {
     Refresh();
 }
 
+bool TJournalView::newestRowShown(int viewportHeightPx) const {
+    const int last = model_->rowCount() - 1;
+    if (last < 0) return true;
+    const int top = DBGrid1->rowViewportPosition(last);
+    return top >= 0 && top + DBGrid1->rowHeight(last) <= viewportHeightPx;
+}
+
 bool TJournalView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::Resize) {
+        // The grid keeps its top row when its height changes (the diagnostics panel opened or
+        // closed, the window resized): the newest row the operator was watching would drop out of
+        // view below. Where it was in view at the old height, it is brought back once the grid has
+        // taken the new height; a grid the operator scrolled away from stays where it is.
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        // Several height changes can come before the grid is scrolled: the first decides.
+        if (!keepNewestPending_ && resize->oldSize().height() != resize->size().height() &&
+            resize->oldSize().height() > 0 && newestRowShown(resize->oldSize().height())) {
+            keepNewestPending_ = true;
+            QMetaObject::invokeMethod(this, [this] { keepNewestRowInView(); }, Qt::QueuedConnection);
+        }
+    }
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
         if (text == QLatin1String("+") || text == QLatin1String("-")) {

@@ -155,6 +155,9 @@ public:
     // A column's width in this grid for the form's width (set for the form's 11-pixel font):
     // scaled by how much wider the date and time are in the grid's font.
     int ScaledColumnWidth(int formWidthPx) const;
+    // A column's width when the operator has stored none: scaled as above, and the event column
+    // no narrower than its widest text needs in the grid's font.
+    int DefaultColumnWidth(int column, int formWidthPx) const;
     // ComboBox3 and ComboBox4 items from the reason and measure lists.
     void FillCommentBoxes();
     // The two counters (nullopt: left as they are).
@@ -214,10 +217,15 @@ private:
     void addComment(kavox::journalview::CommentSide side);
     void columnMenu(const QPoint& pos);
     void showNewestRow();
+    // Whether the newest row lies whole within a grid viewport of that height, px, as now scrolled.
+    bool newestRowShown(int viewportHeightPx) const;
+    void keepNewestRowInView();
 
     JournalViewContext ctx_;
     JournalModel* model_ = nullptr;
+    bool keepNewestPending_ = false;  // a height change asked for the newest row back in view
     double columnScale_ = 1.0;  // the grid's font against the form's for the column widths
+    int eventColumnPx_ = 0;     // the widest event text and the cell's margins, px
 };
 
 // The six row pictures drawn in their colours and shapes (orange, red, green, blue dots, green

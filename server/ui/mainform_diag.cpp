@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -70,6 +72,19 @@ int ScaledLeft(int x, double scale) {
 }
 int ScaledWidth(int w, double scale) {
     return static_cast<int>(std::ceil(w * scale));
+}
+
+// What a list box keeps beside the text it shows, px: its frame, arrow and the field's margins.
+int ListChromePx(const QComboBox* box, int heightPx) {
+    if (!box) return 0;
+    constexpr int kProbeWidthPx = 400;
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.rect = QRect(0, 0, kProbeWidthPx, heightPx);
+    opt.frame = box->hasFrame();
+    opt.subControls = QStyle::SC_All;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+    return kProbeWidthPx - field.width() + 2;  // the shown item is drawn one pixel in at either side
 }
 
 // The Kavo lines as the settings exchanges use them: the ports and poll timers of this run.
@@ -186,7 +201,20 @@ void TMainForm::SyncDiagnostics() {
         AdvStringGrid1->setColumnCount(grid.colCount());
         AdvStringGrid1->setRowCount(grid.rowCount());
         const QColor face = palette().color(QPalette::Button);
-        for (int c = 0; c < grid.colCount(); ++c) AdvStringGrid1->setColumnWidth(c, grid.colWidth(c));
+        // The layout's widths were made for Tahoma 8; a text that needs more in this font widens
+        // its column by what it needs.
+        const QFontMetrics cellMetrics(AdvStringGrid1->font());
+        const int cellChrome =
+            2 * (AdvStringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, AdvStringGrid1) + 1) +
+            (AdvStringGrid1->showGrid() ? 1 : 0);
+        for (int c = 0; c < grid.colCount(); ++c) {
+            int width = grid.colWidth(c);
+            if (width > 0)
+                for (int r = 0; r < grid.rowCount(); ++r)
+                    if (const std::string& text = grid.cell(c, r); !text.empty())
+                        width = std::max(width, cellMetrics.horizontalAdvance(QString::fromStdString(text)) + cellChrome);
+            if (AdvStringGrid1->columnWidth(c) != width) AdvStringGrid1->setColumnWidth(c, width);
+        }
         for (int r = 0; r < grid.rowCount(); ++r) {
             AdvStringGrid1->setRowHeight(r, grid.rowHeight());
             for (int c = 0; c < grid.colCount(); ++c) {
@@ -263,8 +291,13 @@ void TMainForm::ShowDiagnosticsFor(int node) {
 void TMainForm::SettingsFollowSelection() {
     const auto* o = selectedObject();
     if (!SensorSetup || !o) return;
-    SensorSetup->ObjectSelected(*o);
-    if (o->Type == kavox::ObjectType::BrisaTavel && PollDiagView.GroupBox10Visible) SensorSetup->BitBtn1Click(*o);
+    // The panel is shown as laid out for the new object before its settings are read: a read
+    // error must not stand over the previous object's panel.
+    SensorSetup->ObjectSelected(*o, [this] { SyncSettingsPanel(); });
+    if (o->Type == kavox::ObjectType::BrisaTavel && PollDiagView.GroupBox10Visible) {
+        SyncSettingsPanel();
+        SensorSetup->BitBtn1Click(*o);
+    }
     SyncSettingsPanel();
 }
 
@@ -371,20 +404,31 @@ void TMainForm::SyncSettingsPanel() {
     SetupShown = model.revision();
     SetupSyncing = true;
     ScrollBox2->setFixedHeight(model.scrollHeight());
-    GroupBox2->setFixedHeight(model.groupHeight());
     GroupBox2->setTitle(QString::fromStdString(model.caption()));
     using K = kavox::diag::SetupKind;
     constexpr int kRowPx = 21;
+    // Every caption and every entry of a list (any may be the one shown) fits its place.
+    const int listChrome = ListChromePx(GroupBox2->findChild<QComboBox*>(), kRowPx);
     std::vector<std::pair<QString, int>> captions;
-    for (const auto& m : model.widgets())
-        if (m.visible && m.kind == K::Label) captions.emplace_back(QString::fromStdString(m.text), m.w);
+    int top = model.groupHeight();
+    for (const auto& m : model.widgets()) {
+        if (!m.visible) continue;
+        top = std::min(top, m.y);
+        if (m.kind == K::Label) captions.emplace_back(QString::fromStdString(m.text), m.w);
+        if (m.kind == K::List)
+            for (const auto& item : m.items) captions.emplace_back(QString::fromStdString(item), m.w - listChrome);
+    }
     const double scale = CaptionScale(GroupBox2->fontMetrics(), captions);
     GroupBox2->setFixedWidth(ScaledWidth(kavox::diag::kSetupGroupWidthPx, scale));
     ScrollBox2->setFixedWidth(GroupBox2->width() + kavox::diag::kSetupScrollWidthPx - kavox::diag::kSetupGroupWidthPx);
+    // The first row starts below the box's title and frame line, which may be taller here than
+    // the layout's: everything moves down by the difference.
+    const int down = std::max(0, GroupBox2->contentsRect().top() - top);
+    GroupBox2->setFixedHeight(model.groupHeight() + down);
     for (std::size_t i = 0; i < model.widgets().size() && i < SetupWidgets.size(); ++i) {
         const auto& m = model.widgets()[i];
         QWidget* w = SetupWidgets[i];
-        w->setGeometry(ScaledLeft(m.x, scale), m.y, ScaledWidth(m.w, scale), m.kind == K::Label ? 15 : kRowPx);
+        w->setGeometry(ScaledLeft(m.x, scale), m.y + down, ScaledWidth(m.w, scale), m.kind == K::Label ? 15 : kRowPx);
         w->setEnabled(m.enabled);
         const QString text = QString::fromStdString(m.text);
         switch (m.kind) {
@@ -421,7 +465,7 @@ void TMainForm::SyncSettingsPanel() {
 
 void TMainForm::SetupItemClick() {
     if (!SensorSetup) return;
-    SensorSetup->SetupItemClick(selectedObject(), [this] { return AskAdminKey(true); });
+    SensorSetup->SetupItemClick(selectedObject(), [this] { return AskAdminKey(true); }, [this] { SyncSettingsPanel(); });
     SyncSettingsPanel();
 }
 

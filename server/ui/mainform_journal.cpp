@@ -109,9 +109,9 @@ void TMainForm::ApplyJournalLayout() {
     JournalView->SetGridFontSize(l.fontPt);
     // A width the file holds is the operator's; the form's own are scaled to the grid's font.
     for (std::size_t c = 0; c < l.columnWidths.size(); ++c)
-        JournalView->DBGrid1->setColumnWidth(static_cast<int>(c), l.columnStored[c]
-                                                                      ? l.columnWidths[c]
-                                                                      : JournalView->ScaledColumnWidth(l.columnWidths[c]));
+        JournalView->DBGrid1->setColumnWidth(
+            static_cast<int>(c), l.columnStored[c] ? l.columnWidths[c]
+                                                   : JournalView->DefaultColumnWidth(static_cast<int>(c), l.columnWidths[c]));
 }
 
 void TMainForm::TakeJournalLayout() {

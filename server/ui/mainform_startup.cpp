@@ -537,6 +537,8 @@ void TMainForm::ApplyLayout(bool layoutFileExists) {
     } else {
         ui::PlaceWindowFrame(this, {place.left, place.top, place.width, place.height});  // the frame's bounds
     }
+    // The wait window stands at the centre of the window as it will open.
+    if (ReadForm) ReadForm->CentreOnOwner();
 }
 
 bool TMainForm::StartPhaseTwo() {

@@ -3,16 +3,19 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QWidget>
@@ -247,7 +250,136 @@ void CheckHeader(std::vector<CutText>& out, const QHeaderView* header, const QWi
     }
 }
 
-void CheckWidget(std::vector<CutText>& out, const QWidget* w, const QWidget* root) {
+// Widest line of a cell's or item's text, px.
+int TextWidth(const QFontMetrics& fm, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+// The room an item view's delegate leaves a cell's text: the style's text rectangle of the cell
+// (less its margins and any picture), px.
+int CellTextRoom(const QAbstractItemView* view, const QModelIndex& index, const QRect& cell, const QFont& font) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.rect = cell;
+    opt.font = font;
+    opt.fontMetrics = QFontMetrics(font);
+    opt.features = QStyleOptionViewItem::HasDisplay;
+    opt.text = index.data(Qt::DisplayRole).toString();
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (decoration.isValid() && !decoration.isNull()) {
+        opt.features |= QStyleOptionViewItem::HasDecoration;
+        opt.decorationSize = view->iconSize().isValid() ? view->iconSize()
+                                                        : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize),
+                                                                view->style()->pixelMetric(QStyle::PM_SmallIconSize));
+    }
+    if (index.flags() & Qt::ItemIsUserCheckable) opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    // The style draws the text inside its text rectangle less a margin at either side (the focus
+    // frame's and one pixel), as the item views' own drawing does.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, view).width() - 2 * margin;
+}
+
+QFont CellFont(const QAbstractItemView* view, const QModelIndex& index) {
+    const QVariant f = index.data(Qt::FontRole);
+    return f.canConvert<QFont>() ? qvariant_cast<QFont>(f) : view->font();
+}
+
+// The cells of a table: each text against its column (its span) as the grid draws it, the grid
+// line off. Hidden rows and columns are left out; cells scrolled out of view are not (their
+// column is as narrow there as here).
+void CheckTableCells(std::vector<CutText>& out, const QTableView* table, const QWidget* root) {
+    const QAbstractItemModel* model = table->model();
+    if (model == nullptr) return;
+    const int grid = table->showGrid() ? 1 : 0;
+    for (int row = 0; row < model->rowCount(table->rootIndex()); ++row) {
+        if (table->isRowHidden(row)) continue;
+        for (int column = 0; column < model->columnCount(table->rootIndex()); ++column) {
+            if (table->isColumnHidden(column)) continue;
+            const QModelIndex index = model->index(row, column, table->rootIndex());
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const int width = table->columnSpan(row, column) > 1 || table->rowSpan(row, column) > 1
+                                  ? table->visualRect(index).width()
+                                  : table->columnWidth(column);
+            if (width <= 0) continue;
+            const QFont font = CellFont(table, index);
+            const int room = CellTextRoom(table, index, QRect(0, 0, width - grid, table->rowHeight(row)), font);
+            Add(out, table, root, QStringLiteral(" [row %1, column %2]").arg(row).arg(column), text,
+                TextWidth(QFontMetrics(font), text), room);
+        }
+    }
+}
+
+// The items of a list that cannot scroll sideways: each text against the viewport's width (a
+// list that scrolls shows a long item by scrolling).
+void CheckListItems(std::vector<CutText>& out, const QListView* list, const QWidget* root) {
+    const QAbstractItemModel* model = list->model();
+    if (model == nullptr) return;
+    if (list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !list->isWrapping()) return;
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+        if (list->isRowHidden(row)) continue;
+        const QModelIndex index = model->index(row, list->modelColumn(), list->rootIndex());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        QRect cell = list->visualRect(index);
+        cell.setWidth(std::min(cell.width(), list->viewport()->width() - std::max(0, cell.left())));
+        const QFont font = CellFont(list, index);
+        Add(out, list, root, QStringLiteral(" [item %1]").arg(row), text, TextWidth(QFontMetrics(font), text),
+            CellTextRoom(list, index, QRect(QPoint(0, 0), cell.size()), font));
+    }
+}
+
+// A list box shows any of its items in its field: each must fit there. A box the operator types
+// in shows what was typed and is left out.
+void CheckComboItems(std::vector<CutText>& out, const QComboBox* box, const QWidget* root) {
+    if (box->isEditable()) return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = false;
+    opt.frame = box->hasFrame();
+    opt.iconSize = box->iconSize();
+    opt.subControls = QStyle::SC_All;
+    // The style draws the shown item in the edit field, one pixel in at either side.
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+    const int clipped = ClippedWidth(box, root);
+    const QFontMetrics fm = box->fontMetrics();
+    for (int i = 0; i < box->count(); ++i) {
+        const QString text = box->itemText(i);
+        if (text.isEmpty()) continue;
+        int room = field.width() - 2 - clipped;
+        if (!box->itemIcon(i).isNull()) room -= box->iconSize().width() + 4;
+        Add(out, box, root, QStringLiteral(" [item %1]").arg(i), text, TextWidth(fm, text), room);
+    }
+}
+
+// A text placed by hand in a titled group box must start below the box's title and frame line
+// (the box's contents rectangle), or their lines cross its upper pixels.
+void CheckBelowBoxTitle(std::vector<CutText>& out, const QWidget* w, const QWidget* root, const QString& text) {
+    const auto* box = qobject_cast<const QGroupBox*>(w->parentWidget());
+    if (box == nullptr || box->title().isEmpty() || text.isEmpty() || w->isWindow()) return;
+    const int contentsTop = box->contentsRect().top();
+    if (w->y() < contentsTop)
+        out.push_back(CutText{WidgetPath(w, root) + " [under the box's title]", text.toStdString(), contentsTop, w->y()});
+}
+
+void CheckItems(std::vector<CutText>& out, const QWidget* w, const QWidget* root) {
+    if (const auto* table = qobject_cast<const QTableView*>(w)) {
+        CheckTableCells(out, table, root);
+    } else if (const auto* list = qobject_cast<const QListView*>(w)) {
+        if (qobject_cast<const QComboBox*>(list->parentWidget()) == nullptr &&
+            (list->parentWidget() == nullptr || qobject_cast<const QComboBox*>(list->parentWidget()->parentWidget()) == nullptr))
+            CheckListItems(out, list, root);
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+        CheckComboItems(out, combo, root);
+    }
+}
+
+void CheckWidget(std::vector<CutText>& out, const QWidget* w, const QWidget* root, TextKinds kinds) {
+    if (kinds == TextKinds::CaptionsAndItems) CheckItems(out, w, root);
+    if (const auto* label = qobject_cast<const QLabel*>(w)) CheckBelowBoxTitle(out, label, root, label->text());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) CheckBelowBoxTitle(out, button, root, button->text());
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
         CheckLabel(out, label, root);
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
@@ -263,12 +395,12 @@ void CheckWidget(std::vector<CutText>& out, const QWidget* w, const QWidget* roo
 
 }  // namespace
 
-std::vector<CutText> FindCutTexts(QWidget* root) {
+std::vector<CutText> FindCutTexts(QWidget* root, TextKinds kinds) {
     std::vector<CutText> out;
     if (root == nullptr || root->isHidden()) return out;
-    CheckWidget(out, root, root);
+    CheckWidget(out, root, root, kinds);
     for (const QWidget* w : root->findChildren<QWidget*>()) {
-        if (w->isVisibleTo(root)) CheckWidget(out, w, root);
+        if (w->isVisibleTo(root)) CheckWidget(out, w, root, kinds);
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include "common/cp1251.h"
 #include "common/installkey.h"
 #include "server/startup/serialports.h"
+#include "server/ui/journalview.h"
 #include "server/ui/mainform.h"
 #include "tests/server/startup/mainformfixture.h"
 #include "tests/support/textroom.h"
@@ -113,6 +114,24 @@ protected:
         kavo::DeviceScript s;
         for (const auto& o : options) EXPECT_FALSE(kavo::ApplyOption(o, s)) << o;
         line_->setDevice(static_cast<uint8_t>(addr), s);
+    }
+
+    // Objects appended to the fixture's configuration (each the body of an [Obj_N] section), the
+    // tree's Count raised to match.
+    void appendObjects(std::initializer_list<std::string> objects) {
+        std::ifstream in(home_ + "kavox.ini", std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::string ini = kavox::text::toUtf8(bytes.str());
+        const std::string countKey = "[TREE]\r\nCount=";
+        const auto at = ini.find(countKey);
+        ASSERT_NE(at, std::string::npos);
+        const auto digits = at + countKey.size();
+        const auto digitsEnd = ini.find("\r\n", digits);
+        int count = std::stoi(ini.substr(digits, digitsEnd - digits));
+        for (const auto& e : objects) ini += "[Obj_" + std::to_string(++count) + "]\r\n" + e;
+        ini.replace(digits, digitsEnd - digits, std::to_string(count));
+        std::ofstream(home_ + "kavox.ini", std::ios::binary | std::ios::trunc) << kavox::text::toCp1251(ini);
     }
 
     // Selects the object in the tree as a click does (ObjTreeClick moves an open view); opens the
@@ -433,57 +452,133 @@ TEST_F(MainFormDiag, TheKeyThatClosedABoxDoesNotSelectAgain) {
     form.hide();
 }
 
-// Every text of the window is whole at its default size: the main window as it opens, each
-// diagnostics view once the poll has filled it, and the sensor settings panel of every family.
+// A detection unit whose settings cannot be read (its processing unit did not answer its set-up at
+// start): the error comes over the panel already laid out for the unit (its caption and its own
+// lists), not over the panel of the object selected before.
+TEST_F(MainFormDiag, ADetectionUnitsReadErrorComesOverItsOwnPanel) {
+    // A Brisa-M processing unit at an address where no device answers.
+    appendObjects({
+        "Type=26\r\nNum1=13\r\nNum3=3\r\nLevel=2\r\nName=БОД без связи\r\n",
+        "Type=27\r\nNum1=13\r\nNum2=100\r\nNum3=3\r\nLevel=3\r\nName=Участок Н1\r\n",
+        "Type=28\r\nNum1=13\r\nNum2=101\r\nNum3=3\r\nLevel=4\r\nName=ДД Н2\r\n",
+    });
+    prompt_.expect("Нет связи с БОД Brisa-М/Tavel-М по порту COM3!", kavox::PromptButton::Ok, "Ошибка");
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    insertAdminKey(form);
+    form.show();
+    ASSERT_TRUE(form.SelectObject(1, 5, 0, 3));
+    prompt_.expect("Вставьте ключ администратора и нажмите OK.", kavox::PromptButton::Ok, "Предупреждение");
+    form.findChild<QAction*>("SetupItem")->trigger();
+    auto* group = form.findChild<QGroupBox*>("GroupBox2");
+    ASSERT_EQ(group->title(), "Настройка-Kavo-Mirta");
+
+    // What the panel shows while the error box is up.
+    struct Watching : kavox::Prompt {
+        kavox::Prompt& next;
+        QGroupBox* group;
+        QString title;
+        bool unitListShown = false;
+        Watching(kavox::Prompt& n, QGroupBox* g) : next(n), group(g) {}
+        kavox::PromptButton ask(const kavox::PromptRequest& r) override {
+            title = group->title();
+            const auto* unitList = group->findChild<QComboBox*>("ComboBox31");
+            unitListShown = unitList != nullptr && unitList->isVisibleTo(group);
+            return next.ask(r);
+        }
+    } watching(prompt_, group);
+    const std::string noLink = "Нельзя выполнить операцию. Отсутствует связь с датчиком!";
+    auto selectUnitWatching = [&](const std::function<void()>& how) {
+        watching.title.clear();
+        kavox::SetPrompt(&watching);
+        prompt_.expect(noLink, kavox::PromptButton::Ok, "Ошибка");
+        how();
+        kavox::SetPrompt(&prompt_);
+        EXPECT_EQ(prompt_.pending(), 0u);
+        EXPECT_NE(watching.title.toStdString(), "Настройка-Kavo-Mirta");
+        EXPECT_EQ(watching.title, group->title());
+        EXPECT_TRUE(watching.unitListShown);
+    };
+    // Selected while the panel is open.
+    selectUnitWatching([&] { ASSERT_TRUE(form.SelectObject(28, 13, 101, 3)); });
+    // Opened on the Kavo-Mirta, closed, and opened again on the unit.
+    form.findChild<QAction*>("SetupItem")->trigger();
+    ASSERT_FALSE(form.findChild<QScrollArea*>("ScrollBox2")->isVisible());
+    ASSERT_TRUE(form.SelectObject(1, 5, 0, 3));
+    prompt_.expect("Вставьте ключ администратора и нажмите OK.", kavox::PromptButton::Ok, "Предупреждение");
+    form.findChild<QAction*>("SetupItem")->trigger();
+    ASSERT_EQ(group->title(), "Настройка-Kavo-Mirta");
+    form.findChild<QAction*>("SetupItem")->trigger();
+    ASSERT_TRUE(form.SelectObject(28, 13, 101, 3));
+    prompt_.expect("Вставьте ключ администратора и нажмите OK.", kavox::PromptButton::Ok, "Предупреждение");
+    selectUnitWatching([&] { form.findChild<QAction*>("SetupItem")->trigger(); });
+    form.hide();
+}
+
+// Every text of the window is whole at its default size: the main window as it opens with the
+// journal's longest event texts, each diagnostics view (captions, column titles and cells) once
+// the poll has filled it, and the sensor settings panel of every family (captions and every entry
+// of its lists).
 TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
     // The settings families without a device of the line, and those whose selection reads the
     // device's settings: on line 4, which has no port (never polled, nothing read).
-    {
-        std::ifstream in(home_ + "kavox.ini", std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::string ini = kavox::text::toUtf8(bytes.str());
-        const std::string extra[] = {
-            "Type=1\r\nAdamOff=1\r\nNum1=1\r\nNum3=4\r\nLevel=2\r\nName=Мирта-24\r\n",
-            "Type=1\r\nAdamOff=2\r\nNum1=2\r\nNum3=4\r\nLevel=2\r\nName=Мирта Б\r\n",
-            "Type=1\r\nAdamOff=3\r\nNum1=3\r\nNum3=4\r\nLevel=2\r\nName=Сорен\r\n",
-            "Type=1\r\nAdamOff=4\r\nNum1=4\r\nNum3=4\r\nLevel=2\r\nName=Ходан\r\n",
-            "Type=1\r\nAdamOff=5\r\nNum1=5\r\nNum3=4\r\nLevel=2\r\nName=Вильна\r\n",
-            "Type=8\r\nNum1=6\r\nNum3=4\r\nLevel=2\r\nName=Фьорн\r\n",
-            "Type=29\r\nNum1=20\r\nNum3=4\r\nLevel=2\r\nName=БОД Омбра\r\n",
-            "Type=30\r\nNum1=20\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок О1\r\n",
-            "Type=31\r\nNum1=20\r\nNum2=101\r\nNum3=4\r\nLevel=4\r\nName=ДД О2\r\n",
-            "Type=10\r\nNum1=30\r\nNum2=1\r\nNum3=4\r\nLevel=2\r\nName=Бриза Б\r\n",
-            "Type=26\r\nNum1=21\r\nNum3=4\r\nLevel=2\r\nName=БОД Б\r\n",
-            "Type=27\r\nNum1=21\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок Б1\r\n",
-            "Type=28\r\nNum1=21\r\nNum2=102\r\nNum3=4\r\nLevel=4\r\nName=ДД Б3\r\n",
-        };
-        // The objects follow the fixture's own, whose number the tree's Count holds.
-        const std::string countKey = "[TREE]\r\nCount=";
-        const auto at = ini.find(countKey);
-        ASSERT_NE(at, std::string::npos);
-        const auto digits = at + countKey.size();
-        const auto digitsEnd = ini.find("\r\n", digits);
-        int count = std::stoi(ini.substr(digits, digitsEnd - digits));
-        for (const auto& e : extra) ini += "[Obj_" + std::to_string(++count) + "]\r\n" + e;
-        ini.replace(digits, digitsEnd - digits, std::to_string(count));
-        std::ofstream(home_ + "kavox.ini", std::ios::binary | std::ios::trunc) << kavox::text::toCp1251(ini);
-    }
+    appendObjects({
+        "Type=1\r\nAdamOff=1\r\nNum1=1\r\nNum3=4\r\nLevel=2\r\nName=Мирта-24\r\n",
+        "Type=1\r\nAdamOff=2\r\nNum1=2\r\nNum3=4\r\nLevel=2\r\nName=Мирта Б\r\n",
+        "Type=1\r\nAdamOff=3\r\nNum1=3\r\nNum3=4\r\nLevel=2\r\nName=Сорен\r\n",
+        "Type=1\r\nAdamOff=4\r\nNum1=4\r\nNum3=4\r\nLevel=2\r\nName=Ходан\r\n",
+        "Type=1\r\nAdamOff=5\r\nNum1=5\r\nNum3=4\r\nLevel=2\r\nName=Вильна\r\n",
+        "Type=8\r\nNum1=6\r\nNum3=4\r\nLevel=2\r\nName=Фьорн\r\n",
+        "Type=29\r\nNum1=20\r\nNum3=4\r\nLevel=2\r\nName=БОД Омбра\r\n",
+        "Type=30\r\nNum1=20\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок О1\r\n",
+        "Type=31\r\nNum1=20\r\nNum2=101\r\nNum3=4\r\nLevel=4\r\nName=ДД О2\r\n",
+        "Type=10\r\nNum1=30\r\nNum2=1\r\nNum3=4\r\nLevel=2\r\nName=Бриза Б\r\n",
+        "Type=26\r\nNum1=21\r\nNum3=4\r\nLevel=2\r\nName=БОД Б\r\n",
+        "Type=27\r\nNum1=21\r\nNum2=100\r\nNum3=4\r\nLevel=3\r\nName=Участок Б1\r\n",
+        "Type=28\r\nNum1=21\r\nNum2=102\r\nNum3=4\r\nLevel=4\r\nName=ДД Б3\r\n",
+    });
 
     prompt_.expect(kavox::startup::KavoPortErrorText(4), kavox::PromptButton::Ignore, "Предупреждение");
     TMainForm form;
     ASSERT_TRUE(form.startup().Running);
     insertAdminKey(form);
     form.show();
+    // Journal rows with the longest event texts: the event column shows them whole.
+    const struct {
+        int code, devType;
+    } longEvents[] = {{23, 9}, {24, 9}, {142, 1}, {138, 1}, {22, 28}};
+    for (const auto& e : longEvents) {
+        kavox::journal::EventArgs a;
+        a.code = e.code;
+        a.devType = e.devType;
+        a.num1 = 6;
+        a.num3 = 3;
+        a.name = "Гулен север";
+        form.journal().Recorder->AddEvent(a);
+    }
+    auto* journal = form.findChild<QTableView*>("DBGrid1");
+    ASSERT_TRUE(waitFor([&] {
+        for (int r = 0; r < journal->model()->rowCount(); ++r)
+            if (journal->model()->index(r, kavox::server::kColType2Str).data().toString() == "Синхронизация восстановлена")
+                return true;
+        return false;
+    }));
+
+    // A view's name as a screenshot's file name.
+    auto fileName = [](std::string name) {
+        for (char& c : name)
+            if (c == '/' || c == ' ' || c == '(' || c == ')') c = '_';
+        return name;
+    };
     std::string cut;
     auto check = [&](const std::string& view) {
-        const auto found = kavox::testsupport::FindCutTexts(&form);
+        const auto found = kavox::testsupport::FindCutTexts(&form, kavox::testsupport::TextKinds::CaptionsAndItems);
         if (!found.empty()) cut += "-- " + view + "\n" + kavox::testsupport::DescribeCutTexts(found);
     };
     check("main window");
 
-    // Each diagnostics view. The panels wait for the values their device reports (best effort: the
-    // captions are checked either way); the grids' cells are no captions, only their box titles.
+    // Each diagnostics view. The panels and grids wait for the values their device reports (best
+    // effort: the captions are checked either way); the grids' cells are checked as well.
     struct View {
         const char* name;
         int type, num1, num2, num3;
@@ -491,7 +586,7 @@ TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
     };
     const View views[] = {
         {"Kavo-Mirta", 1, 5, 0, 3, nullptr},
-        {"Kavo-Mirta-C", 111, 10, 0, 3, nullptr},
+        {"Kavo-Mirta-C", 111, 10, 0, 3, [&] { return !cell(form, 1, 10).isEmpty(); }},  // "Режим обработки"
         {"Brisa/Tavel", 10, 30, 1, 4, nullptr},
         {"Pemo-IP", 11, 101, 1, 3, nullptr},
         {"Gulen", 9, 6, 0, 3, [&] { return box(form, 5) == "ЕСТЬ"; }},
@@ -507,6 +602,7 @@ TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
         select(form, v.type, v.num1, v.num2, v.num3);
         if (v.filled) waitFor(v.filled);
         check(std::string("diagnostics of ") + v.name);
+        shoot(form, fileName(std::string("whole_diag_") + v.name));
     }
     form.findChild<QAction*>("DiagItem")->trigger();  // closed
 
@@ -531,6 +627,7 @@ TEST_F(MainFormDiag, EveryViewAndSettingsPanelShowsItsTextsWhole) {
         form.ShowDiagnosticsFor(form.findChild<QTreeWidget*>("ObjTree")->currentItem()->data(0, Qt::UserRole).toInt());
         EXPECT_TRUE(form.findChild<QScrollArea*>("ScrollBox2")->isVisible()) << p.name;
         check(std::string("settings of ") + p.name);
+        shoot(form, fileName(std::string("whole_settings_") + p.name));
     }
     EXPECT_TRUE(cut.empty()) << cut;
     form.hide();

@@ -280,3 +280,47 @@ TEST_F(LocalJournalTest, DoubleClickReachesASubscribedClientAsEventBook) {
     EXPECT_EQ(state["name"], journal::type2Str(20, 2, 2, texts_));
     EXPECT_EQ(state["datetime"], kavox::FormatDateTime(45000.5));
 }
+
+// The grid keeps the newest row in view when its height changes (the diagnostics panel opening
+// and closing, the window resized), as long as the operator has not scrolled away from it; once
+// scrolled away, a height change leaves the rows the operator looks at where they are.
+TEST_F(LocalJournalTest, TheNewestRowStaysInViewWhenTheGridsHeightChanges) {
+    for (int i = 0; i < 48; ++i) add(20, 3, false, "Объект " + std::to_string(i + 1));
+    TJournalView& v = makeView();
+    v.ShowNewRows();  // nothing new since the view read the table
+    add(20, 3, false, "Объект 49");
+    v.ShowNewRows();
+    pump();
+    auto newestShown = [&] {
+        const QRect r = v.DBGrid1->visualRect(v.model()->index(v.model()->rowCount() - 1, 0));
+        return r.top() >= 0 && r.bottom() < v.DBGrid1->viewport()->height();
+    };
+    auto topRow = [&] { return v.DBGrid1->rowAt(0); };
+    ASSERT_TRUE(newestShown());
+
+    // Heights a window goes through: the panel below the grid opens (shorter), closes (taller),
+    // the window is made much shorter, then taller again.
+    for (int height : {300, 500, 160, 420, 500}) {
+        v.resize(1400, height);
+        pump();
+        EXPECT_TRUE(newestShown()) << "height " << height << ": rows " << topRow() << ".."
+                                   << v.DBGrid1->rowAt(v.DBGrid1->viewport()->height() - 1);
+    }
+
+    // The operator scrolls to the first rows: a shorter grid keeps them, the newest stays away.
+    v.DBGrid1->scrollToTop();
+    pump();
+    ASSERT_EQ(topRow(), 0);
+    v.resize(1400, 250);
+    pump();
+    EXPECT_EQ(topRow(), 0);
+    EXPECT_FALSE(newestShown());
+    // A new row still brings the grid to it, and from then on it is followed again.
+    add(20, 3, false, "Объект 50");
+    v.ShowNewRows();
+    pump();
+    EXPECT_TRUE(newestShown());
+    v.resize(1400, 180);
+    pump();
+    EXPECT_TRUE(newestShown());
+}

@@ -200,7 +200,8 @@ TEST_F(MainFormShift, NewShiftStartsAtTheSetTimeAcrossMidnight) {
     EXPECT_EQ(launcher_.starts[0].program, "/bin/sh");
     EXPECT_EQ(launcher_.starts[0].args, (std::vector<std::string>{home_ + "backup.sh"}));
     const std::string script = kavox::testsupport::readFile(home_ + "backup.sh");
-    EXPECT_NE(script.find("config_$n.7z\" @backup.lst"), std::string::npos) << script;
+    EXPECT_NE(script.find("config_$n.7z\" @\"$LST\""), std::string::npos) << script;
+    EXPECT_NE(script.find("done <backup.lst"), std::string::npos) << script;
     EXPECT_EQ(script.find("mariadb-dump"), std::string::npos) << "no journal database, no dump";
 
     // The next tick of the same night starts nothing more; the next night's does.

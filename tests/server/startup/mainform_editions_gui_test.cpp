@@ -9,6 +9,7 @@
 #include "server/ui/mainform.h"
 #include "tests/bridge/childprocess.h"
 #include "tests/support/programsandbox.h"
+#include "tests/support/textroom.h"
 #include "tests/server/startup/mainformfixture.h"
 #include "tools/devsim/core/simulator.h"
 #include "tools/devsim/kavo/kavoline.h"
@@ -19,16 +20,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -56,6 +61,7 @@ struct Case {
     std::map<std::string, Shown> controlItems;
     size_t udpThreads;  // UDP poll threads running
     int pollTimers;     // PollTimerCount
+    const char* aboutName;  // the complex the About box names
 };
 
 const Shown kOn{true, true}, kHiddenOff{false, false}, kHidden{false, true};
@@ -63,23 +69,23 @@ const Shown kOn{true, true}, kHiddenOff{false, false}, kHidden{false, true};
 // Channel 1 present on every line; channel 3 has objects only in version 2 (its port is 0).
 const Case kCases[] = {
     {"base edition, version 1", 0, 1, false, "Ulmen", {true, false, false, false}, false,
-     {{"DkKavoItem", kOn}, {"N16", kOn}, {"N26", kOn}, {"SetupItem", kOn}, {"DiagItem", kOn}}, 1, 2},
+     {{"DkKavoItem", kOn}, {"N16", kOn}, {"N26", kOn}, {"SetupItem", kOn}, {"DiagItem", kOn}}, 1, 2, "Kavo+"},
     {"base edition, version 2", 0, 2, false, "Ulmen", {true, false, false, false}, false,
-     {{"DkKavoItem", kOn}, {"N16", kOn}, {"N26", kOn}, {"SetupItem", kOn}, {"DiagItem", kOn}}, 1, 2},
+     {{"DkKavoItem", kOn}, {"N16", kOn}, {"N26", kOn}, {"SetupItem", kOn}, {"DiagItem", kOn}}, 1, 2, "Kavo+"},
     {"Ulmen edition, version 1", 1, 1, false, "Ulmen", {true, false, false, false}, false,
      {{"DkKavoItem", kHiddenOff}, {"N16", kHiddenOff}, {"N26", kHiddenOff}, {"SetupItem", kHiddenOff},
       {"DiagItem", kHiddenOff}},
-     0, 1},
+     0, 1, "Комплекс сигнализационный Ranvel-12"},
     {"Ulmen edition, version 2", 1, 2, false, "Ulmen", {true, false, false, false}, false,
      {{"DkKavoItem", kHiddenOff}, {"N16", kHiddenOff}, {"N26", kHiddenOff}, {"SetupItem", kHiddenOff},
       {"DiagItem", kOn}},
-     0, 1},
+     0, 1, "Комплекс сигнализационный Ranvel-12"},
     {"Lomar-M-Ulmen edition, no bridge", 2, 3, false, "Ulmen", {false, false, false, false}, false,
-     {{"DkKavoItem", kHidden}, {"N16", kOn}, {"N26", kOn}, {"SetupItem", kHidden}, {"DiagItem", kOn}}, 0, 0},
+     {{"DkKavoItem", kHidden}, {"N16", kOn}, {"N26", kOn}, {"SetupItem", kHidden}, {"DiagItem", kOn}}, 0, 0, "Комплекс Lomar-М-Ulmen"},
     {"Lomar-M-Ulmen edition, bridge", 2, 3, true, "Lomar-М-Ulmen", {true, false, false, false}, false,
-     {{"DkKavoItem", kHidden}, {"N16", kOn}, {"N26", kHidden}, {"SetupItem", kHidden}, {"DiagItem", kOn}}, 0, 0},
+     {{"DkKavoItem", kHidden}, {"N16", kOn}, {"N26", kHidden}, {"SetupItem", kHidden}, {"DiagItem", kOn}}, 0, 0, "Комплекс Lomar-М-Ulmen"},
     {"base edition, version 3, bridge", 0, 3, true, "Lomar-М-Ulmen", {true, false, false, false}, false,
-     {{"DkKavoItem", kHidden}, {"N16", kOn}, {"N26", kHidden}, {"SetupItem", kHidden}, {"DiagItem", kOn}}, 1, 1},
+     {{"DkKavoItem", kHidden}, {"N16", kOn}, {"N26", kHidden}, {"SetupItem", kHidden}, {"DiagItem", kOn}}, 1, 1, "Kavo+"},
 };
 
 std::string iniText(const Case& c, uint16_t udpPort) {
@@ -98,17 +104,20 @@ std::string iniText(const Case& c, uint16_t udpPort) {
     return ini;
 }
 
-// The labels of the wait windows shown while it is installed.
+// The labels of the wait windows shown while it is installed, and where the last one stood.
 class WaitWindowSpy : public QObject {
 public:
     WaitWindowSpy() { qApp->installEventFilter(this); }
     ~WaitWindowSpy() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show)
-            if (auto* w = dynamic_cast<kavox::ui::TReadForm*>(o)) labels.push_back(w->Label1->text().toStdString());
+        auto* w = dynamic_cast<kavox::ui::TReadForm*>(o);
+        if (w && e->type() == QEvent::Show) labels.push_back(w->Label1->text().toStdString());
+        if (w && (e->type() == QEvent::Show || e->type() == QEvent::Move || e->type() == QEvent::Hide))
+            centre = w->geometry().center();
         return false;
     }
     std::vector<std::string> labels;
+    QPoint centre;
 };
 
 class MainFormEditions : public kavox::testsupport::MainFormFixture {
@@ -142,9 +151,18 @@ protected:
             prompt_.expect("Не найдено устройство Nuvik-U485 с серийным номером: 12 34 56 78 9A",
                            kavox::PromptButton::Ok);
 
+        WaitWindowSpy startWait;
         TMainForm form;
         ASSERT_TRUE(form.startup().Running);
         EXPECT_EQ(form.startup().Edition, c.edition);
+        // The start-up's wait window stood at the centre of the main window as it opens: at its
+        // stored place, or maximised over the screen's work area.
+        ASSERT_EQ(startWait.labels, std::vector<std::string>{"Загрузка данных..."});
+        const QPoint opensAt = form.windowState() & Qt::WindowMaximized ? form.screen()->availableGeometry().center()
+                                                                        : form.geometry().center();
+        EXPECT_LE((startWait.centre - opensAt).manhattanLength(), 4)
+            << startWait.centre.x() << "," << startWait.centre.y() << " against " << opensAt.x() << ","
+            << opensAt.y();
         EXPECT_EQ(form.startup().BridgeDevice >= 0, c.bridge);
 
         auto* ulmen = form.menuBar()->findChild<QMenu*>("DarvoDkItem");
@@ -187,6 +205,23 @@ protected:
         ASSERT_GT(tree->topLevelItemCount(), 0);
         EXPECT_GT(tree->topLevelItem(0)->childCount(), 0);
         EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
+
+        // The About box names the edition's complex, whole in this machine's font.
+        std::string aboutName, aboutCut = "the box did not open";
+        std::function<void()> inspect = [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, inspect);
+                return;
+            }
+            if (auto* name = box->findChild<QLabel*>("StaticText1")) aboutName = name->text().toStdString();
+            aboutCut = kavox::testsupport::DescribeCutTexts(kavox::testsupport::FindCutTexts(box));
+            box->done(1);
+        };
+        QTimer::singleShot(0, inspect);
+        form.findChild<QAction*>("AboutItem")->trigger();
+        EXPECT_EQ(aboutName, c.aboutName);
+        EXPECT_EQ(aboutCut, "") << "About box";
 
         // The close stops the UDP poll threads under its wait window.
         WaitWindowSpy spy;
