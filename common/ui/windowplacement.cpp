@@ -172,4 +172,12 @@ bool FramePlacementPending(const QWidget* window) {
     return PendingPlacer(window) != nullptr;
 }
 
+void ChangeKeepingFrame(QWidget* window, const std::function<void()>& change) {
+    const bool keep = window->isVisible() && NormalState(window) && window->windowHandle() &&
+                      (PendingPlacer(window) || !KnownMargins(window).isNull());
+    const FrameRect frame = keep ? WindowFrameRect(window) : FrameRect{};
+    change();
+    if (keep) PlaceWindowFrame(window, frame);
+}
+
 }  // namespace kavox::ui

@@ -191,30 +191,37 @@ void WebView::disableWindowControl() {
                         Qt::WindowMaximizeButtonHint;
     f &= ~(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     locked_ = true;
-    if (f != windowFlags()) {
-        const bool shown = isVisible();
-        setWindowFlags(f);
-        if (shown) show();
-    }
-    // Qt always offers the window manager the resize and minimise functions; the hold writes the
-    // locked window's hints without them (and without close), so its border no longer resizes it
-    // while moving and maximising stay, and brings it back where it is minimised anyway.
-    ui::HeldWindowActions actions;
-    actions.maximize = true;
-    actions.menu = true;
-    ui::HoldWindowInView(this, actions);
+    // The frame stays where it is while the border narrows: the placement saved later is the same
+    // rectangle in both modes, so a restart from edit mode does not grow the window.
+    ui::ChangeKeepingFrame(this, [this, f] {
+        if (f != windowFlags()) {
+            const bool shown = isVisible();
+            setWindowFlags(f);
+            if (shown) show();
+        }
+        // Qt always offers the window manager the resize and minimise functions; the hold writes
+        // the locked window's hints without them (and without close), so its border no longer
+        // resizes it while moving and maximising stay, and brings it back where it is minimised
+        // anyway.
+        ui::HeldWindowActions actions;
+        actions.maximize = true;
+        actions.menu = true;
+        ui::HoldWindowInView(this, actions);
+    });
 }
 
 void WebView::enableWindowControl() {
     Qt::WindowFlags f = windowFlags() | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
     locked_ = false;
-    ui::ReleaseWindow(this);
-    if (f != windowFlags()) {
-        // Qt writes its own hints again with the new flags.
-        const bool shown = isVisible();
-        setWindowFlags(f);
-        if (shown) show();
-    }
+    ui::ChangeKeepingFrame(this, [this, f] {
+        ui::ReleaseWindow(this);
+        if (f != windowFlags()) {
+            // Qt writes its own hints again with the new flags.
+            const bool shown = isVisible();
+            setWindowFlags(f);
+            if (shown) show();
+        }
+    });
 }
 
 void WebView::setMinWidth(int width) {
