@@ -38,8 +38,9 @@ TMsgForm::TMsgForm(QWidget* owner)
     Button1->setGeometry(158, 80, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TMsgForm::Button1Click);
 
-    // An alarm the operator has not accepted must stay in sight: no minimise, no close box, no
-    // resizing; brought back at once where a window manager minimises it anyway.
+    // An alarm the operator has not accepted must stay in sight: the window manager is asked for
+    // no minimise, close box or resizing (a close box drawn anyway is refused by closeEvent); the
+    // notice is brought back at once where a window manager minimises it anyway.
     ui::HeldWindowActions actions;
     actions.toolbarType = true;
     ui::HoldWindowInView(this, actions);
