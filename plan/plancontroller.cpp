@@ -253,7 +253,8 @@ std::string PlanController::lineIconName(const LineEntry& e) const {
         case 11:
             return el < 8 ? areas::iconName(11, 255, el + 1, line) : areas::iconName(12, 255, el - 7, line);
         case 10:
-            return areas::iconName(10, address, el + 1, line);
+        case 2:
+            return areas::iconName(e.dev->Type, address, el + 1, line);
         case 26:
             return el == 0 ? areas::iconName(26, address, 0, line) : areas::iconName(27, address, el * 100, line);
         case 29:

@@ -150,8 +150,8 @@ TKavoSys& PlanModel::kavoSys() {
 bool PlanModel::addObject(const PlanObject& o, const FileExists& exists) {
     const int t = o.Type;
     // Line devices: line = Num3 (1..256), address = Num1 (1..101).
-    const bool lineDevice =
-        t == 1 || t == 111 || t == 10 || t == 26 || t == 29 || t == 27 || t == 30 || t == 11 || t == 12;
+    const bool lineDevice = t == 1 || t == 111 || t == 9 || t == 2 || t == 10 || t == 26 || t == 29 || t == 27 ||
+                            t == 30 || t == 11 || t == 12;
     if (lineDevice) {
         if (!inRange(o.Num3, 1, areas::kKavoLines)) return false;
         const int line = o.Num3 - 1;
@@ -164,7 +164,8 @@ bool PlanModel::addObject(const PlanObject& o, const FileExists& exists) {
         } else {
             if (!inRange(o.Num1, 1, areas::kKavoAddresses)) return false;
             address = o.Num1 - 1;
-            if (t == 10)
+            // A concentrator's inputs 1..12 (as the server keeps them) are its elements 0..11.
+            if (t == 10 || t == 2)
                 element = o.Num2 - 1;
             else if (t == 27 || t == 30)
                 element = o.Num2 / 100;
@@ -182,7 +183,11 @@ bool PlanModel::addObject(const PlanObject& o, const FileExists& exists) {
         switch (t) {
             case 1:
             case 111:
+            case 9:  // a Gulen sensor is a line device as these are
                 fillSlots(e.Pictures, {5, 6, 7, 8, 9}, o, 7, exists);
+                break;
+            case 2:  // a concentrator input shows the states of the inputs of IP blocks
+                fillSlots(e.Pictures, {10, 11, 12, 13, 14}, o, 7, exists);
                 break;
             case 10:
                 fillSlots(e.Pictures, {15, 16, 17, 18, 19, 20, 21}, o, 7, exists);

@@ -172,4 +172,17 @@ bool FramePlacementPending(const QWidget* window) {
     return PendingPlacer(window) != nullptr;
 }
 
+void ChangeKeepingFrame(QWidget* window, const std::function<void()>& change) {
+    const bool keep = window->isVisible() && NormalState(window) && window->windowHandle() &&
+                      (PendingPlacer(window) || !KnownMargins(window).isNull());
+    const FrameRect frame = keep ? WindowFrameRect(window) : FrameRect{};
+    change();
+    if (!keep) return;
+    // Nothing is sent now: the window manager answers the change with new margins, and the placer
+    // puts the client right once against them (a request sent with the old margins would hold it
+    // waiting for a report that never comes, while the user may already pull at the border).
+    delete PendingPlacer(window);
+    new FramePlacer(window, frame);
+}
+
 }  // namespace kavox::ui

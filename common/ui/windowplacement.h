@@ -8,6 +8,8 @@
 // its place before the window is shown and puts it right again once the margins are known.
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace kavox::ui {
@@ -34,5 +36,12 @@ void PlaceWindowFrame(QWidget* window, const FrameRect& rect);
 
 // True while a placement waits for the window manager's frame margins.
 bool FramePlacementPending(const QWidget* window);
+
+// Runs change (a change of the window's flags or window-manager hints, which changes the frame
+// the window manager draws: a resizable window's border is wider than a fixed one's) and keeps
+// the outer frame where and as large as it was, the client taking up the difference. So the frame
+// saved is the same rectangle whatever the decoration at save and at the next start. A window
+// not shown in normal state just gets the change.
+void ChangeKeepingFrame(QWidget* window, const std::function<void()>& change);
 
 }  // namespace kavox::ui

@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "common/prompt.h"
 #include "common/ui/planpictures.h"
+#include "common/ui/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -157,7 +158,12 @@ bool TMainForm::FormCreate() {
     if (QFileInfo::exists(qs(layoutPath()))) {
         LoadLayout(layoutPath());
     } else {
-        if (const QScreen* first = QGuiApplication::screens().value(0)) move(first->geometry().left(), y());
+        // The frame (title bar included) at the first monitor's top left corner: the rectangle the
+        // window keeps when view mode takes the maximised state back.
+        if (const QScreen* first = QGuiApplication::screens().value(0)) {
+            const QRect free = first->availableGeometry();
+            ui::PlaceWindowFrame(this, {free.left(), free.top(), width(), height()});
+        }
         setWindowState(windowState() | Qt::WindowMaximized);
     }
     // The three areas; an existing area is opened, a new one starts zeroed.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "common/ui/keepinview.h"
 #include "server/journal/recorder.h"
 
 namespace kavox::server {
@@ -36,6 +37,13 @@ TMsgForm::TMsgForm(QWidget* owner)
     Button1->setObjectName("Button1");
     Button1->setGeometry(158, 80, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TMsgForm::Button1Click);
+
+    // An alarm the operator has not accepted must stay in sight: the window manager is asked for
+    // no minimise, close box or resizing (a close box drawn anyway is refused by closeEvent); the
+    // notice is brought back at once where a window manager minimises it anyway.
+    ui::HeldWindowActions actions;
+    actions.toolbarType = true;
+    ui::HoldWindowInView(this, actions);
 }
 
 void TMsgForm::Button1Click() {

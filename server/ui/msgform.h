@@ -1,6 +1,7 @@
 // The alarm notice window: a small stay-on-top window with the object's name and the event's
 // text, shown without waiting; the operator acknowledges it with its only button "Принять". The
-// window is deleted when closed, so weeks of notices never pile up hidden windows.
+// window is deleted when closed, so weeks of notices never pile up hidden windows. It cannot be
+// minimised: a notice minimised by the window manager comes back at once, on top.
 #pragma once
 
 #include <QWidget>

@@ -1,8 +1,9 @@
-// The object tree's image list (ImageList1): 16 x 16 pictures drawn here in code, one per index
+// The object tree's image list (ImageList1): the shared device symbols at 16 x 16, one per index
 // the loader and the state engines give a node, and the console side of the polls that puts a
 // node's new picture on its tree item.
 #pragma once
 
+#include "common/ui/devicesymbols.h"
 #include "server/config/objecttree.h"
 #include "server/poll/pollhost.h"
 
@@ -15,7 +16,7 @@ class QTreeWidgetItem;
 
 namespace kavox::server {
 
-inline constexpr int kTreePictureCount = 47;  // indexes 0..46
+inline constexpr int kTreePictureCount = ui::kDeviceSymbolCount;  // indexes 0..46
 inline constexpr int kTreePictureSizePx = 16;
 
 // Picture `index` of the image list; an empty icon for an index outside it.

@@ -258,6 +258,9 @@ TEST(PlanRules, ModelEntriesOfLineDevices) {
         {object(11, 255, 3, 7, true), 6, 100, 2, 11, {49, 32, 33, 34, 35, 36, -1, -1}, true},
         {object(11, 255, 8, 7), 6, 100, 7, 11, {10, 11, 12, 13, 14, -1, -1, -1}, false},
         {object(12, 255, 2, 7), 6, 100, 9, 11, {28, 29, 30, 31, -1, -1, -1, -1}, false},
+        // A Gulen takes the line devices' pictures; a concentrator's input n is element n - 1.
+        {object(9, 2, 0, 1), 0, 1, 0, 9, {5, 6, 7, 8, 9, -1, -1, -1}, false},
+        {object(2, 1, 12, 2), 1, 0, 11, 2, {10, 11, 12, 13, 14, -1, -1, -1}, false},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(m.addObject(c.o, kNoFiles)) << "type " << c.o.Type;
@@ -346,6 +349,8 @@ TEST(PlanRules, ObjectsOutsideTheTablesGetNoModelEntry) {
         object(1, 5, -1, 1),
         object(10, 5, 0, 1),
         object(10, 5, 13, 1),
+        object(2, 5, 0, 1),
+        object(2, 5, 13, 1),
         object(11, 255, 0, 1),
         object(11, 255, 9, 1),
         object(12, 255, 0, 1),

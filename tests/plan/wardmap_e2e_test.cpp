@@ -1,7 +1,9 @@
 // The built wardmap with its partner in this process (the test partner plays the configurator or
 // the server through the real area files). The window runs on a private Xvfb display: clicks and
 // drags are real pointer input, and what the plan shows is read from screenshots by the key colour
-// of each picture. Screenshots are kept in the build folder (screenshots/).
+// of each picture. Screenshots are kept in the build folder (screenshots/). The first start without
+// a layout file runs on a screen with a window manager (openbox), where the frame matters.
+#include "framedscreen.h"
 #include "plan/planmodel.h"
 #include "common/ui/planpictures.h"
 #include "tests/plan/planpartner.h"
@@ -257,6 +259,80 @@ TEST(WardmapE2E, ASecondInstanceIsRefusedSilentlyAndNoPartnerMeansNoWindow) {
     const std::string layout = testsupport::readFile(box.home + "/wardmap.ini");
     for (const char* key : {"MainFormLeft=", "MainFormTop=", "MainFormWidth=", "MainFormHeight="})
         EXPECT_NE(layout.find(key), std::string::npos) << key << " in " << layout;
+}
+
+TEST(WardmapE2E, ViewModeGulenAndConcentratorInputsFollowTheirStates) {
+    MapBox box;
+    ASSERT_FALSE(box.x.name().empty()) << "no Xvfb";
+    writePlanPicture(box.root + "/plan.png");
+    // A Gulen sensor at address 2 of line 1; inputs 1 and 2 of a concentrator at address 1 of line 2.
+    box.writeIni(
+        "[TREE]\r\nCount=3\r\n"
+        "[Obj_1]\r\nType=9\r\nNum1=2\r\nNum2=0\r\nNum3=1\r\nIconVisible=1\r\nX=100\r\nY=100\r\n"
+        "[Obj_2]\r\nType=2\r\nNum1=1\r\nNum2=1\r\nNum3=2\r\nIconVisible=1\r\nX=200\r\nY=100\r\n"
+        "[Obj_3]\r\nType=2\r\nNum1=1\r\nNum2=2\r\nNum3=2\r\nIconVisible=1\r\nX=300\r\nY=100\r\n");
+    auto& partner = *box.partner;
+    partner.serverUp(box.root + "/plan.png");
+    ASSERT_TRUE(box.startMap());
+    ASSERT_TRUE(box.waitPicture(100, 100, 5)) << box.output();
+    EXPECT_TRUE(box.waitPicture(200, 100, 10));
+    EXPECT_TRUE(box.waitPicture(300, 100, 10));
+    // The server keeps a concentrator's input n as element n - 1 of its device, a Gulen as element 0.
+    partner.setLineState(0, 1, 0, 1);    // norm
+    partner.setLineState(1, 0, 0, 1);    // input 1 norm
+    partner.setLineState(1, 0, 1, 11);   // input 2 fault, blinking
+    EXPECT_TRUE(box.waitPicture(100, 100, 6));
+    EXPECT_TRUE(box.waitPicture(200, 100, 11));
+    QImage shot;
+    EXPECT_TRUE(box.waitPicture(300, 100, 14, &shot));
+    saveScreenshot(shot, "wardmap_view_gulen_concentrator.png");
+    partner.setLineState(0, 1, 0, 21);   // the Gulen's alarm
+    EXPECT_TRUE(box.waitPicture(100, 100, 7));
+    partner.serverDown();
+    EXPECT_EQ(box.waitExit(box.pid), 0) << box.output();
+}
+
+TEST(WardmapE2E, AFirstStartWithoutLayoutFileHasItsTitleBarOnTheScreen) {
+    testsupport::FramedScreen screen;
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb with openbox did not start";
+    testsupport::ProgramSandbox box("kavox-wardmap-first");
+    ::setenv("KAVOX_RUNTIME_DIR", box.run.c_str(), 1);
+    PlanPartner partner;
+    writePlanPicture(box.root + "/plan.png");
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "view mode" : "edit mode");
+        fs::remove(box.home + "/wardmap.ini");
+        if (server)
+            partner.serverUp(box.root + "/plan.png");
+        else
+            partner.setMode(true);
+        ::setenv("DISPLAY", screen.name().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        const pid_t pid = box.start(testsupport::builtProgram("wardmap"));
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ASSERT_GT(pid, 0);
+        testsupport::ScreenRect frame;
+        const auto framed = [&] {
+            for (unsigned long id : screen.windowsOf(pid))
+                if (screen.titleOf(id).rfind("План", 0) == 0 && screen.frameOf(id, frame)) return true;
+            return false;
+        };
+        ASSERT_TRUE(box.waitFor(pid, framed, 50ms)) << box.output();
+        // Settled: the same frame twice in a row, a moment apart.
+        testsupport::ScreenRect before;
+        do {
+            before = frame;
+            std::this_thread::sleep_for(300ms);
+        } while (framed() && !(frame == before));
+        EXPECT_GE(frame.left, 0) << Describe(frame);
+        EXPECT_GE(frame.top, 0) << Describe(frame);
+        EXPECT_LE(frame.left + frame.width, 1024) << Describe(frame);
+        if (server)
+            partner.serverDown();
+        else
+            partner.setMode(false);
+        EXPECT_EQ(box.waitExit(pid), 0) << box.output();
+    }
 }
 
 }  // namespace

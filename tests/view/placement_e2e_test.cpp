@@ -1,6 +1,8 @@
-// The built wardview on a screen with a window manager, started and ended five times: the frame
+// The built wardview on a screen with a window manager, started and ended seven times: the frame
 // of its window (title bar included) stands where the settings put it, and the page writes the
-// same outer rectangle back.
+// same outer rectangle back, whether the window was locked (monitoring mode, a 1-px bottom
+// border) or unlocked (edit mode, a wider resizing border) at the save, and whether the program
+// was ended by the page or by SIGTERM.
 #include "framedscreen.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/udpport.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -24,7 +27,7 @@ int jsonInt(const std::string& json, const std::string& key) {
     return std::regex_search(json, m, std::regex("\"" + key + "\"\\s*:\\s*(-?\\d+)")) ? std::stoi(m[1].str()) : -1;
 }
 
-TEST(WardviewPlacement, TheFrameStaysWhereItWasSavedOverFiveStarts) {
+TEST(WardviewPlacement, TheFrameStaysWhereItWasSavedOverStartsEndedInEitherMode) {
     if (onPath("node").empty()) GTEST_SKIP() << "node is not installed";
     testsupport::FramedScreen screen;
     ASSERT_FALSE(screen.name().empty()) << "Xvfb with openbox did not start";
@@ -47,27 +50,44 @@ TEST(WardviewPlacement, TheFrameStaysWhereItWasSavedOverFiveStarts) {
         }
     } restore;
 
-    for (int round = 1; round <= 5; ++round) {
+    struct Round {
+        bool editMode;  // unlocked before the end, as the page's edit mode does
+        bool sigterm;   // ended by SIGTERM, else by the page as its own exit does
+    };
+    const Round rounds[] = {{false, false}, {true, false}, {true, false}, {true, true},
+                            {true, true},   {false, true}, {false, false}};
+    for (int round = 1; const Round& how : rounds) {
         const pid_t pid = box.start(testsupport::builtProgram("wardview"));
         ASSERT_GT(pid, 0);
         ScreenRect frame;
-        box.waitFor(pid, [&] {
+        const auto frameAtSaved = [&] {
             for (unsigned long id : screen.windowsOf(pid))
                 if (screen.titleOf(id).rfind("Графический модуль", 0) == 0 && screen.frameOf(id, frame) &&
                     frame == saved)
                     return true;
             return false;
-        }, 50ms);
+        };
+        box.waitFor(pid, frameAtSaved, 50ms);
         EXPECT_EQ(frame, saved) << "round " << round;
-        // The page ends the program as its own exit does; its unload writes the settings.
         PageProbe page(debugPort);
         ASSERT_TRUE(page.waitFor("typeof handlers.unload", "\"function\"", 60s)) << page.lastValue();
-        page.eval("setTimeout(function () { backend.terminate(); }, 0), 1");
+        if (how.editMode) {
+            // Unlocked, the border widens inside the same frame.
+            EXPECT_EQ(page.eval("backend.disableWindowControl(false), 1"), "1");
+            box.waitFor(pid, frameAtSaved, 50ms);
+            EXPECT_EQ(frame, saved) << "round " << round << ", unlocked";
+        }
+        // The page's unload writes the settings in both ends.
+        if (how.sigterm)
+            ::kill(pid, SIGTERM);
+        else
+            page.eval("setTimeout(function () { backend.terminate(); }, 0), 1");
         ASSERT_EQ(box.waitExit(pid), 0) << "round " << round << box.output();
         const std::string settings = testsupport::readFile(box.home + "/wardview.json");
         const ScreenRect written{jsonInt(settings, "wndLeft"), jsonInt(settings, "wndTop"),
                                  jsonInt(settings, "wndWidth"), jsonInt(settings, "wndHeight")};
         EXPECT_EQ(written, saved) << "round " << round << ": " << settings;
+        ++round;
     }
 }
 

@@ -1,7 +1,9 @@
 // wardview's window on an X display of the test's own with a window manager (Xvfb and openbox, each
 // stopped by its process id): the window starts locked (monitoring mode), and a locked window keeps
 // its size when the operator pulls at it (openbox's Alt + right-button drag); unlocked, the same
-// gesture resizes it. The test acts in the page through the engine's debugging port.
+// gesture resizes it. A locked window that the window manager is asked to minimise is back in
+// sight, on top, within a second. The test acts in the page through the engine's debugging port.
+#include "framedscreen.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/programsandbox.h"
 #include "tests/support/udpport.h"
@@ -156,6 +158,53 @@ TEST(WardviewWindowLock, ALockedWindowKeepsItsSizeAnUnlockedOneFollowsTheBorder)
     EXPECT_EQ(box.waitExit(pid), 0) << box.output();
     openbox.stop(SIGTERM, 5s);
     xvfb.stop(SIGTERM, 5s);
+}
+
+TEST(WardviewWindowLock, AMinimisedLockedWindowIsBackInSightOnTopWithinASecond) {
+    if (onPath("node").empty()) GTEST_SKIP() << "node is not installed";
+    testsupport::FramedScreen screen;
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb with openbox did not start";
+    const ScopedEnv displayEnv("DISPLAY", screen.name());
+    const ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    ProgramSandbox box("view-hold");
+    box.workingDir = box.home;
+    box.logPrompts = false;
+    std::ofstream(box.home + "/wardview.json") << R"({"WndLeft": 60, "WndTop": 40, "WndWidth": 800, "WndHeight": 560})";
+    const int port = testsupport::FreeTcpPort();
+    const ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", DebugPortFlags(port));
+    PageProbe page(port);
+    const pid_t pid = box.start(testsupport::builtProgram("wardview"));
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(page.waitFor("typeof handlers.unload", "\"function\"", 60s)) << page.lastValue() << box.output();
+    // The module's window among the visible ones (its id stays over a lock change), 0 when none.
+    const auto moduleWindow = [&] {
+        for (unsigned long id : screen.windowsOf(pid))
+            if (screen.titleOf(id).rfind("Графический модуль", 0) == 0) return id;
+        return 0ul;
+    };
+    unsigned long window = 0;
+    ASSERT_TRUE(box.waitFor(pid, [&] { return (window = moduleWindow()) != 0; }, 50ms)) << box.output();
+    std::string why;
+    ASSERT_TRUE(screen.waitInSightOnTop(window, std::chrono::steady_clock::now() + 10s, why)) << "new: " << why;
+    const std::string actions = screen.allowedActions(window);
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+
+    for (int round = 1; round <= 2; ++round) {
+        const auto asked = std::chrono::steady_clock::now();
+        screen.minimise(window);
+        EXPECT_TRUE(screen.waitInSightOnTop(window, asked + 1s, why)) << "round " << round << ": " << why;
+    }
+    // Unlocked (edit mode), the window may be minimised and stays so.
+    EXPECT_EQ(page.eval("backend.disableWindowControl(false), 1"), "1");
+    unsigned long unlocked = 0;
+    ASSERT_TRUE(box.waitFor(
+        pid, [&] { return (unlocked = moduleWindow()) != 0 && screen.inSightOnTop(unlocked, why); }, 50ms))
+        << why;
+    screen.minimise(unlocked);
+    EXPECT_FALSE(screen.waitInSightOnTop(unlocked, std::chrono::steady_clock::now() + 1s, why));
+
+    page.eval("setTimeout(function () { backend.terminate(); }, 0), 1");
+    EXPECT_EQ(box.waitExit(pid), 0) << box.output();
 }
 
 }  // namespace

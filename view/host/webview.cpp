@@ -1,12 +1,12 @@
 #include "view/host/webview.h"
 
 #include "common/prompt.h"
+#include "common/ui/keepinview.h"
 #include "common/ui/windowplacement.h"
 #include "view/core/modulelog.h"
 #include "view/core/windowrect.h"
 
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,11 +15,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
-#include <QtGui/qguiapplication_platform.h>
-
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#endif
 
 #include <unistd.h>
 #include <cstdio>
@@ -196,63 +191,37 @@ void WebView::disableWindowControl() {
                         Qt::WindowMaximizeButtonHint;
     f &= ~(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     locked_ = true;
-    if (f != windowFlags()) {
-        const bool shown = isVisible();
-        setWindowFlags(f);
-        if (shown) show();
-    }
+    // The frame stays where it is while the border narrows: the placement saved later is the same
+    // rectangle in both modes, so a restart from edit mode does not grow the window.
+    ui::ChangeKeepingFrame(this, [this, f] {
+        if (f != windowFlags()) {
+            const bool shown = isVisible();
+            setWindowFlags(f);
+            if (shown) show();
+        }
+        // Qt always offers the window manager the resize and minimise functions; the hold writes
+        // the locked window's hints without them (and without close), so its border no longer
+        // resizes it while moving and maximising stay, and brings it back where it is minimised
+        // anyway.
+        ui::HeldWindowActions actions;
+        actions.maximize = true;
+        actions.menu = true;
+        ui::HoldWindowInView(this, actions);
+    });
 }
 
 void WebView::enableWindowControl() {
     Qt::WindowFlags f = windowFlags() | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
     locked_ = false;
-    if (f != windowFlags()) {
-        const bool shown = isVisible();
-        setWindowFlags(f);
-        if (shown) show();
-    }
-}
-
-void WebView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // After the native show, which writes Qt's own hints.
-    QMetaObject::invokeMethod(
-        this, [this] { applySizingLock(); }, Qt::QueuedConnection);
-}
-
-// Qt always offers the window manager the resize function; on X11 the locked window's hints are
-// written again without it (and without close and minimise), so its border no longer resizes it
-// while moving and maximising stay. Unlocking changes the flags, and Qt then writes its own hints
-// again.
-void WebView::applySizingLock() {
-#if QT_CONFIG(xcb)
-    if (!locked_) return;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || !windowHandle()) return;
-    xcb_connection_t* c = x11->connection();
-    static constexpr char kName[] = "_MOTIF_WM_HINTS";
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
-    if (!reply) return;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    const auto window = static_cast<xcb_window_t>(winId());
-    // The Motif window-manager hints: flags, functions, decorations, input mode, status.
-    enum : uint32_t {
-        kHintFunctions = 1,
-        kHintDecorations = 2,
-        kFuncMove = 1 << 2,
-        kFuncMaximize = 1 << 4,
-        kDecorBorder = 1 << 1,
-        kDecorTitle = 1 << 3,
-        kDecorMenu = 1 << 4,
-        kDecorMaximize = 1 << 6,
-    };
-    const uint32_t hints[5] = {kHintFunctions | kHintDecorations, kFuncMove | kFuncMaximize,
-                               kDecorBorder | kDecorTitle | kDecorMenu | kDecorMaximize, 0, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom, atom, 32, 5, hints);
-    xcb_flush(c);
-#endif
+    ui::ChangeKeepingFrame(this, [this, f] {
+        ui::ReleaseWindow(this);
+        if (f != windowFlags()) {
+            // Qt writes its own hints again with the new flags.
+            const bool shown = isVisible();
+            setWindowFlags(f);
+            if (shown) show();
+        }
+    });
 }
 
 void WebView::setMinWidth(int width) {

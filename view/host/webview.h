@@ -101,7 +101,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     friend class WebPage;
@@ -111,7 +110,6 @@ private:
     bool acceptNavigation(const QUrl& url, bool mainFrame);
     void guarded(const std::function<void()>& f);
     void runUnloadAndQuit();
-    void applySizingLock();
 
     QWebEngineView* view_ = nullptr;
     WebPage* page_ = nullptr;

@@ -116,6 +116,64 @@ std::string FramedScreen::titleOf(unsigned long id) const {
     return title;
 }
 
+void FramedScreen::minimise(unsigned long id) const {
+    const auto desktops = [this] {
+        try {
+            return std::stoi(output({"xdotool", "get_num_desktops"}));
+        } catch (...) {
+            return 0;
+        }
+    };
+    const int before = desktops();
+    output({"xdotool", "windowminimize", std::to_string(id)});
+    // The window manager handles its requests in order: once the desktops changed, it has seen
+    // the minimise.
+    for (const int want : {before + 1, before}) {
+        output({"xdotool", "set_num_desktops", std::to_string(want)});
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (desktops() != want && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+    }
+}
+
+bool FramedScreen::inSightOnTop(unsigned long id, std::string& why) const {
+    const std::string idText = std::to_string(id);
+    if (output({"xwininfo", "-id", idText}).find("Map State: IsViewable") == std::string::npos) {
+        why = "not viewable";
+        return false;
+    }
+    const std::string states = output({"xprop", "-id", idText, "WM_STATE", "_NET_WM_STATE"});
+    if (states.find("window state: Normal") == std::string::npos || states.find("_NET_WM_STATE_HIDDEN") != std::string::npos) {
+        why = "not in the normal state: " + states;
+        return false;
+    }
+    // The stacking order, bottom to top, as hexadecimal window ids.
+    const std::string stacking = output({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+    std::smatch m;
+    unsigned long top = 0;
+    for (auto it = stacking.cbegin();
+         std::regex_search(it, stacking.cend(), m, std::regex("0x([0-9a-fA-F]+)")); it = m.suffix().first)
+        top = std::stoul(m[1].str(), nullptr, 16);
+    if (top != id) {
+        why = "not on top: " + stacking;
+        return false;
+    }
+    return true;
+}
+
+bool FramedScreen::waitInSightOnTop(unsigned long id, std::chrono::steady_clock::time_point deadline,
+                                    std::string& why) const {
+    do {
+        if (inSightOnTop(id, why)) return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+std::string FramedScreen::allowedActions(unsigned long id) const {
+    return output({"xprop", "-id", std::to_string(id), "_NET_WM_ALLOWED_ACTIONS"});
+}
+
 void FramedScreen::press(unsigned long id, const std::string& keys) const {
     output({"xdotool", "windowactivate", "--sync", std::to_string(id), "key", "--clearmodifiers", keys});
 }

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -47,6 +48,20 @@ public:
 
     // Activates the window and types keys into it (xdotool's key names: "Return", "alt+F4").
     void press(unsigned long id, const std::string& keys) const;
+
+    // Minimises the window as a task bar or the window manager's keys do (a WM_CHANGE_STATE
+    // request to the window manager), and returns once the window manager has handled the
+    // request (a later request of ours, changing the number of desktops there and back, came
+    // through).
+    void minimise(unsigned long id) const;
+    // The window is in sight: mapped and viewable, in the normal (not iconic) state, not hidden
+    // for the window manager, and the top of the window manager's stacking order.
+    bool inSightOnTop(unsigned long id, std::string& why) const;
+    // Waits for inSightOnTop until deadline; why holds the last reason when it did not come.
+    bool waitInSightOnTop(unsigned long id, std::chrono::steady_clock::time_point deadline, std::string& why) const;
+    // The actions the window manager offers for the window (_NET_WM_ALLOWED_ACTIONS as xprop
+    // prints them).
+    std::string allowedActions(unsigned long id) const;
 
 private:
     void start();

@@ -1,7 +1,10 @@
 // Whole program on a private X display: wardcore with two alarm notices open is closed from its
 // window (the close box, then "Да" in its question). The notices go with the window, the process
-// ends with status 0 within a few seconds, and the next start is accepted. Every process started
-// here (Xvfb, devsim, wardcore, xdotool) is stopped by its process id.
+// ends with status 0 within a few seconds, and the next start is accepted. On a screen with a
+// window manager, a notice that the window manager is asked to minimise stays in sight, on top.
+// Every process started here (Xvfb, openbox, devsim, wardcore, xdotool) is stopped by its process
+// id.
+#include "framedscreen.h"
 #include "tests/plan/xdisplay.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/devsimprocess.h"
@@ -14,7 +17,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using kavox::testsupport::builtProgram;
@@ -72,6 +77,23 @@ struct ScopedEnv {
     std::string old_;
 };
 
+// A site of Kavo-Mirta sensors on line 3 (addresses 5, 6, ...) that ask for a notice: kavox.ini
+// of the sandbox, and the simulator's commands that put each sensor in alarm.
+std::vector<std::string> alarmSite(const kavox::testsupport::ProgramSandbox& box, const std::vector<std::string>& names) {
+    std::string ini = "[PARAMS]\r\nPlanType=2\r\n[Kavo]\r\nKavoPortSpeed3=9600\r\nKavoPortInterval3=40\r\n[TREE]\r\n"
+                      "Count=" + std::to_string(names.size() + 1) + "\r\n[Obj_1]\r\nType=0\r\nLevel=1\r\nName=Периметр\r\n";
+    std::vector<std::string> sim{"kavo 3"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string address = std::to_string(5 + i);
+        ini += "[Obj_" + std::to_string(i + 2) + "]\r\nType=1\r\nNum1=" + address +
+               "\r\nNum3=3\r\nLevel=2\r\nAlarmMsgOn=1\r\nName=" + names[i] + "\r\n";
+        sim.push_back("dev 3 " + address + " kind mirta");
+        sim.push_back("dev 3 " + address + " alarm on");
+    }
+    box.writeIni(ini);
+    return sim;
+}
+
 TEST(WardcoreNotices, CloseWithNoticesOpenEndsTheProgram) {
     kavox::testsupport::XDisplay x;
     ASSERT_FALSE(x.name().empty()) << "no Xvfb";
@@ -80,13 +102,7 @@ TEST(WardcoreNotices, CloseWithNoticesOpenEndsTheProgram) {
 
     kavox::testsupport::ProgramSandbox box("kavox-notices-e2e");
     box.logPrompts = false;  // real boxes on the display, answered here
-    box.writeIni(
-        "[PARAMS]\r\nPlanType=2\r\n[Kavo]\r\nKavoPortSpeed3=9600\r\nKavoPortInterval3=40\r\n[TREE]\r\nCount=3\r\n"
-        "[Obj_1]\r\nType=0\r\nLevel=1\r\nName=Периметр\r\n"
-        "[Obj_2]\r\nType=1\r\nNum1=5\r\nNum3=3\r\nLevel=2\r\nAlarmMsgOn=1\r\nName=Ворота север\r\n"
-        "[Obj_3]\r\nType=1\r\nNum1=6\r\nNum3=3\r\nLevel=2\r\nAlarmMsgOn=1\r\nName=Ворота юг\r\n");
-    kavox::testsupport::DevsimProcess sim(
-        box.home, {"kavo 3", "dev 3 5 kind mirta", "dev 3 5 alarm on", "dev 3 6 kind mirta", "dev 3 6 alarm on"});
+    kavox::testsupport::DevsimProcess sim(box.home, alarmSite(box, {"Ворота север", "Ворота юг"}));
     ASSERT_TRUE(sim.ready);
 
     const pid_t pid = box.start(builtProgram("wardcore"));
@@ -139,6 +155,50 @@ TEST(WardcoreNotices, CloseWithNoticesOpenEndsTheProgram) {
     EXPECT_TRUE(box.running(again));
     ::kill(again, SIGTERM);
     EXPECT_EQ(box.waitExit(again), 0) << box.output();
+}
+
+TEST(WardcoreNotices, AMinimisedNoticeIsBackInSightOnTopWithinASecond) {
+    kavox::testsupport::FramedScreen screen;
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb with openbox did not start";
+    ScopedEnv display("DISPLAY", screen.name());
+    ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+
+    kavox::testsupport::ProgramSandbox box("kavox-notice-minimise");
+    box.logPrompts = false;
+    kavox::testsupport::DevsimProcess sim(box.home, alarmSite(box, {"Ворота север"}));
+    ASSERT_TRUE(sim.ready);
+
+    const pid_t pid = box.start(builtProgram("wardcore"));
+    ASSERT_GT(pid, 0);
+    unsigned long notice = 0;
+    ASSERT_TRUE(box.waitFor(
+        pid,
+        [&] {
+            for (unsigned long id : screen.windowsOf(pid))
+                if (screen.titleOf(id) == "Внимание!") notice = id;
+            return notice != 0;
+        },
+        100ms))
+        << box.output();
+    std::string why;
+    ASSERT_TRUE(screen.waitInSightOnTop(notice, std::chrono::steady_clock::now() + 10s, why)) << "new: " << why;
+    // The window manager offers neither minimise nor resize for it.
+    const std::string actions = screen.allowedActions(notice);
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+
+    // Twice: a notice brought back can be minimised and comes back again.
+    for (int round = 1; round <= 2; ++round) {
+        const auto asked = std::chrono::steady_clock::now();
+        screen.minimise(notice);
+        EXPECT_TRUE(screen.waitInSightOnTop(notice, asked + 1s, why)) << "round " << round << ": " << why;
+    }
+    // With KAVOX_NOTICE_SCREENSHOT set to a file, the screen after the minimise is saved there.
+    if (const char* shot = std::getenv("KAVOX_NOTICE_SCREENSHOT"))
+        screen.output({"import", "-window", "root", shot});
+    EXPECT_TRUE(box.running(pid));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(box.waitExit(pid), 0) << box.output();
 }
 
 }  // namespace
