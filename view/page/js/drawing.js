@@ -128,22 +128,44 @@
       frame.classList.add('hidden');
     }
 
+    // A shake moves the shape by at least kShakeScreenPx on the screen at any zoom, and never by
+    // less than kShakeMinUnits drawing units: on a large plan shown small, 2 units are a fraction
+    // of a pixel and the operator would see nothing.
+    var kShakeScreenPx = 5;
+    var kShakeMinUnits = 2;
+    var kShakeSteps = 17;
+    var kShakeStepMs = 30;
+
+    // The shake's amplitude in the shape's own units (its zoom, scale and the layer's scale).
+    function shakeAmplitude(e) {
+      var m = e.getScreenCTM ? e.getScreenCTM() : null;
+      var pixels = m ? Math.sqrt(Math.abs(m.a * m.d - m.b * m.c)) : 0;
+      return pixels > 0 ? Math.max(kShakeMinUnits, kShakeScreenPx / pixels) : kShakeMinUnits;
+    }
+
+    // An offset of half the amplitude to the whole of it, to either side.
+    function shakeOffset(amplitude) {
+      var size = amplitude * (0.5 + Math.random() / 2);
+      return Math.round(Math.random() < 0.5 ? -size : size);
+    }
+
     function shake(e) {
       var moved = [e].concat(isLine(e) ? sites.segments(e) : []);
       var saved = moved.map(function (m) { return m.getAttribute('transform'); });
-      var steps = 17;
+      var amplitude = shakeAmplitude(e);
+      var steps = kShakeSteps;
       var step = function () {
+        var dx = shakeOffset(amplitude);
+        var dy = shakeOffset(amplitude);
         moved.forEach(function (m, i) {
           if (steps === 0) {
             if (saved[i] === null) m.removeAttribute('transform');
             else m.setAttribute('transform', g.steadyTransform(saved[i]));
             return;
           }
-          var dx = Math.round(Math.random() * 4 - 2);
-          var dy = Math.round(Math.random() * 4 - 2);
           m.setAttribute('transform', (saved[i] || '') + ' translate(' + dx + ' ' + dy + ')');
         });
-        if (steps-- > 0) setTimeout(step, 30);
+        if (steps-- > 0) setTimeout(step, kShakeStepMs);
       };
       step();
     }
