@@ -363,7 +363,18 @@
     // ---- plan clicks ----
 
     layer.addEventListener('mousedown', function (ev) {
-      if (ev.button !== 0 || state.readOnly || !state.drawing) return;
+      if (ev.button !== 0 || state.readOnly) return;
+      if (!state.drawing) {
+        // A press beside a camera sector (not on another shape) turns the sector; it neither
+        // selects nor scrolls the plan.
+        var on = shapeOf(ev.target);
+        if ((!on || on.getAttribute('data-membership') === 'sectors') && sectors.grab(ev)) {
+          state.dragEnded = true;
+          ev.preventDefault();
+          ev.stopPropagation();
+        }
+        return;
+      }
       var points = pointsOf(state.drawn);
       var p = drawingPoint(ev);
       if (points.length === 0) points.push(p);
@@ -371,9 +382,17 @@
       state.drawn.setAttribute('points', g.writePoints(points));
       ev.stopPropagation();
     });
-    window.addEventListener('mousedown', function () { state.dragEnded = false; }, true);
+    // Where the last press was: a release further away than kClickSlopPx ends a drag (of the map,
+    // a frame or a sector), never a click on the plan.
+    var kClickSlopPx = 4;
+    var press = null;
+    window.addEventListener('mousedown', function (ev) {
+      state.dragEnded = false;
+      press = { x: ev.clientX, y: ev.clientY };
+    }, true);
     container.addEventListener('click', function (ev) {
-      var dragged = state.dragEnded;
+      var dragged = state.dragEnded ||
+        (press !== null && Math.hypot(ev.clientX - press.x, ev.clientY - press.y) > kClickSlopPx);
       state.dragEnded = false;
       if (dragged || state.drawing || frame.contains(ev.target)) return;
       var e = shapeOf(ev.target);
@@ -394,6 +413,13 @@
       var e = shapeOf(ev.target);
       var handle = handleOf(e);
       if (e && handle && handle !== 'garbage') onContextMenu(handle, ev.clientX, ev.clientY);
+    });
+    // The grab cursor wherever a press would take a sector.
+    layer.addEventListener('mousemove', function (ev) {
+      var near = !state.readOnly && !state.drawing && !state.drag &&
+        (sectors.dragging() || (!shapeOf(ev.target) || ev.target.getAttribute('data-membership') === 'sectors') &&
+          sectors.near(ev.clientX, ev.clientY));
+      container.classList.toggle('sector-grip', near);
     });
     layer.addEventListener('mouseover', function (ev) { hovered = shapeOf(ev.target); });
     layer.addEventListener('mouseout', function () { hovered = null; });
