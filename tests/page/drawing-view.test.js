@@ -222,3 +222,55 @@ test('stroke rules: shapes, lines, hovered lines, site segments and text outline
     }
   }
 });
+
+test('blinking shapes and the unread log button change their look at a fixed rate and never animate between', async () => {
+  const stored = drawingFile([`<polygon handle="${sensor(1)}" ${identity} points="300,200 420,200 420,300 300,300"/>`,
+    `<polygon handle="${sensor(3)}" ${identity} points="500,200 620,200 620,300 500,300"/>`]);
+  const view = await opened({}, { 'areas.ulmen.dat': stored });
+  try {
+    const page = view.page;
+    await page.clock.install();
+    await rig.pauseClock(view);
+    await page.evaluate(() => handlers.msg('<KavoPlusPacket type="EventsAndStates"><device id="1"><states>' +
+      '<state id="20" datetime="2026-12-17 08:15:30" name="Тревога"/></states></device></KavoPlusPacket>'));
+    // Nothing runs for ever: a blink is no animation the browser repaints at every frame.
+    const endless = () => page.evaluate(() => document.getAnimations()
+      .filter((a) => a.effect.getTiming().iterations === Infinity).map((a) => a.animationName || String(a.effect.target)));
+    assert.deepStrictEqual(await endless(), []);
+    // The looks every 100 ms over 4 s: the blinking shape, a quiet shape, the log button.
+    const looks = [];
+    for (let i = 0; i < 40; i++) {
+      looks.push(await page.evaluate((hs) => [
+        ...hs.map((h) => getComputedStyle(document.querySelector(`#fgImage > [handle="${h}"]`)).opacity),
+        getComputedStyle(document.getElementById('messages-btn')).backgroundColor], [sensor(1), sensor(3)]));
+      await page.clock.runFor(100);
+    }
+    // The lengths of the runs of one look, the first and last (cut by the sampling) left out.
+    const runs = (values) => {
+      const lengths = [1];
+      for (let i = 1; i < values.length; i++) {
+        if (values[i] === values[i - 1]) lengths[lengths.length - 1]++;
+        else lengths.push(1);
+      }
+      return lengths.slice(1, -1);
+    };
+    const shape = looks.map((l) => l[0]);
+    assert.deepStrictEqual([...new Set(shape)].sort(), ['0.1', '0.9']);
+    assert.ok(runs(shape).length >= 6 && runs(shape).every((n) => n === 5), `shape runs ${runs(shape)}`);
+    assert.deepStrictEqual([...new Set(looks.map((l) => l[1]))], ['1']);
+    const button = looks.map((l) => l[2]);
+    assert.deepStrictEqual([...new Set(button)].sort(), ['rgb(255, 102, 102)', 'rgb(255, 255, 255)']);
+    assert.ok(runs(button).length >= 2 && runs(button).every((n) => n === 10), `button runs ${runs(button)}`);
+    assert.deepStrictEqual(await endless(), []);
+    // Read and acknowledged: the look stays.
+    await page.click('#messages-btn');
+    await page.evaluate(() => document.getElementById('reset-alarm-btn').click());
+    await page.clock.runFor(2000);
+    assert.deepStrictEqual(await page.evaluate((h) => [document.querySelector(`#fgImage > [handle="${h}"]`).getAttribute('class'),
+      getComputedStyle(document.querySelector(`#fgImage > [handle="${h}"]`)).opacity, document.body.className], sensor(1)),
+    ['s-alarm s-type3', '1', '']);
+    assert.deepStrictEqual(view.errors, []);
+  } finally {
+    await view.close();
+  }
+});

@@ -481,7 +481,8 @@
         if (effect === 'flash5') names.push('s-flash5');
         if (e.classList.contains('hidden')) names.push('hidden');
         e.setAttribute('class', names.join(' '));
-        if (effect) {
+        if (effect === 'blink') root.blinkClock.wake();
+        else if (effect) {
           // Restart the animation: a style change between removing and adding the class.
           e.style.animation = 'none';
           void e.getBoundingClientRect();
