@@ -9,7 +9,7 @@ const rig = require('./support/rig');
 const { identity, drawingFile, splitSite, addSector } = require('./support/plans');
 const { sensor, opened: openedOn, clientPoint, near, centreOf, pictures } = require('./support/editor');
 
-const suite = rig.pageSuite(test, pictures);
+const suite = rig.pageSuite(test, Object.assign({ 'demo-wide.png': [4800, 600] }, pictures));
 const opened = (settings, files, tree) => openedOn(suite, settings, files, tree);
 const library = fs.readFileSync(path.join(rig.pageSource, 'data', 'icons.dat'), 'utf8');
 
@@ -270,6 +270,22 @@ test('blinking shapes and the unread log button change their look at a fixed rat
       getComputedStyle(document.querySelector(`#fgImage > [handle="${h}"]`)).opacity, document.body.className], sensor(1)),
     ['s-alarm s-type3', '1', '']);
     assert.deepStrictEqual(view.errors, []);
+  } finally {
+    await view.close();
+  }
+});
+
+test("the demo's settings let its plan, 4800 pixels wide in a window about 1066 wide, be zoomed to its full detail", async () => {
+  const demo = JSON.parse(fs.readFileSync(path.join(rig.pageSource, '..', '..', 'demo', 'wardview.json'), 'utf8'));
+  const view = await opened(Object.assign({}, demo, { comboBackground: 'demo-wide.png', noSound: true }));
+  try {
+    const page = view.page;
+    await page.setViewportSize({ width: 1066, height: 700 });
+    let zoom = 100;
+    for (let i = 0; i < 30; i++) zoom = await page.evaluate(() => drawing.zoomBy(-1, 500, 300, settings.maxZoom, settings.scaleIcons));
+    // Every picture pixel gets a screen pixel at the limit.
+    const pixels = await page.evaluate(() => document.getElementById('fgImage').getScreenCTM().a);
+    assert.ok(pixels >= 1, `at ${zoom} % one plan pixel is ${pixels} screen pixels`);
   } finally {
     await view.close();
   }
