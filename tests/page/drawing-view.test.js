@@ -61,10 +61,14 @@ test('Ctrl + wheel zooms about the pointer: the plan point under it stays in pla
         near(after.y, before.y, `y under ${x},${y} at ${zooms[i]} %`, 0.6 / after.ppu);
       }
     }
-    // Back at 100 % nothing is left to scroll.
+    // Back at 100 % the plan is as wide as its area again: nothing is left to scroll sideways.
     const last = await page.evaluate(() => drawing.zoom());
     for (let zoom = last - 25; zoom >= 100; zoom -= 25) assert.strictEqual(await wheelAt(page, 500, 500, 100), zoom);
-    assert.deepStrictEqual(await scroll(), [0, 0]);
+    assert.strictEqual((await scroll())[0], 0);
+    assert.strictEqual(await page.evaluate(() => {
+      const area = document.getElementById('drawing');
+      return area.scrollWidth - area.clientWidth;
+    }), 0);
     assert.deepStrictEqual(view.errors, []);
   } finally {
     await view.close();
@@ -193,7 +197,7 @@ test('stroke rules: shapes, lines, hovered lines, site segments and text outline
     [`polyline[handle="${sensor(3)}"]`, [250, 250], `${line}px`, `${line + 1}px`],
     ['polyline[handle="d28-1-2-1"]', [175, 450], `${line + 2}px`, `${line + 4}px`],
     // A camera sector is 5 units wide whatever the line width, also when hovered.
-    [sector, [600, 520], '5px', '5px'],
+    [sector, [600, 420], '5px', '5px'],
   ];
   // Settings and the text outline they give: computed filter and dilation radius.
   const table = [
@@ -204,7 +208,7 @@ test('stroke rules: shapes, lines, hovered lines, site segments and text outline
     const view = await opened(settings, { 'areas.ulmen.dat': stored, 'asset:html/data/icons.dat': library });
     try {
       const page = view.page;
-      await addSector(page, 'd24-10-0-0-9', '600,520 700,520');
+      await addSector(page, 'd24-10-0-0-9', '600,420 700,420');
       const width = (selector) => page.evaluate((s) => getComputedStyle(document.querySelector('#fgImage > ' + s)).strokeWidth, selector);
       for (const [selector, at, resting, hovered] of shapes(settings.shapeStroke, settings.lineStroke)) {
         await page.mouse.move(1200, 20);

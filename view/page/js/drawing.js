@@ -553,7 +553,6 @@
       var under = root.layerMetrics(layer).toLayer(clientX, clientY);
       Array.prototype.forEach.call(container.querySelectorAll('#bgImage, #fgImage'), function (l) {
         l.style.width = zoom + '%';
-        l.style.height = zoom + '%';
       });
       var now = root.layerMetrics(layer).toClient(under.x, under.y);
       container.scrollLeft += now.x - clientX;
