@@ -21,7 +21,7 @@ test('Ctrl + wheel zooms in steps of 25 % between 100 % and maxZoom', async () =
       await page.mouse.wheel(0, deltaY);
       await page.keyboard.up('Control');
       await page.waitForTimeout(50);
-      return page.evaluate(() => [document.getElementById('fgImage').style.width, document.getElementById('bgImage').style.height]);
+      return page.evaluate(() => [document.getElementById('fgImage').style.width, document.getElementById('bgImage').style.width]);
     };
     assert.deepStrictEqual(await zoomAt(100), ['100%', '100%'], 'outwards at 100 %');
     assert.deepStrictEqual(await zoomAt(-100), ['125%', '125%']);

@@ -9,7 +9,7 @@ const rig = require('./support/rig');
 const { identity, drawingFile, splitSite, addSector } = require('./support/plans');
 const { sensor, opened: openedOn, clientPoint, near, centreOf, pictures } = require('./support/editor');
 
-const suite = rig.pageSuite(test, pictures);
+const suite = rig.pageSuite(test, Object.assign({ 'demo-wide.png': [4800, 600] }, pictures));
 const opened = (settings, files, tree) => openedOn(suite, settings, files, tree);
 const library = fs.readFileSync(path.join(rig.pageSource, 'data', 'icons.dat'), 'utf8');
 
@@ -61,10 +61,14 @@ test('Ctrl + wheel zooms about the pointer: the plan point under it stays in pla
         near(after.y, before.y, `y under ${x},${y} at ${zooms[i]} %`, 0.6 / after.ppu);
       }
     }
-    // Back at 100 % nothing is left to scroll.
+    // Back at 100 % the plan is as wide as its area again: nothing is left to scroll sideways.
     const last = await page.evaluate(() => drawing.zoom());
     for (let zoom = last - 25; zoom >= 100; zoom -= 25) assert.strictEqual(await wheelAt(page, 500, 500, 100), zoom);
-    assert.deepStrictEqual(await scroll(), [0, 0]);
+    assert.strictEqual((await scroll())[0], 0);
+    assert.strictEqual(await page.evaluate(() => {
+      const area = document.getElementById('drawing');
+      return area.scrollWidth - area.clientWidth;
+    }), 0);
     assert.deepStrictEqual(view.errors, []);
   } finally {
     await view.close();
@@ -193,7 +197,7 @@ test('stroke rules: shapes, lines, hovered lines, site segments and text outline
     [`polyline[handle="${sensor(3)}"]`, [250, 250], `${line}px`, `${line + 1}px`],
     ['polyline[handle="d28-1-2-1"]', [175, 450], `${line + 2}px`, `${line + 4}px`],
     // A camera sector is 5 units wide whatever the line width, also when hovered.
-    [sector, [600, 520], '5px', '5px'],
+    [sector, [600, 420], '5px', '5px'],
   ];
   // Settings and the text outline they give: computed filter and dilation radius.
   const table = [
@@ -204,7 +208,7 @@ test('stroke rules: shapes, lines, hovered lines, site segments and text outline
     const view = await opened(settings, { 'areas.ulmen.dat': stored, 'asset:html/data/icons.dat': library });
     try {
       const page = view.page;
-      await addSector(page, 'd24-10-0-0-9', '600,520 700,520');
+      await addSector(page, 'd24-10-0-0-9', '600,420 700,420');
       const width = (selector) => page.evaluate((s) => getComputedStyle(document.querySelector('#fgImage > ' + s)).strokeWidth, selector);
       for (const [selector, at, resting, hovered] of shapes(settings.shapeStroke, settings.lineStroke)) {
         await page.mouse.move(1200, 20);
@@ -220,5 +224,73 @@ test('stroke rules: shapes, lines, hovered lines, site segments and text outline
     } finally {
       await view.close();
     }
+  }
+});
+
+test('blinking shapes and the unread log button change their look at a fixed rate and never animate between', async () => {
+  const stored = drawingFile([`<polygon handle="${sensor(1)}" ${identity} points="300,200 420,200 420,300 300,300"/>`,
+    `<polygon handle="${sensor(3)}" ${identity} points="500,200 620,200 620,300 500,300"/>`]);
+  const view = await opened({}, { 'areas.ulmen.dat': stored });
+  try {
+    const page = view.page;
+    await page.clock.install();
+    await rig.pauseClock(view);
+    await page.evaluate(() => handlers.msg('<KavoPlusPacket type="EventsAndStates"><device id="1"><states>' +
+      '<state id="20" datetime="2026-12-17 08:15:30" name="Тревога"/></states></device></KavoPlusPacket>'));
+    // Nothing runs for ever: a blink is no animation the browser repaints at every frame.
+    const endless = () => page.evaluate(() => document.getAnimations()
+      .filter((a) => a.effect.getTiming().iterations === Infinity).map((a) => a.animationName || String(a.effect.target)));
+    assert.deepStrictEqual(await endless(), []);
+    // The looks every 100 ms over 4 s: the blinking shape, a quiet shape, the log button.
+    const looks = [];
+    for (let i = 0; i < 40; i++) {
+      looks.push(await page.evaluate((hs) => [
+        ...hs.map((h) => getComputedStyle(document.querySelector(`#fgImage > [handle="${h}"]`)).opacity),
+        getComputedStyle(document.getElementById('messages-btn')).backgroundColor], [sensor(1), sensor(3)]));
+      await page.clock.runFor(100);
+    }
+    // The lengths of the runs of one look, the first and last (cut by the sampling) left out.
+    const runs = (values) => {
+      const lengths = [1];
+      for (let i = 1; i < values.length; i++) {
+        if (values[i] === values[i - 1]) lengths[lengths.length - 1]++;
+        else lengths.push(1);
+      }
+      return lengths.slice(1, -1);
+    };
+    const shape = looks.map((l) => l[0]);
+    assert.deepStrictEqual([...new Set(shape)].sort(), ['0.1', '0.9']);
+    assert.ok(runs(shape).length >= 6 && runs(shape).every((n) => n === 5), `shape runs ${runs(shape)}`);
+    assert.deepStrictEqual([...new Set(looks.map((l) => l[1]))], ['1']);
+    const button = looks.map((l) => l[2]);
+    assert.deepStrictEqual([...new Set(button)].sort(), ['rgb(255, 102, 102)', 'rgb(255, 255, 255)']);
+    assert.ok(runs(button).length >= 2 && runs(button).every((n) => n === 10), `button runs ${runs(button)}`);
+    assert.deepStrictEqual(await endless(), []);
+    // Read and acknowledged: the look stays.
+    await page.click('#messages-btn');
+    await page.evaluate(() => document.getElementById('reset-alarm-btn').click());
+    await page.clock.runFor(2000);
+    assert.deepStrictEqual(await page.evaluate((h) => [document.querySelector(`#fgImage > [handle="${h}"]`).getAttribute('class'),
+      getComputedStyle(document.querySelector(`#fgImage > [handle="${h}"]`)).opacity, document.body.className], sensor(1)),
+    ['s-alarm s-type3', '1', '']);
+    assert.deepStrictEqual(view.errors, []);
+  } finally {
+    await view.close();
+  }
+});
+
+test("the demo's settings let its plan, 4800 pixels wide in a window about 1066 wide, be zoomed to its full detail", async () => {
+  const demo = JSON.parse(fs.readFileSync(path.join(rig.pageSource, '..', '..', 'demo', 'wardview.json'), 'utf8'));
+  const view = await opened(Object.assign({}, demo, { comboBackground: 'demo-wide.png', noSound: true }));
+  try {
+    const page = view.page;
+    await page.setViewportSize({ width: 1066, height: 700 });
+    let zoom = 100;
+    for (let i = 0; i < 30; i++) zoom = await page.evaluate(() => drawing.zoomBy(-1, 500, 300, settings.maxZoom, settings.scaleIcons));
+    // Every picture pixel gets a screen pixel at the limit.
+    const pixels = await page.evaluate(() => document.getElementById('fgImage').getScreenCTM().a);
+    assert.ok(pixels >= 1, `at ${zoom} % one plan pixel is ${pixels} screen pixels`);
+  } finally {
+    await view.close();
   }
 });

@@ -7,7 +7,7 @@ const rig = require('./support/rig');
 const { initialStatus, eventsAndStates } = require('./support/packets');
 const { unlock } = require('./support/editor');
 
-const suite = rig.pageSuite(test);
+const suite = rig.pageSuite(test, { 'plan4800.png': [1600, 1000] });
 const started = (settingsText, extra) => rig.startedPage(suite, settingsText, extra);
 const waitForGatherData = rig.waitForLink;
 const pauseClock = rig.pauseClock;
@@ -190,6 +190,59 @@ test('the tool bar is a tab that opens after 0.75 s over it; pinned it stays ope
     await view.page.uncheck('#pin-btn');
     await view.page.mouse.move(600, 500);
     assert.deepStrictEqual(await state(), [false, false, true, '0px']);
+  } finally {
+    await view.close();
+  }
+});
+
+test('at the default size the tool bar keeps each check box by its label, shows above the open log, and a pinned bar leaves no strip beside the plan', async () => {
+  // The demo's proportions (its plan is 4800 x 3000) in a window of 1066 x 666, the default size on a
+  // 1600 x 1000 screen.
+  const files = { 'wardview.json': JSON.stringify({ comboBackground: 'plan4800.png' }) };
+  const view = await rig.openPage(suite.browser, { files, baseDir: suite.pictures.base, width: 1066, height: 666 });
+  try {
+    await waitForGatherData(view);
+    const page = view.page;
+    await page.hover('#panel');
+    await page.waitForFunction(() => document.getElementById('panel').classList.contains('open'));
+    // Wrapped or not, a label is one piece with its box, at any width of the window.
+    for (let width = 800; width <= 1280; width += 2) {
+      await page.setViewportSize({ width, height: 666 });
+      const split = await page.evaluate(() => Array.from(document.querySelectorAll('#panel label'))
+        .filter((l) => getComputedStyle(l).display !== 'none')
+        .filter((l) => {
+          const box = l.querySelector('input').getBoundingClientRect();
+          const text = document.createRange();
+          text.selectNodeContents(l);
+          const rects = Array.from(text.getClientRects()).filter((r) => r.width > 0);
+          return rects.some((r) => Math.abs(r.top + r.height / 2 - (box.top + box.height / 2)) > box.height);
+        }).map((l) => l.textContent));
+      assert.deepStrictEqual(split, [], `width ${width}`);
+    }
+    await page.setViewportSize({ width: 1066, height: 666 });
+    // The open log leaves the open bar on top: every control of the bar can be reached.
+    await page.click('#messages-btn');
+    await page.hover('#panel');
+    await page.waitForFunction(() => document.getElementById('panel').classList.contains('open'));
+    const covered = await page.evaluate(() => Array.from(document.querySelectorAll('#panel > select, #panel > button, #panel label'))
+      .filter((e) => {
+        const r = e.getBoundingClientRect();
+        const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return !(top && document.getElementById('panel').contains(top));
+      }).map((e) => e.id || e.textContent));
+    assert.deepStrictEqual(covered, []);
+    await page.click('#messages-close');
+    // Pinned: the plan still reaches the right edge of its area (a scroll bar may stand there).
+    await page.hover('#panel');
+    await page.waitForFunction(() => document.getElementById('panel').classList.contains('open'));
+    await page.check('#pin-btn');
+    await page.mouse.move(500, 400);
+    const gap = await page.evaluate(() => {
+      const area = document.getElementById('drawing');
+      return area.getBoundingClientRect().left + area.clientWidth - document.getElementById('bgPicture').getBoundingClientRect().right;
+    });
+    assert.ok(Math.abs(gap) < 1, `a strip of ${gap} px right of the plan`);
+    assert.deepStrictEqual(view.errors, []);
   } finally {
     await view.close();
   }

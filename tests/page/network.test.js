@@ -10,7 +10,7 @@ const rig = require('./support/rig');
 const { eventsAndStates } = require('./support/packets');
 const { opened: openedOn, unlock, clientPoint, near, centreOf } = require('./support/editor');
 
-const suite = rig.pageSuite(test, { 'plan1000.png': [1000, 1000] });
+const suite = rig.pageSuite(test, { 'plan1000.png': [1000, 1000], 'plan4800.png': [4800, 1200] });
 const artefacts = path.join(process.env.KAVOX_BUILD_DIR || path.join(__dirname, '..', '..', 'build'), 'page-artefacts');
 const library = fs.readFileSync(path.join(rig.pageSource, 'data', 'icons.dat'), 'utf8');
 
@@ -247,6 +247,82 @@ test('dragging a sector turns it round its icon in edit mode only', async () => 
     assert.strictEqual(await page.evaluate(() => drawing.shapeInfo().attributes.handle), camera);
     // The turned orientation is saved with the icon.
     assert.match(await page.evaluate(() => drawing.getSVG()), new RegExp(`data-pan-offset="${s.offset}"`));
+  } finally {
+    await view.close();
+  }
+});
+
+test('a sector is taken a few screen pixels beside its line at any zoom; a drag keeps the selection and selects no label', async () => {
+  const file = stored.replace('viewBox="0 0 1000 1000"', 'viewBox="0 0 4800 1200"')
+    .replace('</svg>', `<text handle="d3-1-1-1" transform="translate(0 0) scale(1 1) rotate(0)" x="300" y="900" style="font-size: 72pt">Ворота север</text></svg>`);
+  const view = rig.withReaders(await openedOn(suite, { comboBackground: 'plan4800.png', maxZoom: 500 },
+    { 'areas.ulmen.dat': file, 'asset:html/data/icons.dat': library }, tree));
+  try {
+    const page = view.page;
+    const sector = () => page.evaluate((h) => ({
+      points: document.querySelector(`#fgImage > [data-sector="${h}"]`).getAttribute('points').split(' ').map((p) => p.split(',').map(Number)),
+      offset: Number(document.querySelector(`#fgImage > use[handle="${h}"]`).getAttribute('data-pan-offset')),
+    }), camera);
+    await page.evaluate(() => handlers.ptzEvent('192.168.1.64', 0, 0, 0.5, 1));
+    await unlock(view);
+    await page.evaluate((h) => { drawing.selectShape(h); selectDevice(h); }, camera);
+    await page.waitForTimeout(700); // the selection's shake is over
+    const chosen = await page.inputValue('#devices-list');
+    // Presses 4 screen pixels beside each leg, near and far from the icon, at 100 % and 300 %.
+    for (const zoom of [100, 300]) {
+      // Zoomed, with the camera low in the middle of the window so that its sector shows whole.
+      await page.evaluate(([z, h]) => {
+        while (drawing.zoom() < z) drawing.zoomBy(-1, 300, 300, 500, true);
+        const r = document.querySelector(`#fgImage > use[handle="${h}"]`).getBoundingClientRect();
+        const plan = document.getElementById('drawing');
+        plan.scrollLeft += r.left - 640;
+        plan.scrollTop += r.top - 650;
+      }, [zoom, camera]);
+      for (const [leg, f, side] of [[0, 0.5, 1], [0, 0.9, -1], [2, 0.4, -1], [2, 0.8, 1]]) {
+        const { points, offset } = await sector();
+        const a = await clientPoint(view, ...points[leg]);
+        const c = await clientPoint(view, ...points[1]);
+        const len = Math.hypot(a.x - c.x, a.y - c.y);
+        const n = { x: -(a.y - c.y) / len, y: (a.x - c.x) / len };
+        const from = { x: c.x + (a.x - c.x) * f + 4 * side * n.x, y: c.y + (a.y - c.y) * f + 4 * side * n.y };
+        await page.mouse.move(from.x, from.y);
+        await page.mouse.down();
+        await page.mouse.move(from.x + 30 * n.x, from.y + 30 * n.y, { steps: 3 });
+        await page.mouse.up();
+        const after = await sector();
+        assert.ok(Math.abs(after.offset - offset) > 0.05, `zoom ${zoom}, leg ${leg} at ${f}: the sector was not taken`);
+        // The release is not a click on empty ground: the camera stays chosen, on the plan and in the list.
+        assert.strictEqual(await page.evaluate(() => drawing.shapeInfo() && drawing.shapeInfo().attributes.handle), camera);
+        assert.strictEqual(await page.inputValue('#devices-list'), chosen);
+      }
+    }
+    // Well away from the line the press drags the map instead, which is no click either.
+    const { points, offset } = await sector();
+    const c = await clientPoint(view, ...points[1]);
+    const a = await clientPoint(view, ...points[0]);
+    await page.mouse.move(c.x + (a.x - c.x) / 2 + 40, c.y + (a.y - c.y) / 2 + 40);
+    await page.mouse.down();
+    await page.mouse.move(c.x + 100, c.y + 100, { steps: 3 });
+    await page.mouse.up();
+    assert.strictEqual((await sector()).offset, offset);
+    assert.strictEqual(await page.inputValue('#devices-list'), chosen);
+    // A drag across a plan label selects no text, in either mode.
+    await page.evaluate(() => drawing.zoomBy(1, 10, 10, 500, true) && drawing.zoomBy(1, 10, 10, 500, true) && drawing.zoomBy(1, 10, 10, 500, true)
+      && drawing.zoomBy(1, 10, 10, 500, true) && drawing.zoomBy(1, 10, 10, 500, true) && drawing.zoomBy(1, 10, 10, 500, true)
+      && drawing.zoomBy(1, 10, 10, 500, true) && drawing.zoomBy(1, 10, 10, 500, true));
+    for (const lock of [false, true]) {
+      if (lock) await page.evaluate(() => document.getElementById('unlock-btn').click());
+      const box = await page.evaluate(() => {
+        const r = document.querySelector('#fgImage > text').getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      });
+      await page.mouse.move(box.left - 20, (box.top + box.bottom) / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.right + 20, (box.top + box.bottom) / 2, { steps: 5 });
+      await page.mouse.up();
+      assert.strictEqual(await page.evaluate(() => String(window.getSelection())), '', lock ? 'monitoring mode' : 'edit mode');
+    }
+    assert.deepStrictEqual(view.errors, []);
   } finally {
     await view.close();
   }

@@ -8,12 +8,33 @@ const rig = require('./support/rig');
 const { identity, drawingFile, splitSite } = require('./support/plans');
 const { sensor, opened: openedOn, unlock, openBar, shaken, centreOf, clientPoint, pictures } = require('./support/editor');
 
-const suite = rig.pageSuite(test, pictures);
+// The demo's plan: 4800 pixels wide, shown about 1066 px wide.
+const suite = rig.pageSuite(test, Object.assign({ 'wide.png': [4800, 600] }, pictures));
 const stored = drawingFile([
   `<polygon handle="${sensor(1)}" ${identity} points="60,40 220,40 220,140 60,140"/>`,
   `<ellipse handle="${sensor(2)}" ${identity} cx="420" cy="100" rx="60" ry="40"/>`,
 ].concat(splitSite));
 const opened = () => openedOn(suite, {}, { 'areas.ulmen.dat': stored });
+
+// The shape's greatest on-screen distance from where it rests on the plan (which may scroll to
+// it), over its transform changes from now on.
+const watchDisplacement = (page, handle) => page.evaluate((h) => {
+  const e = document.querySelector(`#fgImage > [handle="${h}"]`);
+  const onPlan = () => {
+    const r = e.getBoundingClientRect();
+    const l = document.getElementById('fgImage').getBoundingClientRect();
+    return { left: r.left - l.left, top: r.top - l.top };
+  };
+  const rest = onPlan();
+  if (window.displacementWatch) window.displacementWatch.disconnect();
+  window.displacement = { steps: 0, most: 0 };
+  window.displacementWatch = new MutationObserver(() => {
+    const r = onPlan();
+    window.displacement.steps++;
+    window.displacement.most = Math.max(window.displacement.most, Math.abs(r.left - rest.left), Math.abs(r.top - rest.top));
+  });
+  window.displacementWatch.observe(e, { attributeFilter: ['transform'] });
+}, handle);
 
 // Counts the transform changes of the shapes of each handle from now on (a shake makes 18).
 const watchShakes = (page) => page.evaluate(() => {
@@ -63,6 +84,33 @@ test('a device chosen in the list is selected and shaken on the plan; unfiltered
     assert.deepStrictEqual((await shown(page)).visible, ['d28-1-2-2']);
     await page.check('#show-all');
     assert.strictEqual((await shown(page)).visible.length, 5);
+    assert.deepStrictEqual(view.errors, []);
+  } finally {
+    await view.close();
+  }
+});
+
+test('a device chosen in the list shakes by screen pixels on a large plan shown small, and comes back to rest', async () => {
+  const shapes = [`<polygon handle="${sensor(1)}" ${identity} points="1000,100 1400,100 1400,400 1000,400"/>`];
+  const view = await openedOn(suite, { comboBackground: 'wide.png' }, { 'areas.ulmen.dat': drawingFile(shapes) });
+  try {
+    const page = view.page;
+    await page.setViewportSize({ width: 1066, height: 700 });
+    const scale = await page.evaluate(() => document.getElementById('fgImage').getScreenCTM().a);
+    assert.ok(scale > 0.2 && scale < 0.23, `the plan is shown at ${scale} px per unit`);
+    await openBar(page);
+    await page.check('#pin-btn');
+    for (const zoom of [100, 300]) {
+      await page.evaluate((z) => { while (drawing.zoom() < z) drawing.zoomBy(-1, 10, 10, 500, true); }, zoom);
+      await watchDisplacement(page, sensor(1));
+      await page.selectOption('#devices-list', 'd2');
+      await page.selectOption('#devices-list', 'd1');
+      await page.waitForFunction(() => window.displacement.steps >= 18, null, { timeout: 5000 });
+      const { most } = await page.evaluate(() => window.displacement);
+      assert.ok(most >= 3 && most <= 8, `at ${zoom} % the shape moved at most ${most} px`);
+      assert.strictEqual(await page.evaluate((h) => drawing.shapeInfo(h).attributes.transform, sensor(1)),
+        'translate(0 0) scale(1 1) rotate(0)');
+    }
     assert.deepStrictEqual(view.errors, []);
   } finally {
     await view.close();

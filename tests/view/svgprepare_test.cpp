@@ -117,6 +117,46 @@ TEST(SvgPrepare, ConverterFromTheProgramFolderThenPathNeverTheWorkingDirectory) 
     fs::current_path(oldCwd);
 }
 
+TEST(SvgPrepare, ABrokenPlanWithAnOlderCopyGivesTheInstallerANoticeNamingTheFile) {
+    const char* path = std::getenv("PATH");
+    const std::string converter = FindSvgConverter("", path ? path : "");
+    if (converter.empty()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
+    SvgFolder f;
+    // Each name: its SVG text (empty: no SVG file), whether an older PNG copy stands beside it.
+    struct Case {
+        std::string name, svg;
+        bool olderCopy;
+    };
+    const std::vector<Case> cases = {
+        {"plan <1>.svg", "<svg broken", true},  // the notice, the copy kept
+        {"plan2.svg", "<svg broken", false},    // no copy: the page tells of the missing picture
+        {"plan3.svg", kSvg, true},              // converted: nothing to tell
+        {"plan4.png", "", false},               // not an SVG
+    };
+    std::vector<std::string> names;
+    const auto old = fs::file_time_type::clock::now() - 60s;
+    for (const Case& c : cases) {
+        const std::string name = f.dir.path + "/" + c.name;
+        names.push_back(name);
+        if (!c.svg.empty()) std::ofstream(name) << c.svg;
+        if (c.olderCopy) {
+            std::ofstream(name + ".png") << "older copy";
+            setMtime(name + ".png", old);
+        }
+    }
+    const std::vector<std::string> notices = PrepareBackgrounds(names, converter, f.out);
+    ASSERT_EQ(notices.size(), 1u) << f.logText();
+    const std::string shown = f.dir.path + "/plan <1>.svg";  // the page shows it as plain text
+    EXPECT_EQ(notices[0], "Не удалось преобразовать файл плана \"" + shown +
+                              "\" (файл повреждён или не является рисунком SVG). Показан последний удачно "
+                              "преобразованный рисунок плана \"" + shown +
+                              ".png\". Исправьте или замените файл плана и перезапустите графический модуль.");
+    EXPECT_EQ(readFile(names[0] + ".png"), "older copy");
+    EXPECT_FALSE(fs::exists(names[1] + ".png"));
+    EXPECT_NE(f.logText().find("Can't convert " + names[0]), std::string::npos);
+    EXPECT_NE(f.logText().find("Showing the older " + names[0] + ".png"), std::string::npos);
+}
+
 TEST(SvgPrepare, RealConverterWritesAPictureFortyEightHundredPixelsWide) {
     const char* path = std::getenv("PATH");
     const std::string converter = FindSvgConverter("", path ? path : "");

@@ -13,6 +13,7 @@
 #include "view/core/modulelog.h"
 #include "view/core/scramble.h"
 #include "view/core/serverlink.h"
+#include "view/core/svgprepare.h"
 #include "view/host/backend.h"
 #include "view/host/hostapp.h"
 
@@ -478,6 +479,35 @@ TEST_F(HostTest, ADamagedDrawingIsKeptScrambledAsBakAndThePlanStartsEmpty) {
     EXPECT_NE(logText().find("areas.ulmen.dat is damaged, created backup"), std::string::npos) << logText();
     EXPECT_EQ(jsText("document.querySelector('.message-box-copy .text').textContent"),
               "Файл areas.ulmen.dat повреждён, создан новый. Старый переименован в areas.ulmen.dat.bak");
+}
+
+TEST_F(HostTest, APlanThatFailedToConvertIsShownFromItsOlderCopyWithANotice) {
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir_.path + "/plan.svg.png")));
+    fs::last_write_time(dir_.path + "/plan.svg.png", fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    std::ofstream(dir_.path + "/plan.svg") << "<svg broken";
+    std::ofstream(dir_.path + "/wardview.json") << R"({"comboBackground": "plan.svg", "port": 1})";
+    ModuleLog log;
+    ASSERT_TRUE(log.open(dir_.path + "/convert.log"));
+    const char* path = std::getenv("PATH");
+    const std::string converter = FindSvgConverter("", path ? path : "");
+    if (converter.empty()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
+    const std::vector<std::string> notices = PrepareBackgrounds({"", "", "plan.svg"}, converter, log);
+    ASSERT_EQ(notices.size(), 1u);
+
+    backend_->Init();
+    const int before = loads_;
+    window_->load(MustAsset("html/index.html"));
+    ASSERT_TRUE(waitUntil([&] { return loads_ > before; }));
+    StartPage(*window_, *backend_, "file://" + dir_.path + "/", "wardview.json", notices);
+    // The older picture is the plan (the drawing is built over it), and the installer is told.
+    ASSERT_TRUE(waitUntil([&] { return js("!!(window.drawing && window.drawing.listShapes)").toBool(); })) << logText();
+    EXPECT_EQ(jsText("document.querySelector('.message-box-copy .text').textContent"),
+              "Не удалось преобразовать файл плана \"plan.svg\" (файл повреждён или не является рисунком SVG). "
+              "Показан последний удачно преобразованный рисунок плана \"plan.svg.png\". Исправьте или замените файл "
+              "плана и перезапустите графический модуль.");
+    EXPECT_EQ(js("document.querySelectorAll('.message-box-copy').length").toInt(), 1);
 }
 
 TEST_F(HostTest, TheLinkAndThePingMonitorReachThePageHandlers) {

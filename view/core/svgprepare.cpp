@@ -132,4 +132,26 @@ SvgOutcome prepareSvg(const std::string& name, const std::string& converter, Mod
     return SvgOutcome::Failed;
 }
 
+std::string StaleBackgroundNotice(const std::string& name) {
+    struct stat st {};
+    const std::string png = name + ".png";
+    if (::stat(png.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return "Не удалось преобразовать файл плана \"" + name +
+           "\" (файл повреждён или не является рисунком SVG). Показан последний удачно преобразованный рисунок "
+           "плана \"" + png + "\". Исправьте или замените файл плана и перезапустите графический модуль.";
+}
+
+std::vector<std::string> PrepareBackgrounds(const std::vector<std::string>& names, const std::string& converter,
+                                            ModuleLog& log) {
+    std::vector<std::string> notices;
+    for (const std::string& name : names) {
+        if (prepareSvg(name, converter, log) != SvgOutcome::Failed) continue;
+        if (std::string notice = StaleBackgroundNotice(name); !notice.empty()) {
+            log.write("Showing the older " + name + ".png");
+            notices.push_back(std::move(notice));
+        }
+    }
+    return notices;
+}
+
 }  // namespace kavox::view

@@ -35,4 +35,14 @@ enum class SvgOutcome { NotSvg, Missing, UpToDate, Converted, Failed };
 SvgOutcome prepareSvg(const std::string& name, const std::string& converter, ModuleLog& log,
                       std::chrono::milliseconds timeout = kSvgConvertTimeoutMs);
 
+// The installer's notice for a background whose conversion failed while an older PNG copy of it
+// exists (the page then shows that copy): a plain text naming the file. Empty when there is no
+// older copy (the page tells of the missing picture).
+std::string StaleBackgroundNotice(const std::string& name);
+
+// prepareSvg for each name in turn; the notices of the conversions that failed with an older copy
+// left in place, in the same order.
+std::vector<std::string> PrepareBackgrounds(const std::vector<std::string>& names, const std::string& converter,
+                                            ModuleLog& log);
+
 }  // namespace kavox::view

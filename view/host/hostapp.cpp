@@ -49,8 +49,8 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
 
     const char* path = std::getenv("PATH");
     const std::string converter = FindSvgConverter(programFolder, path ? path : "");
-    for (const std::string* background : {&cfg.SecurityBackground, &cfg.NetworkBackground, &cfg.ComboBackground})
-        prepareSvg(*background, converter, HostLog());
+    const std::vector<std::string> notices =
+        PrepareBackgrounds({cfg.SecurityBackground, cfg.NetworkBackground, cfg.ComboBackground}, converter, HostLog());
 
     WebView::Settings ws;
     ws.Title = std::string("Графический модуль - ") + kVersionText;
@@ -90,7 +90,7 @@ int runModule(const std::vector<std::string>& args, FatalFault& faults) {
             QCoreApplication::exit(kExitFailed);
             return;
         }
-        window.dispatch([&] { StartPage(window, backend, "file://" + programFolder, settingsFile); });
+        window.dispatch([&] { StartPage(window, backend, "file://" + programFolder, settingsFile, notices); });
     });
     window.load(MustAsset("html/index.html"));
 
@@ -117,10 +117,13 @@ std::string StartScript(const std::string& pageScript, const std::string& baseDi
     return pageScript + ";handlers.start(" + JsonString(baseDir) + ", " + JsonString(settingsFile) + ")";
 }
 
-void StartPage(WebView& window, Backend& backend, const std::string& baseDir, const std::string& settingsFile) {
+void StartPage(WebView& window, Backend& backend, const std::string& baseDir, const std::string& settingsFile,
+               const std::vector<std::string>& notices) {
     window.bind(backend.MakeBinding());
     window.injectCss(MustAsset("html/_.css"));
     window.eval(StartScript(MustAsset("html/_.js"), baseDir, settingsFile));
+    for (const std::string& notice : notices)
+        window.eval("showMessageBox(" + JsonString(notice) + ")");
 }
 
 void FatalFault::fault(const std::string& text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kavox::view {
 
@@ -25,8 +26,10 @@ inline constexpr int kExitFailed = 1;
 std::string StartScript(const std::string& pageScript, const std::string& baseDir, const std::string& settingsFile);
 
 // On the window's thread, once the page has loaded: binds backend, adds the embedded style sheet,
-// runs the embedded script and starts the page.
-void StartPage(WebView& window, Backend& backend, const std::string& baseDir, const std::string& settingsFile);
+// runs the embedded script and starts the page; then each notice (plain text) is shown in the
+// page's message box.
+void StartPage(WebView& window, Backend& backend, const std::string& baseDir, const std::string& settingsFile,
+               const std::vector<std::string>& notices = {});
 
 // An unexpected fault of a page call, a dispatched call or a start-up step: the box "Неустранимая
 // ошибка. Приложение остановлено.", the log line "AppCrush: " + text, and the end of the loop

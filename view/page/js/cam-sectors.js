@@ -6,6 +6,8 @@
   var g = root.geometry;
   var svgNs = 'http://www.w3.org/2000/svg';
   var membership = 'sectors';
+  // How far beside a sector's line a press still takes it, in screen pixels at any zoom.
+  var kSectorGripPx = 6;
 
   // The pure geometry: the three points (edge, centre, edge) of a sector with the radius r round
   // the centre c, for pan (half turns), the offset (radians) and the opening angle (radians).
@@ -72,20 +74,41 @@
       e.setAttribute('data-membership', membership);
       e.setAttribute('data-sector', handle);
       if (shown !== null && shown !== handle) e.classList.add('hidden');
-      e.addEventListener('mousedown', function (ev) {
-        if (readOnly || ev.button !== 0) return;
-        var icon = iconOf(handle);
-        if (!icon) return;
-        if (!icon.hasAttribute('data-pan-offset')) icon.setAttribute('data-pan-offset', '0');
-        var centre = iconCentre(icon);
-        drag = { icon: icon, centre: centre, offset: offsetOf(icon), handle: handle, moved: false,
-          angle: pointerAngle(root.layerMetrics(layer).toLayer(ev.clientX, ev.clientY), centre) };
-        ev.preventDefault();
-        ev.stopPropagation();
-      });
-      // A drag ends without a plan click, which would drop the selection.
-      e.addEventListener('click', function (ev) { if (!readOnly) ev.stopPropagation(); });
       return e;
+    }
+
+    // The shown sector whose line passes within kSectorGripPx screen pixels of the pointer (beyond
+    // the half width of its stroke), the nearest one; null when none does. The drawn line is one
+    // screen pixel wide on a large plan, too thin to be pressed.
+    function sectorNear(clientX, clientY) {
+      var metrics = root.layerMetrics(layer);
+      var found = null;
+      var best = Infinity;
+      Array.prototype.forEach.call(layer.querySelectorAll('[data-membership="' + membership + '"]'), function (e) {
+        if (e.classList.contains('hidden') || getComputedStyle(e).display === 'none') return;
+        var points = g.parsePoints(e.getAttribute('points')).map(function (p) { return metrics.toClient(p.x, p.y); });
+        var reach = kSectorGripPx + (parseFloat(getComputedStyle(e).strokeWidth) || 0) * metrics.pixels / 2;
+        var d = g.distanceToPolyline({ x: clientX, y: clientY }, points);
+        if (d <= reach && d < best) {
+          best = d;
+          found = e;
+        }
+      });
+      return found;
+    }
+
+    // A press in edit mode near a sector starts turning it; true when it did.
+    function grab(ev) {
+      if (readOnly || ev.button !== 0) return false;
+      var e = sectorNear(ev.clientX, ev.clientY);
+      var handle = e ? e.getAttribute('data-sector') : null;
+      var icon = handle ? iconOf(handle) : null;
+      if (!icon) return false;
+      if (!icon.hasAttribute('data-pan-offset')) icon.setAttribute('data-pan-offset', '0');
+      var centre = iconCentre(icon);
+      drag = { icon: icon, centre: centre, offset: offsetOf(icon), handle: handle, moved: false,
+        angle: pointerAngle(root.layerMetrics(layer).toLayer(ev.clientX, ev.clientY), centre) };
+      return true;
     }
 
     function drawSector(handle, pan, tilt, zoom) {
@@ -140,6 +163,9 @@
     }
 
     return {
+      grab: grab,
+      near: function (clientX, clientY) { return !readOnly && sectorNear(clientX, clientY) !== null; },
+      dragging: function () { return drag !== null; },
       drawSector: drawSector,
       deleteSector: deleteSector,
       filterSectors: filterSectors,

@@ -128,22 +128,44 @@
       frame.classList.add('hidden');
     }
 
+    // A shake moves the shape by at least kShakeScreenPx on the screen at any zoom, and never by
+    // less than kShakeMinUnits drawing units: on a large plan shown small, 2 units are a fraction
+    // of a pixel and the operator would see nothing.
+    var kShakeScreenPx = 5;
+    var kShakeMinUnits = 2;
+    var kShakeSteps = 17;
+    var kShakeStepMs = 30;
+
+    // The shake's amplitude in the shape's own units (its zoom, scale and the layer's scale).
+    function shakeAmplitude(e) {
+      var m = e.getScreenCTM ? e.getScreenCTM() : null;
+      var pixels = m ? Math.sqrt(Math.abs(m.a * m.d - m.b * m.c)) : 0;
+      return pixels > 0 ? Math.max(kShakeMinUnits, kShakeScreenPx / pixels) : kShakeMinUnits;
+    }
+
+    // An offset of half the amplitude to the whole of it, to either side.
+    function shakeOffset(amplitude) {
+      var size = amplitude * (0.5 + Math.random() / 2);
+      return Math.round(Math.random() < 0.5 ? -size : size);
+    }
+
     function shake(e) {
       var moved = [e].concat(isLine(e) ? sites.segments(e) : []);
       var saved = moved.map(function (m) { return m.getAttribute('transform'); });
-      var steps = 17;
+      var amplitude = shakeAmplitude(e);
+      var steps = kShakeSteps;
       var step = function () {
+        var dx = shakeOffset(amplitude);
+        var dy = shakeOffset(amplitude);
         moved.forEach(function (m, i) {
           if (steps === 0) {
             if (saved[i] === null) m.removeAttribute('transform');
             else m.setAttribute('transform', g.steadyTransform(saved[i]));
             return;
           }
-          var dx = Math.round(Math.random() * 4 - 2);
-          var dy = Math.round(Math.random() * 4 - 2);
           m.setAttribute('transform', (saved[i] || '') + ' translate(' + dx + ' ' + dy + ')');
         });
-        if (steps-- > 0) setTimeout(step, 30);
+        if (steps-- > 0) setTimeout(step, kShakeStepMs);
       };
       step();
     }
@@ -341,7 +363,18 @@
     // ---- plan clicks ----
 
     layer.addEventListener('mousedown', function (ev) {
-      if (ev.button !== 0 || state.readOnly || !state.drawing) return;
+      if (ev.button !== 0 || state.readOnly) return;
+      if (!state.drawing) {
+        // A press beside a camera sector (not on another shape) turns the sector; it neither
+        // selects nor scrolls the plan.
+        var on = shapeOf(ev.target);
+        if ((!on || on.getAttribute('data-membership') === 'sectors') && sectors.grab(ev)) {
+          state.dragEnded = true;
+          ev.preventDefault();
+          ev.stopPropagation();
+        }
+        return;
+      }
       var points = pointsOf(state.drawn);
       var p = drawingPoint(ev);
       if (points.length === 0) points.push(p);
@@ -349,9 +382,17 @@
       state.drawn.setAttribute('points', g.writePoints(points));
       ev.stopPropagation();
     });
-    window.addEventListener('mousedown', function () { state.dragEnded = false; }, true);
+    // Where the last press was: a release further away than kClickSlopPx ends a drag (of the map,
+    // a frame or a sector), never a click on the plan.
+    var kClickSlopPx = 4;
+    var press = null;
+    window.addEventListener('mousedown', function (ev) {
+      state.dragEnded = false;
+      press = { x: ev.clientX, y: ev.clientY };
+    }, true);
     container.addEventListener('click', function (ev) {
-      var dragged = state.dragEnded;
+      var dragged = state.dragEnded ||
+        (press !== null && Math.hypot(ev.clientX - press.x, ev.clientY - press.y) > kClickSlopPx);
       state.dragEnded = false;
       if (dragged || state.drawing || frame.contains(ev.target)) return;
       var e = shapeOf(ev.target);
@@ -372,6 +413,13 @@
       var e = shapeOf(ev.target);
       var handle = handleOf(e);
       if (e && handle && handle !== 'garbage') onContextMenu(handle, ev.clientX, ev.clientY);
+    });
+    // The grab cursor wherever a press would take a sector.
+    layer.addEventListener('mousemove', function (ev) {
+      var near = !state.readOnly && !state.drawing && !state.drag &&
+        (sectors.dragging() || (!shapeOf(ev.target) || ev.target.getAttribute('data-membership') === 'sectors') &&
+          sectors.near(ev.clientX, ev.clientY));
+      container.classList.toggle('sector-grip', near);
     });
     layer.addEventListener('mouseover', function (ev) { hovered = shapeOf(ev.target); });
     layer.addEventListener('mouseout', function () { hovered = null; });
@@ -433,7 +481,8 @@
         if (effect === 'flash5') names.push('s-flash5');
         if (e.classList.contains('hidden')) names.push('hidden');
         e.setAttribute('class', names.join(' '));
-        if (effect) {
+        if (effect === 'blink') root.blinkClock.wake();
+        else if (effect) {
           // Restart the animation: a style change between removing and adding the class.
           e.style.animation = 'none';
           void e.getBoundingClientRect();
@@ -504,7 +553,6 @@
       var under = root.layerMetrics(layer).toLayer(clientX, clientY);
       Array.prototype.forEach.call(container.querySelectorAll('#bgImage, #fgImage'), function (l) {
         l.style.width = zoom + '%';
-        l.style.height = zoom + '%';
       });
       var now = root.layerMetrics(layer).toClient(under.x, under.y);
       container.scrollLeft += now.x - clientX;

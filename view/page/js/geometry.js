@@ -197,8 +197,24 @@
     });
   }
 
+  // The shortest distance from the point p to the polyline through points (any units).
+  function distanceToPolyline(p, points) {
+    var best = Infinity;
+    for (var i = 0; i < points.length; i++) {
+      var a = points[i];
+      var b = points[i + 1] || a;
+      var dx = b.x - a.x;
+      var dy = b.y - a.y;
+      var len2 = dx * dx + dy * dy;
+      var t = len2 > 0 ? Math.max(0, Math.min(1, ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2)) : 0;
+      best = Math.min(best, Math.hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+    }
+    return best;
+  }
+
   root.geometry = {
     roundTo: roundTo,
+    distanceToPolyline: distanceToPolyline,
     parseTransform: parseTransform,
     editable: editable,
     steadyTransform: steadyTransform,

@@ -297,6 +297,7 @@
 
   function flagMessages(on) {
     byId('messages-btn').classList.toggle('flagged', !!on);
+    if (on) window.blinkClock.wake();
   }
 
   function openLog() {
@@ -387,6 +388,7 @@
       window.connectionLostTimer = setTimeout(function () {
         banner.classList.remove('shrunk');
         banner.classList.remove('hidden');
+        window.blinkClock.wake();
       }, 5000);
     } else {
       banner.classList.add('hidden');

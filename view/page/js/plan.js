@@ -68,11 +68,12 @@
         layer.setAttribute('viewBox', viewBox);
         layer.setAttribute('preserveAspectRatio', 'xMinYMin meet');
         layer.style.width = '100%';
-        layer.style.height = '100%';
+        layer.style.height = 'auto';
       });
-      // On top of the picture; the frame stays above both by its z-index. The layers keep the
-      // picture's proportions through the viewBox (a top padding would make the scroll box taller
-      // than the window).
+      // On top of the picture; the frame stays above both by its z-index. The layers fill the
+      // window's width (or the zoom's share of it) and take their height from the viewBox's
+      // proportions, so the plan never leaves a blank strip beside it when the window's height
+      // changes (the pinned tool bar); a plan taller than the window scrolls.
       container.appendChild(svg);
       done();
     };
