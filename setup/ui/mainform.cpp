@@ -12,6 +12,7 @@
 #include "common/prompt.h"
 #include "common/ui/readform.h"
 #include "setup/adminkey.h"
+#include "setup/fieldlimits.h"
 #include "setup/lyrneimport.h"
 #include "setup/selection.h"
 #include "setup/ui/icondlg.h"
@@ -84,7 +85,7 @@ T* named(T* object, const char* name) {
 
 // The numeric field of a kavox.ini key: its range from the key table, step 1.
 NumberField* numberField(QWidget* parent, const char* section, const char* key) {
-    return new NumberField(parent, RuleOfKey(section, key));
+    return new NumberField(parent, FieldRuleOfKey(section, key));
 }
 
 // A fractional field with the key's range and decimals.
@@ -229,8 +230,8 @@ TMainForm::TMainForm() : editor_(ctx_) {
     auto* ig = new QGridLayout(GroupBox25);
     Edit17 = new QLineEdit(GroupBox25);
     Edit17->setMaxLength(50);
-    RxSpinEdit6 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
-    RxSpinEdit7 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
+    RxSpinEdit6 = new DecimalField(GroupBox25, kLatitudeRule);
+    RxSpinEdit7 = new DecimalField(GroupBox25, kLongitudeRule);
     Button7 = new QPushButton(QStringLiteral("Изменить"), GroupBox25);
     ig->addWidget(new QLabel(QStringLiteral("Описание"), GroupBox25), 0, 0);
     ig->addWidget(Edit17, 0, 1, 1, 3);
@@ -245,7 +246,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     int col = 0;
     for (auto [box, label] : {std::pair{&WinLeft, "Xлев.верх."}, std::pair{&WinTop, "Yлев.верх."},
                               std::pair{&WinRight, "Хправ.низ"}, std::pair{&WinBottom, "Yправ.низ"}}) {
-        *box = new NumberField(GroupBox27, {-10000, 10000});
+        *box = new NumberField(GroupBox27, kCameraWindowRule);
         wg->addWidget(new QLabel(QString::fromUtf8(label), GroupBox27), 0, col);
         wg->addWidget(*box, 1, col++);
     }
@@ -946,6 +947,9 @@ bool TMainForm::FileOpenItemClick() {
     FileNewItemClick();
     ctx_.wait(kOpenPauseMs);
     LoadDocument(doc_, image, path, ProgramFolder(), rootCaption_, ProgramFolder(), &passwordNote);
+    // The fields show only values they allow, and Save writes what they show: a stored value
+    // outside a field's limits is changed here, and the installer is told once.
+    const std::string limitsNote = ChangedValuesNote(KeepWithinFieldLimits(doc_, image));
     StatusPanel0->setText(q(path));
     const std::string planPath = doc_.cfg.value("PARAMS", "PlanPath");
     Edit3->setText(q(planPath));
@@ -987,6 +991,7 @@ bool TMainForm::FileOpenItemClick() {
     ObjTreeClick();
     ctx_.wait(kOpenPauseMs);
     if (CfgMap) areas::storeCode(CfgMap->ReloadCounter, 2);
+    if (!limitsNote.empty()) ShowPrompt(limitsNote, texts_.WarningMsg, PromptIcon::Warning);
     if (!passwordNote.empty()) ShowPrompt(passwordNote, texts_.WarningMsg, PromptIcon::Warning);
     return true;
 }
@@ -1296,7 +1301,7 @@ QWidget* TMainForm::buildPortsPage() {
     ComboBox18 = new QComboBox(KavoGroupBox);
     for (int baud : kKavoSpeeds)
         ComboBox18->addItem(QString::number(baud));
-    CSpinEdit5 = new NumberField(KavoGroupBox, {50, 5000, 5});
+    CSpinEdit5 = new NumberField(KavoGroupBox, kKavoIntervalRule);
     ComboBox6 = new QComboBox(KavoGroupBox);
     ComboBox6->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("1 час"), QStringLiteral("2 часа"),
                          QStringLiteral("3 часа"), QStringLiteral("4 часа")});
@@ -1379,8 +1384,8 @@ QWidget* TMainForm::buildUlmenPage() {
         auto* gl = new QGridLayout(g);
         *ports[c] = portCombo(g, "Выкл");
         const std::string n = std::to_string(c + 1);
-        ChannelInterval[k] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_Interval" + n, 50));
-        ChannelRequests[k] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_MaxErrCnt" + n));
+        ChannelInterval[k] = new NumberField(g, FieldRuleOfKey("ULMEN", "UlmenM_Interval" + n));
+        ChannelRequests[k] = new NumberField(g, FieldRuleOfKey("ULMEN", "UlmenM_MaxErrCnt" + n));
         gl->addWidget(named(new QLabel(QStringLiteral("Порт"), g), names[c][1]), 0, 0);
         gl->addWidget(*ports[c], 0, 1);
         auto* intervalLabel = named(new QLabel(QStringLiteral("Интервал опроса, мс"), g), names[c][2]);
@@ -1548,7 +1553,7 @@ QWidget* TMainForm::buildDatabasePage() {
     ComboBox13->addItems({QStringLiteral("Выкл"), QStringLiteral("Вкл")});
     Edit6 = new QLineEdit(MySqlGroupBox);
     BitBtn7 = named(hostNameButton(MySqlGroupBox, Edit6), "BitBtn7");
-    CSpinEdit11 = new NumberField(MySqlGroupBox, RuleOfKey("MYSQL", "Port"));
+    CSpinEdit11 = numberField(MySqlGroupBox, "MYSQL", "Port");
     Edit10 = new QLineEdit(MySqlGroupBox);
     Edit11 = new QLineEdit(MySqlGroupBox);
     Edit11->setEchoMode(QLineEdit::Password);
@@ -1884,8 +1889,8 @@ void TMainForm::storeSettings() {
     ini::KavoxIni& c = doc_.cfg;
     for (std::size_t k = 0; k < 4; ++k) {
         const std::string n = std::to_string(k + 1);
-        if (ChannelInterval[k]->typed()) c.setInteger("ULMEN", "UlmenM_Interval" + n, ChannelInterval[k]->value());
-        if (ChannelRequests[k]->typed()) c.setInteger("ULMEN", "UlmenM_MaxErrCnt" + n, ChannelRequests[k]->value());
+        c.setInteger("ULMEN", "UlmenM_Interval" + n, ChannelInterval[k]->documentValue());
+        c.setInteger("ULMEN", "UlmenM_MaxErrCnt" + n, ChannelRequests[k]->documentValue());
     }
     c.value("LOMARMTV", "Name") = u(Edit7->text());
     c.value("INTEGRATION", "Host") = u(Edit15->text());
@@ -1893,7 +1898,7 @@ void TMainForm::storeSettings() {
     c.setInteger("PINDAR", "Use", ComboBox17->currentIndex());
     c.setInteger("MYSQL", "Use", ComboBox13->currentIndex());
     c.value("MYSQL", "Host") = u(Edit6->text());
-    if (CSpinEdit11->typed()) c.setInteger("MYSQL", "Port", CSpinEdit11->value());
+    c.setInteger("MYSQL", "Port", CSpinEdit11->documentValue());
     c.value("MYSQL", "Login") = u(Edit10->text());
     c.value("MYSQL", "Password") = u(Edit11->text());
     c.value("MYSQL", "DbName") = u(Edit9->text());
@@ -1902,10 +1907,9 @@ void TMainForm::storeSettings() {
     c.setInteger("PARAMS", "AutoStart", ComboBox34->currentIndex());
     for (const ListSetting& l : listSettings())
         c.setInteger(l.section, l.key, l.box->currentIndex());
-    // A number field writes only a value typed into it: a file's value outside the field's range
-    // stays as it was read.
+    // Each number key is written from the field that shows it.
     for (const NumberSetting& n : numberSettings())
-        if (n.field->typed()) c.setInteger(n.section, n.key, n.field->value());
+        c.setInteger(n.section, n.key, n.field->documentValue());
     for (const CheckSetting& k : checkSettings())
         c.setInteger(k.section, k.key, k.box->isChecked() ? 1 : 0);
     c.setFractional("Kavo", "Ul", RxSpinEdit1->value());

@@ -42,13 +42,14 @@ void NumberField::showValue(int v) {
     showing_ = true;
     {
         const QSignalBlocker block(this);
-        setValue(std::clamp(v, rule_.min, rule_.max));
+        setValue(NearestAllowed(rule_, v));
     }
     showing_ = false;
     typed_ = false;
-    shownValue_ = v;
+    shownValue_ = value();
     verdictPending_ = false;
-    if (Allowed(rule_, v))
+    changedFromDocument_ = !Allowed(rule_, v);
+    if (!changedFromDocument_)
         sign_.clear();
     else
         sign_.show(QString::fromStdString(StoredOutsideNote(rule_, v)));
@@ -122,7 +123,7 @@ void NumberField::afterTaking() {
     if (verdictPending_) {
         verdictPending_ = false;
         sign_.show(pendingNote_);
-    } else if (typed_ || Allowed(rule_, shownValue_)) {
+    } else if (typed_ || !changedFromDocument_) {
         sign_.clear();
     }
 }

@@ -1,7 +1,7 @@
 // The configurator's numeric field, offscreen, typed key by key as an installer types: numbers
 // past the range are never cut to their leading digits, a refused number keeps the value before
-// it and shows the sign, a clamped one takes the nearest allowed value, and only typed values
-// count for the save.
+// it and shows the sign, a clamped one takes the nearest allowed value, and a document value
+// outside the rule is held as the value shown.
 #include "setup/numberrule.h"
 #include "setup/ui/numberfield.h"
 #include "tests/setup/setupwindowfixture.h"
@@ -116,13 +116,17 @@ TEST_F(NumberFieldTest, StepsClampingAndFileValuesOutsideTheRange) {
     EXPECT_TRUE(c.signShown());
     EXPECT_TRUE(c.signText().contains(QStringLiteral("10000")));
 
-    // A file's value outside the range is shown with the sign and is not a typed value; the
-    // document keeps it until a value is typed.
+    // A document value outside the rule is shown as the nearest allowed value, with the sign,
+    // and that is the value the field holds for the document.
     NumberField s(nullptr, rule);
-    s.showValue(20000);
+    s.showValue(20025);
     EXPECT_TRUE(s.signShown());
+    EXPECT_TRUE(s.signText().contains(QStringLiteral("20025")));
     EXPECT_FALSE(s.typed());
-    EXPECT_EQ(s.documentValue(), 20000);
+    EXPECT_EQ(s.value(), 10000);
+    EXPECT_EQ(s.documentValue(), 10000);
+    s.showValue(1525);
+    EXPECT_EQ(s.documentValue(), 1500) << "onto the 50-ms grid";
     s.commit();
     EXPECT_FALSE(s.typed());
     EXPECT_TRUE(s.signShown());
