@@ -1271,11 +1271,11 @@ void TMainForm::BitBtn9Click() {
 
 namespace {
 
-// A port list: entry 0 (no port) with its own text, then COM1..COM99.
-QComboBox* portCombo(QWidget* parent, const char* offText) {
+// A port list: entry 0 (no port) with its own text, then COM1 up to the last port its key takes.
+QComboBox* portCombo(QWidget* parent, const char* offText, int lastPort = kPortListEntries - 1) {
     auto* box = new QComboBox(parent);
     box->addItem(QString::fromUtf8(offText));
-    for (int n = 1; n < kPortListEntries; ++n)
+    for (int n = 1; n <= lastPort; ++n)
         box->addItem(QStringLiteral("COM%1").arg(n));
     box->setMaxVisibleItems(20);
     return box;
@@ -1337,7 +1337,7 @@ QWidget* TMainForm::buildPortsPage() {
                          const char* groupName, const char* labelName) {
         group = named(new QGroupBox(QString::fromUtf8(caption), page), groupName);
         auto* g = new QGridLayout(group);
-        box = portCombo(group, offText);
+        box = portCombo(group, offText, LastPortOfList(list));
         g->addWidget(named(new QLabel(QStringLiteral("Порт"), group), labelName), 0, 0);
         g->addWidget(box, 0, 1);
         g->setColumnStretch(1, 1);
@@ -1382,7 +1382,7 @@ QWidget* TMainForm::buildUlmenPage() {
         const auto k = static_cast<std::size_t>(c);
         auto* g = named(new QGroupBox(QStringLiteral("Канал %1").arg(c + 1), UlmenGroupBox), names[c][0]);
         auto* gl = new QGridLayout(g);
-        *ports[c] = portCombo(g, "Выкл");
+        *ports[c] = portCombo(g, "Выкл", LastPortOfList(static_cast<PortList>(c)));
         const std::string n = std::to_string(c + 1);
         ChannelInterval[k] = new NumberField(g, FieldRuleOfKey("ULMEN", "UlmenM_Interval" + n));
         ChannelRequests[k] = new NumberField(g, FieldRuleOfKey("ULMEN", "UlmenM_MaxErrCnt" + n));
@@ -1404,7 +1404,7 @@ QWidget* TMainForm::buildUlmenPage() {
     }
     GroupBox11 = named(new QGroupBox(QStringLiteral("Инф. табло"), UlmenGroupBox), "GroupBox11");
     auto* tg = new QGridLayout(GroupBox11);
-    ComboBox24 = portCombo(GroupBox11, "Выкл");
+    ComboBox24 = portCombo(GroupBox11, "Выкл", LastPortOfList(PortList::Tablo));
     CheckBox1 = new QCheckBox(QStringLiteral("Мигание"), GroupBox11);
     tg->addWidget(named(new QLabel(QStringLiteral("Порт"), GroupBox11), "Label66"), 0, 0);
     tg->addWidget(ComboBox24, 0, 1);

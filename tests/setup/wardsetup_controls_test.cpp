@@ -324,7 +324,7 @@ TEST_F(WardsetupControls, EveryTextOfTheLanguageFileTakesItsPlace) {
     for (QComboBox* port : {form.ComboBox14, form.ComboBox5, form.ComboBox21, form.ComboBox22, form.ComboBox24,
                             form.ComboBox7}) {
         EXPECT_EQ(port->itemText(0), t("TABLE1STRINGS", "Table1Str11"));
-        EXPECT_EQ(port->count(), 100);
+        EXPECT_EQ(port->count(), port == form.ComboBox7 ? 5 : 100) << "the Lomar matrix takes COM1 to COM4";
     }
     EXPECT_EQ(itemsOf(form.ComboBox15), QStringList({t("TABLE1STRINGS", "Table1Str11"), t("MSGSTRING", "MsgStr36"),
                                                      t("MSGSTRING", "MsgStr35")}));

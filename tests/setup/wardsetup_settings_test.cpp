@@ -289,8 +289,8 @@ TEST_F(WardsetupSettings, ChoosersAndStartModeSurviveSaveNewAndOpen) {
     EXPECT_EQ(form.CSpinEdit5->value(), 250);
     // A port held in the opened file is refused to another list.
     prompt_.expect("Этот порт уже используется!", PromptButton::Ok, "Ошибка");
-    choose(form.ComboBox7, 12);
-    EXPECT_EQ(form.ComboBox7->currentIndex(), 0);
+    choose(form.ComboBox10, 12);
+    EXPECT_EQ(form.ComboBox10->currentIndex(), 0);
     form.close();
 }
 
