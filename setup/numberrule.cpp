@@ -69,6 +69,12 @@ NumberReading ReadNumber(std::string_view text, const NumberRule& rule, int prev
         r.note = "Значение не введено" + kept;
         return r;
     }
+    // A whole number has no decimal separator: "1.0" or "1000,5" is refused as typed, never read
+    // with the separator dropped.
+    if (t.find_first_of(".,") != std::string::npos) {
+        r.note = "Введено " + t + ", допустимо целое число " + RangeText(rule) + kept;
+        return r;
+    }
     long long v = 0;
     const char* first = t.data();
     if (*first == '+') ++first;

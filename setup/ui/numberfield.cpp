@@ -13,11 +13,13 @@ namespace {
 const QColor kSignColour(255, 205, 205);
 
 bool numberShaped(const QString& t) {
-    // An optional sign and digits; the length is bounded so a stuck key cannot run on forever.
+    // An optional sign, digits and decimal separators (kept as typed, so that the refusal quotes
+    // them); the length is bounded so a stuck key cannot run on forever.
     if (t.size() > 12) return false;
     for (int i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
         if (c.isDigit() && c.unicode() < 128) continue;
+        if (c == QLatin1Char('.') || c == QLatin1Char(',')) continue;
         if (i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))) continue;
         return false;
     }

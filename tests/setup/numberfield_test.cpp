@@ -50,6 +50,9 @@ TEST(NumberRule, ReadsTypedTextByRangeAndStep) {
         {"10", clamped, NumberVerdict::Clamped, 50},
         {"74", clamped, NumberVerdict::Clamped, 50},
         {"76", clamped, NumberVerdict::Clamped, 100},
+        {"1.0", port, NumberVerdict::Refused, 3306},
+        {"1000,5", port, NumberVerdict::Refused, 3306},
+        {"1000.5", clamped, NumberVerdict::Refused, 3306},
     };
     for (const Row& r : rows) {
         const NumberReading got = ReadNumber(r.text, r.rule, 3306);
@@ -84,6 +87,20 @@ TEST_F(NumberFieldTest, TypedNumbersAreNeverCutAndOutsideOnesAreRefusedVisibly) 
     EXPECT_EQ(f.value(), 3307);
     EXPECT_TRUE(f.typed());
     EXPECT_FALSE(f.signShown());
+
+    // A decimal separator stays as typed, and the number is refused as typed: the value before
+    // it stays.
+    for (const char* typed : {"1.0", "1000.5", "33,06", "5."}) {
+        SCOPED_TRACE(typed);
+        typeInto(&f, QString::fromUtf8(typed), false);
+        EXPECT_EQ(f.text(), QString::fromUtf8(typed));
+        QTest::keyClick(&f, Qt::Key_Return);
+        EXPECT_EQ(f.value(), 3307);
+        EXPECT_EQ(f.text(), QStringLiteral("3307"));
+        EXPECT_TRUE(f.signShown());
+        EXPECT_TRUE(f.signText().contains(QStringLiteral("Введено ") + QString::fromUtf8(typed) + QLatin1Char(',')))
+            << f.signText().toStdString();
+    }
 
     // Letters cannot be typed at all.
     type(f, QStringLiteral("4x1"));
