@@ -13,7 +13,7 @@
 namespace kavox::setup {
 
 // Degrees of the object's geographic position, six decimals.
-inline constexpr DecimalRule kLatitudeRule{-180.0, 180.0, 6};
+inline constexpr DecimalRule kLatitudeRule{-90.0, 90.0, 6};
 inline constexpr DecimalRule kLongitudeRule{-180.0, 180.0, 6};
 // Edges of a DevLine camera's window, screen pixels.
 inline constexpr NumberRule kCameraWindowRule{-10000, 10000};

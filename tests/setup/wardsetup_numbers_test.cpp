@@ -92,6 +92,10 @@ TEST_F(WardsetupNumbers, TypedTextAndTheKeySaved) {
         {"12345", winBottom, camera, addIt, "Obj_1", "Y", "0"},
         {"55,75", latitude, lineDevice, change, "Obj_1", "lan", "55.75"},
         {"1234", latitude, lineDevice, change, "Obj_1", "lan", "0"},
+        {"90", latitude, lineDevice, change, "Obj_1", "lan", "90"},
+        {"-90.000001", latitude, lineDevice, change, "Obj_1", "lan", "0"},
+        {"91", latitude, lineDevice, change, "Obj_1", "lan", "0"},
+        {"-180", longitude, lineDevice, change, "Obj_1", "lon", "-180"},
         {"-37.617635", longitude, lineDevice, change, "Obj_1", "lon", "-37.617635"},
         {"37.6176351", longitude, lineDevice, change, "Obj_1", "lon", "0"},
     };
@@ -157,7 +161,7 @@ TEST_F(WardsetupNumbers, AFileValueOutsideTheLimitsIsShownAndSavedAsTheNearestAl
         {"Obj_1", "Num3", "-20000", "-10000", f(&TMainForm::WinTop)},
         {"Obj_1", "X", "10001", "10000", f(&TMainForm::WinRight)},
         {"Obj_1", "Y", "-12345", "-10000", f(&TMainForm::WinBottom)},
-        {"Obj_2", "lan", "200", "180", {}},
+        {"Obj_2", "lan", "200", "90", {}},
         {"Obj_2", "lon", "-181.5", "-180", {}},
     };
     // The sections in the order Save writes them; the objects are a DevLine camera and a line device.
