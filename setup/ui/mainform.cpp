@@ -201,14 +201,15 @@ TMainForm::TMainForm() : editor_(ctx_) {
     g->addWidget(Label3, row, 1);
     g->addWidget(Label4, row++, 2);
     g->addWidget(ComboBox1, row, 0);
+    // The DevLine camera's number field takes the place of the first list, under its caption.
+    g->addWidget(CSpinEdit4, row, 0);
     g->addWidget(ComboBox2, row, 1);
     g->addWidget(ComboBox3, row++, 2);
     g->addWidget(buddy(QStringLiteral("Тип бъекта, подключаемого к СД"), ComboBox28), row, 0, 1, 2);
     g->addWidget(ComboBox28, row++, 2, 1, 2);
     Label7 = named(buddy(QStringLiteral("Тип"), ComboBox35), "Label46");
     g->addWidget(Label7, row, 0);
-    g->addWidget(ComboBox35, row, 1);
-    g->addWidget(CSpinEdit4, row++, 2);
+    g->addWidget(ComboBox35, row++, 1);
     AddressLabel = buddy(QStringLiteral("IP-адрес"), Edit14);
     SecondAddressLabel = buddy(QStringLiteral("IP-адрес"), Edit16);
     // The address captions are as long as "IP-адрес поворотной платформы": each label stands
@@ -1192,10 +1193,7 @@ void TMainForm::menuItemClick(MenuItem item) {
                 iconDialog(n->obj.rec);
             } else {
                 TIconDlg dlg(n->obj.rec, this);
-                dlg.chooseIconFile = [&dlg, title = q(OpenPictureDialog1Title_)] {
-                    return QFileDialog::getOpenFileName(&dlg, title, QString(), QStringLiteral("*.ico|*.ico (*.ico)"))
-                        .toStdString();
-                };
+                dlg.fileDialogTitle = q(OpenPictureDialog1Title_);
                 dlg.exec();
             }
             ObjTreeClick();
@@ -1626,8 +1624,9 @@ QWidget* TMainForm::buildDatabasePage() {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
         return u(dlg.selectedFiles().front());
     };
-    chooseViewerFile = [this](const std::string& folder) {
+    chooseViewerFile = [this](const std::string& folder, const std::string& fileName) {
         QFileDialog dlg(this, QString(), q(folder), QStringLiteral("observer.exe (observer.exe)"));
+        dlg.selectFile(q(fileName));
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setDefaultSuffix(QStringLiteral("exe"));
         dlg.setHistory({});
@@ -1800,11 +1799,15 @@ void TMainForm::Button3Click() {
 
 void TMainForm::Button8Click() {
     // The viewer's path may be a Windows-style one ("c:\...\observer.exe"): its folder is what
-    // stands before the last separator of either kind.
+    // stands before the last separator of either kind. A folder that is not there opens the
+    // dialog in the program folder; the name field gets the file name alone.
     const std::string current = u(Edit18->text());
     const std::size_t cut = current.find_last_of("/\\");
-    const std::string folder = cut == std::string::npos ? std::string() : current.substr(0, cut);
-    const std::string path = chooseViewerFile ? chooseViewerFile(folder) : std::string();
+    std::string folder = cut == std::string::npos ? std::string() : current.substr(0, cut);
+    const std::string fileName = cut == std::string::npos ? current : current.substr(cut + 1);
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = ProgramFolder();
+    const std::string path = chooseViewerFile ? chooseViewerFile(folder, fileName) : std::string();
     if (path.empty() || !std::filesystem::is_regular_file(path)) return;
     Edit18->setText(q(path));
     doc_.cfg.value("INTEGRATION", "DevLine") = path;
