@@ -1,10 +1,12 @@
 #include "setup/complexsettings.h"
 
 #include "common/inifile.h"
+#include "setup/numberrule.h"
 
 #include <netdb.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +72,11 @@ const char* const kNoPortText = "Не выбран COM-порт!";
 int HeldPort(const SetupDocument& doc, PortList list) {
     const ListDef d = defOf(list);
     return doc.cfg.integer(d.section, d.key);
+}
+
+int LastPortOfList(PortList list) {
+    const ListDef d = defOf(list);
+    return std::clamp(RuleOfKey(d.section, d.key).max, 0, kPortListEntries - 1);
 }
 
 int ChooseSubsystemPort(SetupDocument& doc, PortList list, int n, const SettingsTexts& t, SettingsMessage* msg) {

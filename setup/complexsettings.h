@@ -39,6 +39,8 @@ enum class PortList { Ulmen1, Ulmen2, Ulmen3, Ulmen4, Lomar, Voskel, Adam, Tablo
 
 // The port a list holds in the document.
 int HeldPort(const SetupDocument& doc, PortList list);
+// The highest COM port a list offers: the highest its key takes (the Lomar matrix COM4).
+int LastPortOfList(PortList list);
 
 // Entry n chosen in a subsystem list. A port held by any list (also by this one) is refused with
 // InfoStr93 (the Voskel and relay lists use the built-in texts) and the list goes back to the

@@ -31,16 +31,7 @@ bool Allowed(const NumberRule& rule, long long v) {
     return rule.step <= 1 || (v - rule.min) % rule.step == 0;
 }
 
-std::string RangeText(const NumberRule& rule) {
-    std::string s = std::to_string(rule.min) + " … " + std::to_string(rule.max);
-    if (rule.step > 1) s += ", шаг " + std::to_string(rule.step);
-    return s;
-}
-
-namespace {
-
-// The allowed value nearest to v (ties go down).
-int nearestAllowed(const NumberRule& rule, long long v) {
+int NearestAllowed(const NumberRule& rule, long long v) {
     const long long c = std::clamp<long long>(v, rule.min, rule.max);
     if (rule.step <= 1) return static_cast<int>(c);
     const long long steps = (c - rule.min) / rule.step;
@@ -49,6 +40,14 @@ int nearestAllowed(const NumberRule& rule, long long v) {
     if (hi <= rule.max && hi - c < c - lo) lo = hi;
     return static_cast<int>(lo);
 }
+
+std::string RangeText(const NumberRule& rule) {
+    std::string s = std::to_string(rule.min) + " … " + std::to_string(rule.max);
+    if (rule.step > 1) s += ", шаг " + std::to_string(rule.step);
+    return s;
+}
+
+namespace {
 
 std::string trimmed(std::string_view t) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -70,6 +69,12 @@ NumberReading ReadNumber(std::string_view text, const NumberRule& rule, int prev
         r.note = "Значение не введено" + kept;
         return r;
     }
+    // A whole number has no decimal separator: "1.0" or "1000,5" is refused as typed, never read
+    // with the separator dropped.
+    if (t.find_first_of(".,") != std::string::npos) {
+        r.note = "Введено " + t + ", допустимо целое число " + RangeText(rule) + kept;
+        return r;
+    }
     long long v = 0;
     const char* first = t.data();
     if (*first == '+') ++first;
@@ -88,7 +93,7 @@ NumberReading ReadNumber(std::string_view text, const NumberRule& rule, int prev
     const std::string what = "Введено " + t + ", допустимо " + RangeText(rule);
     if (rule.outside == OutsideRange::Clamp) {
         r.verdict = NumberVerdict::Clamped;
-        r.value = nearestAllowed(rule, v);
+        r.value = NearestAllowed(rule, v);
         r.note = what + "; взято " + std::to_string(r.value);
         return r;
     }
@@ -144,8 +149,8 @@ DecimalReading ReadDecimal(std::string_view text, const DecimalRule& rule, doubl
 }
 
 std::string StoredOutsideNote(const NumberRule& rule, long long stored) {
-    return "В файле " + std::to_string(stored) + ", допустимо " + RangeText(rule) +
-           "; в файле остаётся " + std::to_string(stored) + ", пока не введено другое значение";
+    return "Было " + std::to_string(stored) + ", допустимо " + RangeText(rule) + "; взято " +
+           std::to_string(NearestAllowed(rule, stored)) + ", оно и будет сохранено";
 }
 
 }  // namespace kavox::setup

@@ -28,6 +28,9 @@ NumberRule RuleOfKey(std::string_view section, std::string_view key, int step = 
 // Whether v is one of the rule's values.
 bool Allowed(const NumberRule& rule, long long v);
 
+// The allowed value nearest to v (ties go down).
+int NearestAllowed(const NumberRule& rule, long long v);
+
 // "0 … 9999" or "50 … 10000, шаг 50".
 std::string RangeText(const NumberRule& rule);
 
@@ -59,7 +62,8 @@ struct DecimalReading {
 
 DecimalReading ReadDecimal(std::string_view text, const DecimalRule& rule, double previous);
 
-// The note for a value that the rule refuses when it comes from the file, not from typing.
+// The note for a value from the document that the rule does not allow: the field shows and keeps
+// the nearest allowed value instead.
 std::string StoredOutsideNote(const NumberRule& rule, long long stored);
 
 }  // namespace kavox::setup

@@ -115,6 +115,9 @@ void BuildTreeByLevels(SetupTree& tree, const std::vector<ini::ObjectRecord>& ob
         TreeNode* parent;
         if (level > last->depth()) {
             parent = last;
+            // A group, the root included, that receives a child shows the picture of a group
+            // with children.
+            if (parent->obj.rec.Type == 0) parent->picture = 5;
         } else {
             TreeNode* a = last;
             while (a->depth() > level)
@@ -125,7 +128,6 @@ void BuildTreeByLevels(SetupTree& tree, const std::vector<ini::ObjectRecord>& ob
         o.rec = rec;
         o.ImageIndex = PlanPictureOfType(rec.Type);
         last = tree.addChild(parent, std::move(o), TreePictureOf(rec, ports));
-        if (parent->obj.rec.Type == 0) parent->picture = parent == tree.root() ? 4 : 5;
     }
     tree.select(tree.root());
 }

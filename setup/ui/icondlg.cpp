@@ -21,6 +21,12 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+void keepPlaceWhenHidden(QWidget* w) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+
 bool loadableFile(const std::string& path) {
     QPixmap p;
     return QFileInfo(q(path)).isFile() && p.load(q(path));
@@ -53,6 +59,10 @@ TIconDlg::TIconDlg(ini::ObjectRecord& rec, QWidget* parent) : QDialog(parent), r
     Button9 = new QPushButton(QStringLiteral("Сбросить все"), group);
     grid->addWidget(Button8, 0, 3);
     grid->addWidget(Button9, 0, 4);
+    // Hidden rows and buttons keep their place: "ВЫКЛ" hides them without moving or stretching
+    // what stays.
+    keepPlaceWhenHidden(Button8);
+    keepPlaceWhenHidden(Button9);
     // Rows 1..5 one under the other on the left; rows 6 and 7 to the right of row 3.
     for (int k = 0; k < kIconRowCount; ++k) {
         const int row = k < 5 ? k + 1 : 3 + (k - 5);
@@ -66,6 +76,9 @@ TIconDlg::TIconDlg(ini::ObjectRecord& rec, QWidget* parent) : QDialog(parent), r
         grid->addWidget(labels[k], row, col + 1);
         grid->addWidget(changeButtons[k], row, col + 2);
         grid->addWidget(resetButtons[k], row, col + 3);
+        for (QWidget* w : {static_cast<QWidget*>(images[k]), static_cast<QWidget*>(labels[k]),
+                           static_cast<QWidget*>(changeButtons[k]), static_cast<QWidget*>(resetButtons[k])})
+            keepPlaceWhenHidden(w);
         connect(changeButtons[k], &QPushButton::clicked, this, [this, k] { rowChange(k); });
         connect(resetButtons[k], &QPushButton::clicked, this, [this, k] { rowReset(k); });
     }
@@ -80,7 +93,7 @@ TIconDlg::TIconDlg(ini::ObjectRecord& rec, QWidget* parent) : QDialog(parent), r
     connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
 
     chooseIconFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.ico"))
+        return QFileDialog::getOpenFileName(this, fileDialogTitle, QString(), QStringLiteral("*.ico (*.ico)"))
             .toStdString();
     };
 

@@ -25,6 +25,8 @@ public:
 
     // The picture file chooser; returns the chosen path or empty. Tests replace it.
     std::function<std::string()> chooseIconFile;
+    // The title of the chooser's file dialog (from the interface texts).
+    QString fileDialogTitle;
 
     void ComboBox1Change();
     void rowChange(int row);  // "Изменить" of row 0..6

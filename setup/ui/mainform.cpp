@@ -12,6 +12,7 @@
 #include "common/prompt.h"
 #include "common/ui/readform.h"
 #include "setup/adminkey.h"
+#include "setup/fieldlimits.h"
 #include "setup/lyrneimport.h"
 #include "setup/selection.h"
 #include "setup/ui/icondlg.h"
@@ -84,7 +85,7 @@ T* named(T* object, const char* name) {
 
 // The numeric field of a kavox.ini key: its range from the key table, step 1.
 NumberField* numberField(QWidget* parent, const char* section, const char* key) {
-    return new NumberField(parent, RuleOfKey(section, key));
+    return new NumberField(parent, FieldRuleOfKey(section, key));
 }
 
 // A fractional field with the key's range and decimals.
@@ -200,14 +201,15 @@ TMainForm::TMainForm() : editor_(ctx_) {
     g->addWidget(Label3, row, 1);
     g->addWidget(Label4, row++, 2);
     g->addWidget(ComboBox1, row, 0);
+    // The DevLine camera's number field takes the place of the first list, under its caption.
+    g->addWidget(CSpinEdit4, row, 0);
     g->addWidget(ComboBox2, row, 1);
     g->addWidget(ComboBox3, row++, 2);
     g->addWidget(buddy(QStringLiteral("Тип бъекта, подключаемого к СД"), ComboBox28), row, 0, 1, 2);
     g->addWidget(ComboBox28, row++, 2, 1, 2);
     Label7 = named(buddy(QStringLiteral("Тип"), ComboBox35), "Label46");
     g->addWidget(Label7, row, 0);
-    g->addWidget(ComboBox35, row, 1);
-    g->addWidget(CSpinEdit4, row++, 2);
+    g->addWidget(ComboBox35, row++, 1);
     AddressLabel = buddy(QStringLiteral("IP-адрес"), Edit14);
     SecondAddressLabel = buddy(QStringLiteral("IP-адрес"), Edit16);
     // The address captions are as long as "IP-адрес поворотной платформы": each label stands
@@ -229,8 +231,8 @@ TMainForm::TMainForm() : editor_(ctx_) {
     auto* ig = new QGridLayout(GroupBox25);
     Edit17 = new QLineEdit(GroupBox25);
     Edit17->setMaxLength(50);
-    RxSpinEdit6 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
-    RxSpinEdit7 = new DecimalField(GroupBox25, {-180.0, 180.0, 6});
+    RxSpinEdit6 = new DecimalField(GroupBox25, kLatitudeRule);
+    RxSpinEdit7 = new DecimalField(GroupBox25, kLongitudeRule);
     Button7 = new QPushButton(QStringLiteral("Изменить"), GroupBox25);
     ig->addWidget(new QLabel(QStringLiteral("Описание"), GroupBox25), 0, 0);
     ig->addWidget(Edit17, 0, 1, 1, 3);
@@ -245,7 +247,7 @@ TMainForm::TMainForm() : editor_(ctx_) {
     int col = 0;
     for (auto [box, label] : {std::pair{&WinLeft, "Xлев.верх."}, std::pair{&WinTop, "Yлев.верх."},
                               std::pair{&WinRight, "Хправ.низ"}, std::pair{&WinBottom, "Yправ.низ"}}) {
-        *box = new NumberField(GroupBox27, {-10000, 10000});
+        *box = new NumberField(GroupBox27, kCameraWindowRule);
         wg->addWidget(new QLabel(QString::fromUtf8(label), GroupBox27), 0, col);
         wg->addWidget(*box, 1, col++);
     }
@@ -946,6 +948,9 @@ bool TMainForm::FileOpenItemClick() {
     FileNewItemClick();
     ctx_.wait(kOpenPauseMs);
     LoadDocument(doc_, image, path, ProgramFolder(), rootCaption_, ProgramFolder(), &passwordNote);
+    // The fields show only values they allow, and Save writes what they show: a stored value
+    // outside a field's limits is changed here, and the installer is told once.
+    const std::string limitsNote = ChangedValuesNote(KeepWithinFieldLimits(doc_, image));
     StatusPanel0->setText(q(path));
     const std::string planPath = doc_.cfg.value("PARAMS", "PlanPath");
     Edit3->setText(q(planPath));
@@ -987,6 +992,7 @@ bool TMainForm::FileOpenItemClick() {
     ObjTreeClick();
     ctx_.wait(kOpenPauseMs);
     if (CfgMap) areas::storeCode(CfgMap->ReloadCounter, 2);
+    if (!limitsNote.empty()) ShowPrompt(limitsNote, texts_.WarningMsg, PromptIcon::Warning);
     if (!passwordNote.empty()) ShowPrompt(passwordNote, texts_.WarningMsg, PromptIcon::Warning);
     return true;
 }
@@ -1187,10 +1193,7 @@ void TMainForm::menuItemClick(MenuItem item) {
                 iconDialog(n->obj.rec);
             } else {
                 TIconDlg dlg(n->obj.rec, this);
-                dlg.chooseIconFile = [&dlg, title = q(OpenPictureDialog1Title_)] {
-                    return QFileDialog::getOpenFileName(&dlg, title, QString(), QStringLiteral("*.ico|*.ico (*.ico)"))
-                        .toStdString();
-                };
+                dlg.fileDialogTitle = q(OpenPictureDialog1Title_);
                 dlg.exec();
             }
             ObjTreeClick();
@@ -1266,11 +1269,11 @@ void TMainForm::BitBtn9Click() {
 
 namespace {
 
-// A port list: entry 0 (no port) with its own text, then COM1..COM99.
-QComboBox* portCombo(QWidget* parent, const char* offText) {
+// A port list: entry 0 (no port) with its own text, then COM1 up to the last port its key takes.
+QComboBox* portCombo(QWidget* parent, const char* offText, int lastPort = kPortListEntries - 1) {
     auto* box = new QComboBox(parent);
     box->addItem(QString::fromUtf8(offText));
-    for (int n = 1; n < kPortListEntries; ++n)
+    for (int n = 1; n <= lastPort; ++n)
         box->addItem(QStringLiteral("COM%1").arg(n));
     box->setMaxVisibleItems(20);
     return box;
@@ -1296,7 +1299,7 @@ QWidget* TMainForm::buildPortsPage() {
     ComboBox18 = new QComboBox(KavoGroupBox);
     for (int baud : kKavoSpeeds)
         ComboBox18->addItem(QString::number(baud));
-    CSpinEdit5 = new NumberField(KavoGroupBox, {50, 5000, 5});
+    CSpinEdit5 = new NumberField(KavoGroupBox, kKavoIntervalRule);
     ComboBox6 = new QComboBox(KavoGroupBox);
     ComboBox6->addItems({QStringLiteral("ВЫКЛ"), QStringLiteral("1 час"), QStringLiteral("2 часа"),
                          QStringLiteral("3 часа"), QStringLiteral("4 часа")});
@@ -1332,7 +1335,7 @@ QWidget* TMainForm::buildPortsPage() {
                          const char* groupName, const char* labelName) {
         group = named(new QGroupBox(QString::fromUtf8(caption), page), groupName);
         auto* g = new QGridLayout(group);
-        box = portCombo(group, offText);
+        box = portCombo(group, offText, LastPortOfList(list));
         g->addWidget(named(new QLabel(QStringLiteral("Порт"), group), labelName), 0, 0);
         g->addWidget(box, 0, 1);
         g->setColumnStretch(1, 1);
@@ -1377,10 +1380,10 @@ QWidget* TMainForm::buildUlmenPage() {
         const auto k = static_cast<std::size_t>(c);
         auto* g = named(new QGroupBox(QStringLiteral("Канал %1").arg(c + 1), UlmenGroupBox), names[c][0]);
         auto* gl = new QGridLayout(g);
-        *ports[c] = portCombo(g, "Выкл");
+        *ports[c] = portCombo(g, "Выкл", LastPortOfList(static_cast<PortList>(c)));
         const std::string n = std::to_string(c + 1);
-        ChannelInterval[k] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_Interval" + n, 50));
-        ChannelRequests[k] = new NumberField(g, RuleOfKey("ULMEN", "UlmenM_MaxErrCnt" + n));
+        ChannelInterval[k] = new NumberField(g, FieldRuleOfKey("ULMEN", "UlmenM_Interval" + n));
+        ChannelRequests[k] = new NumberField(g, FieldRuleOfKey("ULMEN", "UlmenM_MaxErrCnt" + n));
         gl->addWidget(named(new QLabel(QStringLiteral("Порт"), g), names[c][1]), 0, 0);
         gl->addWidget(*ports[c], 0, 1);
         auto* intervalLabel = named(new QLabel(QStringLiteral("Интервал опроса, мс"), g), names[c][2]);
@@ -1399,7 +1402,7 @@ QWidget* TMainForm::buildUlmenPage() {
     }
     GroupBox11 = named(new QGroupBox(QStringLiteral("Инф. табло"), UlmenGroupBox), "GroupBox11");
     auto* tg = new QGridLayout(GroupBox11);
-    ComboBox24 = portCombo(GroupBox11, "Выкл");
+    ComboBox24 = portCombo(GroupBox11, "Выкл", LastPortOfList(PortList::Tablo));
     CheckBox1 = new QCheckBox(QStringLiteral("Мигание"), GroupBox11);
     tg->addWidget(named(new QLabel(QStringLiteral("Порт"), GroupBox11), "Label66"), 0, 0);
     tg->addWidget(ComboBox24, 0, 1);
@@ -1548,7 +1551,7 @@ QWidget* TMainForm::buildDatabasePage() {
     ComboBox13->addItems({QStringLiteral("Выкл"), QStringLiteral("Вкл")});
     Edit6 = new QLineEdit(MySqlGroupBox);
     BitBtn7 = named(hostNameButton(MySqlGroupBox, Edit6), "BitBtn7");
-    CSpinEdit11 = new NumberField(MySqlGroupBox, RuleOfKey("MYSQL", "Port"));
+    CSpinEdit11 = numberField(MySqlGroupBox, "MYSQL", "Port");
     Edit10 = new QLineEdit(MySqlGroupBox);
     Edit11 = new QLineEdit(MySqlGroupBox);
     Edit11->setEchoMode(QLineEdit::Password);
@@ -1621,8 +1624,9 @@ QWidget* TMainForm::buildDatabasePage() {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
         return u(dlg.selectedFiles().front());
     };
-    chooseViewerFile = [this](const std::string& folder) {
+    chooseViewerFile = [this](const std::string& folder, const std::string& fileName) {
         QFileDialog dlg(this, QString(), q(folder), QStringLiteral("observer.exe (observer.exe)"));
+        dlg.selectFile(q(fileName));
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setDefaultSuffix(QStringLiteral("exe"));
         dlg.setHistory({});
@@ -1795,11 +1799,15 @@ void TMainForm::Button3Click() {
 
 void TMainForm::Button8Click() {
     // The viewer's path may be a Windows-style one ("c:\...\observer.exe"): its folder is what
-    // stands before the last separator of either kind.
+    // stands before the last separator of either kind. A folder that is not there opens the
+    // dialog in the program folder; the name field gets the file name alone.
     const std::string current = u(Edit18->text());
     const std::size_t cut = current.find_last_of("/\\");
-    const std::string folder = cut == std::string::npos ? std::string() : current.substr(0, cut);
-    const std::string path = chooseViewerFile ? chooseViewerFile(folder) : std::string();
+    std::string folder = cut == std::string::npos ? std::string() : current.substr(0, cut);
+    const std::string fileName = cut == std::string::npos ? current : current.substr(cut + 1);
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = ProgramFolder();
+    const std::string path = chooseViewerFile ? chooseViewerFile(folder, fileName) : std::string();
     if (path.empty() || !std::filesystem::is_regular_file(path)) return;
     Edit18->setText(q(path));
     doc_.cfg.value("INTEGRATION", "DevLine") = path;
@@ -1884,8 +1892,8 @@ void TMainForm::storeSettings() {
     ini::KavoxIni& c = doc_.cfg;
     for (std::size_t k = 0; k < 4; ++k) {
         const std::string n = std::to_string(k + 1);
-        if (ChannelInterval[k]->typed()) c.setInteger("ULMEN", "UlmenM_Interval" + n, ChannelInterval[k]->value());
-        if (ChannelRequests[k]->typed()) c.setInteger("ULMEN", "UlmenM_MaxErrCnt" + n, ChannelRequests[k]->value());
+        c.setInteger("ULMEN", "UlmenM_Interval" + n, ChannelInterval[k]->documentValue());
+        c.setInteger("ULMEN", "UlmenM_MaxErrCnt" + n, ChannelRequests[k]->documentValue());
     }
     c.value("LOMARMTV", "Name") = u(Edit7->text());
     c.value("INTEGRATION", "Host") = u(Edit15->text());
@@ -1893,7 +1901,7 @@ void TMainForm::storeSettings() {
     c.setInteger("PINDAR", "Use", ComboBox17->currentIndex());
     c.setInteger("MYSQL", "Use", ComboBox13->currentIndex());
     c.value("MYSQL", "Host") = u(Edit6->text());
-    if (CSpinEdit11->typed()) c.setInteger("MYSQL", "Port", CSpinEdit11->value());
+    c.setInteger("MYSQL", "Port", CSpinEdit11->documentValue());
     c.value("MYSQL", "Login") = u(Edit10->text());
     c.value("MYSQL", "Password") = u(Edit11->text());
     c.value("MYSQL", "DbName") = u(Edit9->text());
@@ -1902,10 +1910,9 @@ void TMainForm::storeSettings() {
     c.setInteger("PARAMS", "AutoStart", ComboBox34->currentIndex());
     for (const ListSetting& l : listSettings())
         c.setInteger(l.section, l.key, l.box->currentIndex());
-    // A number field writes only a value typed into it: a file's value outside the field's range
-    // stays as it was read.
+    // Each number key is written from the field that shows it.
     for (const NumberSetting& n : numberSettings())
-        if (n.field->typed()) c.setInteger(n.section, n.key, n.field->value());
+        c.setInteger(n.section, n.key, n.field->documentValue());
     for (const CheckSetting& k : checkSettings())
         c.setInteger(k.section, k.key, k.box->isChecked() ? 1 : 0);
     c.setFractional("Kavo", "Ul", RxSpinEdit1->value());

@@ -129,7 +129,8 @@ public:
     // cancelled) and the database dialog (modal by default).
     DeviceIdReader getDeviceId;
     std::function<std::optional<std::string>()> browseFolder;
-    std::function<std::string(const std::string& folder)> chooseViewerFile;
+    // The viewer's file dialog, opened in folder with fileName in its name field.
+    std::function<std::string(const std::string& folder, const std::string& fileName)> chooseViewerFile;
     std::function<void(TMySQLDlg&)> mysqlDialog;
 
     QTabWidget* SettingsPages = nullptr;

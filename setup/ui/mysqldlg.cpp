@@ -35,11 +35,14 @@ void fillGrid(QTableWidget* grid, const std::vector<std::vector<std::string>>& r
             grid->setItem(r, c, new QTableWidgetItem(q(rows[r][c])));
     if (grid->currentRow() < 0) grid->setCurrentCell(0, 0);
     // Every column as wide as its title and cells, and the grid wide enough for all of them, so
-    // no column is cut at the right edge; spare room goes to the last column.
+    // no column is cut at the right edge; the last column then stretches over the spare room
+    // again (sizing it to its contents ends the stretch until the next resize).
     grid->resizeColumnsToContents();
     int width = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < grid->columnCount(); ++c)
         width += grid->columnWidth(c);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
     grid->setMinimumWidth(width);
 }
 

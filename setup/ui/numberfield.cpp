@@ -13,11 +13,13 @@ namespace {
 const QColor kSignColour(255, 205, 205);
 
 bool numberShaped(const QString& t) {
-    // An optional sign and digits; the length is bounded so a stuck key cannot run on forever.
+    // An optional sign, digits and decimal separators (kept as typed, so that the refusal quotes
+    // them); the length is bounded so a stuck key cannot run on forever.
     if (t.size() > 12) return false;
     for (int i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
         if (c.isDigit() && c.unicode() < 128) continue;
+        if (c == QLatin1Char('.') || c == QLatin1Char(',')) continue;
         if (i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))) continue;
         return false;
     }
@@ -42,13 +44,14 @@ void NumberField::showValue(int v) {
     showing_ = true;
     {
         const QSignalBlocker block(this);
-        setValue(std::clamp(v, rule_.min, rule_.max));
+        setValue(NearestAllowed(rule_, v));
     }
     showing_ = false;
     typed_ = false;
-    shownValue_ = v;
+    shownValue_ = value();
     verdictPending_ = false;
-    if (Allowed(rule_, v))
+    changedFromDocument_ = !Allowed(rule_, v);
+    if (!changedFromDocument_)
         sign_.clear();
     else
         sign_.show(QString::fromStdString(StoredOutsideNote(rule_, v)));
@@ -122,7 +125,7 @@ void NumberField::afterTaking() {
     if (verdictPending_) {
         verdictPending_ = false;
         sign_.show(pendingNote_);
-    } else if (typed_ || Allowed(rule_, shownValue_)) {
+    } else if (typed_ || !changedFromDocument_) {
         sign_.clear();
     }
 }

@@ -6,9 +6,9 @@
 // reason in its tooltip until the next value is taken.
 //
 // Values from the document go in with showValue(), which runs no change handler and does not
-// count as typed; typed() tells the save whether the installer gave the field a value, so a value
-// nobody typed (a file's value outside the range, shown clamped) is never written in its place.
-// valueChanged fires only when a value is taken (no keyboard tracking).
+// count as typed; a value outside the rule is shown as the nearest allowed one, and that is the
+// value the field holds for the document (what is saved is what is shown). valueChanged fires
+// only when a value is taken (no keyboard tracking).
 #pragma once
 
 #include "setup/numberrule.h"
@@ -42,10 +42,10 @@ public:
     const NumberRule& rule() const { return rule_; }
 
     // A value from the document (no change handler runs; typed() becomes false). A value outside
-    // the rule is shown at the nearest end of the range, with the sign.
+    // the rule is shown as the nearest allowed value, with the sign.
     void showValue(int v);
-    // The value the document holds for this field as far as the field knows: the typed one when
-    // typed(), else the one given to showValue.
+    // The value the field holds for the document: the typed one when typed(), else the one shown
+    // by showValue or refuse.
     int documentValue() const { return typed_ ? value() : shownValue_; }
     // True once a value was typed or stepped and taken since the last showValue.
     bool typed() const { return typed_; }
@@ -77,6 +77,7 @@ private:
     bool typed_ = false;
     bool showing_ = false;  // inside showValue / refuse: valueChanged is not the installer's
     int shownValue_ = 0;
+    bool changedFromDocument_ = false;  // showValue got a value outside the rule
     FieldSign sign_{this};
     mutable bool verdictPending_ = false;  // fixup read a number that was not accepted
     mutable QString pendingNote_;

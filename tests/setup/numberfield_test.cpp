@@ -1,7 +1,7 @@
 // The configurator's numeric field, offscreen, typed key by key as an installer types: numbers
 // past the range are never cut to their leading digits, a refused number keeps the value before
-// it and shows the sign, a clamped one takes the nearest allowed value, and only typed values
-// count for the save.
+// it and shows the sign, a clamped one takes the nearest allowed value, and a document value
+// outside the rule is held as the value shown.
 #include "setup/numberrule.h"
 #include "setup/ui/numberfield.h"
 #include "tests/setup/setupwindowfixture.h"
@@ -50,6 +50,9 @@ TEST(NumberRule, ReadsTypedTextByRangeAndStep) {
         {"10", clamped, NumberVerdict::Clamped, 50},
         {"74", clamped, NumberVerdict::Clamped, 50},
         {"76", clamped, NumberVerdict::Clamped, 100},
+        {"1.0", port, NumberVerdict::Refused, 3306},
+        {"1000,5", port, NumberVerdict::Refused, 3306},
+        {"1000.5", clamped, NumberVerdict::Refused, 3306},
     };
     for (const Row& r : rows) {
         const NumberReading got = ReadNumber(r.text, r.rule, 3306);
@@ -85,6 +88,20 @@ TEST_F(NumberFieldTest, TypedNumbersAreNeverCutAndOutsideOnesAreRefusedVisibly) 
     EXPECT_TRUE(f.typed());
     EXPECT_FALSE(f.signShown());
 
+    // A decimal separator stays as typed, and the number is refused as typed: the value before
+    // it stays.
+    for (const char* typed : {"1.0", "1000.5", "33,06", "5."}) {
+        SCOPED_TRACE(typed);
+        typeInto(&f, QString::fromUtf8(typed), false);
+        EXPECT_EQ(f.text(), QString::fromUtf8(typed));
+        QTest::keyClick(&f, Qt::Key_Return);
+        EXPECT_EQ(f.value(), 3307);
+        EXPECT_EQ(f.text(), QStringLiteral("3307"));
+        EXPECT_TRUE(f.signShown());
+        EXPECT_TRUE(f.signText().contains(QStringLiteral("Введено ") + QString::fromUtf8(typed) + QLatin1Char(',')))
+            << f.signText().toStdString();
+    }
+
     // Letters cannot be typed at all.
     type(f, QStringLiteral("4x1"));
     EXPECT_EQ(f.value(), 41);
@@ -116,13 +133,17 @@ TEST_F(NumberFieldTest, StepsClampingAndFileValuesOutsideTheRange) {
     EXPECT_TRUE(c.signShown());
     EXPECT_TRUE(c.signText().contains(QStringLiteral("10000")));
 
-    // A file's value outside the range is shown with the sign and is not a typed value; the
-    // document keeps it until a value is typed.
+    // A document value outside the rule is shown as the nearest allowed value, with the sign,
+    // and that is the value the field holds for the document.
     NumberField s(nullptr, rule);
-    s.showValue(20000);
+    s.showValue(20025);
     EXPECT_TRUE(s.signShown());
+    EXPECT_TRUE(s.signText().contains(QStringLiteral("20025")));
     EXPECT_FALSE(s.typed());
-    EXPECT_EQ(s.documentValue(), 20000);
+    EXPECT_EQ(s.value(), 10000);
+    EXPECT_EQ(s.documentValue(), 10000);
+    s.showValue(1525);
+    EXPECT_EQ(s.documentValue(), 1500) << "onto the 50-ms grid";
     s.commit();
     EXPECT_FALSE(s.typed());
     EXPECT_TRUE(s.signShown());

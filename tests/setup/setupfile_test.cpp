@@ -184,6 +184,28 @@ TEST(SetupFile, SaveOpenSaveKeepsEveryObjectTypeByteForByte) {
     EXPECT_EQ(shape(opened.tree), shape(doc.tree));
 }
 
+TEST(SetupFile, OpenShowsGroupsWithChildrenRootIncludedWithTheirOwnPicture) {
+    auto record = [](int type, int level) {
+        ini::ObjectRecord r;
+        r.Type = type;
+        r.Level = level;
+        return r;
+    };
+    SetupTree tree;
+    tree.reset("Система");
+    BuildTreeByLevels(tree, {}, SubsystemPorts{});
+    EXPECT_EQ(tree.root()->picture, 4) << "an empty root";
+    tree.reset("Система");
+    // A group with a child, an empty group, a group whose child jumps two levels.
+    BuildTreeByLevels(tree, {record(0, 1), record(9, 2), record(0, 1), record(0, 1), record(9, 3)}, SubsystemPorts{});
+    const std::vector<TreeNode*> n = tree.nodes();
+    ASSERT_EQ(n.size(), 6u);
+    EXPECT_EQ(n[0]->picture, 5) << "the root";
+    EXPECT_EQ(n[1]->picture, 5);
+    EXPECT_EQ(n[3]->picture, 4);
+    EXPECT_EQ(n[4]->picture, 5);
+}
+
 TEST(SetupFile, TheServersLoaderReadsWhatTheConfiguratorWrote) {
     testsupport::TempFolder dir("setup-serverload", testsupport::PathEnd::Slash);
     SetupDocument doc;

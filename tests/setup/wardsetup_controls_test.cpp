@@ -165,10 +165,16 @@ TEST_F(WardsetupControls, EverySettingGoesFromItsControlIntoTheFileAndBack) {
 
 TEST_F(WardsetupControls, ValuesOutsideTheirRangeOrListAreShownWithinThem) {
     // A hand-edited file: a list position past its list reads as the key's default, a number
-    // outside its field's range is shown at the nearest end with the field's sign.
+    // outside its field's range is shown at the nearest end; Open says so once, and Save writes
+    // what the controls show.
     writeFile("kavox.ini",
               "[PARAMS]\r\nSoundType=7\r\n[LOMARMTV]\r\nKeepAliveInterval=99\r\n[INTEGRATION]\r\n"
               "KeepAliveInterval=1\r\n[MYSQL]\r\nAutoDbStartHour=30\r\n[BACKUP]\r\nMaxBdStringCnt=11\r\n");
+    prompt_.expect("Значения, которые не допускают поля программы, заменены ближайшими допустимыми; при "
+                   "сохранении будут записаны новые значения:\n\n[PARAMS] SoundType: 7 → 0\n[BACKUP] "
+                   "MaxBdStringCnt: 11 → 0\n[LOMARMTV] KeepAliveInterval: 99 → 40\n[INTEGRATION] "
+                   "KeepAliveInterval: 1 → 5\n[MYSQL] AutoDbStartHour: 30 → 23",
+                   PromptButton::Ok, "Предупреждение");
     TMainForm form;
     ASSERT_TRUE(form.FormCreate());
     form.chooseFile = [&](bool, const std::string&) { return box_.home + "/kavox.ini"; };
@@ -178,15 +184,13 @@ TEST_F(WardsetupControls, ValuesOutsideTheirRangeOrListAreShownWithinThem) {
     EXPECT_EQ(form.CSpinEdit9->value(), 40);
     EXPECT_EQ(form.CSpinEdit19->value(), 5);
     EXPECT_EQ(form.CSpinEdit24->value(), 23);
-    for (NumberField* f : {form.CSpinEdit9, form.CSpinEdit19, form.CSpinEdit24})
-        EXPECT_TRUE(f->signShown());
-    EXPECT_FALSE(form.CSpinEdit10->signShown());
-    // Nobody typed them: Save keeps the file's values; a list writes its entry.
     ASSERT_TRUE(form.FileSaveItemClick());
     const std::string bytes = readFile("kavox.ini");
-    EXPECT_EQ(rawValue(bytes, "LOMARMTV", "KeepAliveInterval"), "99");
-    EXPECT_EQ(rawValue(bytes, "MYSQL", "AutoDbStartHour"), "30");
+    EXPECT_EQ(rawValue(bytes, "LOMARMTV", "KeepAliveInterval"), "40");
+    EXPECT_EQ(rawValue(bytes, "INTEGRATION", "KeepAliveInterval"), "5");
+    EXPECT_EQ(rawValue(bytes, "MYSQL", "AutoDbStartHour"), "23");
     EXPECT_EQ(rawValue(bytes, "PARAMS", "SoundType"), "0");
+    EXPECT_EQ(rawValue(bytes, "BACKUP", "MaxBdStringCnt"), "0");
 }
 
 namespace {
@@ -320,7 +324,7 @@ TEST_F(WardsetupControls, EveryTextOfTheLanguageFileTakesItsPlace) {
     for (QComboBox* port : {form.ComboBox14, form.ComboBox5, form.ComboBox21, form.ComboBox22, form.ComboBox24,
                             form.ComboBox7}) {
         EXPECT_EQ(port->itemText(0), t("TABLE1STRINGS", "Table1Str11"));
-        EXPECT_EQ(port->count(), 100);
+        EXPECT_EQ(port->count(), port == form.ComboBox7 ? 5 : 100) << "the Lomar matrix takes COM1 to COM4";
     }
     EXPECT_EQ(itemsOf(form.ComboBox15), QStringList({t("TABLE1STRINGS", "Table1Str11"), t("MSGSTRING", "MsgStr36"),
                                                      t("MSGSTRING", "MsgStr35")}));

@@ -177,14 +177,68 @@ TEST_F(WardsetupFile, AfterDeletionTheDescriptionLineDescribesTheNodeSelectedNow
     EXPECT_NE(form.StaticText1->text(), deleted);
 }
 
-TEST_F(WardsetupFile, PortListsEndAtCom99AndOpenLeavesTheTreeCollapsed) {
+// Every port list offers only ports its key keeps: the last one offered, saved and reopened, is
+// shown again without a word. A Lomar port above COM4 in a file is said and read as off.
+TEST_F(WardsetupFile, PortListsOfferOnlyWhatTheirKeySurvives) {
+    struct List {
+        QComboBox* TMainForm::*box;
+        const char* section;
+        const char* key;  // the Kavo list selects a line: its key is that line's speed
+        int last;
+    };
+    const List lists[] = {
+        {&TMainForm::ComboBox4, "Kavo", "KavoPortSpeed99", 99},
+        {&TMainForm::ComboBox14, "ULMEN", "UlmenM_PortNum1", 99},
+        {&TMainForm::ComboBox5, "ULMEN", "UlmenM_PortNum2", 99},
+        {&TMainForm::ComboBox21, "ULMEN", "UlmenM_PortNum3", 99},
+        {&TMainForm::ComboBox22, "ULMEN", "UlmenM_PortNum4", 99},
+        {&TMainForm::ComboBox7, "LOMAR", "Port", 4},
+        {&TMainForm::ComboBox10, "VOSKEL", "Port", 99},
+        {&TMainForm::ComboBox12, "ADAM4068", "Port", 99},
+        {&TMainForm::ComboBox24, "TABLO", "Port", 99},
+    };
+    const std::string file = box_.home + "/kavox.ini";
+    for (const List& l : lists) {
+        SCOPED_TRACE(std::string(l.section) + " " + l.key);
+        {
+            TMainForm form;
+            ASSERT_TRUE(form.FormCreate());
+            QComboBox* box = form.*l.box;
+            ASSERT_EQ(box->count(), l.last + 1);
+            EXPECT_EQ(box->itemText(l.last), QStringLiteral("COM%1").arg(l.last));
+            choose(box, l.last);
+            if (l.box == &TMainForm::ComboBox4) choose(form.ComboBox18, 1);  // 9600 is written
+            form.chooseFile = [&](bool, const std::string&) { return file; };
+            ASSERT_TRUE(form.FileSaveItemClick());
+        }
+        IniFile saved;
+        ASSERT_TRUE(saved.load(file));
+        EXPECT_EQ(saved.readString(l.section, l.key, ""), l.box == &TMainForm::ComboBox4 ? "9600" : std::to_string(l.last));
+        TMainForm form;
+        ASSERT_TRUE(form.FormCreate());
+        form.chooseFile = [&](bool, const std::string&) { return file; };
+        ASSERT_TRUE(form.FileOpenItemClick());
+        if (l.box == &TMainForm::ComboBox4) choose(form.ComboBox4, l.last);
+        EXPECT_EQ((form.*l.box)->currentIndex(), l.last);
+        if (l.box == &TMainForm::ComboBox4) {
+            EXPECT_EQ(form.ComboBox18->currentIndex(), 1);
+        }
+    }
+    EXPECT_TRUE(shown_.asked().empty()) << shown_.asked().front().text;
+
+    std::ofstream(file, std::ios::binary) << "[LOMAR]\r\nPort=6\r\n";
     TMainForm form;
     ASSERT_TRUE(form.FormCreate());
-    for (QComboBox* list : {form.ComboBox4, form.ComboBox7, form.ComboBox10, form.ComboBox12, form.ComboBox14,
-                            form.ComboBox5, form.ComboBox21, form.ComboBox22, form.ComboBox24}) {
-        EXPECT_EQ(list->count(), 100);
-        EXPECT_EQ(list->itemText(99), QStringLiteral("COM99"));
-    }
+    form.chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(form.FileOpenItemClick());
+    ASSERT_EQ(shown_.asked().size(), 1u);
+    EXPECT_NE(shown_.asked()[0].text.find("[LOMAR] Port: 6 → 0"), std::string::npos) << shown_.asked()[0].text;
+    EXPECT_EQ(form.ComboBox7->currentIndex(), 0);
+}
+
+TEST_F(WardsetupFile, OpenLeavesTheTreeCollapsed) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
     TreeNode* group = add(form, 0, QStringLiteral("Группа"));
     ASSERT_NE(group, nullptr);
     add(form, 0, QStringLiteral("Вложенная"));

@@ -59,8 +59,14 @@ TEST_F(IconDialog, QuarnInputAndTheSwitch) {
     TIconDlg c(cb);
     EXPECT_EQ(shownRows(c), 4);
     EXPECT_EQ(c.labels[2]->text(), QStringLiteral("3. Входящий звонок, исходящий звонок"));
+    // "ВЫКЛ" hides the rows; the switch stays where it was, as wide as it was.
+    c.show();
+    QApplication::processEvents();
+    const QRect before = c.ComboBox1->geometry();
     c.ComboBox1->setCurrentIndex(1);
     emit c.ComboBox1->activated(1);
+    QApplication::processEvents();
+    EXPECT_EQ(c.ComboBox1->geometry(), before);
     EXPECT_FALSE(cb.IconVisible);
     EXPECT_EQ(shownRows(c), 0);
     EXPECT_FALSE(c.Button8->isVisibleTo(&c));

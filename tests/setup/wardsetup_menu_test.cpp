@@ -68,6 +68,7 @@ TEST_F(WardsetupMenu, OpeningAndChoosingItemsChangesTheRecords) {
     ASSERT_TRUE(tordal->isVisible());
     EXPECT_TRUE(tordal->icon().isNull());
     EXPECT_TRUE(form.menuAction(MenuItem::Dk)->isVisible());
+    EXPECT_EQ(form.menuAction(MenuItem::Dk)->text(), QStringLiteral("Выполнять команду ДК"));
     EXPECT_FALSE(form.menuAction(MenuItem::Dk)->icon().isNull()) << "DK is set: its mark shows";
     tordal->trigger();
     EXPECT_TRUE(in1->obj.rec.Tordal);

@@ -67,7 +67,18 @@ TEST_F(MySqlDialog, DatabaseAndUserThroughTheButtons) {
     dlg.ComboBox1->addItem(QString::fromStdString(name));
     dlg.ComboBox1->setCurrentIndex(4);
     prompt_.expect("База данных создана!", PromptButton::Ok);
+    // The databases grid's one column fills the grid, also after "Добавить" refilled it.
+    dlg.show();
+    QApplication::processEvents();
+    auto fillsTheGrid = [](QTableWidget* g) {
+        const int last = g->columnCount() - 1;
+        return g->horizontalHeader()->sectionViewportPosition(last) + g->columnWidth(last) == g->viewport()->width();
+    };
+    EXPECT_TRUE(fillsTheGrid(dlg.AdvStringGrid2));
     dlg.Button4->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(fillsTheGrid(dlg.AdvStringGrid2)) << dlg.AdvStringGrid2->columnWidth(0) << " of "
+                                                  << dlg.AdvStringGrid2->viewport()->width();
     const int row = rowOf(dlg.AdvStringGrid2, name);
     ASSERT_GE(row, 0);
     dlg.AdvStringGrid2->setCurrentCell(row, 0);
@@ -95,6 +106,8 @@ TEST_F(MySqlDialog, DatabaseAndUserThroughTheButtons) {
     };
     prompt_.expect("Новый пользователь БД создан!", PromptButton::Ok);
     dlg.Button1->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(fillsTheGrid(dlg.AdvStringGrid1));
     int users = 0;
     for (int r = 0; r < dlg.AdvStringGrid1->rowCount(); ++r)
         users += dlg.AdvStringGrid1->item(r, 0) && dlg.AdvStringGrid1->item(r, 0)->text().toStdString() == login;

@@ -4,6 +4,7 @@
 // fields, the backup folder and viewer path choosers, the server start mode, and all of them
 // through File Save, File New and File Open.
 #include "common/inifile.h"
+#include "common/paths.h"
 #include "common/prompt.h"
 #include "setup/ui/mainform.h"
 #include "tests/setup/setuprecords.h"
@@ -205,19 +206,25 @@ TEST_F(WardsetupSettings, ChoosersAndStartModeSurviveSaveNewAndOpen) {
     form.Button3->click();
     EXPECT_EQ(form.Edit2->text().toStdString(), backup);
 
-    // Viewer path: the chooser starts in the folder of the current path; a missing file changes
+    // Viewer path: the chooser starts in the folder of the current path, or in the program
+    // folder when that folder is not there, with the file name alone; a missing file changes
     // nothing, an existing one replaces the path.
-    std::string startedIn;
-    form.chooseViewerFile = [&](const std::string& folder) {
+    std::string startedIn, named;
+    form.chooseViewerFile = [&](const std::string& folder, const std::string& fileName) {
         startedIn = folder;
+        named = fileName;
         return box_.home + "/observer.exe";
     };
     form.Button8->click();
-    EXPECT_EQ(startedIn, "c:\\Program Files\\DevLine\\Line");
+    EXPECT_EQ(startedIn, ProgramFolder());
+    EXPECT_EQ(named, "observer.exe");
     EXPECT_EQ(form.Edit18->text(), QStringLiteral("c:\\Program Files\\DevLine\\Line\\observer.exe"));
     writeFile("observer.exe", "viewer");
     form.Button8->click();
     EXPECT_EQ(form.Edit18->text().toStdString(), box_.home + "/observer.exe");
+    form.Button8->click();
+    EXPECT_EQ(startedIn, box_.home) << "the folder of the current path";
+    EXPECT_EQ(named, "observer.exe");
 
     // The rest of the settings area.
     choose(form.ComboBox34, 1);
@@ -289,8 +296,8 @@ TEST_F(WardsetupSettings, ChoosersAndStartModeSurviveSaveNewAndOpen) {
     EXPECT_EQ(form.CSpinEdit5->value(), 250);
     // A port held in the opened file is refused to another list.
     prompt_.expect("Этот порт уже используется!", PromptButton::Ok, "Ошибка");
-    choose(form.ComboBox7, 12);
-    EXPECT_EQ(form.ComboBox7->currentIndex(), 0);
+    choose(form.ComboBox10, 12);
+    EXPECT_EQ(form.ComboBox10->currentIndex(), 0);
     form.close();
 }
 

@@ -310,6 +310,17 @@ TEST_F(WardsetupWindow, IntegrationDataAndTheDevLineCameraWindowAreWrittenIntoTh
     // A DevLine camera added with its window; its name is built.
     choose(form.ComboBox16, 28);
     EXPECT_TRUE(form.GroupBox27->isVisibleTo(&form));
+    // "Номер" stands right above its field, as "Поток" above its list.
+    form.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.Label2->isVisible());
+    EXPECT_EQ(form.Label2->text(), QStringLiteral("Номер"));
+    const QRect number = form.CSpinEdit4->geometry(), numberCaption = form.Label2->geometry();
+    const QRect stream = form.ComboBox2->geometry(), streamCaption = form.Label3->geometry();
+    EXPECT_EQ(number.top(), stream.top()) << "the field on the row of the stream list";
+    EXPECT_EQ(numberCaption.top(), streamCaption.top());
+    EXPECT_EQ(numberCaption.left(), number.left());
+    EXPECT_LT(numberCaption.bottom(), number.top());
     form.CSpinEdit4->setValue(7);
     choose(form.ComboBox2, 1);
     form.WinLeft->setValue(10);
