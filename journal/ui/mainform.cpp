@@ -435,7 +435,7 @@ void TMainForm::DBGridEh1DblClick() {
     if (!current) return;
     const WorkRow row = *current;
     if (Settings.IntegrationUse && push_) push_->queuePacket(EventBookFor(Tables, row));
-    if (row.Etype != kNewShiftCode) return;
+    if (!IsNewShiftCode(row.Etype)) return;
     ui::TReadForm wait(this);
     wait.setTexts(QStringLiteral("Подождите..."), QStringLiteral("Чтение из базы данных..."));
     wait.showNow();
