@@ -418,7 +418,13 @@ void TMainForm::SelectEvents() {
     if (!onWorkTable(fill)) onWorkTable(fill);
     wait.hide();
     model_->reload();
+    showFromFirstRow();
     if (out.succeeded && out.rows == 0) ShowNoDataBox(Texts);
+}
+
+void TMainForm::showFromFirstRow() {
+    DBGridEh1->scrollToTop();
+    if (model_->rowCount() > 0) DBGridEh1->setCurrentIndex(model_->index(0, 0));
 }
 
 std::vector<int64_t> TMainForm::selectedEcnts() const {
@@ -442,7 +448,10 @@ void TMainForm::DBGridEh1DblClick() {
     QueryOutcome out;
     onWorkTable([&] { out = LoadShift(db_, table_, eventsTable_, row.Ecnt, [&](int64_t) { wait.repaint(); }); });
     wait.hide();
-    if (out.succeeded && out.rows > 0) model_->reload();
+    if (out.succeeded && out.rows > 0) {
+        model_->reload();
+        showFromFirstRow();
+    }
 }
 
 void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<std::string>& list, const char* emptyKey) {

@@ -95,6 +95,8 @@ private:
     // The same for a fault met while painting (the grid, the report): handled once, afterwards.
     void workTableFailedLater(const std::string& what);
     std::vector<int64_t> selectedEcnts() const;
+    // A new content (a query, a shift load) is shown from its first row, which becomes current.
+    void showFromFirstRow();
     void setStatus0(const QString& text);
     // The `events` table of the configured database, quoted.
     std::string eventsTableName() const;

@@ -25,6 +25,8 @@
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QXmlStreamReader>
 
@@ -207,6 +209,55 @@ TEST_F(MainFormDb, TheSelectionStaysAfterAReasonSoTheMeasuresReachTheSameRows) {
     ASSERT_EQ(res.rows.size(), 2u);
     EXPECT_EQ(*res.rows[0][0], "2");
     EXPECT_EQ(*res.rows[1][0], "4");
+}
+
+// After Ctrl+End at the end of a long list, a new query and a shift load each show their rows
+// from the first, which is current, with the scroll bar at the top.
+TEST_F(MainFormDb, ANewResultIsShownFromItsFirstRow) {
+    db::MySql admin;
+    ASSERT_EQ(admin.connect(params()), 0u);
+    // 300 more shifts, the last (event 306) holding 200 rows.
+    std::string sql = "INSERT INTO " + *EventsTable(scratchDb()) +
+                      " (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3, dev_name)"
+                      " VALUES ";
+    for (int n = 6; n <= 506; ++n)
+        sql += std::string(n == 6 ? "" : ",") + "(" + std::to_string(n) + ",'2019-11-05 08:00:00'," +
+               (n <= 306 ? "902,'Новая смена',0" : "20,'Тревога - СРАБОТКА',3") + ",2,5,1,'Ворота')";
+    ASSERT_TRUE(admin.execute(sql)) << admin.errorText();
+
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.resize(900, 600);
+    form.show();
+    journalviewtest::pump();
+    QTableView* grid = form.grid();
+    ASSERT_EQ(form.model()->rowCount(), 303);
+    const auto ctrlEnd = [&] {
+        select(form, {0});  // a row clicked, then Ctrl+End
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(grid, &press);
+        journalviewtest::pump();
+        ASSERT_EQ(grid->currentIndex().row(), form.model()->rowCount() - 1);
+        ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    };
+    const auto expectFromFirstRow = [&](int64_t firstEvent, const char* what) {
+        journalviewtest::pump();
+        EXPECT_EQ(grid->verticalScrollBar()->value(), 0) << what;
+        EXPECT_EQ(grid->rowAt(0), 0) << what;
+        EXPECT_EQ(grid->currentIndex().row(), 0) << what;
+        ASSERT_NE(form.model()->rowAt(0), nullptr);
+        EXPECT_EQ(form.model()->rowAt(0)->Ecnt, firstEvent) << what;
+    };
+
+    ctrlEnd();
+    form.DBGridEh1DblClick();  // the last shift, event 306: its 200 rows
+    ASSERT_EQ(form.model()->rowCount(), 200);
+    expectFromFirstRow(307, "shift load");
+
+    ctrlEnd();
+    form.SelectEvents();  // the shift list again
+    ASSERT_EQ(form.model()->rowCount(), 303);
+    expectFromFirstRow(1, "query");
 }
 
 // The working table's file overwritten while the window runs: "Выбрать" shows a box naming the
