@@ -36,8 +36,10 @@
 #include <QVBoxLayout>
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <cmath>
 #include <set>
 
@@ -54,6 +56,7 @@ void fill(QComboBox* box, const std::vector<std::string>& items) {
 }
 
 constexpr int kCommentMaxChars = 25;
+constexpr int kMinRowHeightPx = 18;  // a grid row at the default font of 8 points
 
 }  // namespace
 
@@ -187,7 +190,6 @@ void TMainForm::buildWindow() {
     DBGridEh1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->hide();
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(18);
     DBGridEh1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gl->addWidget(DBGridEh1);
     outer->addWidget(GroupBox2, 1);
@@ -257,6 +259,16 @@ void TMainForm::applyLayout() {
     const double dateCell =
         QFontMetricsF(f).horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 2 * margin + 1;
     columnScale_ = ColumnScale(std::ceil(dateCell));
+    // A row is as high as a cell in the grid's font needs (the style's size of an item with its
+    // text, and the grid line), never lower than at the default font.
+    QStyleOptionViewItem cell;
+    cell.initFrom(DBGridEh1);
+    cell.font = f;
+    cell.fontMetrics = QFontMetrics(f);
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.text = QStringLiteral("Йу09");
+    const QSize need = DBGridEh1->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), DBGridEh1);
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(std::max(kMinRowHeightPx, need.height() + 1));
     for (int c = 0; c < 8; ++c)
         DBGridEh1->setColumnWidth(c, ShownColumnWidth(layout_.columnWidths[static_cast<std::size_t>(c)], columnScale_));
     DBGridEh1->setColumnHidden(7, true);  // client operator
