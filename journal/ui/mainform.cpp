@@ -417,10 +417,14 @@ Selection TMainForm::currentSelection() const {
     return s;
 }
 
-void TMainForm::SelectEvents() {
-    ui::TReadForm wait(this);
+void TMainForm::showQueryWait(ui::TReadForm& wait) {
     wait.setTexts(q(Texts["pfrm_Caption"]), q(Texts["pfrm_Label1_Caption"]));
     wait.showNow();
+}
+
+void TMainForm::SelectEvents() {
+    ui::TReadForm wait(this);
+    showQueryWait(wait);
     model_->reload();
     const std::string sql = SelectEventsSql(db_.conn(), eventsTable_, currentSelection());
     // The grid shows its rows once they are all in; the wait window is repainted as they stream.
@@ -474,7 +478,11 @@ void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<s
     }
     const std::vector<int64_t> selected = selectedEcnts();
     if (!selected.empty()) {
+        // The statements may wait for a lock on the journal: the same wait window as a query.
+        ui::TReadForm wait(this);
+        showQueryWait(wait);
         onWorkTable([&] { ApplyComment(db_, table_, eventsTable_, column, text, selected); });
+        wait.hide();
         model_->refresh();  // the selection stays for the next apply
     }
     if (comments::AddToCommentList(list, text)) {

@@ -30,6 +30,10 @@ class QTimer;
 class QToolButton;
 class QAction;
 
+namespace kavox::ui {
+class TReadForm;
+}
+
 namespace kavox::wardlog {
 
 class TMainForm : public QMainWindow {
@@ -85,6 +89,8 @@ private:
     void applyTexts();
     void applyLayout();
     void startPushServer();
+    // The wait window of a statement on the journal (a query, a comment), shown now.
+    void showQueryWait(ui::TReadForm& wait);
     void applyComment(CommentColumn column, QComboBox* box, std::vector<std::string>& list, const char* emptyKey);
     // Runs work on the working table. A table fault (its file damaged or replaced under the
     // program) goes to workTableFailed; false then.

@@ -32,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <set>
 
 using namespace kavox;
@@ -87,6 +90,18 @@ protected:
         for (int r : rows)
             form.grid()->selectionModel()->select(form.model()->index(r, 0),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // event_num of the journal rows that meet condition, in order.
+    std::vector<std::string> eventsWhere(const std::string& condition) {
+        db::MySql check;
+        db::MySqlResult res;
+        std::vector<std::string> out;
+        EXPECT_EQ(check.connect(params()), 0u);
+        EXPECT_TRUE(check.query(
+            "SELECT event_num FROM " + *EventsTable(scratchDb()) + " WHERE " + condition + " ORDER BY event_num", res));
+        for (const auto& row : res.rows) out.push_back(row[0] ? *row[0] : "NULL");
+        return out;
     }
 
     // Runs the hidden menu command; act fills the dialog once it is shown and closes it.
@@ -200,15 +215,7 @@ TEST_F(MainFormDb, TheSelectionStaysAfterAReasonSoTheMeasuresReachTheSameRows) {
         EXPECT_EQ(form.model()->data(form.model()->index(row, 5), Qt::DisplayRole).toString(), QStringLiteral("Осмотр"));
     }
     EXPECT_TRUE(form.model()->data(form.model()->index(2, 5), Qt::DisplayRole).toString().isEmpty());
-    db::MySql check;
-    ASSERT_EQ(check.connect(params()), 0u);
-    db::MySqlResult res;
-    ASSERT_TRUE(check.query("SELECT event_num FROM " + *EventsTable(scratchDb()) +
-                                " WHERE comment1 = 'Ветер' AND comment2 = 'Осмотр' ORDER BY event_num",
-                            res));
-    ASSERT_EQ(res.rows.size(), 2u);
-    EXPECT_EQ(*res.rows[0][0], "2");
-    EXPECT_EQ(*res.rows[1][0], "4");
+    EXPECT_EQ(eventsWhere("comment1 = 'Ветер' AND comment2 = 'Осмотр'"), (std::vector<std::string>{"2", "4"}));
 }
 
 // After Ctrl+End at the end of a long list, a new query and a shift load each show their rows
@@ -258,6 +265,60 @@ TEST_F(MainFormDb, ANewResultIsShownFromItsFirstRow) {
     form.SelectEvents();  // the shift list again
     ASSERT_EQ(form.model()->rowCount(), 303);
     expectFromFirstRow(1, "query");
+}
+
+// Records the wait windows shown while it lives (their captions).
+struct WaitWindowsShown : QObject {
+    WaitWindowsShown() { QApplication::instance()->installEventFilter(this); }
+    ~WaitWindowsShown() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("ReadForm"))
+            captions.push_back(static_cast<QWidget*>(watched)->windowTitle());
+        return false;
+    }
+    QStringList captions;
+};
+
+// A reason while another connection holds the journal locked: the wait window of a query is on
+// the screen while the statement waits, and the reason goes in once the lock is released.
+TEST_F(MainFormDb, AReasonWaitingForALockedJournalShowsTheWaitWindow) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    select(form, {0});
+    form.DBGridEh1DblClick();  // the first shift: rows 1 to 4
+    ASSERT_EQ(form.model()->rowCount(), 4);
+    select(form, {1});
+    form.findChild<QComboBox*>(QStringLiteral("ComboBox2"))->setEditText(QStringLiteral("Ветер"));
+
+    db::MySql locker;
+    ASSERT_EQ(locker.connect(params()), 0u);
+    ASSERT_TRUE(locker.execute("LOCK TABLES " + *EventsTable(scratchDb()) + " WRITE")) << locker.errorText();
+    std::atomic<bool> sawWaitingUpdate{false};
+    // Releases the lock once the viewer's statement waits for it (at the latest after a minute).
+    std::thread unlocker([&] {
+        db::MySql watch;
+        if (watch.connect(params()) == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!sawWaitingUpdate && std::chrono::steady_clock::now() < deadline) {
+                db::MySqlResult res;
+                if (watch.query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE " +
+                                    watch.quote("UPDATE " + *EventsTable(scratchDb()) + " SET comment1%"),
+                                res) &&
+                    !res.rows.empty() && res.rows[0][0] && *res.rows[0][0] != "0")
+                    sawWaitingUpdate = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        locker.execute("UNLOCK TABLES");
+    });
+    WaitWindowsShown waits;
+    form.SpeedButton1Click();
+    unlocker.join();
+    EXPECT_TRUE(sawWaitingUpdate);
+    EXPECT_EQ(waits.captions, QStringList{QString::fromStdString(form.Texts["pfrm_Caption"])});
+    EXPECT_EQ(eventsWhere("comment1 = 'Ветер'"), std::vector<std::string>{"2"});
 }
 
 // The working table's file overwritten while the window runs: "Выбрать" shows a box naming the
