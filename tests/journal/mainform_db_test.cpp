@@ -360,6 +360,77 @@ TEST_F(MainFormDb, ADamagedWorkingTableIsMadeAgainAndNothingIsLost) {
     EXPECT_TRUE(testsupport::readFile(home_.path + "/wardlog.ini").find("MainFormLeft") != std::string::npos);
 }
 
+// Every box, with whether a wait window was on the screen when it came (it would hide the box)
+// and whether the window's own controls were.
+struct BoxesAndWaits : Prompt {
+    BoxesAndWaits() { SetPrompt(this); }
+    ~BoxesAndWaits() override { SetPrompt(nullptr); }
+    PromptButton ask(const PromptRequest& request) override {
+        asked.push_back(request);
+        bool waiting = false;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == QStringLiteral("ReadForm") && w->isVisible()) waiting = true;
+        waitShown.push_back(waiting);
+        controlsShown.push_back(controls && controls->isVisible());
+        return PromptButton::Ok;
+    }
+    QWidget* controls = nullptr;
+    std::vector<PromptRequest> asked;
+    std::vector<bool> waitShown, controlsShown;
+};
+
+// The working table's file overwritten, then the first action: "Выбрать", or a reason for two
+// selected rows. Each meets the damage, says so in one box with no wait window over it, makes
+// the table again and is carried out: the query fills the new table; the reason reaches the
+// journal, and the shift shown is read back with it, the two rows still selected.
+TEST_F(MainFormDb, TheFirstActionAfterADamagedWorkingTableIsCarriedOut) {
+    BoxesAndWaits boxes;
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    boxes.controls = form.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    journalviewtest::pump();
+    const std::string file = home_.path + "/AppData/DbTemp.Db";
+    const auto damage = [&] {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << std::string(8192, 'x');
+    };
+    const auto expectOneTableBox = [&](std::size_t before, const char* what) {
+        ASSERT_EQ(boxes.asked.size(), before + 1) << what;
+        const PromptRequest& box = boxes.asked[before];
+        EXPECT_EQ(box.text.rfind("Ошибка рабочей таблицы " + file + ": ", 0), 0u) << box.text;
+        EXPECT_NE(box.text.find("Таблица создана заново."), std::string::npos) << box.text;
+        EXPECT_FALSE(boxes.waitShown[before]) << what << ": the box came under the wait window";
+        EXPECT_TRUE(boxes.controlsShown[before]) << what << ": the window's controls were hidden under the box";
+    };
+
+    damage();
+    std::size_t before = boxes.asked.size();
+    form.SelectEvents();
+    journalviewtest::pump();
+    expectOneTableBox(before, "query");
+    EXPECT_EQ(form.model()->rowCount(), 2);
+
+    select(form, {0});
+    form.DBGridEh1DblClick();  // the first shift: rows 1 to 4
+    ASSERT_EQ(form.model()->rowCount(), 4);
+    select(form, {1, 2});
+    form.findChild<QComboBox*>(QStringLiteral("ComboBox2"))->setEditText(QStringLiteral("Ветер"));
+    damage();
+    before = boxes.asked.size();
+    form.SpeedButton1Click();
+    journalviewtest::pump();
+    expectOneTableBox(before, "reason");
+    EXPECT_EQ(eventsWhere("comment1 = 'Ветер'"), (std::vector<std::string>{"2", "3"}));
+    ASSERT_EQ(form.model()->rowCount(), 4);
+    for (int row : {1, 2})
+        EXPECT_EQ(form.model()->data(form.model()->index(row, 4), Qt::DisplayRole).toString(), QStringLiteral("Ветер"));
+    std::set<int> selected;
+    for (const QModelIndex& i : form.grid()->selectionModel()->selectedRows()) selected.insert(i.row());
+    EXPECT_EQ(selected, (std::set<int>{1, 2}));
+    EXPECT_TRUE(testsupport::readFile(file).rfind("SQLite format 3", 0) == 0);
+}
+
 TEST_F(MainFormDb, ConnectionDialogReconnectsWithItsValuesAndReloadsTheTable) {
     ScriptedPrompt prompt(ScriptedPrompt::OnUnexpected::Record);
     SetPrompt(&prompt);
