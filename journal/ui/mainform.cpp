@@ -629,7 +629,7 @@ void TMainForm::Button2Click() {
 void TMainForm::Button3Click() {
     const auto report = prepareReport();
     PrintJob job = MakePrintJob(programFolder_);
-    RunPrintJob(job, *report);
+    RunPrintJob(job, *report, this);
 }
 
 void TMainForm::MySQLConnectItemClick() {
