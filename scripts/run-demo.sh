@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Starts the demo complex: the demo program folder (made from demo/ when missing, kept when it
-# exists), the device simulator for its ports when it is built, and wardcore in the foreground.
-# The simulator is stopped by its process id when wardcore ends.
+# exists), a private MariaDB server for its journal (data in <program folder>/mariadb, kept between
+# runs), the device simulator for its ports when it is built, and wardcore in the foreground.
+# The simulator and the database server are stopped by their process ids when wardcore ends.
 #   bash scripts/run-demo.sh <build dir> <demo program folder>
+# KAVOX_DEMO_MYSQL=external starts no database server and leaves [MYSQL] of kavox.ini as it is
+# (for a journal on a MariaDB server of your own).
 set -euo pipefail
 build=${1:?build dir}
 home=${2:?demo program folder}
@@ -45,7 +48,81 @@ stop_devsim() {
     fi
     if [ -n "$devsim_out" ]; then rm -f "$devsim_out"; fi
 }
-trap stop_devsim EXIT
+
+# The journal's database server: its own data folder in the program folder, a socket in a
+# private temporary folder (a socket path is limited to 107 bytes), a free port of 127.0.0.1
+# below 10000 (the largest port kavox.ini holds). Stopped by its process id: a SIGTERM makes it
+# shut down cleanly; it is killed when it has not ended within a minute.
+db_pid=""
+db_run=""
+stop_db() {
+    if [ -n "$db_pid" ]; then
+        kill -TERM "$db_pid" 2>/dev/null || true
+        for _ in $(seq 600); do kill -0 "$db_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$db_pid" 2>/dev/null || true
+        wait "$db_pid" 2>/dev/null || true
+        db_pid=""
+    fi
+    if [ -n "$db_run" ]; then rm -rf "$db_run"; db_run=""; fi
+}
+trap 'stop_devsim; stop_db' EXIT
+
+find_program() {
+    for p in "$@"; do
+        command -v "$p" 2>/dev/null && return 0
+        [ -x "/usr/sbin/$p" ] && { echo "/usr/sbin/$p"; return 0; }
+    done
+    return 1
+}
+
+start_db() {
+    local mariadbd installdb client datadir port sock
+    mariadbd=$(find_program mariadbd mysqld) || { echo "run-demo: no mariadbd (package mariadb-server)"; return 1; }
+    installdb=$(find_program mariadb-install-db mysql_install_db) || { echo "run-demo: no mariadb-install-db"; return 1; }
+    client=$(find_program mariadb mysql) || { echo "run-demo: no mariadb client (package mariadb-client)"; return 1; }
+    [ -x "$build/bin/kavox-journal-db" ] || { echo "run-demo: no kavox-journal-db in $build/bin"; return 1; }
+    datadir="$home/mariadb"
+    if [ ! -d "$datadir/mysql" ]; then
+        # The administrator is the system user's own account, reached through the socket only.
+        "$installdb" --no-defaults --datadir="$datadir" --user="$(id -un)" \
+            --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" \
+            >"$home/mariadb-install.log" 2>&1 || { cat "$home/mariadb-install.log"; return 1; }
+        echo "run-demo: created the journal's database files in $datadir"
+    fi
+    port=$(python3 -c '
+import socket
+for p in range(3307, 10000):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", p)); print(p); break
+    except OSError: pass
+    finally: s.close()')
+    [ -n "$port" ] || { echo "run-demo: no free port below 10000 for the database server"; return 1; }
+    db_run=$(mktemp -d /tmp/kavox-demo-db.XXXXXX)
+    sock="$db_run/mysqld.sock"
+    "$mariadbd" --no-defaults --datadir="$datadir" --socket="$sock" --port="$port" --bind-address=127.0.0.1 \
+        --user="$(id -un)" --pid-file="$db_run/mysqld.pid" --log-error="$home/mariadb.log" --skip-log-bin \
+        --innodb-buffer-pool-size=64M </dev/null >/dev/null 2>&1 &
+    db_pid=$!
+    for _ in $(seq 600); do
+        "$client" --no-defaults -u"$(id -un)" --socket="$sock" -e 'SELECT 1' >/dev/null 2>&1 && break
+        kill -0 "$db_pid" 2>/dev/null || { echo "run-demo: the database server ended (see $home/mariadb.log)"; db_pid=""; return 1; }
+        sleep 0.1
+    done
+    "$build/bin/kavox-journal-db" --home "$home" --socket "$sock" --port "$port" \
+        --database kavox_demo --user kavox_demo || return 1
+    echo "run-demo: journal database kavox_demo on MariaDB pid $db_pid, 127.0.0.1:$port, socket $sock," \
+        "data in $datadir (log $home/mariadb.log)"
+}
+
+if [ "${KAVOX_DEMO_MYSQL:-own}" = external ]; then
+    echo "run-demo: KAVOX_DEMO_MYSQL=external: no database server started; [MYSQL] of $home/kavox.ini is used as it is"
+elif ! start_db; then
+    stop_db
+    echo "run-demo: the journal's database server could not be started; to use a MariaDB server of" \
+        "your own, run with KAVOX_DEMO_MYSQL=external (README, \"The two commands\")" >&2
+    exit 1
+fi
 
 if [ ! -x "$build/bin/devsim" ]; then
     echo "run-demo: no device simulator in $build/bin; starting none"
@@ -77,6 +154,7 @@ fi
 # it close cleanly: stop event, last-alive files, shared memory), then waits for its close.
 "$build/bin/wardcore" &
 wardcore_pid=$!
+echo "run-demo: wardcore running (pid $wardcore_pid)"
 stop_wardcore() { kill -TERM "$wardcore_pid" 2>/dev/null || true; }
 trap stop_wardcore INT TERM HUP
 status=0
@@ -85,6 +163,7 @@ while kill -0 "$wardcore_pid" 2>/dev/null; do
 done
 # The graphical module started by wardcore (or restarted by its page, under the same name) ends
 # with the demo; a stop signal makes it save its settings and plan first. wardmap closes by itself
-# once wardcore is gone.
-for pid in $(pgrep -f "^$home/wardview" || true); do kill -TERM "$pid" 2>/dev/null || true; done
+# once wardcore is gone. A journal viewer opened from the demo ends too, before its database
+# server does (on the way out).
+for pid in $(pgrep -f "^$home/(wardview|wardlog)( |$)" || true); do kill -TERM "$pid" 2>/dev/null || true; done
 exit "$status"

@@ -113,6 +113,14 @@ int ApplyComment(JournalDb& db, WorkTable& table, const std::string& eventsTable
     return changed;
 }
 
+int ApplyCommentToJournal(JournalDb& db, const std::string& eventsTable, CommentColumn column, const std::string& text,
+                          const std::vector<int64_t>& selected) {
+    int done = 0;
+    for (int64_t ecnt : selected)
+        if (db.execute(CommentUpdateSql(db.conn(), eventsTable, column, text, ecnt, true))) ++done;
+    return done;
+}
+
 void ClearComment(JournalDb& db, WorkTable& table, const std::string& eventsTable, CommentColumn column,
                   const std::vector<int64_t>& selected) {
     if (table.rowCount() == 0) return;

@@ -77,6 +77,11 @@ QueryOutcome LoadShift(JournalDb& db, WorkTable& table, const std::string& event
 // the next row follows. Returns the rows whose local field changed.
 int ApplyComment(JournalDb& db, WorkTable& table, const std::string& eventsTable, CommentColumn column,
                  const std::string& text, const std::vector<int64_t>& selected);
+// The same for the journal alone (the working table lost its rows): the stored column of each
+// selected row gets the text where it is still empty. A failing statement shows its box and the
+// next row follows. Returns the statements that succeeded.
+int ApplyCommentToJournal(JournalDb& db, const std::string& eventsTable, CommentColumn column, const std::string& text,
+                          const std::vector<int64_t>& selected);
 // Clears the field of the selected rows, locally and in `events`, whatever it held.
 void ClearComment(JournalDb& db, WorkTable& table, const std::string& eventsTable, CommentColumn column,
                   const std::vector<int64_t>& selected);

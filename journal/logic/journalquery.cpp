@@ -15,6 +15,11 @@ constexpr char kColumns[] =
 
 std::string select(const std::string& table) { return std::string("SELECT ") + kColumns + " FROM " + table; }
 
+// Rows that begin a shift: begun at the server or for an integration client.
+std::string newShiftCondition() {
+    return "event_code IN (" + std::to_string(kNewShiftCode) + ", " + std::to_string(kRemoteNewShiftCode) + ")";
+}
+
 std::string dayBound(const Day& d, const char* time) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %s", d.year, d.month, d.day, time);
@@ -98,7 +103,7 @@ std::optional<std::string> EventsTable(const std::string& dbName) {
 }
 
 std::string SelectEventsSql(const db::MySql& conn, const std::string& table, const Selection& s) {
-    if (s.mode == 0) return select(table) + " WHERE event_code = " + std::to_string(kNewShiftCode);
+    if (s.mode == 0) return select(table) + " WHERE " + newShiftCondition();
     std::string sql = select(table) + " WHERE event_dt >= " + conn.quote(dayBound(s.from, "00:00:00")) +
                       " AND event_dt <= " + conn.quote(dayBound(s.to, "23:59:59"));
     const std::vector<int> types = ObjectDevTypes(s.objectType);
@@ -118,8 +123,8 @@ std::string SelectEventsSql(const db::MySql& conn, const std::string& table, con
 }
 
 std::string NextShiftSql(const std::string& table, int64_t n) {
-    return select(table) + " WHERE event_code = " + std::to_string(kNewShiftCode) + " AND event_num > " +
-           std::to_string(n) + " ORDER BY event_num LIMIT 1";
+    return select(table) + " WHERE " + newShiftCondition() + " AND event_num > " + std::to_string(n) +
+           " ORDER BY event_num LIMIT 1";
 }
 
 std::string ShiftRowsSql(const std::string& table, int64_t n, std::optional<int64_t> next) {

@@ -20,7 +20,10 @@ class MySql;
 
 namespace kavox::wardlog {
 
-inline constexpr int kNewShiftCode = 902;
+inline constexpr int kNewShiftCode = 902;        // a shift begun at the server
+inline constexpr int kRemoteNewShiftCode = 1902;  // a shift begun for an integration client ("dbstart")
+// Whether a journal row begins a shift (either code).
+constexpr bool IsNewShiftCode(int code) { return code == kNewShiftCode || code == kRemoteNewShiftCode; }
 
 struct Day {
     int year = 2000, month = 1, day = 1;
@@ -57,7 +60,7 @@ std::optional<std::string> EventsTable(const std::string& dbName);
 
 // The query of the selection controls (no order, no limit).
 std::string SelectEventsSql(const db::MySql& conn, const std::string& eventsTable, const Selection& s);
-// The first new-shift row after event n (at most one row).
+// The first new-shift row after event n (at most one row); either code begins a shift.
 std::string NextShiftSql(const std::string& eventsTable, int64_t n);
 // The rows of the shift that starts at event n: n to nextShift - 1, or above n when there is no
 // next shift.

@@ -134,6 +134,11 @@ void WorkTable::clear() {
     keys_.clear();
 }
 
+void WorkTable::probe() {
+    auto st = db_.prepare("SELECT Ecnt FROM DbTemp ORDER BY Ecnt LIMIT 1");
+    st.step();
+}
+
 void WorkTable::reloadKeys() {
     keys_.clear();
     auto st = db_.prepare("SELECT Ecnt FROM DbTemp ORDER BY Ecnt");

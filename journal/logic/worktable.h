@@ -77,6 +77,9 @@ public:
 
     // Empties the table.
     void clear();
+    // Reads the file's header and the table's first row: a file damaged or replaced under the
+    // program throws db::SqliteError here.
+    void probe();
 
     int64_t rowCount() const { return static_cast<int64_t>(keys_.size()); }
     // Event numbers in position order (ascending).

@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,8 +37,10 @@
 #include <QVBoxLayout>
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <cmath>
 #include <set>
 
@@ -54,6 +57,7 @@ void fill(QComboBox* box, const std::vector<std::string>& items) {
 }
 
 constexpr int kCommentMaxChars = 25;
+constexpr int kMinRowHeightPx = 18;  // a grid row at the default font of 8 points
 
 }  // namespace
 
@@ -187,7 +191,6 @@ void TMainForm::buildWindow() {
     DBGridEh1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->hide();
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(18);
     DBGridEh1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gl->addWidget(DBGridEh1);
     outer->addWidget(GroupBox2, 1);
@@ -257,6 +260,16 @@ void TMainForm::applyLayout() {
     const double dateCell =
         QFontMetricsF(f).horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 2 * margin + 1;
     columnScale_ = ColumnScale(std::ceil(dateCell));
+    // A row is as high as a cell in the grid's font needs (the style's size of an item with its
+    // text, and the grid line), never lower than at the default font.
+    QStyleOptionViewItem cell;
+    cell.initFrom(DBGridEh1);
+    cell.font = f;
+    cell.fontMetrics = QFontMetrics(f);
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.text = QStringLiteral("Йу09");
+    const QSize need = DBGridEh1->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), DBGridEh1);
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(std::max(kMinRowHeightPx, need.height() + 1));
     for (int c = 0; c < 8; ++c)
         DBGridEh1->setColumnWidth(c, ShownColumnWidth(layout_.columnWidths[static_cast<std::size_t>(c)], columnScale_));
     DBGridEh1->setColumnHidden(7, true);  // client operator
@@ -405,29 +418,57 @@ Selection TMainForm::currentSelection() const {
     return s;
 }
 
-void TMainForm::SelectEvents() {
-    ui::TReadForm wait(this);
+void TMainForm::showQueryWait(ui::TReadForm& wait) {
     wait.setTexts(q(Texts["pfrm_Caption"]), q(Texts["pfrm_Label1_Caption"]));
     wait.showNow();
-    model_->reload();
+}
+
+void TMainForm::SelectEvents() {
     const std::string sql = SelectEventsSql(db_.conn(), eventsTable_, currentSelection());
+    lastLoad_ = [this, sql](const Progress& progress) { return SelectEventsInto(db_, table_, sql, progress); };
+    if (!workTableReady("Выборка не выполнена.") && !table_.isOpen()) return;
+    ui::TReadForm wait(this);
+    showQueryWait(wait);
+    model_->reload();
     // The grid shows its rows once they are all in; the wait window is repainted as they stream.
     QueryOutcome out;
-    const auto fill = [&] { out = SelectEventsInto(db_, table_, sql, [&](int64_t) { wait.repaint(); }); };
-    // A damaged working table is made again and the query fills the new one.
-    if (!onWorkTable(fill)) onWorkTable(fill);
+    const auto fill = [&] { out = lastLoad_([&](int64_t) { wait.repaint(); }); };
+    // A table damaged while the rows stream in is made again and the query fills the new one.
+    if (!onWorkTable(fill, "Выборка не выполнена.") && table_.isOpen()) onWorkTable(fill, "Выборка не выполнена.");
     wait.hide();
     model_->reload();
+    showFromFirstRow();
     if (out.succeeded && out.rows == 0) ShowNoDataBox(Texts);
 }
 
+void TMainForm::showFromFirstRow() {
+    DBGridEh1->scrollToTop();
+    if (model_->rowCount() > 0) DBGridEh1->setCurrentIndex(model_->index(0, 0));
+}
+
 std::vector<int64_t> TMainForm::selectedEcnts() const {
+    // The event numbers come from the table's key list in memory, so a damaged file cannot lose
+    // the selection.
     std::set<int> positions;
     for (const QModelIndex& i : DBGridEh1->selectionModel()->selectedRows()) positions.insert(i.row());
     std::vector<int64_t> out;
+    const std::vector<int64_t>& keys = table_.keys();
     for (int p : positions)
-        if (const WorkRow* r = model_->rowAt(p)) out.push_back(r->Ecnt);
+        if (p >= 0 && static_cast<std::size_t>(p) < keys.size()) out.push_back(keys[static_cast<std::size_t>(p)]);
     return out;
+}
+
+void TMainForm::selectEcnts(const std::vector<int64_t>& ecnts) {
+    DBGridEh1->clearSelection();
+    bool first = true;
+    for (int64_t ecnt : ecnts) {
+        const int64_t p = table_.positionOf(ecnt);
+        if (p < 0) continue;
+        const QModelIndex at = model_->index(static_cast<int>(p), 0);
+        if (first) DBGridEh1->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+        first = false;
+        DBGridEh1->selectionModel()->select(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
 }
 
 void TMainForm::DBGridEh1DblClick() {
@@ -435,14 +476,22 @@ void TMainForm::DBGridEh1DblClick() {
     if (!current) return;
     const WorkRow row = *current;
     if (Settings.IntegrationUse && push_) push_->queuePacket(EventBookFor(Tables, row));
-    if (row.Etype != kNewShiftCode) return;
+    if (!IsNewShiftCode(row.Etype)) return;
+    if (!workTableReady("Смена не загружена.") && !table_.isOpen()) return;
     ui::TReadForm wait(this);
     wait.setTexts(QStringLiteral("Подождите..."), QStringLiteral("Чтение из базы данных..."));
     wait.showNow();
     QueryOutcome out;
-    onWorkTable([&] { out = LoadShift(db_, table_, eventsTable_, row.Ecnt, [&](int64_t) { wait.repaint(); }); });
+    const auto load = [this, n = row.Ecnt](const Progress& progress) {
+        return LoadShift(db_, table_, eventsTable_, n, progress);
+    };
+    onWorkTable([&] { out = load([&](int64_t) { wait.repaint(); }); }, "Смена не загружена.");
     wait.hide();
-    if (out.succeeded && out.rows > 0) model_->reload();
+    if (out.succeeded && out.rows > 0) {
+        lastLoad_ = load;
+        model_->reload();
+        showFromFirstRow();
+    }
 }
 
 void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<std::string>& list, const char* emptyKey) {
@@ -453,8 +502,27 @@ void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<s
     }
     const std::vector<int64_t> selected = selectedEcnts();
     if (!selected.empty()) {
-        onWorkTable([&] { ApplyComment(db_, table_, eventsTable_, column, text, selected); });
-        model_->refresh();  // the selection stays for the next apply
+        // The statements may wait for a lock on the journal: the same wait window as a query.
+        // A damaged working table is met before the wait window (its box says so, and the table
+        // is made again) or while the rows are written; either way the comment then goes to the
+        // journal by event number, and the rows shown are read back with it.
+        const char* journalOnly = "Записано только в базу данных.";
+        bool local = workTableReady(journalOnly);
+        ui::TReadForm wait(this);
+        showQueryWait(wait);
+        if (local)
+            local = onWorkTable([&] { ApplyComment(db_, table_, eventsTable_, column, text, selected); }, journalOnly);
+        if (!local) {
+            ApplyCommentToJournal(db_, eventsTable_, column, text, selected);
+            if (table_.isOpen() && lastLoad_) onWorkTable([&] { lastLoad_([&](int64_t) { wait.repaint(); }); }, "");
+        }
+        wait.hide();
+        if (local) {
+            model_->refresh();  // the selection stays for the next apply
+        } else {
+            model_->reload();
+            selectEcnts(selected);
+        }
     }
     if (comments::AddToCommentList(list, text)) {
         box->clear();
@@ -463,30 +531,50 @@ void TMainForm::applyComment(CommentColumn column, QComboBox* box, std::vector<s
     }
 }
 
-bool TMainForm::onWorkTable(const std::function<void()>& work) {
+bool TMainForm::onWorkTable(const std::function<void()>& work, const std::string& notDone) {
     try {
         work();
         return true;
     } catch (const db::SqliteError& e) {
-        workTableFailed(e.what());
+        workTableFailed(e.what(), notDone);
         return false;
     }
 }
 
-void TMainForm::workTableFailed(const std::string& what) {
+bool TMainForm::workTableReady(const std::string& notDone) {
+    if (!table_.isOpen()) {
+        workTableFailed("таблица не открыта", notDone);
+        return false;
+    }
+    return onWorkTable([this] { table_.probe(); }, notDone);
+}
+
+void TMainForm::workTableFailed(const std::string& what, const std::string& notDone) {
     tableFaultQueued_ = false;  // a fault met while painting is handled with this one
     if (recoveringTable_) return;
     recoveringTable_ = true;
     const std::string path = table_.path().empty() ? AppDataPath + kWorkTableFileName : table_.path();
-    ShowPrompt("Ошибка рабочей таблицы " + path + ": " + what + ".\nТаблица создана заново.", Texts["ErrorMsg"],
-               PromptIcon::Error);
+    // The table is made again first, so the one box tells how it ended.
+    std::string text = "Ошибка рабочей таблицы " + path + ": " + what + ".\n";
     try {
         table_.create(AppDataPath);
+        text += "Таблица создана заново.";
     } catch (const db::SqliteError& e) {
-        ShowPrompt("Не удалось создать рабочую таблицу " + path + ": " + e.what() + ".", Texts["ErrorMsg"],
-                   PromptIcon::Error);
+        text += "Создать таблицу заново не удалось: " + std::string(e.what()) + ".";
+        if (!notDone.empty()) text += "\n" + notDone;
     }
     model_->reload();
+    // A wait window on the screen would hide the box: it goes while the box is shown. (The wait
+    // window has no meta-object of its own, so it is told from the other children by its type.)
+    QList<ui::TReadForm*> waits;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        auto* w = dynamic_cast<ui::TReadForm*>(child);
+        if (!w || !w->isVisible()) continue;
+        waits.push_back(w);
+        w->hide();
+    }
+    ShowPrompt(text, Texts["ErrorMsg"], PromptIcon::Error);
+    for (ui::TReadForm* w : waits) w->showNow();
     recoveringTable_ = false;
 }
 
@@ -496,7 +584,7 @@ void TMainForm::workTableFailedLater(const std::string& what) {
     QMetaObject::invokeMethod(
         this,
         [this, what] {
-            if (tableFaultQueued_) workTableFailed(what);
+            if (tableFaultQueued_) workTableFailed(what, "");
         },
         Qt::QueuedConnection);
 }
@@ -541,7 +629,7 @@ void TMainForm::Button2Click() {
 void TMainForm::Button3Click() {
     const auto report = prepareReport();
     PrintJob job = MakePrintJob(programFolder_);
-    RunPrintJob(job, *report);
+    RunPrintJob(job, *report, this);
 }
 
 void TMainForm::MySQLConnectItemClick() {

@@ -30,6 +30,10 @@ class QTimer;
 class QToolButton;
 class QAction;
 
+namespace kavox::ui {
+class TReadForm;
+}
+
 namespace kavox::wardlog {
 
 class TMainForm : public QMainWindow {
@@ -85,16 +89,27 @@ private:
     void applyTexts();
     void applyLayout();
     void startPushServer();
+    // The wait window of a statement on the journal (a query, a comment), shown now.
+    void showQueryWait(ui::TReadForm& wait);
     void applyComment(CommentColumn column, QComboBox* box, std::vector<std::string>& list, const char* emptyKey);
     // Runs work on the working table. A table fault (its file damaged or replaced under the
     // program) goes to workTableFailed; false then.
-    bool onWorkTable(const std::function<void()>& work);
-    // The box naming the file and the fault, and the table made again, empty: it holds only a
-    // query's copy, so nothing the user entered is lost and the program goes on.
-    void workTableFailed(const std::string& what);
+    bool onWorkTable(const std::function<void()>& work, const std::string& notDone);
+    // Reads the working table before an action, so a damaged file is met before the action's wait
+    // window. False after a fault (its box shown): the table is then new and empty, or not open
+    // when it could not be made again.
+    bool workTableReady(const std::string& notDone);
+    // The table made again, empty (it holds only a query's copy, so nothing the user entered is
+    // lost), then one box naming the file, the fault and how the remaking ended; notDone is added
+    // when the table could not be made again. The program goes on.
+    void workTableFailed(const std::string& what, const std::string& notDone);
     // The same for a fault met while painting (the grid, the report): handled once, afterwards.
     void workTableFailedLater(const std::string& what);
     std::vector<int64_t> selectedEcnts() const;
+    // Selects the rows of these events that the table holds; the first becomes current.
+    void selectEcnts(const std::vector<int64_t>& ecnts);
+    // A new content (a query, a shift load) is shown from its first row, which becomes current.
+    void showFromFirstRow();
     void setStatus0(const QString& text);
     // The `events` table of the configured database, quoted.
     std::string eventsTableName() const;
@@ -106,6 +121,8 @@ private:
     JournalDb db_{Texts};
     std::string eventsTable_;
     std::unique_ptr<PushServer> push_;
+    // Fills the working table again with what it shows now (the last query or shift load).
+    std::function<QueryOutcome(const Progress&)> lastLoad_;
     bool tableFaultQueued_ = false;  // a fault met while painting waits for workTableFailed
     bool recoveringTable_ = false;   // workTableFailed runs (its box may serve events)
 

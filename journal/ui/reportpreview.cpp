@@ -1,7 +1,12 @@
 #include "journal/ui/reportpreview.h"
 
+#include "common/prompt.h"
+
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPageLayout>
@@ -29,6 +34,8 @@ namespace {
 
 const QPageLayout kReportPage(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0));
 
+constexpr int kPrintProgressAfterMs = 300;  // a print that takes longer shows its progress window
+
 constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0};
 
 }  // namespace
@@ -41,6 +48,7 @@ PrintJob MakePrintJob(const std::string& programFolder) {
     const std::string pdf =
         report::PdfTargetFor(std::getenv(report::kPrintPdfVariable), !printer.isNull(), programFolder, local);
     PrintJob job;
+    job.noPrinter = printer.isNull();
     if (pdf.empty()) {
         job.printer = std::make_unique<QPrinter>(printer, QPrinter::HighResolution);
     } else {
@@ -55,17 +63,53 @@ PrintJob MakePrintJob(const std::string& programFolder) {
     return job;
 }
 
-bool RunPrintJob(PrintJob& job, const ReportRenderer& renderer) {
+bool RunPrintJob(PrintJob& job, const ReportRenderer& renderer, QWidget* owner) {
     if (!job.printer) return false;
-    const bool printed = PrintReport(renderer, *job.printer);
-    if (!job.pdfFile.isEmpty()) {
-        if (printed)
-            std::fprintf(stderr, "wardlog: the report went to the file %s\n", job.pdfFile.toLocal8Bit().constData());
-        else
-            std::fprintf(stderr, "wardlog: the report could not be written to %s\n",
-                         job.pdfFile.toLocal8Bit().constData());
+    const bool toFile = !job.pdfFile.isEmpty();
+    const QString partFile = job.pdfFile + QStringLiteral(".part");
+    if (toFile) {
+        QFile::remove(partFile);
+        job.printer->setOutputFileName(partFile);
     }
-    return printed;
+    const int64_t pages = renderer.pageCount();
+    // The dialog counts in int; a report of more pages than that is counted in steps.
+    const int64_t step = std::max<int64_t>(1, pages / INT_MAX + 1);
+    QProgressDialog progress(QString(), QStringLiteral("Отмена"), 0, static_cast<int>(pages / step), owner);
+    progress.setWindowTitle(QStringLiteral("Печать"));
+    progress.setWindowModality(Qt::WindowModal);  // setValue then serves the windows' events
+    progress.setMinimumDuration(kPrintProgressAfterMs);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const bool printed = PrintReport(renderer, *job.printer, [&](int64_t done) {
+        progress.setLabelText(QStringLiteral("Напечатано страниц: %1 из %2").arg(done).arg(pages));
+        progress.setValue(static_cast<int>(done / step));
+        if (!progress.wasCanceled()) return true;
+        if (!toFile) job.printer->abort();  // nothing of a cancelled print goes to the printer
+        return false;
+    });
+    const bool cancelled = progress.wasCanceled();
+    progress.close();
+    if (!toFile) {
+        if (!printed && !cancelled)
+            ShowPrompt("Не удалось напечатать отчёт на принтере " + job.printer->printerName().toStdString() + ".",
+                       "Печать", PromptIcon::Error);
+        return printed;
+    }
+    job.printer->setOutputFileName(job.pdfFile);
+    const std::string name = QDir::toNativeSeparators(job.pdfFile).toStdString();
+    if (printed) {
+        QFile::remove(job.pdfFile);
+        if (QFile::rename(partFile, job.pdfFile)) {
+            std::fprintf(stderr, "wardlog: the report went to the file %s\n", name.c_str());
+            ShowPrompt((job.noPrinter ? std::string("Принтер не найден. ") : std::string()) + "Отчёт записан в файл " +
+                           name + ".",
+                       "Печать", PromptIcon::Information);
+            return true;
+        }
+    }
+    QFile::remove(partFile);
+    if (!cancelled) ShowPrompt("Не удалось записать отчёт в файл " + name + ".", "Печать", PromptIcon::Error);
+    return false;
 }
 
 // --- the pages
@@ -266,7 +310,7 @@ PrintJob& ReportPreview::job() {
 }
 
 void ReportPreview::print() {
-    RunPrintJob(job(), renderer_);
+    RunPrintJob(job(), renderer_, this);
 }
 
 void ReportPreview::pageSetup() {

@@ -26,13 +26,16 @@ namespace kavox::wardlog {
 // The printer of one print: the default printer, or a PDF printer writing pdfFile.
 struct PrintJob {
     std::unique_ptr<QPrinter> printer;
-    QString pdfFile;  // empty for the default printer
+    QString pdfFile;        // empty for the default printer
+    bool noPrinter = false;  // the file stands in for a printer the system lacks
 };
 // The job for a print now, programFolder given with its '/'.
 PrintJob MakePrintJob(const std::string& programFolder);
-// Prints every page; when the job writes a file, standard error names it. False when nothing
-// could be printed.
-bool RunPrintJob(PrintJob& job, const ReportRenderer& renderer);
+// Prints every page under a progress window (pages done of pages, with Отмена) that keeps the
+// owner's windows painted. A file is written under a temporary name and takes its own name only
+// when complete, so a cancelled or failed print leaves nothing under it; a box tells where a
+// written file is, or that it could not be written. False when nothing was printed.
+bool RunPrintJob(PrintJob& job, const ReportRenderer& renderer, QWidget* owner = nullptr);
 
 // The pages of a report one under another, at a zoom; only the pages in view are painted.
 class ReportPageView : public QAbstractScrollArea {

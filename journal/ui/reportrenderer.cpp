@@ -146,18 +146,18 @@ void ReportRenderer::paintPage(QPainter& painter, int64_t index, QPointF origin,
 }
 
 bool PrintReport(const ReportRenderer& renderer, QPagedPaintDevice& device,
-                 const std::function<void(int64_t page)>& progress) {
+                 const std::function<bool(int64_t pagesDone)>& progress) {
     QPainter painter;
     if (!painter.begin(&device)) return false;
     const double pxPerMm = device.logicalDpiX() / 25.4;
     for (int64_t i = 0; i < renderer.pageCount(); ++i) {
-        if (progress) progress(i);
-        if (i > 0 && !device.newPage()) {
+        if ((progress && !progress(i)) || (i > 0 && !device.newPage())) {
             painter.end();
             return false;
         }
         renderer.paintPage(painter, i, QPointF(0, 0), pxPerMm);
     }
+    if (progress) progress(renderer.pageCount());
     return painter.end();
 }
 

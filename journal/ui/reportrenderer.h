@@ -44,9 +44,10 @@ private:
 };
 
 // Paints every page onto a paged device (a printer or a PDF writer set to the full page, so that
-// its origin is the paper's corner); progress is called before each page. False when painting
-// could not start (the device could not be opened): nothing was printed.
+// its origin is the paper's corner); progress is called before each page with the pages done so
+// far and stops the print when it returns false. False when painting could not start (the device
+// could not be opened), could not go on, or was stopped.
 bool PrintReport(const ReportRenderer& renderer, QPagedPaintDevice& device,
-                 const std::function<void(int64_t page)>& progress = {});
+                 const std::function<bool(int64_t pagesDone)>& progress = {});
 
 }  // namespace kavox::wardlog

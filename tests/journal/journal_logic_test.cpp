@@ -45,7 +45,7 @@ protected:
         // Every code of interest on each object type, with two addresses, on three days.
         const int codes[] = {0, 1, 2, 3, 4, 9, 10, 11, 12, 13, 15, 19, 20, 21, 22, 25, 29, 30, 31, 99, 100, 110,
                              111, 112, 113, 130, 131, 133, 135, 136, 137, 140, 141, 150, 151, 199, 200, 201, 900,
-                             902, 1000, 1001, 1002, 1003, 1004, 1900};
+                             902, 1000, 1001, 1002, 1003, 1004, 1900, 1902};
         const int types[] = {1, 2, 3, 33, 4, 43, 7, 8, 9, 10, 11, 12, 21, 26, 28, 29, 31, 91, 111};
         const char* days[] = {"2019-11-03 23:59:59", "2019-11-04 00:00:00", "2019-11-04 12:30:00",
                               "2019-11-04 23:59:59", "2019-11-05 00:00:00"};
@@ -108,11 +108,16 @@ Selection wholeSeed(int objectType, ClassList list) {
 
 bool onDay4(const EventRow& r) { return std::string(r.dt).rfind("2019-11-04", 0) == 0; }
 
+// A shift is begun at the server (902) or for an integration client (1902): both are listed.
 TEST_F(QueryBuilder, AllShiftsListsOnlyNewShiftRows) {
     Selection s;
     s.mode = 0;
     s.objectType = 3;  // ignored in this mode
-    EXPECT_EQ(run(SelectEventsSql(conn_, table_, s)), expected([](const EventRow& r) { return r.code == 902; }));
+    const auto shifts = expected([](const EventRow& r) { return r.code == 902 || r.code == 1902; });
+    EXPECT_EQ(run(SelectEventsSql(conn_, table_, s)), shifts);
+    EXPECT_TRUE(std::any_of(rows_.begin(), rows_.end(), [](const EventRow& r) { return r.code == 1902; }));
+    EXPECT_TRUE(IsNewShiftCode(902) && IsNewShiftCode(1902));
+    EXPECT_FALSE(IsNewShiftCode(1900) || IsNewShiftCode(903) || IsNewShiftCode(1903));
 }
 
 TEST_F(QueryBuilder, PeriodIsWholeDaysInclusive) {
@@ -163,7 +168,7 @@ TEST_F(QueryBuilder, EventClassesSelectTheirExactCodeSets) {
         std::set<int> codes;  // of the seeded codes, those the class selects
     };
     const std::set<int> from30 = {30, 31, 99, 100, 110, 111, 112, 113, 130, 131, 133, 135, 136, 137, 140, 141, 150,
-                                  151, 199, 200, 201, 900, 902, 1000, 1001, 1002, 1003, 1004, 1900};
+                                  151, 199, 200, 201, 900, 902, 1000, 1001, 1002, 1003, 1004, 1900, 1902};
     std::set<int> commands = from30;
     for (int c : {0, 1, 2, 3, 4, 9}) commands.insert(c);
     const std::vector<Case> cases = {
@@ -176,7 +181,7 @@ TEST_F(QueryBuilder, EventClassesSelectTheirExactCodeSets) {
         {ClassList::Inputs, 1, 7, commands},
         {ClassList::Inputs, 1, 8, {3, 11, 133, 1002}},
         {ClassList::Inputs, 1, 9, {13, 110, 111, 112, 113, 150, 151, 1003, 1004}},
-        {ClassList::Inputs, 1, 10, {135, 136, 137, 900, 902, 1000, 1001, 1002, 1003, 1004, 1900}},
+        {ClassList::Inputs, 1, 10, {135, 136, 137, 900, 902, 1000, 1001, 1002, 1003, 1004, 1900, 1902}},
         {ClassList::Outputs, 2, 1, {10, 11, 200}},
         {ClassList::Outputs, 2, 2, {10, 200}},
         {ClassList::Outputs, 2, 3, {13}},
@@ -184,7 +189,7 @@ TEST_F(QueryBuilder, EventClassesSelectTheirExactCodeSets) {
         {ClassList::Other, 7, 1, {20, 21, 22, 25, 29}},
         {ClassList::Other, 7, 2, {10, 11, 12, 13, 15, 19, 200}},
         {ClassList::Other, 7, 3, {2, 3, 4, 15, 30, 31, 100, 110, 111, 112, 113, 130, 131, 133, 135, 136, 137, 140,
-                                  141, 150, 151, 199, 900, 902, 1000, 1001, 1002, 1003, 1004, 1900}},
+                                  141, 150, 151, 199, 900, 902, 1000, 1001, 1002, 1003, 1004, 1900, 1902}},
     };
     for (const auto& c : cases) {
         Selection s = wholeSeed(c.objectType, c.list);
@@ -199,15 +204,21 @@ TEST_F(QueryBuilder, EventClassesSelectTheirExactCodeSets) {
     }
 }
 
+// Each shift runs from its own new-shift row to the next one, whichever code either has (the
+// seed's 902 rows are followed by its 1902 rows).
 TEST_F(QueryBuilder, ShiftStatementsFindTheNextShiftAndItsRows) {
-    // Seeded new-shift rows (code 902) in event-number order.
-    const auto shifts = expected([](const EventRow& r) { return r.code == 902; });
+    const auto set = expected([](const EventRow& r) { return r.code == 902 || r.code == 1902; });
+    const std::vector<int> shifts(set.begin(), set.end());
     ASSERT_GE(shifts.size(), 2u);
-    const int first = *shifts.begin(), second = *std::next(shifts.begin()), last = *shifts.rbegin();
-    EXPECT_EQ(run(NextShiftSql(table_, first)), std::set<int>{second});
+    for (std::size_t i = 0; i + 1 < shifts.size(); ++i) {
+        const int from = shifts[i], next = shifts[i + 1];
+        EXPECT_EQ(run(NextShiftSql(table_, from)), std::set<int>{next}) << from;
+        EXPECT_EQ(run(ShiftRowsSql(table_, from, next)),
+                  expected([&](const EventRow& r) { return r.num >= from && r.num < next; }))
+            << from;
+    }
+    const int last = shifts.back();
     EXPECT_TRUE(run(NextShiftSql(table_, last)).empty());
-    EXPECT_EQ(run(ShiftRowsSql(table_, first, second)),
-              expected([&](const EventRow& r) { return r.num >= first && r.num < second; }));
     EXPECT_EQ(run(ShiftRowsSql(table_, last, std::nullopt)), expected([&](const EventRow& r) { return r.num > last; }));
 }
 

@@ -25,12 +25,17 @@
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <set>
 
 using namespace kavox;
@@ -85,6 +90,18 @@ protected:
         for (int r : rows)
             form.grid()->selectionModel()->select(form.model()->index(r, 0),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // event_num of the journal rows that meet condition, in order.
+    std::vector<std::string> eventsWhere(const std::string& condition) {
+        db::MySql check;
+        db::MySqlResult res;
+        std::vector<std::string> out;
+        EXPECT_EQ(check.connect(params()), 0u);
+        EXPECT_TRUE(check.query(
+            "SELECT event_num FROM " + *EventsTable(scratchDb()) + " WHERE " + condition + " ORDER BY event_num", res));
+        for (const auto& row : res.rows) out.push_back(row[0] ? *row[0] : "NULL");
+        return out;
     }
 
     // Runs the hidden menu command; act fills the dialog once it is shown and closes it.
@@ -198,15 +215,110 @@ TEST_F(MainFormDb, TheSelectionStaysAfterAReasonSoTheMeasuresReachTheSameRows) {
         EXPECT_EQ(form.model()->data(form.model()->index(row, 5), Qt::DisplayRole).toString(), QStringLiteral("Осмотр"));
     }
     EXPECT_TRUE(form.model()->data(form.model()->index(2, 5), Qt::DisplayRole).toString().isEmpty());
-    db::MySql check;
-    ASSERT_EQ(check.connect(params()), 0u);
-    db::MySqlResult res;
-    ASSERT_TRUE(check.query("SELECT event_num FROM " + *EventsTable(scratchDb()) +
-                                " WHERE comment1 = 'Ветер' AND comment2 = 'Осмотр' ORDER BY event_num",
-                            res));
-    ASSERT_EQ(res.rows.size(), 2u);
-    EXPECT_EQ(*res.rows[0][0], "2");
-    EXPECT_EQ(*res.rows[1][0], "4");
+    EXPECT_EQ(eventsWhere("comment1 = 'Ветер' AND comment2 = 'Осмотр'"), (std::vector<std::string>{"2", "4"}));
+}
+
+// After Ctrl+End at the end of a long list, a new query and a shift load each show their rows
+// from the first, which is current, with the scroll bar at the top.
+TEST_F(MainFormDb, ANewResultIsShownFromItsFirstRow) {
+    db::MySql admin;
+    ASSERT_EQ(admin.connect(params()), 0u);
+    // 300 more shifts, the last (event 306) holding 200 rows.
+    std::string sql = "INSERT INTO " + *EventsTable(scratchDb()) +
+                      " (event_num, event_dt, event_code, event_name, dev_type, dev_num1, dev_num2, dev_num3, dev_name)"
+                      " VALUES ";
+    for (int n = 6; n <= 506; ++n)
+        sql += std::string(n == 6 ? "" : ",") + "(" + std::to_string(n) + ",'2019-11-05 08:00:00'," +
+               (n <= 306 ? "902,'Новая смена',0" : "20,'Тревога - СРАБОТКА',3") + ",2,5,1,'Ворота')";
+    ASSERT_TRUE(admin.execute(sql)) << admin.errorText();
+
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.resize(900, 600);
+    form.show();
+    journalviewtest::pump();
+    QTableView* grid = form.grid();
+    ASSERT_EQ(form.model()->rowCount(), 303);
+    const auto ctrlEnd = [&] {
+        select(form, {0});  // a row clicked, then Ctrl+End
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(grid, &press);
+        journalviewtest::pump();
+        ASSERT_EQ(grid->currentIndex().row(), form.model()->rowCount() - 1);
+        ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    };
+    const auto expectFromFirstRow = [&](int64_t firstEvent, const char* what) {
+        journalviewtest::pump();
+        EXPECT_EQ(grid->verticalScrollBar()->value(), 0) << what;
+        EXPECT_EQ(grid->rowAt(0), 0) << what;
+        EXPECT_EQ(grid->currentIndex().row(), 0) << what;
+        ASSERT_NE(form.model()->rowAt(0), nullptr);
+        EXPECT_EQ(form.model()->rowAt(0)->Ecnt, firstEvent) << what;
+    };
+
+    ctrlEnd();
+    form.DBGridEh1DblClick();  // the last shift, event 306: its 200 rows
+    ASSERT_EQ(form.model()->rowCount(), 200);
+    expectFromFirstRow(307, "shift load");
+
+    ctrlEnd();
+    form.SelectEvents();  // the shift list again
+    ASSERT_EQ(form.model()->rowCount(), 303);
+    expectFromFirstRow(1, "query");
+}
+
+// Records the wait windows shown while it lives (their captions).
+struct WaitWindowsShown : QObject {
+    WaitWindowsShown() { QApplication::instance()->installEventFilter(this); }
+    ~WaitWindowsShown() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("ReadForm"))
+            captions.push_back(static_cast<QWidget*>(watched)->windowTitle());
+        return false;
+    }
+    QStringList captions;
+};
+
+// A reason while another connection holds the journal locked: the wait window of a query is on
+// the screen while the statement waits, and the reason goes in once the lock is released.
+TEST_F(MainFormDb, AReasonWaitingForALockedJournalShowsTheWaitWindow) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    select(form, {0});
+    form.DBGridEh1DblClick();  // the first shift: rows 1 to 4
+    ASSERT_EQ(form.model()->rowCount(), 4);
+    select(form, {1});
+    form.findChild<QComboBox*>(QStringLiteral("ComboBox2"))->setEditText(QStringLiteral("Ветер"));
+
+    db::MySql locker;
+    ASSERT_EQ(locker.connect(params()), 0u);
+    ASSERT_TRUE(locker.execute("LOCK TABLES " + *EventsTable(scratchDb()) + " WRITE")) << locker.errorText();
+    std::atomic<bool> sawWaitingUpdate{false};
+    // Releases the lock once the viewer's statement waits for it (at the latest after a minute).
+    std::thread unlocker([&] {
+        db::MySql watch;
+        if (watch.connect(params()) == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!sawWaitingUpdate && std::chrono::steady_clock::now() < deadline) {
+                db::MySqlResult res;
+                if (watch.query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE " +
+                                    watch.quote("UPDATE " + *EventsTable(scratchDb()) + " SET comment1%"),
+                                res) &&
+                    !res.rows.empty() && res.rows[0][0] && *res.rows[0][0] != "0")
+                    sawWaitingUpdate = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        locker.execute("UNLOCK TABLES");
+    });
+    WaitWindowsShown waits;
+    form.SpeedButton1Click();
+    unlocker.join();
+    EXPECT_TRUE(sawWaitingUpdate);
+    EXPECT_EQ(waits.captions, QStringList{QString::fromStdString(form.Texts["pfrm_Caption"])});
+    EXPECT_EQ(eventsWhere("comment1 = 'Ветер'"), std::vector<std::string>{"2"});
 }
 
 // The working table's file overwritten while the window runs: "Выбрать" shows a box naming the
@@ -246,6 +358,77 @@ TEST_F(MainFormDb, ADamagedWorkingTableIsMadeAgainAndNothingIsLost) {
     EXPECT_TRUE(form.close());
     EXPECT_EQ(testsupport::readFile(home_.path + "/comment.lst"), text::toCp1251("Туман") + "\r\n");
     EXPECT_TRUE(testsupport::readFile(home_.path + "/wardlog.ini").find("MainFormLeft") != std::string::npos);
+}
+
+// Every box, with whether a wait window was on the screen when it came (it would hide the box)
+// and whether the window's own controls were.
+struct BoxesAndWaits : Prompt {
+    BoxesAndWaits() { SetPrompt(this); }
+    ~BoxesAndWaits() override { SetPrompt(nullptr); }
+    PromptButton ask(const PromptRequest& request) override {
+        asked.push_back(request);
+        bool waiting = false;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == QStringLiteral("ReadForm") && w->isVisible()) waiting = true;
+        waitShown.push_back(waiting);
+        controlsShown.push_back(controls && controls->isVisible());
+        return PromptButton::Ok;
+    }
+    QWidget* controls = nullptr;
+    std::vector<PromptRequest> asked;
+    std::vector<bool> waitShown, controlsShown;
+};
+
+// The working table's file overwritten, then the first action: "Выбрать", or a reason for two
+// selected rows. Each meets the damage, says so in one box with no wait window over it, makes
+// the table again and is carried out: the query fills the new table; the reason reaches the
+// journal, and the shift shown is read back with it, the two rows still selected.
+TEST_F(MainFormDb, TheFirstActionAfterADamagedWorkingTableIsCarriedOut) {
+    BoxesAndWaits boxes;
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    boxes.controls = form.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    journalviewtest::pump();
+    const std::string file = home_.path + "/AppData/DbTemp.Db";
+    const auto damage = [&] {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << std::string(8192, 'x');
+    };
+    const auto expectOneTableBox = [&](std::size_t before, const char* what) {
+        ASSERT_EQ(boxes.asked.size(), before + 1) << what;
+        const PromptRequest& box = boxes.asked[before];
+        EXPECT_EQ(box.text.rfind("Ошибка рабочей таблицы " + file + ": ", 0), 0u) << box.text;
+        EXPECT_NE(box.text.find("Таблица создана заново."), std::string::npos) << box.text;
+        EXPECT_FALSE(boxes.waitShown[before]) << what << ": the box came under the wait window";
+        EXPECT_TRUE(boxes.controlsShown[before]) << what << ": the window's controls were hidden under the box";
+    };
+
+    damage();
+    std::size_t before = boxes.asked.size();
+    form.SelectEvents();
+    journalviewtest::pump();
+    expectOneTableBox(before, "query");
+    EXPECT_EQ(form.model()->rowCount(), 2);
+
+    select(form, {0});
+    form.DBGridEh1DblClick();  // the first shift: rows 1 to 4
+    ASSERT_EQ(form.model()->rowCount(), 4);
+    select(form, {1, 2});
+    form.findChild<QComboBox*>(QStringLiteral("ComboBox2"))->setEditText(QStringLiteral("Ветер"));
+    damage();
+    before = boxes.asked.size();
+    form.SpeedButton1Click();
+    journalviewtest::pump();
+    expectOneTableBox(before, "reason");
+    EXPECT_EQ(eventsWhere("comment1 = 'Ветер'"), (std::vector<std::string>{"2", "3"}));
+    ASSERT_EQ(form.model()->rowCount(), 4);
+    for (int row : {1, 2})
+        EXPECT_EQ(form.model()->data(form.model()->index(row, 4), Qt::DisplayRole).toString(), QStringLiteral("Ветер"));
+    std::set<int> selected;
+    for (const QModelIndex& i : form.grid()->selectionModel()->selectedRows()) selected.insert(i.row());
+    EXPECT_EQ(selected, (std::set<int>{1, 2}));
+    EXPECT_TRUE(testsupport::readFile(file).rfind("SQLite format 3", 0) == 0);
 }
 
 TEST_F(MainFormDb, ConnectionDialogReconnectsWithItsValuesAndReloadsTheTable) {

@@ -94,6 +94,16 @@ namespace {
 // The main window at the layout's default size with a row in the grid, then the connection dialog
 // and the report preview: no text is cut, the preview button has its full caption, and the date
 // column shows the whole date and time; the file keeps the widths in its own units.
+// The working table of the window holds this one row, and the grid shows it.
+void showOneRow(TMainForm& form, const WorkRow& row) {
+    {
+        WorkTable::Fill fill(form.workTable());
+        fill.append(row);
+        fill.commit();
+    }
+    form.model()->reload();
+}
+
 TEST(MainFormGui, EveryTextFitsAtTheDefaultSizes) {
     journalviewtest::app();
     testsupport::HomeFolder home;
@@ -104,18 +114,13 @@ TEST(MainFormGui, EveryTextFitsAtTheDefaultSizes) {
 
     TMainForm form;
     form.FormCreate();  // no database: the connect box, and the window stays for this test
-    {
-        WorkTable::Fill fill(form.workTable());
-        WorkRow r;
-        r.Ecnt = 1;
-        r.Edt = "2019-11-04 08:00:00";
-        r.Etype = 20;
-        r.Ename = "Тревога - СРАБОТКА";
-        r.OpFio = "Преображенский Александр Владимирович";
-        fill.append(r);
-        fill.commit();
-    }
-    form.model()->reload();
+    WorkRow r;
+    r.Ecnt = 1;
+    r.Edt = "2019-11-04 08:00:00";
+    r.Etype = 20;
+    r.Ename = "Тревога - СРАБОТКА";
+    r.OpFio = "Преображенский Александр Владимирович";
+    showOneRow(form, r);
     form.show();
     QApplication::processEvents();
     auto* preview = form.findChild<QPushButton*>(QStringLiteral("Button2"));
@@ -153,6 +158,48 @@ TEST(MainFormGui, EveryTextFitsAtTheDefaultSizes) {
     ASSERT_TRUE(layout.load(home.path + "/wardlog.ini"));
     EXPECT_EQ(layout.readInteger("DBGRIDEH1", "C2_Width", -1), 100);
     EXPECT_EQ(layout.readInteger("DBGRIDEH1", "C3_Width", -1), 170);
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's rows grow with the font of the layout file: at each size a row is as high as its
+// cell's text needs, and the default font keeps the usual row.
+TEST(MainFormGui, RowsFollowTheGridFont) {
+    journalviewtest::app();
+    std::vector<int> heights;
+    for (const int points : {8, 12, 16}) {
+        SCOPED_TRACE(points);
+        testsupport::HomeFolder home;
+        testsupport::RuntimeFolder run;
+        ASSERT_TRUE(viewertest::WriteUnreachableDatabase(home.path));
+        IniFile layout;
+        layout.writeInteger("DBGRIDEH1", "Font", points);
+        ASSERT_TRUE(layout.save(home.path + "/wardlog.ini"));
+        viewertest::RecordedPrompts prompts;
+        TMainForm form;
+        form.FormCreate();  // no database: the connect box, and the window stays for this test
+        WorkRow r;
+        r.Ecnt = 1;
+        r.Edt = "2019-11-04 08:00:00";
+        r.Ename = "Тревога - СРАБОТКА";
+        r.Dname = "Ворота Йу";  // a capital with a mark and a descender
+        showOneRow(form, r);
+        form.show();
+        QApplication::processEvents();
+        QTableView* grid = form.grid();
+        EXPECT_EQ(grid->font().pointSize(), points);
+        const int need = static_cast<QAbstractItemView*>(grid)->sizeHintForRow(0);  // text, margins, grid line
+        EXPECT_GE(grid->rowHeight(0), need);
+        EXPECT_LE(grid->rowHeight(0), std::max(18, need + 4)) << "needed " << need;  // no more than a few pixels over
+        if (points > 8) {
+            EXPECT_GT(grid->rowHeight(0), heights.back());
+        }
+        heights.push_back(grid->rowHeight(0));
+        prompts.prompt.expect(form.Texts["MsgStr12"], PromptButton::Yes, form.Texts["WarningMsg"]);
+        form.close();
+    }
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -347,6 +349,59 @@ TEST_F(ReportPdf, AHeadingOfTwoLinesMakesItsBandTallerAndAllHeadingsFollow) {
     EXPECT_GT(row->yMm, 15 + 7.4 + tall.pagination().headerBandMm());  // the rows start below it
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
                                      QString::fromStdString(pdf), QString::fromStdString(imageFolder() + "tall")});
+}
+
+// A long print shows the progress window (pages done of pages) over its owner and stops at
+// Отмена: nothing is left under the file's name or its temporary one, and no box comes. Printed
+// to the end, the file takes its name and a box tells where it is.
+TEST_F(ReportPdf, ALongPrintShowsItsProgressAndCanBeCancelled) {
+    fill(table, 10000);
+    const ReportRenderer renderer(
+        table.rowCount(), [&](int64_t first, int count) { return table.rowsAt(first, count); },
+        report::TextsFrom(ViewerTexts(), "17.12.2026", "06:30:00"));
+    ASSERT_EQ(renderer.pageCount(), 626);
+    const std::string pdf = folder.path + "/long.pdf";
+    ::setenv(report::kPrintPdfVariable, pdf.c_str(), 1);
+    viewertest::RecordedPrompts prompts;
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+
+    int valueAtCancel = -1;
+    QString label;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = owner.findChild<QProgressDialog*>();
+        if (!dialog || !dialog->isVisible() || dialog->value() < 3 || valueAtCancel >= 0) return;
+        valueAtCancel = dialog->value();
+        label = dialog->labelText();
+        EXPECT_EQ(dialog->maximum(), 626);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        dialog->cancel();
+    });
+    poll.start();
+    PrintJob job = MakePrintJob(folder.path + "/");
+    EXPECT_FALSE(RunPrintJob(job, renderer, &owner));
+    poll.stop();
+    EXPECT_GE(valueAtCancel, 3) << "no progress window was seen";
+    EXPECT_TRUE(label.startsWith(QStringLiteral("Напечатано страниц: ")) && label.endsWith(QStringLiteral(" из 626")))
+        << label.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf + ".part")));
+    EXPECT_TRUE(prompts.prompt.asked().empty());
+
+    PrintJob again = MakePrintJob(folder.path + "/");
+    EXPECT_TRUE(RunPrintJob(again, renderer, &owner));
+    const std::string written = testsupport::readFile(pdf);
+    EXPECT_EQ(written.rfind("%PDF", 0), 0u);
+    EXPECT_NE(written.find("%%EOF", written.size() - 16), std::string::npos);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf + ".part")));
+    ASSERT_EQ(prompts.prompt.asked().size(), 1u);
+    const std::string told = "Отчёт записан в файл " + pdf + ".";  // after "Принтер не найден. " without one
+    const std::string& box = prompts.prompt.asked()[0].text;
+    EXPECT_TRUE(box.size() >= told.size() && box.compare(box.size() - told.size(), told.size(), told) == 0) << box;
+    EXPECT_EQ(prompts.prompt.asked()[0].icon, PromptIcon::Information);
 }
 
 TEST_F(ReportPdf, PreviewOfTenThousandRowsOpensAtOnceAndPaintsOnlyThePagesInView) {
