@@ -1,5 +1,6 @@
 #include "common/net/slotserver.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace kavox::net {
 
@@ -291,6 +293,11 @@ bool SlotServer::keepAliveTick(int keepAliveTicks, const std::function<void(int3
         }
     }
     return true;
+}
+
+void SlotServer::log(const std::string& line) const {
+    if (log_) return log_(line);
+    std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(), line.c_str());
 }
 
 QString SlotServer::statusText(const QString& name, const QString& host) const {

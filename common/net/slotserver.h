@@ -101,6 +101,11 @@ public:
     // connections>".
     QString statusText(const QString& name, const QString& host) const;
 
+    // Where notes on connections the server closes of its own accord go, one line each (no line
+    // end). Standard error, after the program's name, unless set.
+    void setLog(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
+    void log(const std::string& line) const;
+
 protected:
     // Bytes received on a connection. The connection may be closed from inside.
     virtual void onData(int32_t handle, const std::string& bytes) = 0;
@@ -154,6 +159,7 @@ private:
     void nextPiece(Conn& c);
     void watchOut(Conn& c, int32_t handle, bool on);
 
+    std::function<void(const std::string&)> log_;
     Listener* server_ = nullptr;
     int epoll_ = -1;
     QSocketNotifier* events_ = nullptr;  // readable while some connection in epoll_ is ready

@@ -276,6 +276,87 @@ TEST_F(IServerTest, HeldCommandActsAfterAQuietTimeOrWhenItsConnectionCloses) {
     EXPECT_EQ(seen[1], "136:7");
 }
 
+// A client that writes its request in two calls, the second arriving after a gap longer than a
+// TCP retransmission, gets the command it meant: a key or value cut off is never taken as 0, and
+// the request acts as soon as the packet's closing tag arrives.
+TEST_F(IServerTest, RequestInTwoPiecesIsCarriedOutWhole) {
+    std::vector<std::string> seen;
+    RequestHandlers h;
+    h.console = [&](const Request& r) { seen.push_back(std::to_string(r.commandId) + ":" + std::to_string(r.deviceId)); };
+    h.remoteCommand = [&](const Request& r) {
+        seen.push_back(std::to_string(r.commandId) + ":" + std::to_string(r.type) + "," + std::to_string(r.num1) + "," +
+                       std::to_string(r.num2) + "," + std::to_string(r.num3));
+    };
+    server_->setHandlers(h);
+    const std::string open = "<KavoPlusPacket type=\"Commands\"><Commands>";
+    const std::string close = "</Commands></KavoPlusPacket>";
+    const struct {
+        const char* name;
+        std::string first, second;
+        std::string acted;
+    } cases[] = {
+        {"open quote of the device id", open + "<Command id=\"133\"/><device id=\"", "2\"/>" + close, "133:2"},
+        {"between the command and its device", open + "<Command id=\"133\"/>", "<device id=\"2\"/>" + close, "133:2"},
+        {"inside the device tag's name", open + "<Command id=\"136\"/><dev", "ice id=\"4\"/>" + close, "136:4"},
+        {"inside an address value", open + "<Command id=\"101\"/><device type=\"4\" num1=\"1\" num2=\"5\" num3=\"",
+         "2\"/>" + close, "101:4,1,5,2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        auto a = connectClient();
+        a->send(c.first);
+        testutil::pumpFor(500);  // the rest of the request is late
+        const auto sent = std::chrono::steady_clock::now();
+        a->send(c.second);
+        ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }, 10000));
+        // The closing tag ends the request: no quiet time is waited for.
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count(),
+                  kHeldCommandIdleMs);
+        EXPECT_EQ(seen, std::vector<std::string>{c.acted});
+        a->close();
+        ASSERT_TRUE(pumpUntil([&] { return server_->connectionCount() == 0; }));
+        EXPECT_EQ(seen.size(), 1u);
+    }
+
+    // A value cut off waits through any quiet time and is dropped when its connection closes. The
+    // client b, whose request lacks only its closing tag, acts after the quiet time: by then a's
+    // quiet time, which began first, has passed as well.
+    seen.clear();
+    auto a = connectClient();
+    auto b = connectClient();
+    a->send(open + "<Command id=\"133\"/><device id=\"");
+    testutil::pumpFor(20);
+    b->send(open + "<Command id=\"133\"/><device id=\"9\"/>");
+    ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }, 10000));
+    EXPECT_EQ(seen, std::vector<std::string>{"133:9"});
+    a->close();
+    ASSERT_TRUE(pumpUntil([&] { return server_->connectionCount() == 1; }));
+    EXPECT_EQ(seen, std::vector<std::string>{"133:9"});
+}
+
+// The request bound cuts the connection's input with an error: 9,000 blanks before the device do
+// not make the command a remote test of every channel.
+TEST_F(IServerTest, RequestPastTheBoundClosesTheConnectionInsteadOfCuttingItsKeys) {
+    std::vector<std::string> seen, logged;
+    RequestHandlers h;
+    h.console = [&](const Request& r) { seen.push_back(std::to_string(r.commandId) + ":" + std::to_string(r.deviceId)); };
+    server_->setHandlers(h);
+    server_->setLog([&](const std::string& line) { logged.push_back(line); });
+    auto a = connectClient();
+    auto b = connectClient();
+    a->send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"133\"/>" + std::string(9000, ' ') +
+            "<device id=\"2\"/></Commands></KavoPlusPacket>");
+    ASSERT_TRUE(pumpUntil([&] { return a->closedByPeer(); }));
+    EXPECT_TRUE(seen.empty());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("connection closed"), std::string::npos) << logged[0];
+    // The other client is served as before.
+    b->send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"2\"/></Commands></KavoPlusPacket>");
+    ASSERT_TRUE(pumpUntil([&] { return b->received() == kVersionReply; }));
+    EXPECT_EQ(server_->connectionCount(), 1);
+}
+
 TEST_F(IServerTest, FailingAlarmResetHandlerLeavesTheServerServing) {
     std::vector<int> seen;
     RequestHandlers h;
