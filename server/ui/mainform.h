@@ -195,8 +195,6 @@ public:
     void ControlItemClick();
     void Control_pdiClick() { ControlItemClick(); }
     void ToggleControl(bool remote);
-    // Commands 136 (off) and 137 (on) of a client set the selected object's control flag.
-    void SetControl(bool on);
     void Dk_pdiClick() { DkSelected(false); }
     void DkSelected(bool remote);
     void DkKavoAllItemClick() { DkAllSensors(false); }
