@@ -1,8 +1,9 @@
 // The integration request scanner over one connection's byte stream, cut into random reads.
 //
 // The requests found must not depend on how TCP cut the stream: the same bytes fed in one read
-// and fed in the random pieces give the same requests in the same order, also after a closing
-// tag ends a command still waiting for its attributes. The kept tail never exceeds the bytes fed.
+// and fed in the random pieces give the same requests in the same order, and both fail (a command
+// whose attributes run past the bound) or neither, also after a closing tag ends a command still
+// waiting for its attributes. The kept tail never exceeds the bytes fed.
 #include "fuzz/fuzzsupport.h"
 #include "server/integration/requestscanner.h"
 
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     pieces.feed(std::string_view(stream).substr(at));
     FUZZ_CHECK(pieces.found == whole.found);
+    FUZZ_CHECK(pieces.scanner.overflowed() == whole.scanner.overflowed());
 
     // A closing tag ends whatever command still waits for its attributes, the same in both.
     constexpr std::string_view kClose = "</KavoPlusPacket>\r\n";

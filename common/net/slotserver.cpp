@@ -1,5 +1,6 @@
 #include "common/net/slotserver.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace kavox::net {
 
@@ -151,11 +153,22 @@ int64_t SlotServer::Conn::waitingBytes() const {
     return n;
 }
 
+int64_t SlotServer::Conn::heldBytes() const {
+    int64_t n = outBytes();
+    for (const Waiting& w : waiting) n += w.held();
+    return n;
+}
+
 SlotServer::Conn* SlotServer::writable(int32_t handle) {
     Conn* c = find(handle);
-    if (!c || c->broken) return nullptr;
-    if (c->outBytes() + c->waitingBytes() > kMaxUnsentBytes) return nullptr;  // stalled peer: it misses this write
+    if (!c || c->broken || c->overLimit) return nullptr;
     return c;
+}
+
+void SlotServer::checkUnsent(Conn& c, int32_t handle) {
+    if (c.overLimit || c.outBytes() + c.waitingBytes() <= maxUnsent_) return;
+    c.overLimit = true;
+    overLimit_.push_back(handle);
 }
 
 template <class Bytes>
@@ -170,6 +183,7 @@ void SlotServer::send(int32_t handle, Bytes&& wireBytes) {
     } else {
         c->waiting.push_back(Waiting{std::string(std::forward<Bytes>(wireBytes)), 0, nullptr});
     }
+    checkUnsent(*c, handle);
     toFlush(*c, handle);
 }
 
@@ -198,6 +212,39 @@ void SlotServer::flushAll() {
             writeOut(*c, h);
         }
     }
+    enforceOutputLimits();
+}
+
+void SlotServer::enforceOutputLimits() {
+    std::vector<int32_t> over;
+    over.swap(overLimit_);
+    for (int32_t h : over) {
+        const Conn* c = find(h);
+        if (!c) continue;
+        log("client " + std::to_string(h) + ": " + std::to_string(c->outBytes() + c->waitingBytes()) +
+            " bytes of output unread, more than the limit of " + std::to_string(maxUnsent_) + "; connection closed");
+        closeConnection(h);
+    }
+    // Only connections with output still to send hold anything.
+    std::vector<std::pair<int64_t, int32_t>> holding;
+    int64_t total = 0;
+    for (const auto& [h, c] : conns_) {
+        if (!c.watchingOut && c.waiting.empty()) continue;
+        const int64_t held = c.heldBytes();
+        if (held == 0) continue;
+        holding.emplace_back(held, h);
+        total += held;
+    }
+    if (total <= maxTotalHeld_) return;
+    std::sort(holding.begin(), holding.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [held, h] : holding) {
+        if (total <= maxTotalHeld_) break;
+        log("client " + std::to_string(h) + ": closed, holding " + std::to_string(held) +
+            " bytes of unread output while all clients hold " + std::to_string(total) + ", more than the limit of " +
+            std::to_string(maxTotalHeld_));
+        total -= held;
+        closeConnection(h);
+    }
 }
 
 void SlotServer::sendTo(int32_t handle, const std::string& wireBytes) { send(handle, wireBytes); }
@@ -208,6 +255,7 @@ void SlotServer::sendPieces(int32_t handle, std::unique_ptr<packet::PacketPieces
     Conn* c = writable(handle);
     if (!c || !pieces) return;
     c->waiting.push_back(Waiting{{}, 0, std::move(pieces)});
+    checkUnsent(*c, handle);
     toFlush(*c, handle);
 }
 
@@ -271,6 +319,11 @@ int64_t SlotServer::unsentBytes(int32_t handle) const {
     return c ? c->outBytes() + c->waitingBytes() : 0;
 }
 
+int64_t SlotServer::heldBytes(int32_t handle) const {
+    const Conn* c = find(handle);
+    return c ? c->heldBytes() : 0;
+}
+
 void SlotServer::sendToAll(const std::string& wireBytes) {
     for (int32_t h : connectionHandles()) sendTo(h, wireBytes);
 }
@@ -291,6 +344,11 @@ bool SlotServer::keepAliveTick(int keepAliveTicks, const std::function<void(int3
         }
     }
     return true;
+}
+
+void SlotServer::log(const std::string& line) const {
+    if (log_) return log_(line);
+    std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(), line.c_str());
 }
 
 QString SlotServer::statusText(const QString& name, const QString& host) const {

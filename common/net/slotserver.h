@@ -12,6 +12,11 @@
 // Whatever is written to a connection later waits behind the rest of such a write, so every
 // connection receives its bytes in the order they were written.
 //
+// A peer never misses a write and goes on as if it had not: a connection whose unread output
+// passes its limit is closed (and logged), so its client reconnects and starts afresh; and when
+// the output held for all connections together passes the total limit, the connections holding
+// the most are closed (logged) until the rest fits.
+//
 // Runs on the thread that owns it (the main thread), driven by Qt's event loop. The listener is a
 // QTcpServer; the connections are plain non-blocking sockets in one epoll set, which the event
 // loop watches through a single socket notifier. So a pass of the loop costs the same with 10 or
@@ -66,11 +71,26 @@ public:
     std::vector<int32_t> connectionHandles() const;
     bool hasConnection(int32_t handle) const;
 
-    // Writes bytes (already on-the-wire form) to one connection; ignored when it is gone. The
-    // result is not reported: a client that cannot take the data misses it. A client that has
-    // left more than kMaxUnsentBytes unread misses whole writes until it reads again, so a peer
-    // that never reads cannot grow the server's memory without bound.
-    static constexpr int64_t kMaxUnsentBytes = 16 << 20;
+    // Writes bytes (already on-the-wire form) to one connection; ignored when it is gone or being
+    // closed for its unread output.
+    //
+    // The unread output one connection may hold (bytes written and not taken by the peer, a
+    // packet produced in pieces counted whole ahead): past it the connection is closed at the end
+    // of the pass. The largest complex's InitialStatus (102,000 objects, 28.5 MB on the wire,
+    // counted ahead at 30.6 MB) must fit whole, with the pushes written behind it while the
+    // client reads it: 64 MiB holds it twice over.
+    static constexpr int64_t kMaxUnsentBytes = int64_t{64} << 20;
+    // The memory all connections together may hold for their peers (bytes waiting to be sent, and
+    // what a packet produced in pieces keeps for the pieces to come): past it the connections
+    // holding the most are closed. 1 GiB lets 16 stalled clients each fill their own limit, or
+    // hundreds of clients read the largest InitialStatus at once, while 1,000 slow clients can
+    // never hold gigabytes on a station that runs the rest of the server beside them.
+    static constexpr int64_t kMaxTotalHeldBytes = int64_t{1} << 30;
+    // Other limits (tests).
+    void setOutputLimits(int64_t perConnection, int64_t total) {
+        maxUnsent_ = perConnection;
+        maxTotalHeld_ = total;
+    }
     // Size of the pieces a large write is handed to the socket in.
     static constexpr int64_t kPieceBytes = 64 << 10;
     // The listen queue of the kernel holds a whole burst of connects to every slot, so no connect
@@ -84,6 +104,9 @@ public:
     // Bytes written to a connection that the peer has not taken yet, in the socket and waiting
     // for their piece (0 when it is gone).
     int64_t unsentBytes(int32_t handle) const;
+    // The memory a connection holds for its peer: bytes not yet handed to the kernel, and what a
+    // packet produced in pieces keeps for the pieces to come (0 when it is gone).
+    int64_t heldBytes(int32_t handle) const;
     // Writes the same bytes to every open connection, in connection order.
     void sendToAll(const std::string& wireBytes);
     // Closes one connection and frees its slot.
@@ -100,6 +123,11 @@ public:
     // The status text of a running server: "<name>: <host>:<configured port> Клиентов: <open
     // connections>".
     QString statusText(const QString& name, const QString& host) const;
+
+    // Where notes on connections the server closes of its own accord go, one line each (no line
+    // end). Standard error, after the program's name, unless set.
+    void setLog(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
+    void log(const std::string& line) const;
 
 protected:
     // Bytes received on a connection. The connection may be closed from inside.
@@ -120,6 +148,7 @@ private:
         int64_t size() const {
             return static_cast<int64_t>(pieces ? pieces->remainingBytes() : bytes.size() - sent);
         }
+        int64_t held() const { return static_cast<int64_t>(pieces ? pieces->heldBytes() : bytes.size() - sent); }
     };
     struct Conn {
         int fd = -1;
@@ -129,8 +158,10 @@ private:
         bool watchingOut = false;     // the epoll set asks for writability
         bool toFlush = false;         // listed in toFlush_
         bool broken = false;          // a send failed: the close follows from the epoll set
+        bool overLimit = false;       // its unread output passed the limit: closed at the flush
         int64_t outBytes() const { return static_cast<int64_t>(out.size() - outSent); }
         int64_t waitingBytes() const;
+        int64_t heldBytes() const;
     };
     void accepted(int fd);
     void serveEvents();
@@ -149,11 +180,21 @@ private:
     void toFlush(Conn& c, int32_t handle);
     void flushPosted();
     void flushAll();
+    // A write made the connection's unread output pass its limit: no more writes to it, and it is
+    // closed at the end of the pass.
+    void checkUnsent(Conn& c, int32_t handle);
+    // Closes the connections over their limit, then, while all connections together hold more
+    // than the total limit, those holding the most.
+    void enforceOutputLimits();
     void sendNow(Conn& c);
     // Moves the next piece of the first waiting write into out.
     void nextPiece(Conn& c);
     void watchOut(Conn& c, int32_t handle, bool on);
 
+    std::function<void(const std::string&)> log_;
+    int64_t maxUnsent_ = kMaxUnsentBytes;
+    int64_t maxTotalHeld_ = kMaxTotalHeldBytes;
+    std::vector<int32_t> overLimit_;  // connections to close at the end of the pass
     Listener* server_ = nullptr;
     int epoll_ = -1;
     QSocketNotifier* events_ = nullptr;  // readable while some connection in epoll_ is ready

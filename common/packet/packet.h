@@ -90,6 +90,8 @@ public:
     virtual bool next(std::string& out, std::size_t bytes) = 0;
     // Bytes still to come, as far as known.
     virtual std::size_t remainingBytes() const = 0;
+    // Memory the packet keeps for the pieces still to come.
+    virtual std::size_t heldBytes() const { return remainingBytes(); }
 };
 
 // Bytes already in their wire form, handed out in pieces.

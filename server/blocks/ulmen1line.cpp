@@ -652,31 +652,10 @@ bool Ulmen1Line::DkUlmenChannel(int channel, bool remote) {
     return RequestChannelDk(d_, channel, remote, events_, s_.channelWord, {s_.opFn, s_.opN1, s_.opN2});
 }
 
-bool Ulmen1Line::DkAllUlmenChannels() {
-    if (dkRun_) return false;
-    UlmenDkChannel = 0;
-    dkRun_ = true;
-    return true;
-}
+bool Ulmen1Line::DkAllUlmenChannels() { return dkRun_.start(); }
 
 bool Ulmen1Line::DarvoDkTimerTimer() {
-    if (!dkRun_) return false;
-    auto& k = d_.Kanal;
-    if (UlmenDkChannel == 0) {
-        if (k[0].Present) DkUlmenChannel(0, false);
-        UlmenDkChannel = 1;
-        return true;
-    }
-    // Step s (1..3) waits for the channel started by step s - 1, then starts channel s.
-    const int next = UlmenDkChannel;
-    if (k[next - 1].DkPhase != 0) return true;
-    if (k[next].Present) DkUlmenChannel(next, false);
-    if (next == kUlmenChannels - 1) {
-        dkRun_ = false;
-        return false;
-    }
-    UlmenDkChannel = next + 1;
-    return true;
+    return dkRun_.step(d_, [this](int channel) { DkUlmenChannel(channel, false); });
 }
 
 // ---- camera-group tour ----

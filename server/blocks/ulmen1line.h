@@ -21,6 +21,7 @@
 //          queue (oldest first), CamSlotsNext = its copy that refills it.
 #pragma once
 
+#include "server/blocks/channeldkrun.h"
 #include "server/config/objecttree.h"
 #include "server/journal/recorder.h"
 #include "server/poll/linepoll.h"
@@ -114,7 +115,7 @@ public:
     bool DkUlmenChannel(int channel, bool remote);
     // Starts the channel-by-channel remote test; false when one already runs.
     bool DkAllUlmenChannels();
-    bool dkRunActive() const { return dkRun_; }
+    bool dkRunActive() const { return dkRun_.active(); }
     // The 1500 ms tick of the channel-by-channel test; returns false when the run is over.
     bool DarvoDkTimerTimer();
 
@@ -135,7 +136,6 @@ public:
     double UlmenRxTime = 0;                            // start time of the running remote test
     std::array<int, 4> UlmenCamSlots{-1, -1, -1, -1};  // channel, block, output, wanted value
     bool UlmenCamPhase = false;
-    int UlmenDkChannel = 0;
     std::string UlmenCamName;  // object name of the input announced last
 
 private:
@@ -159,7 +159,7 @@ private:
     kavox::poll::PollEvents& events_;
     Ulmen1Host& host_;
     Ulmen1Settings s_;
-    bool dkRun_ = false;
+    ChannelDkRun dkRun_;
 };
 
 // The warnings of the start about configured blocks the version-1 frame does not carry (numbers

@@ -583,12 +583,6 @@ void ConsoleCommands::toggleKavo(TKavo_KoncentratorDev& d, int element, const SC
     d.PrevState[el] = -1;
 }
 
-void ConsoleCommands::SetControl(const SCfgObj& o, int node, bool on, bool remote) {
-    const auto now = Controlled(o);
-    if (!now || *now == on) return;
-    ToggleControl(o, node, remote);
-}
-
 void ConsoleCommands::ToggleControl(const SCfgObj& o, int node, bool remote) {
     namespace blk = kavox::poll::block;
     auto code = [remote](bool controlled) { return controlCode(controlled, remote); };

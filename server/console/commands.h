@@ -83,9 +83,6 @@ public:
     // ---- control on and off of the object at tree node `node` ----
     // A local command asks first; remote: no question (but for a UDP Pemo-IP input).
     void ToggleControl(const kavox::tables::SCfgObj& o, int node, bool remote);
-    // The object's control flag set to `on` (the clients' commands 136 off and 137 on): nothing
-    // happens when it has that value already.
-    void SetControl(const kavox::tables::SCfgObj& o, int node, bool on, bool remote);
     // The object's control flag now; nullopt for objects without one.
     std::optional<bool> Controlled(const kavox::tables::SCfgObj& o) const;
 

@@ -104,9 +104,18 @@ void IntegrationServer::scan(int32_t h, Scan what, const std::string& bytes) {
         if (!closedWhileFeeding_) handle(h, r);
     };
     if (what == Scan::Bytes) scanner.feed(bytes, onRequest);
-    else scanner.flushHeld(onRequest);  // idle, or the connection's end
+    else scanner.flushHeld(what == Scan::Idle ? RequestScanner::End::Pause : RequestScanner::End::Closed, onRequest);
     closing_ = false;
     feeding_ = 0;
+    if (scanner.overflowed() && !closedWhileFeeding_ && what != Scan::Closed) {
+        // No request of the protocol is that long: the input is cut here, not the command's keys.
+        scanners_.erase(h);
+        heldUntil_.erase(h);
+        log("iServer: client " + std::to_string(h) + ": a command's attributes run past " +
+            std::to_string(kMaxCommandBytes) + " bytes; connection closed");
+        closeConnection(h);
+        return;
+    }
     if (closedWhileFeeding_ || what == Scan::Closed) {
         // Closed by a command handler (the scanner could not go earlier), or its end is scanned.
         scanners_.erase(h);

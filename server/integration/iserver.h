@@ -16,7 +16,9 @@
 //
 // A command that waits for its attributes (a request sent without its closing tag) is carried
 // out with the keys it has when its connection closes, or when no byte has arrived on the
-// connection for kHeldCommandIdleMs.
+// connection for kHeldCommandIdleMs; but while its bytes stop inside a tag or a quoted value the
+// quiet time does not end its wait (a key may be still arriving), and a close there drops it.
+// A request whose command runs past the scanner's bound closes the connection (logged).
 #pragma once
 
 #include <QString>
@@ -39,8 +41,12 @@ namespace kavox::integration {
 
 inline constexpr int kDefaultIntegrationPort = 1973;
 inline constexpr int kDefaultKeepAliveTicks = 10;  // [INTEGRATION] KeepAliveInterval
-// Quiet time after which a command still waiting for its attributes acts, ms.
-inline constexpr int kHeldCommandIdleMs = 300;
+// Quiet time after which a command still waiting for its attributes (its request sent without
+// the closing tag) acts, ms. It must outlast the gap a lost TCP segment leaves in the stream: a
+// segment lost on a connection that has carried little traffic is sent again after the initial
+// retransmission timeout of 1 s, and a second loss doubles that, so two losses in a row cost
+// 1 s + 2 s. 3 s covers them; a client that ends its requests with the closing tag never waits.
+inline constexpr int kHeldCommandIdleMs = 3000;
 
 // What the requests ask of the rest of the server. An empty function means "not available":
 // the request is recognised, its counter rules apply, and nothing else happens.

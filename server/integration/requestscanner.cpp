@@ -101,6 +101,22 @@ bool boundaryAt(const std::string& buf, std::size_t q) {
     return matchAt(buf, n, kName) == Match::Yes;
 }
 
+// The bytes from `from` to the end stop inside a tag or inside a quoted value of a tag, `from`
+// being inside the tag of a command (after its id's closing quote): a key or value there may be
+// still arriving.
+bool endsInsideTag(const std::string& buf, std::size_t from) {
+    bool inTag = true, inQuote = false;
+    for (std::size_t q = from; q < buf.size(); ++q) {
+        const char c = buf[q];
+        if (inQuote) inQuote = c != '"';
+        else if (inTag) {
+            if (c == '"') inQuote = true;
+            else if (c == '>') inTag = false;
+        } else if (c == '<') inTag = true;
+    }
+    return inTag || inQuote;
+}
+
 int attrValue(std::string_view text) {
     int v = 0;
     return parseInt(text, v) ? v : 0;
@@ -158,21 +174,30 @@ void RequestScanner::reset() {
     pos_ = 0;
     prev_ = ' ';
     held_ = false;
+    overflowed_ = false;
 }
 
-void RequestScanner::flushHeld(const Handler& onRequest) {
+void RequestScanner::flushHeld(End end, const Handler& onRequest) {
     if (!held_) return;
     flushing_ = true;
+    flushEnd_ = end;
     feed({}, onRequest);
     flushing_ = false;
 }
 
 void RequestScanner::feed(std::string_view bytes, const Handler& onRequest) {
+    if (overflowed_) return;
     buf_.append(bytes);
     held_ = false;
     while (pos_ < buf_.size()) {
         std::size_t next = pos_ + 1;
         if (scanAt(pos_, next, onRequest) == Step::NeedMore) break;
+        if (overflowed_) {
+            buf_.clear();
+            pos_ = 0;
+            held_ = false;
+            return;
+        }
         pos_ = next;
     }
     if (pos_ > 0) {
@@ -239,25 +264,28 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
     r.kind = Request::Kind::Command;
     if (!parseInt(std::string_view(buf_).substr(v, close - v), r.commandId)) return Step::Done;  // dropped
 
+    // A command whose bytes stop inside a tag or a value may have a key still arriving.
+    const bool cut = flushing_ && attrsOfCommand(r.commandId) != CommandAttrs::None && endsInsideTag(buf_, close + 1);
+
     // Attribute keys, each searched from the end of the previous key's value (or from the same
     // start when the previous key was not found), within this request.
     std::size_t region = npos;  // end of the command's region once the walk has met it
     bool needMore = false;
     std::size_t start = v;
     auto find = [&](std::string_view key, int& out) {
-        if (needMore) return false;
+        if (needMore || overflowed_) return false;
         for (std::size_t q = start;; ++q) {
             if (region != npos && q >= region) return false;
             // Every boundary before q was met by this walk; one inside an echoed value it
             // stepped over is text, not the end of the request. So at the end of the bytes (or
             // at a key that is still arriving) the command waits for more.
             if (q >= buf_.size()) {
-                if (flushing_) region = q;  // the stream paused: the bytes end the request
+                if (flushing_ && !cut) region = q;  // the stream paused between tags: the bytes end the request
                 else needMore = true;
                 return false;
             }
             if (q >= v + kMaxCommandBytes) {  // the request has run past any real command
-                region = v + kMaxCommandBytes;
+                overflowed_ = true;
                 return false;
             }
             if (boundaryAt(buf_, q)) {  // the command's request ended: the next one's keys are not its own
@@ -274,28 +302,19 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
             if (k == Match::Yes) {
                 const std::size_t vs = q + key.size();
                 const std::size_t ve = valueEnd(buf_, vs);
-                if (ve == npos && flushing_) {  // a value cut off by the pause counts 0
-                    region = buf_.size();
-                    return false;
-                }
-                if (ve == npos) {
+                if (ve == npos) {  // the value is still arriving
                     needMore = true;
                     return false;
                 }
-                if (ve == kTooLong) {
-                    out = 0;
-                    start = vs + kMaxValueBytes;
-                    return true;
+                if (ve == kTooLong) {  // no attribute value is that long
+                    overflowed_ = true;
+                    return false;
                 }
                 out = attrValue(std::string_view(buf_).substr(vs, ve - vs));
                 start = ve;
                 return true;
             }
-            if (e == Match::Partial || k == Match::Partial) {
-                if (flushing_) {  // a key cut off by the pause is not there
-                    region = q;
-                    return false;
-                }
+            if (e == Match::Partial || k == Match::Partial) {  // the key is still arriving
                 needMore = true;
                 return false;
             }
@@ -328,6 +347,10 @@ RequestScanner::Step RequestScanner::commandAt(std::size_t p, std::size_t& next,
             }
             break;
     }
+    if (overflowed_) return Step::Done;  // the caller drops the stream
+    // Never a guess: a key or value cut off by a pause keeps the command waiting; cut off by the
+    // close, the command is dropped.
+    if (needMore && flushing_ && flushEnd_ == End::Closed) return Step::Done;
     if (needMore) {
         held_ = true;
         return Step::NeedMore;

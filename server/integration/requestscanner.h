@@ -19,11 +19,17 @@
 //  - a command that needs attributes acts as soon as all of its keys are found, or when its
 //    request ends (the next "</KavoPlusPacket" or "<KavoPlusPacket"), taking a missing key as 0;
 //    the owner ends a held command's wait with flushHeld when the stream pauses or closes;
+//  - no value still arriving is guessed: while the bytes after a held command end inside a tag or
+//    inside a quoted value (`<device id="1`, `<dev`), a pause does not end its wait; if the
+//    connection closes there, the command is dropped, never carried out with a 0 for the key;
 //  - the values of the text attributes a client echoes back (name, description, ip, login,
 //    password) are stepped over whole: a keyword inside an object name does nothing;
 //  - values and a command's attribute region are bounded (kMaxValueBytes, kMaxCommandBytes), so
 //    no read rescans more than a few KiB, and the tail kept between reads never passes
-//    kMaxTailBytes whatever a client sends.
+//    kMaxTailBytes whatever a client sends. A command whose attributes run past that bound (or
+//    whose attribute value does) is no request of the protocol: the scanner fails (overflowed()),
+//    drops the command and everything after it, and the owner closes the connection; it never
+//    carries the command out with the keys it could not reach counted 0.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +40,8 @@
 namespace kavox::integration {
 
 // A value (command id, attribute, echoed text) that finds no closing quote within this many bytes
-// is no value the protocol carries: a command id is dropped, an attribute counts 0, an echoed text
-// is scanned like any other bytes.
+// is no value the protocol carries: a command id is dropped, an attribute fails the stream (see
+// overflowed()), an echoed text is scanned like any other bytes.
 inline constexpr std::size_t kMaxValueBytes = 8u << 10;
 // A command takes its attributes from at most this many bytes after its id.
 inline constexpr std::size_t kMaxCommandBytes = 8u << 10;
@@ -72,10 +78,17 @@ public:
 
     // True when the last feed left a command whose id is complete waiting for its attributes.
     bool holdsCommand() const { return held_; }
-    // The stream pauses or ends here: held commands act now with the keys that have arrived (a
-    // key whose value has not closed counts 0). An unfinished keyword or command id stays in the
-    // tail, to be joined with the bytes that follow.
-    void flushHeld(const Handler& onRequest);
+    // What ends a held command's wait: the stream paused (the connection is still open), or the
+    // connection closed.
+    enum class End { Pause, Closed };
+    // Held commands act now with the keys that have arrived, missing keys counting 0; but a
+    // command whose bytes end inside a tag or a quoted value keeps waiting at a pause and is
+    // dropped at the close. An unfinished keyword or command id stays in the tail, to be joined
+    // with the bytes that follow.
+    void flushHeld(End end, const Handler& onRequest);
+    // A command's attributes ran past kMaxCommandBytes (or one of its values past kMaxValueBytes):
+    // the stream is no request of the protocol. The scanner keeps nothing and takes nothing more.
+    bool overflowed() const { return overflowed_; }
 
     // Bytes kept for the next read.
     std::size_t tailSize() const { return buf_.size() - pos_; }
@@ -91,6 +104,8 @@ private:
     char prev_ = ' ';          // byte before buf_[0] (for the attribute-name boundary)
     bool held_ = false;        // the scan stopped at a command waiting for its attributes
     bool flushing_ = false;    // within flushHeld: the end of the bytes ends every command
+    End flushEnd_ = End::Pause;
+    bool overflowed_ = false;
 };
 
 }  // namespace kavox::integration

@@ -50,13 +50,16 @@ KavoPortResult OpenKavoPort(kavox::serial::CSerial& port, int number, int baud, 
 
 bool SetUpProcessingUnit(kavox::serial::CSerial& port, uint8_t address, int kind, std::span<const uint8_t> unitMap, uint8_t p1,
                          uint8_t p2) {
+    bool answered = false;  // the last try got a valid reply
     for (int t = 0; t < kBodSetupTries; ++t) {
         port.SendBodSetup(address, kind, unitMap, p1, p2, true);
         kavox::Delay(kBodSetupReplyMs);
         kavox::serial::TKavoReply reply{};
-        if (port.ReadReply(address, reply) == 1 && reply[4] == kBodAck) return true;
+        answered = port.ReadReply(address, reply) == 1;
+        if (answered && reply[4] == kBodAck) return true;
     }
-    return false;
+    // A unit that still answers (with another code) is there: it stays polled, without a box.
+    return answered;
 }
 
 std::string ProcessingUnitLostText(int kind, int portNumber) {

@@ -41,7 +41,8 @@ KavoPortResult OpenKavoPort(kavox::serial::CSerial& port, int number, int baud, 
 
 // The set-up frame of a processing unit (kind 0: 8 bytes of unit map, kind 1: 26), sent until the
 // unit acknowledges it (reply code 0x30 from its address), at most five times, 500 ms apart. True
-// when acknowledged.
+// when acknowledged, and also when the fifth try got a valid reply with another code: such a unit
+// answers, so it stays polled. False only when the fifth try got no valid reply (no link).
 bool SetUpProcessingUnit(kavox::serial::CSerial& port, uint8_t address, int kind, std::span<const uint8_t> unitMap, uint8_t p1,
                          uint8_t p2);
 

@@ -101,6 +101,8 @@ public:
     std::size_t remainingBytes() const override {
         return closed_ ? 0 : (objects_.size() - next_) * kBlockBytesGuess + kFrameBytes;
     }
+    // The objects' states as they stood at the request, the blocks to come written from them.
+    std::size_t heldBytes() const override { return closed_ ? 0 : objects_.capacity() * sizeof(Taken); }
 
 private:
     StatusSources src_;

@@ -22,6 +22,7 @@
 #include "server/aux/adampoll.h"
 #include "server/aux/lomarmatrix.h"
 #include "server/aux/tabloboards.h"
+#include "server/blocks/channeldkrun.h"
 #include "server/blocks/bridgepoll.h"
 #include "server/blocks/ulmen1line.h"
 #include "server/blocks/ulmen2line.h"
@@ -195,8 +196,6 @@ public:
     void ControlItemClick();
     void Control_pdiClick() { ControlItemClick(); }
     void ToggleControl(bool remote);
-    // Commands 136 (off) and 137 (on) of a client set the selected object's control flag.
-    void SetControl(bool on);
     void Dk_pdiClick() { DkSelected(false); }
     void DkSelected(bool remote);
     void DkKavoAllItemClick() { DkAllSensors(false); }
@@ -563,6 +562,7 @@ private:
     std::unique_ptr<kavox::blocks::Ulmen2Line> Ulmen2;       // null unless version 2 with a port open
     std::unique_ptr<kavox::blocks::BridgeHost> BridgeLineHost;
     std::unique_ptr<kavox::blocks::BridgeLine> Bridge;       // null unless version 3 with its bridge set up
+    kavox::blocks::ChannelDkRun BridgeDkRun;                 // its channel-by-channel remote test
     std::vector<QTimer*> BridgeTimers;                       // 4, block-line version 3
     std::array<QLabel*, 4> TabloLabels{};                // StaticText16, 32, 34, 36: boards 1..4
     QAction* TabloResetItem = nullptr;

@@ -232,7 +232,14 @@ void TMainForm::OprosDarvoTimerTimer() {
 }
 
 void TMainForm::DarvoDkTimerTimer() {
-    if (!Ulmen1 || !Ulmen1->DarvoDkTimerTimer()) DarvoDkTimer->stop();
+    if (Ulmen1) {
+        if (!Ulmen1->DarvoDkTimerTimer()) DarvoDkTimer->stop();
+        return;
+    }
+    // Version 3: each channel's test through the bridge poll, as the menu's "Канал N" starts it.
+    if (!Bridge || !Tables ||
+        !BridgeDkRun.step(*Tables->DarvoSys, [this](int channel) { DkUlmenChannel(false, channel); }))
+        DarvoDkTimer->stop();
 }
 
 void TMainForm::DarvoCamTimerTimer() {
@@ -248,7 +255,13 @@ void TMainForm::DarvoDkKanalsItemClick() {
 }
 
 void TMainForm::StartUlmen1ChannelRun() {
-    if (Ulmen1 && Ulmen1->DkAllUlmenChannels()) DarvoDkTimer->start();
+    // The line that is polled runs it: version 1 with its port open, or version 3 with its bridge
+    // set up. Neither: no channel can be tested, and nothing starts.
+    if (Ulmen1) {
+        if (Ulmen1->DkAllUlmenChannels()) DarvoDkTimer->start();
+    } else if (Bridge && BridgeDkRun.start()) {
+        DarvoDkTimer->start();
+    }
 }
 
 }  // namespace kavox::server

@@ -91,6 +91,8 @@ void TMainForm::CreateBridgeLine() {
     BridgeTimers = MakeBlockLineTimers(s.BridgeTimeout, [this](int c) { BridgeTimerTimer(c); }, [this](int c) {
         return Tables->DarvoSys->Kanal[static_cast<std::size_t>(c)].Present;
     });
+    // The channel-by-channel remote test of every channel, as on a version-1 line.
+    connect(DarvoDkTimer, &QTimer::timeout, this, [this] { DarvoDkTimerTimer(); });
 }
 
 std::vector<QTimer*> TMainForm::MakeBlockLineTimers(int intervalMs, const std::function<void(int)>& tick,

@@ -510,10 +510,6 @@ void TMainForm::ToggleControl(bool remote) {
     if (const auto* o = selectedObject()) consoleCommands().ToggleControl(*o, Tree.selected, remote);
 }
 
-void TMainForm::SetControl(bool on) {
-    if (const auto* o = selectedObject()) consoleCommands().SetControl(*o, Tree.selected, on, true);
-}
-
 void TMainForm::DkSelected(bool remote) {
     if (const auto* o = selectedObject()) consoleCommands().DkSelected(*o, remote);
 }
@@ -557,8 +553,9 @@ void TMainForm::RemoteConsoleCommand(const integration::Request& r) {
             return;
         case 136:
         case 137:
-            // 136 takes the object off control, 137 puts it back; neither turns the flag over.
-            if (SelectNode(r.deviceId)) SetControl(r.commandId == 137);
+            // Both ids turn the flag over (clients send 136 twice to put an object back); the
+            // event recorded is the direction taken, 1136 or 1137.
+            if (SelectNode(r.deviceId)) ToggleControl(true);
             return;
         case 1133:
             for (int i = 1; i < nodes; ++i) {

@@ -680,7 +680,11 @@ bool TMainForm::OpenSerialPorts() {
                 s.UlmenMPortNum[0] = 0;
             }
         }
-        EnableUlmenMenu(PresentUlmenChannels(), true);  // whether the port opened or not
+        // The channel items only when the line is polled: with its port closed they would do
+        // nothing.
+        std::array<bool, 4> channels{};
+        if (s.UlmenMPortNum[0] != 0 && s.UlmenObjCount > 0) channels = PresentUlmenChannels();
+        EnableUlmenMenu(channels, true);
     } else if (s.UlmenVersion == 2) {
         for (int c = 0; c < 4; ++c) {
             if (s.UlmenMPortNum[c] == 0 || s.UlmenMObjCount[c] <= 0) continue;
@@ -776,11 +780,12 @@ void TMainForm::SetUpBridge() {
     for (const char* name : {"SetupItem", "N26", "DkKavoItem"})
         SetMenuItemShown(name, false);
     if (auto* menu = menuBar()->findChild<QMenu*>("DarvoDkItem")) menu->setTitle(QStringLiteral("Lomar-М-Ulmen"));
-    EnableUlmenMenu(PresentUlmenChannels(), false);
     if (const int r = kavox::startup::SetUpBridge(calls, device, s.BridgeSpeed, s.BridgeTimeout)) {
+        // No bridge timer: the channels are not polled, so their items stay disabled.
         ShowPrompt(kavox::startup::BridgeResultText(r), LangTexts.ErrorMsg, PromptIcon::Error, kButtonsOk);
         return;
     }
+    EnableUlmenMenu(PresentUlmenChannels(), false);
     StatusPanels[3]->setText(
         QString::fromStdString(kavox::startup::BridgeStatusText(s.BridgeSerNum, s.BridgeSpeed, s.BridgeTimeout)));
     int present = 0;

@@ -219,3 +219,25 @@ TEST_F(MainFormBlocks, MenuGaugeMarkPanelReactionAndReset) {
 }
 
 }  // namespace
+
+// A version-1 line whose port does not open is not polled: the box says so, and no item of the
+// menu "Ulmen" is enabled, "Все каналы" included, though channel 1 is present.
+TEST_F(MainFormBlocks, ChannelItemsStayDisabledWhenTheLinePortFails) {
+    std::ofstream(home_ + "kavox.ini", std::ios::binary) << kavox::text::toCp1251(
+        "[PARAMS]\r\nPlanType=2\r\n[ULMEN]\r\nVersion=1\r\nUlmenM_PortNum1=22\r\n[TREE]\r\nCount=1\r\n"
+        "[Obj_1]\r\nType=3\r\nNum1=1\r\nNum2=1\r\nNum3=1\r\nLevel=1\r\nName=Ворота\r\n");
+    prompt_.expect("Ошибка открытия COM-порта, к которому подключена подсистема Ulmen. Опрос датчиков по этому "
+                   "порту производится не будет!",
+                   kavox::PromptButton::Ok);
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    EXPECT_EQ(form.ulmen1Line(), nullptr);
+    auto* menu = form.menuBar()->findChild<QMenu*>("DarvoDkItem");
+    ASSERT_NE(menu, nullptr);
+    for (const char* name :
+         {"DarvoDkKanalsItem", "DarvoDkKan1Item", "DarvoDkKan2Item", "DarvoDkKan3Item", "DarvoDkKan4Item"}) {
+        auto* a = menu->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_FALSE(a->isEnabled()) << name;
+    }
+}

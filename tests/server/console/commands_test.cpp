@@ -604,7 +604,7 @@ TEST_F(ConsoleCommandsTest, OutgoingCalls) {
     EXPECT_EQ(events_.events.size(), 4u) << "no first port: nothing for either type";
 }
 
-TEST_F(ConsoleCommandsTest, ControlOfLineElementsAsksLocallyAndSetsForClients) {
+TEST_F(ConsoleCommandsTest, ControlOfLineElementsAsksLocallyAndTogglesForClients) {
     auto c = commands();
     auto& d = kavo(2, 4);
     d.Controlled[0] = true;
@@ -621,16 +621,17 @@ TEST_F(ConsoleCommandsTest, ControlOfLineElementsAsksLocallyAndSetsForClients) {
     EXPECT_EQ(d.PrevState[0], -1);
     EXPECT_EQ(events_.events.back(), (Ev{136, 1, 4, 0, 2, "Объект"}));
 
-    // Clients set the flag: 136 on an element off control changes nothing, 137 puts it back.
-    c.SetControl(sensor, 3, false, true);
-    EXPECT_EQ(events_.events.size(), 1u);
-    c.SetControl(sensor, 3, true, true);
+    // A client's command turns the flag over without a question, recording the direction taken.
+    c.ToggleControl(sensor, 3, true);
     EXPECT_TRUE(d.Controlled[0]);
     EXPECT_EQ(events_.events.back(), (Ev{1137, 1, 4, 0, 2, "Объект"}));
+    c.ToggleControl(sensor, 3, true);
+    EXPECT_FALSE(d.Controlled[0]);
+    EXPECT_EQ(events_.events.back(), (Ev{1136, 1, 4, 0, 2, "Объект"}));
 
     // Concentrator element; a serial barrier input is never toggled.
     kavo(2, 9).Controlled[4] = true;
-    c.SetControl(object(ObjectType::ConcentratorInput, 9, 5, 2), 4, false, true);
+    c.ToggleControl(object(ObjectType::ConcentratorInput, 9, 5, 2), 4, true);
     EXPECT_FALSE(kavo(2, 9).Controlled[4]);
     EXPECT_EQ(kavo(2, 9).PrevState[4], -1);
     pemo(2).Controlled[1] = true;
@@ -641,10 +642,10 @@ TEST_F(ConsoleCommandsTest, ControlOfLineElementsAsksLocallyAndSetsForClients) {
     // A UDP Pemo-IP input asks even a client's command.
     udpPemo().Inputs[2].Controlled = true;
     prompt_.expect("Убрать контроль?", PromptButton::Cancel);
-    c.SetControl(udpObj(ObjectType::PemoInput, 3), 6, false, true);
+    c.ToggleControl(udpObj(ObjectType::PemoInput, 3), 6, true);
     EXPECT_TRUE(udpPemo().Inputs[2].Controlled);
     prompt_.expect("Убрать контроль?", PromptButton::Ok);
-    c.SetControl(udpObj(ObjectType::PemoInput, 3), 6, false, true);
+    c.ToggleControl(udpObj(ObjectType::PemoInput, 3), 6, true);
     EXPECT_FALSE(udpPemo().Inputs[2].Controlled);
     EXPECT_EQ(udpPemo().Inputs[2].Values[udp::kState][1], -1);
     EXPECT_EQ(events_.events.back(), (Ev{1136, 11, 101, 3, 0, "Объект"}));

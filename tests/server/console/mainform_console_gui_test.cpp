@@ -393,8 +393,9 @@ TEST_F(MainFormConsole, KeyReleaseSelectsAndTheWheelOnlyMoves) {
 
 }  // namespace
 
-// A client's commands reach the console's operations: 136 and 137 select the node and set its
-// control flag (a second 136 changes nothing), 1133 selects and tests the first object of exactly
+// A client's commands reach the console's operations: 136 and 137 select the node and turn its
+// control flag over (a second 136 puts it back; 137 takes it off as well), each recording the
+// direction taken, 1136 or 1137; 1133 selects and tests the first object of exactly
 // that type and address (the stored 111, not the 99 clients are told), 133 with a level tests one
 // block-line channel.
 TEST_F(MainFormConsole, ClientCommandsReachTheConsoleOperations) {
@@ -416,17 +417,26 @@ TEST_F(MainFormConsole, ClientCommandsReachTheConsoleOperations) {
     auto selected = [&] { return tree->currentItem() ? tree->currentItem()->data(0, Qt::UserRole).toInt() : -1; };
 
     auto& gate = kavo[2][4];  // "Ворота", node 2
+    auto lastEvent = [&] {
+        // Reading the rows queries the table, which the window exposes read-only.
+        const auto rows = const_cast<kavox::journal::ShiftTable&>(form.journal().Table1).rows();
+        return rows.empty() ? 0 : rows.back().Type;
+    };
     ASSERT_TRUE(gate.Controlled[0]);
-    form.RemoteConsoleCommand(request(136, 2));
-    EXPECT_EQ(selected(), 2);
-    EXPECT_FALSE(gate.Controlled[0]);
-    EXPECT_EQ(gate.PrevState[0], -1);
-    gate.PrevState[0] = 5;
-    form.RemoteConsoleCommand(request(136, 2));
-    EXPECT_FALSE(gate.Controlled[0]) << "136 never puts an element back";
-    EXPECT_EQ(gate.PrevState[0], 5) << "nothing was done";
-    form.RemoteConsoleCommand(request(137, 2));
-    EXPECT_TRUE(gate.Controlled[0]);
+    const struct {
+        int command;
+        bool controlled;  // after the command
+        int event;
+    } toggles[] = {{136, false, 1136}, {136, true, 1137}, {137, false, 1136}, {137, true, 1137}};
+    for (const auto& t : toggles) {
+        SCOPED_TRACE(t.command);
+        gate.PrevState[0] = 5;
+        form.RemoteConsoleCommand(request(t.command, 2));
+        EXPECT_EQ(selected(), 2);
+        EXPECT_EQ(gate.Controlled[0], t.controlled);
+        EXPECT_EQ(gate.PrevState[0], -1) << "the state is taken over anew";
+        EXPECT_EQ(lastEvent(), t.event);
+    }
     form.RemoteConsoleCommand(request(137, static_cast<int>(fixtureObjects().size()) + 1));
     EXPECT_EQ(selected(), 2) << "a node id outside the tree does nothing";
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -276,6 +277,87 @@ TEST_F(IServerTest, HeldCommandActsAfterAQuietTimeOrWhenItsConnectionCloses) {
     EXPECT_EQ(seen[1], "136:7");
 }
 
+// A client that writes its request in two calls, the second arriving after a gap longer than a
+// TCP retransmission, gets the command it meant: a key or value cut off is never taken as 0, and
+// the request acts as soon as the packet's closing tag arrives.
+TEST_F(IServerTest, RequestInTwoPiecesIsCarriedOutWhole) {
+    std::vector<std::string> seen;
+    RequestHandlers h;
+    h.console = [&](const Request& r) { seen.push_back(std::to_string(r.commandId) + ":" + std::to_string(r.deviceId)); };
+    h.remoteCommand = [&](const Request& r) {
+        seen.push_back(std::to_string(r.commandId) + ":" + std::to_string(r.type) + "," + std::to_string(r.num1) + "," +
+                       std::to_string(r.num2) + "," + std::to_string(r.num3));
+    };
+    server_->setHandlers(h);
+    const std::string open = "<KavoPlusPacket type=\"Commands\"><Commands>";
+    const std::string close = "</Commands></KavoPlusPacket>";
+    const struct {
+        const char* name;
+        std::string first, second;
+        std::string acted;
+    } cases[] = {
+        {"open quote of the device id", open + "<Command id=\"133\"/><device id=\"", "2\"/>" + close, "133:2"},
+        {"between the command and its device", open + "<Command id=\"133\"/>", "<device id=\"2\"/>" + close, "133:2"},
+        {"inside the device tag's name", open + "<Command id=\"136\"/><dev", "ice id=\"4\"/>" + close, "136:4"},
+        {"inside an address value", open + "<Command id=\"101\"/><device type=\"4\" num1=\"1\" num2=\"5\" num3=\"",
+         "2\"/>" + close, "101:4,1,5,2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        auto a = connectClient();
+        a->send(c.first);
+        testutil::pumpFor(500);  // the rest of the request is late
+        const auto sent = std::chrono::steady_clock::now();
+        a->send(c.second);
+        ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }, 10000));
+        // The closing tag ends the request: no quiet time is waited for.
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count(),
+                  kHeldCommandIdleMs);
+        EXPECT_EQ(seen, std::vector<std::string>{c.acted});
+        a->close();
+        ASSERT_TRUE(pumpUntil([&] { return server_->connectionCount() == 0; }));
+        EXPECT_EQ(seen.size(), 1u);
+    }
+
+    // A value cut off waits through any quiet time and is dropped when its connection closes. The
+    // client b, whose request lacks only its closing tag, acts after the quiet time: by then a's
+    // quiet time, which began first, has passed as well.
+    seen.clear();
+    auto a = connectClient();
+    auto b = connectClient();
+    a->send(open + "<Command id=\"133\"/><device id=\"");
+    testutil::pumpFor(20);
+    b->send(open + "<Command id=\"133\"/><device id=\"9\"/>");
+    ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }, 10000));
+    EXPECT_EQ(seen, std::vector<std::string>{"133:9"});
+    a->close();
+    ASSERT_TRUE(pumpUntil([&] { return server_->connectionCount() == 1; }));
+    EXPECT_EQ(seen, std::vector<std::string>{"133:9"});
+}
+
+// The request bound cuts the connection's input with an error: 9,000 blanks before the device do
+// not make the command a remote test of every channel.
+TEST_F(IServerTest, RequestPastTheBoundClosesTheConnectionInsteadOfCuttingItsKeys) {
+    std::vector<std::string> seen, logged;
+    RequestHandlers h;
+    h.console = [&](const Request& r) { seen.push_back(std::to_string(r.commandId) + ":" + std::to_string(r.deviceId)); };
+    server_->setHandlers(h);
+    server_->setLog([&](const std::string& line) { logged.push_back(line); });
+    auto a = connectClient();
+    auto b = connectClient();
+    a->send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"133\"/>" + std::string(9000, ' ') +
+            "<device id=\"2\"/></Commands></KavoPlusPacket>");
+    ASSERT_TRUE(pumpUntil([&] { return a->closedByPeer(); }));
+    EXPECT_TRUE(seen.empty());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("connection closed"), std::string::npos) << logged[0];
+    // The other client is served as before.
+    b->send("<KavoPlusPacket type=\"Commands\"><Commands><Command id=\"2\"/></Commands></KavoPlusPacket>");
+    ASSERT_TRUE(pumpUntil([&] { return b->received() == kVersionReply; }));
+    EXPECT_EQ(server_->connectionCount(), 1);
+}
+
 TEST_F(IServerTest, FailingAlarmResetHandlerLeavesTheServerServing) {
     std::vector<int> seen;
     RequestHandlers h;
@@ -295,33 +377,41 @@ TEST_F(IServerTest, FailingAlarmResetHandlerLeavesTheServerServing) {
     EXPECT_EQ(server_->connectionCount(), 1);
 }
 
-TEST_F(IServerTest, ClientThatNeverReadsCannotGrowTheServersBuffersWithoutBound) {
-    auto a = connectClient();
-    subscribe(*a);
-    const int32_t h = server_->connectionHandles().front();
+// A subscribed client that stops reading is closed, logged, once more than its limit waits for
+// it, instead of missing pushes and going on; a client that reads gets every push meanwhile.
+TEST_F(IServerTest, ClientThatStopsReadingIsClosedAndTheOthersMissNothing) {
+    std::vector<std::string> logged;
+    server_->setLog([&](const std::string& line) { logged.push_back(line); });
+    auto stalled = connectClient();
+    const int32_t hs = server_->connectionHandles().front();
+    auto reader = connectClient();
+    subscribe(*stalled);
+    subscribe(*reader);
     const std::string big(1 << 20, 'x');  // a 1 MiB object name per push
-    for (int t = 0; t < 48; ++t) {
+    const std::string wire = packet::toWire(packet::joinLines(packet::eventsAndStatesPacket(block(big, 1))));
+    int pushes = 0;
+    for (; pushes < 200 && server_->hasConnection(hs); ++pushes) {
         server_->queueDeviceBlock(block(big, 1));
         server_->tick();
-        a->send(kKeepAlive);  // alive, but it never reads
-        testutil::pumpFor(5);
+        stalled->send(kKeepAlive);  // alive, but it never reads
+        reader->send(kKeepAlive);
+        ASSERT_TRUE(pumpUntil([&] {
+            reader->poll();
+            return reader->received().size() >= wire.size() * static_cast<std::size_t>(pushes + 1);
+        }, 20000));
     }
-    ASSERT_EQ(server_->connectionCount(), 1);
-    EXPECT_LE(server_->unsentBytes(h), net::SlotServer::kMaxUnsentBytes + (2 << 20));
-    // Once it reads, pushes reach it again.
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            a->poll();
-            return server_->unsentBytes(h) == 0;
-        },
-        20000));
-    // Bytes written before may still be on their way: wait for the new push itself.
-    server_->queueDeviceBlock(block("Зона 1", 1));
-    server_->tick();
-    EXPECT_TRUE(pumpUntil([&] {
-        a->poll();
-        return a->received().find(packet::toWire("Зона 1")) != std::string::npos;
-    }));
+    // Closed once its limit was passed: the kernel's buffers took some of it, the server held
+    // the rest up to the limit.
+    ASSERT_FALSE(server_->hasConnection(hs)) << pushes << " pushes";
+    EXPECT_GT(static_cast<int64_t>(pushes) * static_cast<int64_t>(wire.size()), net::SlotServer::kMaxUnsentBytes);
+    EXPECT_EQ(server_->connectionCount(), 1);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("connection closed"), std::string::npos) << logged[0];
+    // The reader got every push whole.
+    EXPECT_EQ(reader->received().size(), wire.size() * static_cast<std::size_t>(pushes));
+    EXPECT_EQ(reader->received().find(wire), 0u);
+    // The stalled client, reading at last, finds its connection closed.
+    EXPECT_TRUE(pumpUntil([&] { return stalled->closedByPeer(); }, 20000));
 }
 
 TEST_F(IServerTest, RequestsArrivingWhileAHandlerWaitsActOnceAfterIt) {
@@ -425,34 +515,82 @@ TEST_F(IServerTest, LargeWritesGoOutInPiecesInWriteOrder) {
     EXPECT_EQ(server_->unsentBytes(h), 0);
 }
 
-// A client that never reads misses whole packets, produced in pieces or not, once more than the
-// bound waits for it; what it was sent before arrives whole and in order once it reads.
-TEST_F(IServerTest, PacketsInPiecesCountAgainstTheUnsentBound) {
+// The largest complex's InitialStatus (about 28.5 MB, produced in pieces) fits the limit of a
+// client that has not read yet, with the pushes written behind it: once it reads, it gets them
+// all, whole and in order.
+TEST_F(IServerTest, WholeInitialStatusAndThePushesBehindItFitTheLimit) {
     auto a = connectClient();
     const int32_t h = server_->connectionHandles().front();
-    const std::string packetBytes = patterned(9u << 20, 'A');  // about an InitialStatus of the largest complex
+    const std::string packetBytes = patterned(29u << 20, 'A');
+    const std::string push = patterned(1u << 20, 'a');
     int asked = 0;
-    for (int i = 0; i < 4; ++i) {
-        server_->sendPieces(h, std::make_unique<CountedPieces>(packetBytes, asked));
+    server_->sendPieces(h, std::make_unique<CountedPieces>(packetBytes, asked));
+    for (int i = 0; i < 20; ++i) {
+        server_->sendTo(h, push);
         testutil::pumpFor(5);
     }
-    EXPECT_LE(server_->unsentBytes(h), net::SlotServer::kMaxUnsentBytes + static_cast<int64_t>(packetBytes.size()));
-    // Everything handed to the socket also has to reach the client: the last bytes can still be
-    // on their way once the server has none left to write. A cut packet never completes.
+    EXPECT_TRUE(server_->hasConnection(h));
+    const std::size_t expected = packetBytes.size() + 20 * push.size();
     ASSERT_TRUE(pumpUntil(
         [&] {
             a->poll();
-            return server_->unsentBytes(h) == 0 && !a->received().empty() &&
-                   a->received().size() % packetBytes.size() == 0;
+            return a->received().size() >= expected;
         },
-        20000))
-        << a->received().size() % packetBytes.size() << " bytes of a packet";
+        30000))
+        << a->received().size();
     const std::string& got = a->received();
-    ASSERT_EQ(got.size() % packetBytes.size(), 0u);
-    EXPECT_GE(got.size() / packetBytes.size(), 1u);
-    EXPECT_LT(got.size() / packetBytes.size(), 4u);  // at least one was missed
-    for (std::size_t off = 0; off < got.size(); off += packetBytes.size())
-        EXPECT_TRUE(got.compare(off, packetBytes.size(), packetBytes) == 0) << "packet at " << off;
+    ASSERT_EQ(got.size(), expected);
+    EXPECT_TRUE(got.compare(0, packetBytes.size(), packetBytes) == 0);
+    for (std::size_t off = packetBytes.size(); off < got.size(); off += push.size())
+        EXPECT_TRUE(got.compare(off, push.size(), push) == 0) << "push at " << off;
+}
+
+// Many clients that stop reading: past the total bound the connections that hold the most are
+// closed (each logged) until the rest fits; the others keep everything and receive it whole.
+TEST_F(IServerTest, ManyStalledClientsPastTheTotalBoundLoseTheLargestFirst) {
+    constexpr int64_t kTotal = 24 << 20;
+    server_->setOutputLimits(net::SlotServer::kMaxUnsentBytes, kTotal);
+    std::vector<std::string> logged;
+    server_->setLog([&](const std::string& line) { logged.push_back(line); });
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 8; ++i) clients.push_back(connectClient());
+    const auto handles = server_->connectionHandles();
+    // Client i is written (i + 1) * 3 MiB and reads nothing: 108 MiB in all, far past the bound.
+    std::vector<std::string> sent(clients.size());
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        sent[i] = patterned((i + 1) * (3u << 20), static_cast<char>('A' + i));
+        server_->sendTo(handles[i], sent[i]);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !logged.empty(); }));
+    testutil::pumpFor(50);
+    // What the closed ones held (from the log) is no less than what any open one holds.
+    int64_t leastClosed = INT64_MAX, total = 0, mostOpen = 0;
+    for (const auto& line : logged) {
+        const auto at = line.find("holding ");
+        ASSERT_NE(at, std::string::npos) << line;
+        leastClosed = std::min<int64_t>(leastClosed, std::stoll(line.substr(at + 8)));
+    }
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (!server_->hasConnection(handles[i])) continue;
+        open.push_back(i);
+        total += server_->heldBytes(handles[i]);
+        mostOpen = std::max(mostOpen, server_->heldBytes(handles[i]));
+    }
+    EXPECT_LE(total, kTotal);
+    EXPECT_GE(leastClosed, mostOpen);
+    EXPECT_EQ(logged.size() + open.size(), clients.size());
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(open.front(), 0u) << "the client written the least stays";
+    // The open ones read now and get all they were sent; the closed ones see the close.
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (std::find(open.begin(), open.end(), i) == open.end()) {
+            EXPECT_TRUE(pumpUntil([&] { return clients[i]->closedByPeer(); })) << i;
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return clients[i]->received().size() >= sent[i].size(); }, 20000)) << i;
+        EXPECT_TRUE(clients[i]->received() == sent[i]) << i;
+    }
 }
 
 // A burst of connects to every slot is taken by the kernel's listen queue at once, before the

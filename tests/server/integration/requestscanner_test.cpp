@@ -116,34 +116,63 @@ TEST(RequestScanner, CommandWaitsForItsAttributesThenActsOnce) {
     EXPECT_LT(sc.tailSize(), 32u);
 }
 
-TEST(RequestScanner, PauseCarriesOutHeldCommandsAndKeepsUnfinishedKeywords) {
+TEST(RequestScanner, PauseCarriesOutHeldCommandsButNeverGuessesAValueStillArriving) {
     // Pieces, then a pause (flushHeld), then more pieces: what acts up to the pause and after it.
+    // A command whose bytes stop inside a tag or a quoted value keeps waiting through the pause.
     struct Case {
         const char* name;
         std::string before, after;
         V atPause, afterPause;
+        bool heldThroughPause;
     };
     const Case cases[] = {
         {"request without its closing tag", "<Command id=\"133\"/><device id=\"2\"/>", "</KavoPlusPacket>",
-         {"C133(2,0,0,0,0,0)"}, {}},
+         {"C133(2,0,0,0,0,0)"}, {}, false},
         {"later command waits behind the held one", "<Command id=\"136\"/><device id=\"4\"/><Command id=\"2\"/>", "",
-         {"C136(4,0,0,0,0,0)", "C2(0,0,0,0,0,0)"}, {}},
-        {"value cut by the pause counts 0", "<Command id=\"100\" type=\"4\" num1=\"1", "2\"/>",
-         {"C100(0,0,4,0,0,0)"}, {}},
-        {"key cut by the pause is missing", "<Command id=\"1\"/><dev", "ice id=\"3\"/>", {"C1(0,0,0,0,0,0)"}, {}},
-        {"unfinished keyword joins the next bytes", "<Comm", "and id=\"2\"/>", {}, {"C2(0,0,0,0,0,0)"}},
+         {"C136(4,0,0,0,0,0)", "C2(0,0,0,0,0,0)"}, {}, false},
+        {"value cut by the pause waits for the rest", "<Command id=\"100\" type=\"4\" num1=\"1",
+         "2\"/></KavoPlusPacket>", {}, {"C100(0,0,4,12,0,0)"}, true},
+        {"open quote waits for the value", "<Command id=\"133\"/><device id=\"", "2\"/></KavoPlusPacket>", {},
+         {"C133(2,0,0,0,0,0)"}, true},
+        {"tag cut by the pause waits for the rest", "<Command id=\"1\"/><dev", "ice id=\"3\"/>", {},
+         {"C1(3,0,0,0,0,0)"}, true},
+        {"command's own tag not closed", "<Command id=\"136\" ", "device id=\"6\"/>", {}, {"C136(6,0,0,0,0,0)"}, true},
+        {"unfinished keyword joins the next bytes", "<Comm", "and id=\"2\"/>", {}, {"C2(0,0,0,0,0,0)"}, false},
         {"unfinished command id joins the next bytes", "<Command id=\"13", "6\"/><device id=\"5\"/></KavoPlusPacket>",
-         {}, {"C136(5,0,0,0,0,0)"}},
-        {"nothing held, nothing happens", "keepalive <Commands>", "", {"K"}, {}},
+         {}, {"C136(5,0,0,0,0,0)"}, false},
+        {"nothing held, nothing happens", "keepalive <Commands>", "", {"K"}, {}, false},
     };
     for (const auto& c : cases) {
         RequestScanner sc;
         V seen = scan({c.before}, &sc);
-        sc.flushHeld([&](const Request& r) { seen.push_back(describe(r)); });
-        EXPECT_FALSE(sc.holdsCommand()) << c.name;
+        sc.flushHeld(RequestScanner::End::Pause, [&](const Request& r) { seen.push_back(describe(r)); });
+        EXPECT_EQ(sc.holdsCommand(), c.heldThroughPause) << c.name;
         EXPECT_EQ(seen, c.atPause) << c.name;
         EXPECT_EQ(scan({c.after}, &sc), c.afterPause) << c.name;
-        sc.flushHeld([&](const Request& r) { ADD_FAILURE() << c.name << ": acted twice: " << describe(r); });
+        EXPECT_FALSE(sc.holdsCommand()) << c.name;
+        sc.flushHeld(RequestScanner::End::Pause,
+                     [&](const Request& r) { ADD_FAILURE() << c.name << ": acted twice: " << describe(r); });
+    }
+}
+
+TEST(RequestScanner, CloseCarriesOutHeldCommandsButDropsOnesCutInsideATag) {
+    const struct {
+        const char* name;
+        std::string stream;
+        V atClose;
+    } cases[] = {
+        {"request without its closing tag", "<Command id=\"136\"/><device id=\"7\"/>", {"C136(7,0,0,0,0,0)"}},
+        {"missing keys count 0", "<Command id=\"100\" type=\"4\" num1=\"1\"/>", {"C100(0,0,4,1,0,0)"}},
+        {"open quote", "<Command id=\"133\"/><device id=\"", {}},
+        {"value cut", "<Command id=\"100\" type=\"4\" num1=\"1", {}},
+        {"tag cut", "<Command id=\"1\"/><dev", {}},
+        {"the command before still acted", "<Command id=\"2\"/><Command id=\"133\"/><device id=\"", {"C2(0,0,0,0,0,0)"}},
+    };
+    for (const auto& c : cases) {
+        RequestScanner sc;
+        V seen = scan({c.stream}, &sc);
+        sc.flushHeld(RequestScanner::End::Closed, [&](const Request& r) { seen.push_back(describe(r)); });
+        EXPECT_EQ(seen, c.atClose) << c.name;
     }
 }
 
@@ -177,12 +206,27 @@ TEST(RequestScanner, PacketTagInsideAnEchoedValueNeverEndsAWaitingCommand) {
 }
 
 TEST(RequestScanner, OverlongValuesAndRequestsResolveInsteadOfWaiting) {
-    // A command followed by endless bytes without its keys: it acts with 0 for the missing keys
-    // once its region is used up; the keep-alive after it still acts.
-    std::vector<std::string> pieces = {"<Command id=\"100\" type=\"4\""};
-    for (int i = 0; i < 16; ++i) pieces.push_back(std::string(1024, 'z'));
-    pieces.push_back("keepalive");
-    EXPECT_EQ(scan(pieces), (V{"C100(0,0,4,0,0,0)", "K"}));
+    // A command whose keys run past the bound is no request: the scanner fails and takes nothing
+    // more, rather than carrying it out with the keys it could not reach counted 0. What came
+    // before it still acted.
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+    } overlong[] = {
+        {"endless bytes without the keys",
+         {"keepalive <Command id=\"100\" type=\"4\"", std::string(16 << 10, 'z'), "keepalive"}},
+        {"blanks before the device", {"keepalive <Command id=\"133\"/>", std::string(9000, ' '),
+                                      "<device id=\"2\"/></Commands></KavoPlusPacket>keepalive"}},
+        {"an attribute value that never closes",
+         {"keepalive <Command id=\"136\"/><device id=\"" + std::string(9000, '1'), "\"/>keepalive"}},
+    };
+    for (const auto& c : overlong) {
+        RequestScanner sc;
+        EXPECT_EQ(scan(c.pieces, &sc), V{"K"}) << c.name;
+        EXPECT_TRUE(sc.overflowed()) << c.name;
+        EXPECT_EQ(sc.tailSize(), 0u) << c.name;
+        sc.flushHeld(RequestScanner::End::Closed, [&](const Request& r) { ADD_FAILURE() << describe(r); });
+    }
     // An echoed name that never closes is scanned like other bytes after its bound.
     EXPECT_EQ(scan({" name=\"" + std::string(9000, 'n') + " keepalive"}), V{"K"});
     // A command id that never closes is dropped.

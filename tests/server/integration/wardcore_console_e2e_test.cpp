@@ -1,8 +1,7 @@
 // The built wardcore with a sensor on a simulated Kavo line (devsim on a pseudo-terminal) and its
 // integration server on: a real client on 127.0.0.1 takes the sensor off control (136), puts it
-// back (137) and asks its remote test (133). The events come back in the pushes, InitialStatus
-// follows the control flag, 137 on an element under control changes nothing, and the test frame
-// reaches the sensor. Every process started here is stopped by its process id.
+// back with a second 136 (both ids toggle), and asks its remote test (133). The events come back
+// in the pushes, InitialStatus follows the control flag, and the test frame reaches the sensor. Every process started here is stopped by its process id.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,10 +95,9 @@ TEST(WardcoreConsole, ClientTakesASensorOffControlPutsItBackAndTestsIt) {
     ASSERT_NE(pushed.find(sensorBlock + "136\""), std::string::npos) << pushed;
     EXPECT_EQ(testutil::reportedState(client, "Датчик ворот", kWait), "136");
 
-    // 136 again changes nothing; 137 puts it back under control.
+    // 136 again puts it back under control, recorded as 1137.
     client.received().clear();
     client.send(command(136, " device id=\"1\""));
-    client.send(command(137, " device id=\"1\""));
     pushed = waitFor(client, "<state id=\"1137\"");
     ASSERT_NE(pushed.find("<state id=\"1137\""), std::string::npos) << pushed;
     EXPECT_EQ(count(pushed, "<state id=\"1137\""), 1u) << pushed;
@@ -111,11 +109,10 @@ TEST(WardcoreConsole, ClientTakesASensorOffControlPutsItBackAndTestsIt) {
     }
     EXPECT_EQ(state, "1");
 
-    // 137 on an element under control changes nothing; the remote test that follows is pushed
-    // as 1133, the test frame (command 0x21) reaches the sensor and its result comes back.
+    // The remote test is pushed as 1133, the test frame (command 0x21) reaches the sensor and its
+    // result comes back.
     ASSERT_TRUE(ctl(box.home, "clear 3"));
     client.received().clear();
-    client.send(command(137, " device id=\"1\""));
     client.send(command(133, " device id=\"1\""));
     // The result is pushed at once, the request with the next keep-alive tick.
     waitFor(client, sensorBlock + "3\"");

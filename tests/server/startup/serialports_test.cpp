@@ -105,7 +105,19 @@ TEST_F(PortFixture, ProcessingUnitSetUpIsRepeatedUntilAcknowledged) {
         {"acknowledges the first", [](const Bytes& b) { return b.size() > 3 ? ackFrom(2) : Bytes{}; }, true, 1},
         {"silent", nullptr, false, 5},
         {"answers for another address", [](const Bytes&) { return ackFrom(9); }, false, 5},
-        {"answers with another code", [](const Bytes&) { return Bytes{0xB5, 0xFE, 0x02, 0x00, 0x31, 0x31}; }, false, 5},
+        // A unit that answers, with another code, is there: it stays polled after the five tries.
+        {"answers with another code", [](const Bytes&) { return Bytes{0xB5, 0xFE, 0x02, 0x00, 0x31, 0x31}; }, true, 5},
+        // Only the fifth try decides: silent at the end is no link, answering at the end is there.
+        {"another code four times, then silent",
+         [n = 0](const Bytes& b) mutable {
+             return b.size() > 3 && ++n < 5 ? Bytes{0xB5, 0xFE, 0x02, 0x00, 0x31, 0x31} : Bytes{};
+         },
+         false, 5},
+        {"silent four times, then another code",
+         [n = 0](const Bytes& b) mutable {
+             return b.size() > 3 && ++n == 5 ? Bytes{0xB5, 0xFE, 0x02, 0x00, 0x31, 0x31} : Bytes{};
+         },
+         true, 5},
         {"acknowledges the third",
          [n = 0](const Bytes& b) mutable { return b.size() > 3 && ++n == 3 ? ackFrom(2) : Bytes{}; }, true, 3},
     };
