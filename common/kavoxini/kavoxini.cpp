@@ -137,7 +137,7 @@ bool IsConfigurationImage(std::string_view bytes, std::string* why) {
     return false;
 }
 
-bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem) {
+bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem, std::string* bytesOut) {
     std::string bytes, why;
     if (!readFile(path, bytes)) {
         if (problem) *problem = path + " cannot be read";
@@ -148,6 +148,7 @@ bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* p
         return false;
     }
     ini.parse(bytes);
+    if (bytesOut) *bytesOut = std::move(bytes);
     return true;
 }
 

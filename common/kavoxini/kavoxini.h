@@ -81,8 +81,9 @@ ImageFault ConfigurationImageFault(std::string_view bytes);
 
 // Reads the kavox.ini at path into ini when it can be read and is a configuration. False, with
 // "<path> cannot be read" or "<path> is not a configuration: <reason>" in *problem (when given),
-// and ini left as it was, otherwise.
-bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem = nullptr);
+// and ini left as it was, otherwise. *bytes (when given) receives the file's bytes.
+bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem = nullptr,
+                           std::string* bytes = nullptr);
 
 // The raw scrambled bytes of a stored value (the hex: form undone; other values as they are).
 std::string StoredToScrambled(std::string_view stored);

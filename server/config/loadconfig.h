@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/edition.h"
+#include "common/kavoxini/filecheck.h"
 #include "server/config/objecttree.h"
 #include "common/operators/operatorlist.h"
 #include "server/tables/tables.h"
@@ -109,6 +110,9 @@ struct CoreSettings {
     bool HasUlmenCamGroups = false;
     bool HasLomarMtvCams = false;
     bool HasLomarQueues = false;
+    // What the file says about its own damage (objects without sections or outside the tables,
+    // text not in Windows-1251); start-up tells it once.
+    kavox::ini::ConfigurationFindings FileFindings;
 
     CoreSettings() { KavoPortInterval.fill(50); }
 };
