@@ -186,8 +186,10 @@ void Loader::readSettings(const KeyReader& r, std::string* problem) {
     s_.MySqlPort = r.integer("MYSQL", "Port");
     s_.MySqlLogin = r.text("MYSQL", "Login");
     std::string unreadable;
-    s_.MySqlPassword = r.unscrambled("MYSQL", "Password", "MySQL password", &unreadable);
+    bool otherKey = false;
+    s_.MySqlPassword = r.unscrambled("MYSQL", "Password", "MySQL password", &unreadable, &otherKey);
     s_.MySqlPasswordUnreadable = !unreadable.empty();
+    s_.MySqlPasswordOtherKey = otherKey;
     if (problem && s_.MySqlPasswordUnreadable) *problem = unreadable;
     s_.MySqlDbName = r.text("MYSQL", "DbName");
     s_.ReasonRequired = r.boolean("MYSQL", "P1");

@@ -82,7 +82,8 @@ struct CoreSettings {
     int MySqlPort = 3306;
     std::string MySqlLogin;
     std::string MySqlPassword;             // clear text; never logged or shown
-    bool MySqlPasswordUnreadable = false;  // a password is stored but the installation key is missing
+    bool MySqlPasswordUnreadable = false;  // a password is stored but this installation cannot read it:
+    bool MySqlPasswordOtherKey = false;    // ... it was written with another installation's key (else no key)
     std::string MySqlDbName;
     bool ReasonRequired = false;           // P1
     bool MeasureRequired = false;          // P2
@@ -138,7 +139,8 @@ struct LoadTargets {
 // Returns 0, with the reason in *problem and the targets untouched, when the file cannot be read
 // or is not a configuration (see kavox::ini::IsConfigurationImage). *problem (when given) also
 // receives a message when a stored password cannot be read because the installation key is
-// missing; loading then goes on with an empty password and settings.MySqlPasswordUnreadable set.
+// missing or is not the key that wrote it; loading then goes on with an empty password and
+// settings.MySqlPasswordUnreadable set (and MySqlPasswordOtherKey in the second case).
 int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets, std::string* problem = nullptr);
 
 // The camera channel 1..4 of the video device whose SerNum equals serial in the INI file at

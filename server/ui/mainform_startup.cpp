@@ -452,7 +452,9 @@ bool TMainForm::OpenJournalDatabase() {
                                     &LangTexts.InfoStr37};
     if (int m = kavox::startup::FirstMissingDbSetting(s.MySqlDbName, s.MySqlHost, s.MySqlLogin, s.MySqlPassword)) {
         // A password that is there but cannot be read is not a missing one.
-        plain(m == 4 && s.MySqlPasswordUnreadable ? kavox::startup::kUnreadablePasswordText : *missing[m]);
+        plain(m != 4 || !s.MySqlPasswordUnreadable ? *missing[m]
+              : s.MySqlPasswordOtherKey         ? kavox::startup::kOtherKeyPasswordText
+                                                : kavox::startup::kUnreadablePasswordText);
         return false;
     }
     db::MySqlParams params;

@@ -1848,7 +1848,7 @@ void TMainForm::showSettings() {
     Edit11->setText(q(c.value("MYSQL", "Password")));
     const bool kept = !c.keptMysqlPassword.empty();
     Edit11->setPlaceholderText(kept ? QStringLiteral("не прочитан") : QString());
-    Edit11->setToolTip(kept ? QStringLiteral("Пароль из файла не прочитан: нет kavox.key установки, записавшей файл. "
+    Edit11->setToolTip(kept ? QStringLiteral("Пароль из файла не прочитан: он записан ключом другой установки (kavox.key). "
                                              "Он сохраняется как был, пока не введён новый.")
                             : QString());
     Edit9->setText(q(c.value("MYSQL", "DbName")));

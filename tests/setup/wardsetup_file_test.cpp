@@ -5,6 +5,7 @@
 // into a folder that cannot be written, the description line after a deletion, the port lists
 // and the tree as Open leaves it.
 #include "common/inifile.h"
+#include "common/installkey.h"
 #include "common/prompt.h"
 #include "setup/selection.h"
 #include "setup/ui/mainform.h"
@@ -269,4 +270,59 @@ TEST_F(WardsetupFile, OpenAsksBeforeItReplacesUnsavedChanges) {
     EXPECT_EQ(shown_.asked()[0].buttons, kButtonsYesNo);
     EXPECT_EQ(shown_.asked()[0].defaultButton, PromptButton::No);
     EXPECT_TRUE(shown_.failures().empty());
+}
+
+// The same file in a folder whose kavox.key is another one: Open says so once, as for a missing
+// key, the fields are "не прочитан", and Save writes every password back as stored with the check
+// it came with; a password typed anew gets this folder's key and check, the others stay A's.
+TEST_F(WardsetupFile, PasswordsOfAnotherInstallationsKeyAreToldAndKeptAsForAMissingKey) {
+    testsupport::TempFolder other("setup-otherkey", testsupport::PathEnd::Slash);
+    SetupDocument doc;
+    NewDocument(doc, other.path, "Система");
+    doc.cfg.value("MYSQL", "Password") = "база-пароль";
+    operator0(doc.cfg.operators);
+    doc.cfg.operators.Count = 2;
+    doc.cfg.operators.Operators[1] = {"Петров", "Пётр", "(null)", "тайна", {}, {}};
+    std::string error, keyA, keyB;
+    ASSERT_TRUE(SaveDocument(doc, other.path + "kavox.ini", other.path, &error)) << error;
+    ASSERT_TRUE(LoadScrambleKey(other.path, keyA, &error)) << error;
+    ASSERT_TRUE(EnsureScrambleKey(box_.home + "/", keyB, &error)) << error;
+    ASSERT_NE(ScrambleKeyCheck(keyA), ScrambleKeyCheck(keyB));
+    const std::string file = box_.home + "/kavox.ini";
+    std::ofstream(file, std::ios::binary) << readAll(other.path + "kavox.ini");
+    IniFile original;
+    ASSERT_TRUE(original.load(file));
+
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(form.FileOpenItemClick());
+    ASSERT_EQ(shown_.asked().size(), 1u) << "Open says so once";
+    EXPECT_EQ(shown_.asked()[0].caption, "Предупреждение");
+    EXPECT_NE(shown_.asked()[0].text.find("ключом другой установки"), std::string::npos) << shown_.asked()[0].text;
+    EXPECT_NE(shown_.asked()[0].text.find("пароли операторов (2)"), std::string::npos) << shown_.asked()[0].text;
+    EXPECT_TRUE(form.Edit11->text().isEmpty()) << "not unscrambled into a wrong password";
+    EXPECT_EQ(form.Edit11->placeholderText(), QStringLiteral("не прочитан"));
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 4)->text(), QStringLiteral("+"));
+
+    ASSERT_TRUE(form.FileSaveItemClick());
+    IniFile saved;
+    ASSERT_TRUE(saved.load(file));
+    for (const auto& [section, key] : {std::pair{"MYSQL", "Password"}, {"Operator_0", "PW"}, {"Operator_1", "PW"}}) {
+        EXPECT_EQ(saved.readRaw(section, key, "-"), original.readRaw(section, key, "+")) << section;
+        EXPECT_EQ(saved.readRaw(section, ini::CheckKeyOf(key), "-"), ScrambleKeyCheck(keyA)) << section;
+    }
+
+    // One operator password typed anew: that one is this folder's, the rest stay as they were.
+    auto& ops = form.document().cfg.operators;
+    ASSERT_EQ(ops.Count, 2);
+    ops.Operators[1].PW = "новый";
+    ops.Operators[1].PWKept.clear();
+    ops.Operators[1].PWKeptCheck.clear();
+    ASSERT_TRUE(form.FileSaveItemClick());
+    ASSERT_TRUE(saved.load(file));
+    EXPECT_EQ(saved.readRaw("Operator_0", "PW", "-"), original.readRaw("Operator_0", "PW", "+"));
+    EXPECT_EQ(saved.readRaw("Operator_0", "PWCheck", "-"), ScrambleKeyCheck(keyA));
+    EXPECT_EQ(saved.readRaw("Operator_1", "PWCheck", "-"), ScrambleKeyCheck(keyB));
+    EXPECT_EQ(shown_.asked().size(), 1u);
 }
