@@ -237,6 +237,14 @@ const std::string* IniFile::SectionKeys::findRaw(std::string_view key) const {
     return e ? &e->value : nullptr;
 }
 
+bool IniFile::SectionKeys::empty() const {
+    const auto* sec = static_cast<const Section*>(section_);
+    if (!sec) return true;
+    for (const Entry& e : sec->entries)
+        if (e.isKey && !e.key.empty()) return false;
+    return true;
+}
+
 std::string IniFile::readRaw(std::string_view section, std::string_view key, std::string_view def) const {
     const Entry* e = findEntry(section, key);
     return e ? e->value : std::string(def);

@@ -52,6 +52,8 @@ public:
     public:
         // The value of key in place, as findRaw.
         const std::string* findRaw(std::string_view key) const;
+        // True when the section is missing or holds no key.
+        bool empty() const;
 
     private:
         friend class IniFile;

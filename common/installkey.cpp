@@ -3,6 +3,8 @@
 #include "common/inifile.h"
 #include "common/myapi.h"
 
+#include <QCryptographicHash>
+
 #include <stdexcept>
 #include <sys/random.h>
 
@@ -98,6 +100,31 @@ bool EnsureSecret(const std::string& folder, std::string& secret, std::string* e
     if (!writeFileAtomic(folder + kSecretFile, fresh, error, 0600)) return false;
     secret = fresh;
     return true;
+}
+
+std::string ScrambleKeyCheck(std::string_view key) {
+    // A digest of the key under a label of its own, so the check is no digest used elsewhere.
+    QByteArray data("kavox.ini scrambling key check:");
+    data.append(key.data(), static_cast<qsizetype>(key.size()));
+    const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < kScrambleKeyCheckLength / 2; ++i) {
+        const auto b = static_cast<unsigned char>(digest[i]);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+bool CheckNamesOtherKey(std::string_view check, std::string_view key) {
+    if (check.size() != static_cast<std::size_t>(kScrambleKeyCheckLength)) return false;
+    std::string lower;
+    for (char c : check) {
+        if (hexDigit(c) < 0) return false;
+        lower += static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    }
+    return lower != ScrambleKeyCheck(key);
 }
 
 std::string EncodeScrambled(std::string_view clear, std::string_view key) {

@@ -14,6 +14,7 @@ inline constexpr const char* kScrambleKeyFile = "kavox.key";
 inline constexpr const char* kSecretFile = "kavox.secret";
 inline constexpr std::size_t kScrambleKeyLength = 6;
 inline constexpr std::size_t kSecretLength = 32;
+inline constexpr int kScrambleKeyCheckLength = 4;  // hex digits
 
 // Reads the scrambling key of the installation in folder (with trailing '/'). False, with a
 // clear message in *error, when the file is missing or its first line is not a valid key.
@@ -33,6 +34,15 @@ std::string EncodeScrambled(std::string_view clear, std::string_view key);
 // The clear value of a stored form (either form; hex digits in either case). An empty value
 // stays empty.
 std::string DecodeScrambled(std::string_view stored, std::string_view key);
+
+// The check kept beside each scrambled value in kavox.ini (key "<name>Check" right after it): four
+// lower-case hex digits of a digest of the key that scrambled it, so a reader tells a value of
+// another installation's key from its own. It narrows the key no more than four hex digits can.
+std::string ScrambleKeyCheck(std::string_view key);
+// True when check is a well-formed check (four hex digits, either case) of a key other than key.
+// An empty or malformed check (files written before checks existed) names no other key: such a
+// value is read as it always was.
+bool CheckNamesOtherKey(std::string_view check, std::string_view key);
 
 // Random bytes from the system's source.
 std::string RandomBytes(std::size_t n);

@@ -76,6 +76,14 @@ PromptButton ShowPrompt(const std::string& text, const std::string& caption, Pro
     return GetPrompt().ask(request);
 }
 
+void ShowNotice(const std::string& text, const std::string& caption, PromptIcon icon) {
+    PromptRequest request;
+    request.text = text;
+    request.caption = caption;
+    request.icon = icon;
+    GetPrompt().notify(request);
+}
+
 std::vector<PromptButton> ButtonsInOrder(PromptButtons buttons) {
     static constexpr PromptButton kOrder[] = {PromptButton::Ok,    PromptButton::Yes,    PromptButton::No,
                                               PromptButton::Abort, PromptButton::Retry,  PromptButton::Ignore,

@@ -61,6 +61,10 @@ public:
     virtual ~Prompt() = default;
     // Shows the box (or stands in for it) and returns the button chosen, one of request.buttons.
     virtual PromptButton ask(const PromptRequest& request) = 0;
+    // Shows a box that nobody has to answer before the program goes on: it stays on screen until
+    // closed while the caller returns at once. Prompts that answer at once (logs, scripts) take it
+    // as a box answered by its automatic answer.
+    virtual void notify(const PromptRequest& request) { ask(request); }
 };
 
 // The prompt in use; SetPrompt(nullptr) restores the built-in one, which writes the box to
@@ -71,6 +75,9 @@ void SetPrompt(Prompt* prompt);
 // Shorthand for GetPrompt().ask(...).
 PromptButton ShowPrompt(const std::string& text, const std::string& caption, PromptIcon icon,
                         PromptButtons buttons = kButtonsOk, PromptButton defaultButton = PromptButton::None);
+
+// Shorthand for GetPrompt().notify(...) with an OK button.
+void ShowNotice(const std::string& text, const std::string& caption, PromptIcon icon);
 
 // The answer given when nobody is there to click: the default button when the request names one
 // that the box has, else the first of OK, Yes, Ignore that the box has; a box with none of these

@@ -28,9 +28,11 @@ std::string ApplyOperatorDialog(operators::TSysOperatorList& list, OperatorDlgMo
     if (f.FN.empty()) return texts.InfoStr79;
     const bool inList = current >= 0 && current < list.Count;
     // A password this installation's key could not read stays as stored while none is typed.
-    std::string kept;
-    if (f.PW.empty() && inList && mode != OperatorDlgMode::Add)
+    std::string kept, keptCheck;
+    if (f.PW.empty() && inList && mode != OperatorDlgMode::Add) {
         kept = list.Operators[static_cast<std::size_t>(current)].PWKept;
+        keptCheck = list.Operators[static_cast<std::size_t>(current)].PWKeptCheck;
+    }
     if (f.PW.empty() && kept.empty()) return texts.InfoStr80;
     switch (mode) {
         case OperatorDlgMode::Add: {
@@ -39,13 +41,13 @@ std::string ApplyOperatorDialog(operators::TSysOperatorList& list, OperatorDlgMo
                 if (e.FN == f.FN && e.N1 == f.N1 && e.N2 == f.N2) return texts.InfoStr81;
             }
             if (list.Count >= operators::kMaxOperators) return "Список операторов переполнен!";
-            list.Operators[static_cast<std::size_t>(list.Count)] = {f.FN, f.N1, f.N2, f.PW, {}};
+            list.Operators[static_cast<std::size_t>(list.Count)] = {f.FN, f.N1, f.N2, f.PW, {}, {}};
             ++list.Count;
             break;
         }
         case OperatorDlgMode::Edit:
             if (!inList) return {};
-            list.Operators[static_cast<std::size_t>(current)] = {f.FN, f.N1, f.N2, f.PW, kept};
+            list.Operators[static_cast<std::size_t>(current)] = {f.FN, f.N1, f.N2, f.PW, kept, keptCheck};
             break;
         case OperatorDlgMode::Delete:
             if (!inList) return {};

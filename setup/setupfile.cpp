@@ -161,13 +161,14 @@ std::string KeptPasswordsNote(const ini::KavoxIni& cfg, const std::string& path)
     }
     const bool single = operatorsKept == 0;  // the MySQL password alone
     return "В файле " + path + " " + which + (single ? " записан" : " записаны") +
-           " ключом другой установки, а в папке программы нет её файла kavox.key, поэтому " +
+           " ключом другой установки, а её файла kavox.key в папке программы нет (здесь kavox.key другой или "
+           "его нет совсем), поэтому " +
            (single ? "он не показан" : "они не показаны") + ".\n\nСкопируйте kavox.key из папки установки, которая записала этот файл, "
            "в папку программы и откройте файл снова, или введите пароли заново.\n\nПока новый пароль "
            "не введён, при сохранении каждый пароль остаётся в файле таким, как был.";
 }
 
-bool ReadDocumentFile(const std::string& path, IniFile& image, std::string* error) {
+bool ReadDocumentFile(const std::string& path, IniFile& image, std::string* error, ini::ConfigurationFindings* findings) {
     std::string bytes;
     if (!readFile(path, bytes)) {
         if (error) *error = "Не удалось прочитать файл " + path + ".";
@@ -177,6 +178,7 @@ bool ReadDocumentFile(const std::string& path, IniFile& image, std::string* erro
     switch (ini::ConfigurationImageFault(bytes)) {
         case ini::ImageFault::None:
             image.parse(bytes);
+            if (findings) *findings = ini::CheckConfiguration(image, bytes);
             return true;
         case ini::ImageFault::ByteOrderMark:
             why = "он сохранён в кодировке UTF-8 или UTF-16 (начинается с метки порядка байтов), а файл "
@@ -191,6 +193,20 @@ bool ReadDocumentFile(const std::string& path, IniFile& image, std::string* erro
     }
     if (error) *error = "Файл " + path + " не является файлом конфигурации: " + why + "\n\nОткрытая конфигурация не изменена.";
     return false;
+}
+
+std::string FindingsNote(const ini::ConfigurationFindings& findings, const std::string& path) {
+    if (!findings.any()) return {};
+    return ini::ConfigurationFindingsText(findings, path) + "\n\n" + ini::kRestoreAdviceSetup;
+}
+
+std::string DocumentImage(const SetupDocument& doc) {
+    return ini::BuildImage(ToConfig(doc), {}).toBytes();
+}
+
+std::string UnsavedChangesQuestion(const std::string& path) {
+    return "Изменения текущей конфигурации не сохранены.\n\nОткрыть файл " + path +
+           "? Несохранённые изменения будут потеряны.";
 }
 
 bool OpenDocument(SetupDocument& doc, const std::string& path, const std::string& folder, const std::string& rootName,

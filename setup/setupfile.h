@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/inifile.h"
+#include "common/kavoxini/filecheck.h"
 #include "common/kavoxini/kavoxini.h"
 #include "setup/setuptree.h"
 #include "setup/treeeditor.h"
@@ -47,8 +48,18 @@ bool SaveDocument(const SetupDocument& doc, const std::string& path, const std::
 // Open's first half: the file at path read into image. False, with the reason in Russian for the
 // installer in *error, when it cannot be read or is not a configuration (known before anything of
 // the open document changes). A file cut short is a configuration; its missing keys read as their
-// defaults.
-bool ReadDocumentFile(const std::string& path, IniFile& image, std::string* error = nullptr);
+// defaults. *findings (when given) receives what the file says about its own damage (objects
+// without sections or outside the device tables, text not in Windows-1251).
+bool ReadDocumentFile(const std::string& path, IniFile& image, std::string* error = nullptr,
+                      ini::ConfigurationFindings* findings = nullptr);
+// Open's box about those findings for the file at path (Russian); empty when there are none.
+std::string FindingsNote(const ini::ConfigurationFindings& findings, const std::string& path);
+
+// The bytes Save would write for doc (passwords unscrambled: for comparing, never for a file).
+// Two documents with the same image save the same file.
+std::string DocumentImage(const SetupDocument& doc);
+// Open's question when the open document has changes that were not saved.
+std::string UnsavedChangesQuestion(const std::string& path);
 // Open's second half: New, then the settings, tree, operators and port owners of the image read
 // from path. *warning as for OpenDocument.
 void LoadDocument(SetupDocument& doc, const IniFile& image, const std::string& path, const std::string& folder,

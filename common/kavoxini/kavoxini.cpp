@@ -84,7 +84,7 @@ bool visitObjectField(R& o, std::string_view key, V&& v) {
 
 // Writes one value in its form. Text values are UTF-8.
 void writeValue(IniFile& ini, const std::string& section, const KeyDef& d, const std::string& value,
-                std::string_view scrambleKey, const std::string& kept = {}) {
+                std::string_view scrambleKey, const std::string& kept = {}, const std::string& keptCheck = {}) {
     switch (d.form) {
     case Form::Integer:
     case Form::List: ini.writeInteger(section, d.key, parseIntOr(value, 0)); break;
@@ -96,16 +96,24 @@ void writeValue(IniFile& ini, const std::string& section, const KeyDef& d, const
         break;
     }
     case Form::Text: ini.writeString(section, d.key, value); break;
-    case Form::Scrambled:
-        if (value.empty() && !kept.empty())
+    case Form::Scrambled: {
+        std::string check;
+        if (value.empty() && !kept.empty()) {
             ini.writeRaw(section, d.key, kept);
-        else
+            check = keptCheck;
+        } else {
             ini.writeRaw(section, d.key, EncodeScrambled(text::toCp1251(value), scrambleKey));
+            if (!value.empty() && !scrambleKey.empty()) check = ScrambleKeyCheck(scrambleKey);
+        }
+        if (!check.empty()) ini.writeRaw(section, CheckKeyOf(d.key), check);
         break;
+    }
     }
 }
 
 }  // namespace
+
+std::string CheckKeyOf(std::string_view key) { return std::string(key) + "Check"; }
 
 std::string OperatorSection(int k) { return "Operator_" + std::to_string(k); }
 std::string ObjectSection(int n) { return "Obj_" + std::to_string(n); }
@@ -137,7 +145,7 @@ bool IsConfigurationImage(std::string_view bytes, std::string* why) {
     return false;
 }
 
-bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem) {
+bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem, std::string* bytesOut) {
     std::string bytes, why;
     if (!readFile(path, bytes)) {
         if (problem) *problem = path + " cannot be read";
@@ -148,6 +156,7 @@ bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* p
         return false;
     }
     ini.parse(bytes);
+    if (bytesOut) *bytesOut = std::move(bytes);
     return true;
 }
 
@@ -230,12 +239,19 @@ std::string KeyReader::stored(std::string_view section, std::string_view key) co
 }
 
 std::string KeyReader::unscrambled(std::string_view section, std::string_view key, std::string_view what,
-                                   std::string* problem) const {
+                                   std::string* problem, bool* otherKey) const {
     const std::string st = stored(section, key);
     if (st.empty()) return {};
     std::string scrambleKey, error;
     if (!LoadScrambleKey(folder_, scrambleKey, &error)) {
         if (problem) *problem = "The " + std::string(what) + " in kavox.ini cannot be read: " + error;
+        return {};
+    }
+    if (CheckNamesOtherKey(ini_.readRaw(section, CheckKeyOf(key), ""), scrambleKey)) {
+        if (problem)
+            *problem = "The " + std::string(what) + " in kavox.ini cannot be read: it was written with another "
+                       "installation's key (the kavox.key of " + folder_ + " is a different one)";
+        if (otherKey) *otherKey = true;
         return {};
     }
     return text::toUtf8(DecodeScrambled(st, scrambleKey));
@@ -371,7 +387,7 @@ IniFile BuildImage(const KavoxIni& cfg, std::string_view scrambleKey) {
                 const std::string osec = OperatorSection(k);
                 const std::string* fields[] = {&op.FN, &op.N1, &op.N2, &op.PW};
                 for (std::size_t f = 0; f < OperatorKeys().size(); ++f)
-                    writeValue(ini, osec, OperatorKeys()[f], *fields[f], scrambleKey, op.PWKept);
+                    writeValue(ini, osec, OperatorKeys()[f], *fields[f], scrambleKey, op.PWKept, op.PWKeptCheck);
             }
         }
         // The two counts always follow the lists they count.
@@ -381,7 +397,8 @@ IniFile BuildImage(const KavoxIni& cfg, std::string_view scrambleKey) {
             ini.writeInteger(sec, d.key, static_cast<long long>(cfg.objects.size()));
         else
             writeValue(ini, std::string(sec), d, cfg.values[i], scrambleKey,
-                       d.form == Form::Scrambled ? cfg.keptMysqlPassword : std::string());
+                       d.form == Form::Scrambled ? cfg.keptMysqlPassword : std::string(),
+                       d.form == Form::Scrambled ? cfg.keptMysqlPasswordCheck : std::string());
     }
     // [TREE] Count was written from values; the object sections follow in tree order.
     for (std::size_t n = 1; n <= cfg.objects.size(); ++n) {
@@ -418,17 +435,22 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
                     std::string* error) {
     KavoxIni cfg;
     const KeyReader r(ini, Reader::Setup, std::string(folder));
-    bool keyMissing = false;
-    // A value the key cannot read is kept as stored, for the save.
-    auto descramble = [&](const std::string& section, const char* key, std::string& kept) -> std::string {
+    bool keyMissing = false, otherKey = false;
+    // A value the key cannot read is kept as stored, with its check, for the save.
+    auto descramble = [&](const std::string& section, const char* key, std::string& kept,
+                          std::string& keptCheck) -> std::string {
         const std::string st = r.stored(section, key);
         if (st.empty()) return {};
-        if (scrambleKey.empty()) {
+        const std::string check = ini.readRaw(section, CheckKeyOf(key), "");
+        if (scrambleKey.empty())
             keyMissing = true;
-            kept = st;
-            return {};
-        }
-        return text::toUtf8(DecodeScrambled(st, scrambleKey));
+        else if (CheckNamesOtherKey(check, scrambleKey))
+            otherKey = true;
+        else
+            return text::toUtf8(DecodeScrambled(st, scrambleKey));
+        kept = st;
+        keptCheck = check;
+        return {};
     };
     const auto keys = GlobalKeys();
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -443,7 +465,9 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
         case Form::Boolean: cfg.values[i] = std::to_string(r.integer(d.section, d.key)); break;
         case Form::Fractional: cfg.values[i] = IniFile::formatFloat(r.fractional(d.section, d.key)); break;
         case Form::Text: cfg.values[i] = r.text(d.section, d.key); break;
-        case Form::Scrambled: cfg.values[i] = descramble(d.section, d.key, cfg.keptMysqlPassword); break;
+        case Form::Scrambled:
+            cfg.values[i] = descramble(d.section, d.key, cfg.keptMysqlPassword, cfg.keptMysqlPasswordCheck);
+            break;
         }
     }
     char name[40];
@@ -462,7 +486,7 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
         op.FN = r.text(sec, "FN");
         op.N1 = r.text(sec, "N1");
         op.N2 = r.text(sec, "N2");
-        op.PW = descramble(sec, "PW", op.PWKept);
+        op.PW = descramble(sec, "PW", op.PWKept, op.PWKeptCheck);
     }
     cfg.setInteger("OPERATORS", "Count", count);
     const int objects = std::clamp(r.integer("TREE", "Count"), 0, kMaxObjects);
@@ -470,6 +494,8 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
     for (int n = 1; n <= objects; ++n) cfg.objects.push_back(ReadObject(r, n));
     if (keyMissing && error)
         *error = "kavox.key is missing or unreadable: the stored passwords cannot be read";
+    else if (otherKey && error)
+        *error = "the stored passwords were written with another installation's key: this kavox.key cannot read them";
     return cfg;
 }
 

@@ -47,10 +47,12 @@ public:
     // Stored Windows-1251 bytes of a scrambled key, as in the file (default: empty).
     std::string stored(std::string_view section, std::string_view key) const;
     // The clear text (UTF-8) of a scrambled key, unscrambled with the installation's key of the
-    // reader's folder; empty when nothing is stored. When that key cannot be read: empty, and
-    // *problem (when given) says "The <what> in kavox.ini cannot be read: <reason>".
+    // reader's folder; empty when nothing is stored. When that key cannot be read, or the value's
+    // check says it was written with another installation's key: empty, and *problem (when given)
+    // says "The <what> in kavox.ini cannot be read: <reason>"; *otherKey (when given) is set in
+    // the second case.
     std::string unscrambled(std::string_view section, std::string_view key, std::string_view what,
-                            std::string* problem) const;
+                            std::string* problem, bool* otherKey = nullptr) const;
 
     // The same reads of a value already found in the file (raw: its bytes, nullptr when missing)
     // for a row of the key table.
@@ -81,8 +83,13 @@ ImageFault ConfigurationImageFault(std::string_view bytes);
 
 // Reads the kavox.ini at path into ini when it can be read and is a configuration. False, with
 // "<path> cannot be read" or "<path> is not a configuration: <reason>" in *problem (when given),
-// and ini left as it was, otherwise.
-bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem = nullptr);
+// and ini left as it was, otherwise. *bytes (when given) receives the file's bytes.
+bool ReadConfigurationFile(const std::string& path, IniFile& ini, std::string* problem = nullptr,
+                           std::string* bytes = nullptr);
+
+// The key beside a scrambled key that holds its value's key check ("PasswordCheck", "PWCheck"):
+// written right after the value whenever one is stored, read by every reader that unscrambles.
+std::string CheckKeyOf(std::string_view key);
 
 // The raw scrambled bytes of a stored value (the hex: form undone; other values as they are).
 std::string StoredToScrambled(std::string_view stored);
@@ -129,10 +136,12 @@ struct KavoxIni {
     std::array<int, kKavoLineCount> kavoPortSpeed{};     // baud of line N at N - 1
     std::array<int, kKavoLineCount> kavoPortInterval{};  // ms of line N at N - 1
     operators::TSysOperatorList operators;               // passwords in clear
-    // [MYSQL] Password as stored in the file when this installation's key cannot read it (the
-    // clear value then empty): written back unchanged while the clear value stays empty. The
-    // operators keep theirs in PWKept.
+    // [MYSQL] Password as stored in the file when this installation's key cannot read it (no key,
+    // or the value's check names another key; the clear value then empty), and its check as
+    // stored: both written back unchanged while the clear value stays empty. The operators keep
+    // theirs in PWKept and PWKeptCheck.
     std::string keptMysqlPassword;
+    std::string keptMysqlPasswordCheck;
     std::vector<ObjectRecord> objects;                   // tree order, without the root
 
     std::string& value(std::string_view section, std::string_view key);
@@ -146,8 +155,9 @@ struct KavoxIni {
 // The state right after New for a configurator in program folder folder (with '/').
 KavoxIni NewConfig(std::string_view folder);
 
-// The whole file in write order. scrambleKey is needed only when a scrambled value is not empty; a
-// kept stored password is written as it was read.
+// The whole file in write order. scrambleKey is needed only when a scrambled value is not empty;
+// each stored value is followed by its key check. A kept stored password is written as it was read,
+// with the check it was read with (none when it had none).
 IniFile BuildImage(const KavoxIni& cfg, std::string_view scrambleKey);
 
 // Writes the whole file at path (a new file 0600, an existing one replaced keeping its mode). The
@@ -156,8 +166,9 @@ bool SaveConfig(const KavoxIni& cfg, const std::string& path, const std::string&
                 std::string* error = nullptr);
 
 // The configurator's reading of a file image (reader Setup, its defaults, no adjustments).
-// Scrambled values are descrambled with scrambleKey; when the key is empty and a value is not,
-// the value stays empty and *error says that the key is missing.
+// Scrambled values are descrambled with scrambleKey; when the key is empty and a value is not, or
+// the value's check names another key, the value stays empty (kept as stored) and *error says so.
+// A value without a check (a file written before checks) is descrambled as it always was.
 KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_view scrambleKey,
                     std::string* error = nullptr);
 

@@ -23,6 +23,7 @@ struct TSysOperator {
     // Configurator only: the password as stored in kavox.ini when this installation's key cannot
     // read it (PW then empty); written back unchanged until a new password is typed.
     std::string PWKept;
+    std::string PWKeptCheck;  // the key check stored with PWKept (may be empty)
 
     void clear() {
         FN.clear();
@@ -30,6 +31,7 @@ struct TSysOperator {
         N2.clear();
         PW.clear();
         PWKept.clear();
+        PWKeptCheck.clear();
     }
 };
 

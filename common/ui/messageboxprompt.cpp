@@ -74,16 +74,38 @@ void KeepTitleWhole(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-PromptButton MessageBoxPrompt::ask(const PromptRequest& request) {
-    QMessageBox box(toQt(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text));
-    const auto buttons = ButtonsInOrder(request.buttons);
-    for (PromptButton b : buttons) box.addButton(toQt(b));
+namespace {
+
+// The box's text, icon, caption and buttons as the request gives them.
+void fillBox(QMessageBox& box, const PromptRequest& request) {
+    box.setIcon(toQt(request.icon));
+    box.setWindowTitle(QString::fromStdString(request.caption));
+    box.setText(QString::fromStdString(request.text));
+    for (PromptButton b : ButtonsInOrder(request.buttons)) box.addButton(toQt(b));
     for (const auto& named : request.buttonTexts)
         if (QAbstractButton* button = HasButton(request.buttons, named.button) ? box.button(toQt(named.button)) : nullptr)
             button->setText(QString::fromStdString(named.text));
     if (request.defaultButton != PromptButton::None && HasButton(request.buttons, request.defaultButton))
         box.setDefaultButton(toQt(request.defaultButton));
     KeepTitleWhole(box);
+}
+
+}  // namespace
+
+void MessageBoxPrompt::notify(const PromptRequest& request) {
+    auto* box = new QMessageBox;
+    fillBox(*box, request);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->show();
+    box->raise();
+}
+
+PromptButton MessageBoxPrompt::ask(const PromptRequest& request) {
+    QMessageBox box;
+    fillBox(box, request);
+    const auto buttons = ButtonsInOrder(request.buttons);
     box.exec();
     // Escape and the window's close button report the box's escape button as clicked.
     QAbstractButton* clicked = box.clickedButton();

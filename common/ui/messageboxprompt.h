@@ -19,6 +19,8 @@ void KeepTitleWhole(QMessageBox& box);
 class MessageBoxPrompt : public Prompt {
 public:
     PromptButton ask(const PromptRequest& request) override;
+    // A box that is not modal and stays above the program's windows; it deletes itself when closed.
+    void notify(const PromptRequest& request) override;
 };
 
 // Chooses Qt's platform before the application object exists: offscreen whenever prompts are

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/cp1251.h"
 #include "common/inifile.h"
+#include "common/kavoxini/filecheck.h"
 #include "common/kavoxini/kavoxini.h"
 #include "common/objecttypes.h"
 #include "server/tables/locate.h"
@@ -191,8 +192,10 @@ void Loader::readSettings(const KeyReader& r, std::string* problem) {
     s_.MySqlPort = r.integer("MYSQL", "Port");
     s_.MySqlLogin = r.text("MYSQL", "Login");
     std::string unreadable;
-    s_.MySqlPassword = r.unscrambled("MYSQL", "Password", "MySQL password", &unreadable);
+    bool otherKey = false;
+    s_.MySqlPassword = r.unscrambled("MYSQL", "Password", "MySQL password", &unreadable, &otherKey);
     s_.MySqlPasswordUnreadable = !unreadable.empty();
+    s_.MySqlPasswordOtherKey = otherKey;
     if (problem && s_.MySqlPasswordUnreadable) *problem = unreadable;
     s_.MySqlDbName = r.text("MYSQL", "DbName");
     s_.ReasonRequired = r.boolean("MYSQL", "P1");
@@ -836,8 +839,10 @@ int FindCameraChannel(const std::string& path, const std::string& serial) {
 
 int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets, std::string* problem) {
     IniFile ini;
-    if (!kavox::ini::ReadConfigurationFile(path, ini, problem)) return 0;
+    std::string bytes;
+    if (!kavox::ini::ReadConfigurationFile(path, ini, problem, &bytes)) return 0;
     Loader(env, targets).run(ini, problem);
+    targets.settings.FileFindings = kavox::ini::CheckConfiguration(ini, bytes);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/edition.h"
+#include "common/kavoxini/filecheck.h"
 #include "server/config/objecttree.h"
 #include "common/operators/operatorlist.h"
 #include "server/tables/tables.h"
@@ -81,7 +82,8 @@ struct CoreSettings {
     int MySqlPort = 3306;
     std::string MySqlLogin;
     std::string MySqlPassword;             // clear text; never logged or shown
-    bool MySqlPasswordUnreadable = false;  // a password is stored but the installation key is missing
+    bool MySqlPasswordUnreadable = false;  // a password is stored but this installation cannot read it:
+    bool MySqlPasswordOtherKey = false;    // ... it was written with another installation's key (else no key)
     std::string MySqlDbName;
     bool ReasonRequired = false;           // P1
     bool MeasureRequired = false;          // P2
@@ -109,6 +111,9 @@ struct CoreSettings {
     bool HasUlmenCamGroups = false;
     bool HasLomarMtvCams = false;
     bool HasLomarQueues = false;
+    // What the file says about its own damage (objects without sections or outside the tables,
+    // text not in Windows-1251); start-up tells it once.
+    kavox::ini::ConfigurationFindings FileFindings;
 
     CoreSettings() { KavoPortInterval.fill(50); }
 };
@@ -134,7 +139,8 @@ struct LoadTargets {
 // Returns 0, with the reason in *problem and the targets untouched, when the file cannot be read
 // or is not a configuration (see kavox::ini::IsConfigurationImage). *problem (when given) also
 // receives a message when a stored password cannot be read because the installation key is
-// missing; loading then goes on with an empty password and settings.MySqlPasswordUnreadable set.
+// missing or is not the key that wrote it; loading then goes on with an empty password and
+// settings.MySqlPasswordUnreadable set (and MySqlPasswordOtherKey in the second case).
 int LoadConfig(const std::string& path, const LoadEnv& env, LoadTargets targets, std::string* problem = nullptr);
 
 // The camera channel 1..4 of the video device whose SerNum equals serial in the INI file at

@@ -25,6 +25,14 @@ inline constexpr char kUnreadablePasswordText[] =
     "Пароль базы данных в файле KAVOX.INI не может быть прочитан: в папке программы нет ключа "
     "установки kavox.key, которым он был записан!";
 
+// A password stored in kavox.ini whose key check names another installation's key: logging in
+// with it would only be refused ("Access denied").
+inline constexpr char kOtherKeyPasswordText[] =
+    "Пароль базы данных в файле KAVOX.INI записан ключом другой установки: ключ kavox.key в папке "
+    "программы другой, и войти в базу данных с этим паролем нельзя!\n\nСкопируйте в папку программы "
+    "kavox.key установки, которая записала файл, или введите пароль базы данных заново в программе "
+    "настройки (wardsetup) и сохраните конфигурацию.";
+
 inline constexpr char kStructureErrorText[] =
     "Ошибка структуры базы данных! Возможно используется база данных предыдущей версии. "
     "Необходимо в программе \"Настройка комплекса\" удалить старую базу и создать новую.";

@@ -192,6 +192,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildWindow();
     CreateTimers();
     FormCreate();
+    // A damaged configuration is said once, in a box that holds nothing up: the lines are
+    // polled behind it, since a server restarted unattended must watch the perimeter at once.
+    if (startup_.Running && Settings.FileFindings.any())
+        QTimer::singleShot(0, this, [this] {
+            ShowNotice(kavox::ini::ConfigurationFindingsText(Settings.FileFindings, "kavox.ini") + "\n\n" +
+                           kavox::ini::kRestoreAdviceServer,
+                       LangTexts.WarningMsg, PromptIcon::Warning);
+        });
     // A stop signal that came during start-up closes the server as soon as the main loop runs.
     if (StopPending && startup_.Running) QTimer::singleShot(0, this, [this] { StopSignalArrived(); });
 }
@@ -444,7 +452,9 @@ bool TMainForm::OpenJournalDatabase() {
                                     &LangTexts.InfoStr37};
     if (int m = kavox::startup::FirstMissingDbSetting(s.MySqlDbName, s.MySqlHost, s.MySqlLogin, s.MySqlPassword)) {
         // A password that is there but cannot be read is not a missing one.
-        plain(m == 4 && s.MySqlPasswordUnreadable ? kavox::startup::kUnreadablePasswordText : *missing[m]);
+        plain(m != 4 || !s.MySqlPasswordUnreadable ? *missing[m]
+              : s.MySqlPasswordOtherKey         ? kavox::startup::kOtherKeyPasswordText
+                                                : kavox::startup::kUnreadablePasswordText);
         return false;
     }
     db::MySqlParams params;

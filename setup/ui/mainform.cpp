@@ -919,6 +919,20 @@ void TMainForm::FileNewItemClick() {
     ComboBox26Change();
     fillOperatorGrid();
     ShowTypeParams();
+    cleanImage_ = currentImage();
+}
+
+std::string TMainForm::currentImage() {
+    storeSettings();
+    return DocumentImage(doc_);
+}
+
+// Nothing an installer typed is lost to a misclick: Open asks before it replaces unsaved changes.
+bool TMainForm::mayReplaceDocument(const std::string& path) {
+    NumberField::commitFocused();
+    if (currentImage() == cleanImage_) return true;
+    return ShowPrompt(UnsavedChangesQuestion(path), texts_.WarningMsg, PromptIcon::Question, kButtonsYesNo,
+                      PromptButton::No) == PromptButton::Yes;
 }
 
 bool TMainForm::FileSaveItemClick() {
@@ -932,6 +946,7 @@ bool TMainForm::FileSaveItemClick() {
         return false;
     }
     StatusPanel0->setText(q(path));
+    cleanImage_ = currentImage();
     return true;
 }
 
@@ -941,10 +956,12 @@ bool TMainForm::FileOpenItemClick() {
     // A file that is refused is known before anything is read: the open document stays as it is.
     IniFile image;
     std::string error, passwordNote;
-    if (!ReadDocumentFile(path, image, &error)) {
+    ini::ConfigurationFindings findings;
+    if (!ReadDocumentFile(path, image, &error, &findings)) {
         ShowPrompt(error, texts_.ErrorMsg, PromptIcon::Error);
         return false;
     }
+    if (!mayReplaceDocument(path)) return false;
     FileNewItemClick();
     ctx_.wait(kOpenPauseMs);
     LoadDocument(doc_, image, path, ProgramFolder(), rootCaption_, ProgramFolder(), &passwordNote);
@@ -992,7 +1009,10 @@ bool TMainForm::FileOpenItemClick() {
     ObjTreeClick();
     ctx_.wait(kOpenPauseMs);
     if (CfgMap) areas::storeCode(CfgMap->ReloadCounter, 2);
+    cleanImage_ = currentImage();
     if (!limitsNote.empty()) ShowPrompt(limitsNote, texts_.WarningMsg, PromptIcon::Warning);
+    if (const std::string note = FindingsNote(findings, path); !note.empty())
+        ShowPrompt(note, texts_.WarningMsg, PromptIcon::Warning);
     if (!passwordNote.empty()) ShowPrompt(passwordNote, texts_.WarningMsg, PromptIcon::Warning);
     return true;
 }
@@ -1836,7 +1856,7 @@ void TMainForm::showSettings() {
     Edit11->setText(q(c.value("MYSQL", "Password")));
     const bool kept = !c.keptMysqlPassword.empty();
     Edit11->setPlaceholderText(kept ? QStringLiteral("не прочитан") : QString());
-    Edit11->setToolTip(kept ? QStringLiteral("Пароль из файла не прочитан: нет kavox.key установки, записавшей файл. "
+    Edit11->setToolTip(kept ? QStringLiteral("Пароль из файла не прочитан: он записан ключом другой установки (kavox.key). "
                                              "Он сохраняется как был, пока не введён новый.")
                             : QString());
     Edit9->setText(q(c.value("MYSQL", "DbName")));

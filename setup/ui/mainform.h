@@ -365,6 +365,11 @@ private:
     MenuTexts menuTexts_;
     std::array<QAction*, kMenuItemCount> menuActions_{};
     std::array<QAction*, kAutoOffCodeCount> autoOffActions_{};
+    // What Save would have written right after the last New, Open or Save: the document holds
+    // unsaved changes while its image differs.
+    std::string cleanImage_;
+    std::string currentImage();
+    bool mayReplaceDocument(const std::string& path);
 };
 
 }  // namespace kavox::setup

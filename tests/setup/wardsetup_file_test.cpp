@@ -1,9 +1,11 @@
 // File Open and Save of the configurator's window, offscreen, with the faults an installer meets:
 // a file from another installation without its kavox.key (passwords kept, Open says so once), a
-// file that is no configuration (refused before the open document changes, in Russian), a save
+// file that is no configuration (refused before the open document changes, in Russian), a damaged
+// file (opened, and Open says what it found), unsaved changes (Open asks first), a save
 // into a folder that cannot be written, the description line after a deletion, the port lists
 // and the tree as Open leaves it.
 #include "common/inifile.h"
+#include "common/installkey.h"
 #include "common/prompt.h"
 #include "setup/selection.h"
 #include "setup/ui/mainform.h"
@@ -136,11 +138,15 @@ TEST_F(WardsetupFile, ARefusedFileLeavesTheOpenDocumentAsItWasAndSaysWhyInRussia
         EXPECT_EQ(form.document().cfg.operators.Count, 1);
     }
 
-    // A file cut short is a configuration: it opens, its missing keys at their defaults.
+    // A file cut short is a configuration: it opens, its missing keys at their defaults (once the
+    // installer agrees to drop the changes made above).
     const std::string cut = box_.home + "/cut.ini";
     std::ofstream(cut, std::ios::binary) << "[PARAMS]\r\nPlanType=2\r\n[MYSQL]\r\nHost=cut.local\r\nPo";
     form.chooseFile = [&](bool, const std::string&) { return cut; };
-    const std::size_t before = shown_.asked().size();
+    shown_.expect("Изменения текущей конфигурации не сохранены.\n\nОткрыть файл " + cut +
+                      "? Несохранённые изменения будут потеряны.",
+                  PromptButton::Yes);
+    const std::size_t before = shown_.asked().size() + 1;
     EXPECT_TRUE(form.FileOpenItemClick());
     EXPECT_EQ(shown_.asked().size(), before);
     EXPECT_EQ(form.Edit6->text(), QStringLiteral("cut.local"));
@@ -250,4 +256,127 @@ TEST_F(WardsetupFile, OpenLeavesTheTreeCollapsed) {
     ASSERT_NE(root, nullptr);
     EXPECT_FALSE(root->isExpanded());
     EXPECT_EQ(form.ObjTree->currentItem(), root);
+}
+
+TEST_F(WardsetupFile, ADamagedFileOpensAndOpenSaysWhatItFoundInOneBox) {
+    // Cut short after two of five objects, one of them at a Kavo address above 101, and saved by an
+    // editor in UTF-8 without a byte-order mark.
+    const std::string file = box_.home + "/damaged.ini";
+    std::ofstream(file, std::ios::binary)
+        << "[ULMEN]\r\nVersion=2\r\n[TREE]\r\nCount=5\r\n[Obj_1]\r\nType=0\r\nLevel=1\r\nName=Северный участок\r\n"
+           "[Obj_2]\r\nType=1\r\nNum1=102\r\nNum3=4\r\nLevel=2\r\nName=Мирта\r\n";
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(form.FileOpenItemClick());
+    ASSERT_EQ(shown_.asked().size(), 1u) << "one box";
+    const PromptRequest& r = shown_.asked()[0];
+    EXPECT_EQ(r.caption, "Предупреждение");
+    EXPECT_EQ(r.icon, PromptIcon::Warning);
+    for (const std::string part :
+         {"Файл конфигурации " + file + " повреждён.",
+          std::string("указано объектов: 5, из них без своего раздела или с пустым разделом: 3 (первый — [Obj_3])"),
+          std::string("адресом вне таблиц устройств (например, адрес Kavo больше 101): 1 (первый — [Obj_2])"),
+          std::string("не в кодировке Windows-1251 (похоже, в UTF-8)"),
+          std::string("Восстановите файл из резервной копии или проверьте объекты и сохраните конфигурацию заново.")})
+        EXPECT_NE(r.text.find(part), std::string::npos) << r.text;
+    EXPECT_EQ(form.document().tree.count(), 6) << "the reader refuses nothing: the root and five objects";
+
+    // Saved again, the file has every section; the address stays outside, and the names keep the
+    // bytes they were read with (still UTF-8).
+    form.chooseFile = [&](bool, const std::string&) { return box_.home + "/kavox.ini"; };
+    ASSERT_TRUE(form.FileSaveItemClick());
+    ASSERT_TRUE(form.FileOpenItemClick());
+    ASSERT_EQ(shown_.asked().size(), 2u);
+    const std::string again = shown_.asked()[1].text;
+    EXPECT_NE(again.find("(первый — [Obj_2])"), std::string::npos) << again;
+    EXPECT_EQ(again.find("[TREE]"), std::string::npos) << again;
+    EXPECT_NE(again.find("UTF-8"), std::string::npos) << again;
+}
+
+TEST_F(WardsetupFile, OpenAsksBeforeItReplacesUnsavedChanges) {
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    ASSERT_NE(add(form, 0, QStringLiteral("Склад")), nullptr);
+    const std::string file = box_.home + "/kavox.ini";
+    form.chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(form.FileSaveItemClick());
+    ASSERT_TRUE(form.FileOpenItemClick()) << "nothing unsaved after a save";
+    ASSERT_TRUE(form.FileOpenItemClick()) << "nothing unsaved after an open";
+    ASSERT_TRUE(shown_.asked().empty());
+    const QString savedHost = form.Edit6->text();
+
+    // Typed after the open: a group and a host. A "No" keeps them.
+    ASSERT_NE(add(form, 0, QStringLiteral("Новая группа")), nullptr);
+    form.Edit6->setText(QStringLiteral("typed.local"));
+    const std::string question = "Изменения текущей конфигурации не сохранены.\n\nОткрыть файл " + file +
+                                 "? Несохранённые изменения будут потеряны.";
+    shown_.expect(question, PromptButton::No, "Предупреждение");
+    EXPECT_FALSE(form.FileOpenItemClick());
+    EXPECT_EQ(form.document().tree.count(), 3);
+    EXPECT_EQ(form.Edit6->text(), QStringLiteral("typed.local"));
+    // "Yes" opens the file.
+    shown_.expect(question, PromptButton::Yes, "Предупреждение");
+    EXPECT_TRUE(form.FileOpenItemClick());
+    EXPECT_EQ(form.document().tree.count(), 2);
+    EXPECT_EQ(form.Edit6->text(), savedHost);
+    ASSERT_EQ(shown_.asked().size(), 2u);
+    EXPECT_EQ(shown_.asked()[0].buttons, kButtonsYesNo);
+    EXPECT_EQ(shown_.asked()[0].defaultButton, PromptButton::No);
+    EXPECT_TRUE(shown_.failures().empty());
+}
+
+// The same file in a folder whose kavox.key is another one: Open says so once, as for a missing
+// key, the fields are "не прочитан", and Save writes every password back as stored with the check
+// it came with; a password typed anew gets this folder's key and check, the others stay A's.
+TEST_F(WardsetupFile, PasswordsOfAnotherInstallationsKeyAreToldAndKeptAsForAMissingKey) {
+    testsupport::TempFolder other("setup-otherkey", testsupport::PathEnd::Slash);
+    SetupDocument doc;
+    NewDocument(doc, other.path, "Система");
+    doc.cfg.value("MYSQL", "Password") = "база-пароль";
+    operator0(doc.cfg.operators);
+    doc.cfg.operators.Count = 2;
+    doc.cfg.operators.Operators[1] = {"Петров", "Пётр", "(null)", "тайна", {}, {}};
+    std::string error, keyA, keyB;
+    ASSERT_TRUE(SaveDocument(doc, other.path + "kavox.ini", other.path, &error)) << error;
+    ASSERT_TRUE(LoadScrambleKey(other.path, keyA, &error)) << error;
+    ASSERT_TRUE(EnsureScrambleKey(box_.home + "/", keyB, &error)) << error;
+    ASSERT_NE(ScrambleKeyCheck(keyA), ScrambleKeyCheck(keyB));
+    const std::string file = box_.home + "/kavox.ini";
+    std::ofstream(file, std::ios::binary) << readAll(other.path + "kavox.ini");
+    IniFile original;
+    ASSERT_TRUE(original.load(file));
+
+    TMainForm form;
+    ASSERT_TRUE(form.FormCreate());
+    form.chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(form.FileOpenItemClick());
+    ASSERT_EQ(shown_.asked().size(), 1u) << "Open says so once";
+    EXPECT_EQ(shown_.asked()[0].caption, "Предупреждение");
+    EXPECT_NE(shown_.asked()[0].text.find("ключом другой установки"), std::string::npos) << shown_.asked()[0].text;
+    EXPECT_NE(shown_.asked()[0].text.find("пароли операторов (2)"), std::string::npos) << shown_.asked()[0].text;
+    EXPECT_TRUE(form.Edit11->text().isEmpty()) << "not unscrambled into a wrong password";
+    EXPECT_EQ(form.Edit11->placeholderText(), QStringLiteral("не прочитан"));
+    EXPECT_EQ(form.AdvStringGrid1->item(0, 4)->text(), QStringLiteral("+"));
+
+    ASSERT_TRUE(form.FileSaveItemClick());
+    IniFile saved;
+    ASSERT_TRUE(saved.load(file));
+    for (const auto& [section, key] : {std::pair{"MYSQL", "Password"}, {"Operator_0", "PW"}, {"Operator_1", "PW"}}) {
+        EXPECT_EQ(saved.readRaw(section, key, "-"), original.readRaw(section, key, "+")) << section;
+        EXPECT_EQ(saved.readRaw(section, ini::CheckKeyOf(key), "-"), ScrambleKeyCheck(keyA)) << section;
+    }
+
+    // One operator password typed anew: that one is this folder's, the rest stay as they were.
+    auto& ops = form.document().cfg.operators;
+    ASSERT_EQ(ops.Count, 2);
+    ops.Operators[1].PW = "новый";
+    ops.Operators[1].PWKept.clear();
+    ops.Operators[1].PWKeptCheck.clear();
+    ASSERT_TRUE(form.FileSaveItemClick());
+    ASSERT_TRUE(saved.load(file));
+    EXPECT_EQ(saved.readRaw("Operator_0", "PW", "-"), original.readRaw("Operator_0", "PW", "+"));
+    EXPECT_EQ(saved.readRaw("Operator_0", "PWCheck", "-"), ScrambleKeyCheck(keyA));
+    EXPECT_EQ(saved.readRaw("Operator_1", "PWCheck", "-"), ScrambleKeyCheck(keyB));
+    EXPECT_EQ(shown_.asked().size(), 1u);
 }

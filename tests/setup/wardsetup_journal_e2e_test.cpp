@@ -2,13 +2,16 @@
 // window's MySQL group opens the database dialog, which creates a journal database and hands its
 // name back; File Save writes it; the built wardcore then records its start and stop events with
 // their Cyrillic texts into that database, and they read back unchanged. The same file, opened
-// and saved by another installation that lacks its kavox.key, still gives the server its password.
+// and saved by another installation that lacks its kavox.key, or has a kavox.key of its own, still
+// gives the server its password; the other installation's server says whose key wrote it.
 #include "common/db/mysqlconn.h"
+#include "common/installkey.h"
 #include "common/prompt.h"
 #include "setup/ui/mainform.h"
 #include "setup/ui/mysqldlg.h"
 #include "testdb.h"
 #include "tests/setup/setupwindowfixture.h"
+#include "tests/support/programsandbox.h"
 #include "tests/support/tcprelay.h"
 #include "tests/support/tempfolder.h"
 
@@ -21,6 +24,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -65,6 +69,18 @@ protected:
         form.Button1->click();
         EXPECT_TRUE(opened);
         EXPECT_EQ(form.Edit9->text().toStdString(), name);
+    }
+
+    // This installation's window writes a configuration journalling into name at path.
+    void saveJournalConfig(int relayPort, const std::string& name, const std::string& path) {
+        TMainForm form;
+        ASSERT_TRUE(form.FormCreate());
+        connectJournal(form, relayPort, name);
+        form.chooseFile = [&](bool, const std::string&) { return path; };
+        ASSERT_TRUE(form.FileSaveItemClick());
+        form.close();
+        ASSERT_EQ(prompt_.pending(), 0u);
+        ASSERT_TRUE(prompt_.failures().empty());
     }
 
     // Starts the built wardcore in the program folder, waits for its start event in the journal
@@ -135,16 +151,7 @@ TEST_F(WardsetupJournal, ThePasswordSurvivesASaveInAnotherInstallationWithoutThe
     ASSERT_GT(relay.port(), 0);
     const std::string name = db::testing::UniqueDatabaseName("kavo_db");
     const std::string firstIni = box_.home + "/kavox.ini";
-    {
-        TMainForm form;
-        ASSERT_TRUE(form.FormCreate());
-        connectJournal(form, relay.port(), name);
-        form.chooseFile = [&](bool, const std::string&) { return firstIni; };
-        ASSERT_TRUE(form.FileSaveItemClick());
-        form.close();
-    }
-    ASSERT_EQ(prompt_.pending(), 0u);
-    ASSERT_TRUE(prompt_.failures().empty());
+    ASSERT_NO_FATAL_FAILURE(saveJournalConfig(relay.port(), name, firstIni));
 
     // The other installation: its own program and runtime folders, no key. Open says so once;
     // Save writes the file back.
@@ -179,6 +186,67 @@ TEST_F(WardsetupJournal, ThePasswordSurvivesASaveInAnotherInstallationWithoutThe
     }
 
     // The first installation's server logs in to the journal with the password from that file.
+    db::MySql db;
+    EXPECT_TRUE(serverRecordsItsStart(name, db));
+}
+
+// Folder A writes the configuration; folder B, whose kavox.key is another one, opens it, is told,
+// and saves it. B's own server says that the password belongs to another installation's key
+// instead of failing its login with "Access denied"; A's server still logs into the journal with
+// the file B saved.
+TEST_F(WardsetupJournal, APasswordOfAnotherInstallationsKeyIsToldAndSurvivesTheOtherSave) {
+    KAVOX_REQUIRE_TEST_MYSQL(server_);
+    testsupport::TcpRelay relay(static_cast<int>(server_.port));
+    ASSERT_GT(relay.port(), 0);
+    const std::string name = db::testing::UniqueDatabaseName("kavo_db");
+    const std::string firstIni = box_.home + "/kavox.ini";
+    ASSERT_NO_FATAL_FAILURE(saveJournalConfig(relay.port(), name, firstIni));
+
+    testsupport::ProgramSandbox b("setup-otherkey");
+    std::string keyB, error;
+    ASSERT_TRUE(EnsureScrambleKey(b.home + "/", keyB, &error)) << error;
+    const std::string otherIni = b.home + "/kavox.ini";
+    {
+        std::ifstream in(firstIni, std::ios::binary);
+        std::ofstream(otherIni, std::ios::binary) << in.rdbuf();
+    }
+    ::setenv("KAVOX_HOME", b.home.c_str(), 1);
+    ::setenv("KAVOX_RUNTIME_DIR", b.run.c_str(), 1);
+    ScriptedPrompt shown(ScriptedPrompt::OnUnexpected::Record);
+    SetPrompt(&shown);
+    {
+        TMainForm form;
+        ASSERT_TRUE(form.FormCreate());
+        form.chooseFile = [&](bool, const std::string&) { return otherIni; };
+        ASSERT_TRUE(form.FileOpenItemClick());
+        EXPECT_TRUE(form.Edit11->text().isEmpty());
+        EXPECT_EQ(form.Edit11->placeholderText(), QStringLiteral("не прочитан"));
+        ASSERT_TRUE(form.FileSaveItemClick());
+        form.close();
+    }
+    SetPrompt(&prompt_);
+    ::setenv("KAVOX_HOME", box_.home.c_str(), 1);
+    ::setenv("KAVOX_RUNTIME_DIR", box_.run.c_str(), 1);
+    ASSERT_EQ(shown.asked().size(), 1u);
+    EXPECT_NE(shown.asked()[0].text.find("ключом другой установки"), std::string::npos) << shown.asked()[0].text;
+
+    // B's server: one box that names the other key and what to do, and no start.
+    const pid_t otherServer = b.start(testsupport::builtProgram("wardcore"));
+    ASSERT_GT(otherServer, 0);
+    EXPECT_EQ(b.waitExit(otherServer), 1) << b.output();
+    const auto boxes = b.logLines();
+    const bool told = std::any_of(boxes.begin(), boxes.end(), [](const std::string& line) {
+        return line.find("записан ключом другой установки") != std::string::npos &&
+               line.find("Скопируйте в папку программы kavox.key") != std::string::npos;
+    });
+    EXPECT_TRUE(told) << b.output();
+    for (const std::string& line : boxes) EXPECT_EQ(line.find("1045"), std::string::npos) << line;
+
+    // A's server logs in with the password from the file B saved.
+    {
+        std::ifstream in(otherIni, std::ios::binary);
+        std::ofstream(firstIni, std::ios::binary) << in.rdbuf();
+    }
     db::MySql db;
     EXPECT_TRUE(serverRecordsItsStart(name, db));
 }

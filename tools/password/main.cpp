@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ini.writeRaw("MYSQL", "Password", kavox::EncodeScrambled(kavox::text::toCp1251(password), key));
+    ini.writeRaw("MYSQL", kavox::ini::CheckKeyOf("Password"), kavox::ScrambleKeyCheck(key));
     if (!ini.save(path, &error, 0600)) {
         std::fprintf(stderr, "kavox-password: %s\n", error.c_str());
         return 1;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -287,4 +289,83 @@ TEST(KavoxIniReader, ConfiguratorAdjustmentsOfReadValues) {
         ApplySetupAdjustments(cfg, kFolder);
         EXPECT_EQ(cfg.value(c.section, c.key), c.adjusted) << c.section << " " << c.key << " " << (c.stored ? c.stored : "-");
     }
+}
+
+// Each stored password carries a short check of the key that wrote it, so a reader with another
+// key knows it cannot read the value instead of unscrambling it into a wrong one; values of files
+// written before checks existed read as they always did.
+TEST(KavoxIniReader, APasswordOfAnotherInstallationsKeyIsKnownByItsCheckAndKeptWithIt) {
+    TempDir a, b;
+    std::string keyA, keyB, error;
+    ASSERT_TRUE(EnsureScrambleKey(a.path, keyA, &error));
+    ASSERT_TRUE(EnsureScrambleKey(b.path, keyB, &error));
+    ASSERT_NE(keyA, keyB);
+    ASSERT_NE(ScrambleKeyCheck(keyA), ScrambleKeyCheck(keyB)) << "two keys that share a check: rerun";
+
+    KavoxIni cfg = NewConfig(kFolder);
+    cfg.value("MYSQL", "Password") = "база";
+    cfg.operators.Count = 2;
+    cfg.operators.Operators[0] = {"Иванов", "Иван", "(null)", "секрет", {}, {}};
+    cfg.operators.Operators[1] = {"Петров", "Пётр", "(null)", "тайна", {}, {}};
+    const IniFile written = BuildImage(cfg, keyA);
+    // The check follows its value, four hex digits of key A.
+    for (const auto& [section, key] : {std::pair{"MYSQL", "Password"}, {"Operator_0", "PW"}, {"Operator_1", "PW"}}) {
+        SCOPED_TRACE(section);
+        const auto keys = written.keys(section);
+        const auto at = std::find(keys.begin(), keys.end(), key);
+        ASSERT_NE(at, keys.end());
+        ASSERT_NE(at + 1, keys.end());
+        EXPECT_EQ(*(at + 1), CheckKeyOf(key));
+        EXPECT_EQ(written.readRaw(section, CheckKeyOf(key), ""), ScrambleKeyCheck(keyA));
+        EXPECT_EQ(ScrambleKeyCheck(keyA).size(), 4u);
+    }
+    // The reader with key A reads the values; with key B it keeps them as stored and says why.
+    EXPECT_EQ(ReadConfig(written, kFolder, keyA).value("MYSQL", "Password"), "база");
+    KavoxIni other = ReadConfig(written, kFolder, keyB, &error);
+    EXPECT_NE(error.find("another installation's key"), std::string::npos) << error;
+    EXPECT_EQ(other.value("MYSQL", "Password"), "");
+    EXPECT_EQ(other.operators.Operators[0].PW, "");
+    EXPECT_EQ(other.keptMysqlPassword, written.readRaw("MYSQL", "Password", ""));
+    EXPECT_EQ(other.keptMysqlPasswordCheck, ScrambleKeyCheck(keyA));
+    // Saved with key B after one new operator password: the untouched values keep A's bytes and
+    // check, the new one gets B's; A still reads what it wrote.
+    other.operators.Operators[1].PW = "новый";
+    other.operators.Operators[1].PWKept.clear();
+    other.operators.Operators[1].PWKeptCheck.clear();
+    const IniFile saved = BuildImage(other, keyB);
+    for (const auto& [section, key] : {std::pair{"MYSQL", "Password"}, {"Operator_0", "PW"}}) {
+        EXPECT_EQ(saved.readRaw(section, key, "-"), written.readRaw(section, key, "+"));
+        EXPECT_EQ(saved.readRaw(section, CheckKeyOf(key), "-"), ScrambleKeyCheck(keyA));
+    }
+    EXPECT_EQ(saved.readRaw("Operator_1", "PWCheck", "-"), ScrambleKeyCheck(keyB));
+    EXPECT_EQ(ReadConfig(saved, kFolder, keyA).value("MYSQL", "Password"), "база");
+    EXPECT_EQ(ReadConfig(saved, kFolder, keyB).operators.Operators[1].PW, "новый");
+
+    // A program's reader in folder B: empty, the reason, and the flag that tells it from a missing key.
+    std::string problem;
+    bool otherKey = false;
+    EXPECT_EQ(KeyReader(written, Reader::Core, b.path).unscrambled("MYSQL", "Password", "MySQL password", &problem, &otherKey),
+              "");
+    EXPECT_TRUE(otherKey);
+    EXPECT_NE(problem.find("another installation's key"), std::string::npos) << problem;
+    otherKey = false;
+    EXPECT_EQ(KeyReader(written, Reader::Core, a.path).unscrambled("MYSQL", "Password", "MySQL password", &problem, &otherKey),
+              "база");
+    EXPECT_FALSE(otherKey);
+
+    // A file written before checks, or with a check that is no check, reads as it always did.
+    for (const char* check : {static_cast<const char*>(nullptr), "", "xyz1", "12345"}) {
+        IniFile old = written;
+        if (check) old.writeRaw("MYSQL", "PasswordCheck", check);
+        else old.deleteKey("MYSQL", "PasswordCheck");
+        EXPECT_EQ(ReadConfig(old, kFolder, keyA).value("MYSQL", "Password"), "база");
+        EXPECT_EQ(KeyReader(old, Reader::Core, a.path).unscrambled("MYSQL", "Password", "MySQL password", &problem), "база");
+        EXPECT_TRUE(ReadConfig(old, kFolder, keyB).keptMysqlPassword.empty()) << "no check: read as before";
+    }
+    // Either case of the hex digits is the same check.
+    IniFile upper = written;
+    std::string check = ScrambleKeyCheck(keyA);
+    for (char& c : check) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upper.writeRaw("MYSQL", "PasswordCheck", check);
+    EXPECT_EQ(ReadConfig(upper, kFolder, keyA).value("MYSQL", "Password"), "база");
 }

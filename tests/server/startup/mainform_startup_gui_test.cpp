@@ -39,6 +39,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -89,6 +90,15 @@ protected:
         for (const auto& r : prompt_.asked())
             t.push_back(r.text);
         return t;
+    }
+
+    // Kavo line 4 (COM4) with a sensor at address 5 that answers its poll; the simulator started.
+    static void addAnsweringSensor(kavox::devsim::Simulator& sim) {
+        auto& line = sim.addLine(4, std::make_unique<kavox::devsim::kavo::KavoLine>());
+        kavox::devsim::kavo::DeviceScript sensor;
+        ASSERT_FALSE(kavox::devsim::kavo::ApplyOption("reply 22 31 12 80 01", sensor));
+        line.setDevice(5, sensor);
+        sim.start();
     }
 
     ScriptedLogin login_;
@@ -192,11 +202,7 @@ TEST_F(MainFormStartup, PlanWindowClickSelectsTheObject) {
 // into norm; the confirmed close deletes the timers.
 TEST_F(MainFormStartup, KavoLinesArePolledByTheirTimers) {
     kavox::devsim::Simulator sim(home_);
-    auto& line = sim.addLine(4, std::make_unique<kavox::devsim::kavo::KavoLine>());
-    kavox::devsim::kavo::DeviceScript sensor;
-    ASSERT_FALSE(kavox::devsim::kavo::ApplyOption("reply 22 31 12 80 01", sensor));
-    line.setDevice(5, sensor);
-    sim.start();
+    ASSERT_NO_FATAL_FAILURE(addAnsweringSensor(sim));
     writeIni(
         "[PARAMS]\r\nPlanType=2\r\n[Kavo]\r\nKavoPortSpeed4=9600\r\n[TREE]\r\nCount=2\r\n"
         "[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=4\r\nLevel=1\r\nName=Мирта\r\n"
@@ -228,6 +234,52 @@ TEST_F(MainFormStartup, KavoLinesArePolledByTheirTimers) {
     EXPECT_TRUE(polled->isActive());
     form.FormClose(false);
     EXPECT_EQ(form.findChild<QTimer*>("KavoPollTimer3"), nullptr);
+}
+
+// A configuration cut short, with an address outside the tables, starts and is polled; a real box
+// says so once, and the sensor is polled while the box is still open.
+TEST_F(MainFormStartup, ADamagedConfigurationIsSaidOnceInABoxThatHoldsNothingUp) {
+    kavox::devsim::Simulator sim(home_);
+    ASSERT_NO_FATAL_FAILURE(addAnsweringSensor(sim));
+    writeIni(
+        "[PARAMS]\r\nPlanType=2\r\n[Kavo]\r\nKavoPortSpeed4=9600\r\n[TREE]\r\nCount=4\r\n"
+        "[Obj_1]\r\nType=1\r\nNum1=5\r\nNum3=4\r\nLevel=1\r\nName=Мирта\r\n"
+        "[Obj_2]\r\nType=1\r\nNum1=102\r\nNum3=4\r\nLevel=1\r\nName=Сорен\r\n");
+    kavox::ui::MessageBoxPrompt boxes;
+    kavox::SetPrompt(&boxes);
+    TMainForm form;
+    ASSERT_TRUE(form.startup().Running);
+    const auto& image = *form.areas().OprosMap;
+    auto notices = [] {
+        std::vector<QMessageBox*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) out.push_back(box);
+        return out;
+    };
+    for (int i = 0; i < 300 && (notices().empty() || image.LineStates[3][4][0] != 1); ++i) {
+        QEventLoop wait;
+        QTimer::singleShot(10, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    kavox::SetPrompt(&prompt_);
+    const auto shown = notices();
+    ASSERT_EQ(shown.size(), 1u) << "said once";
+    QMessageBox* notice = shown[0];
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is not modal";
+    EXPECT_EQ(image.LineStates[3][4][0], 1) << "polled while the box is open";
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Предупреждение"));
+    const std::string text = notice->text().toStdString();
+    for (const char* part : {"указано объектов: 4, из них без своего раздела или с пустым разделом: 2 (первый — [Obj_3])",
+                             "адресом вне таблиц устройств (например, адрес Kavo больше 101): 1 (первый — [Obj_2])",
+                             "Восстановите файл из резервной копии или сохраните конфигурацию заново программой настройки"})
+        EXPECT_NE(text.find(part), std::string::npos) << text;
+    const auto* tree = form.findChild<QTreeWidget*>("ObjTree");
+    ASSERT_NE(tree, nullptr);
+    int nodes = 0;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) ++nodes;
+    EXPECT_EQ(nodes, 5) << "the reader still refuses nothing: the root and four objects";
+    notice->close();
+    form.FormClose(false);
 }
 
 TEST_F(MainFormStartup, CloseIsRefusedOrDeclinedAndOnlyAConfirmedCloseStops) {

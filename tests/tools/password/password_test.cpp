@@ -54,7 +54,10 @@ std::unique_ptr<kavox::config::CoreSettings> load(const std::string& folder) {
 
 TEST(KavoxPassword, WrittenPasswordIsReadByTheServer) {
     kavox::testsupport::TempFolder dir("kavox-password", kavox::testsupport::PathEnd::Slash);
-    std::ofstream(dir.path + "kavox.ini", std::ios::binary) << "[MYSQL]\r\nUse=1\r\nLogin=kavox\r\n";
+    // The file came with a password and check of another installation's key: both are replaced.
+    std::ofstream(dir.path + "kavox.ini", std::ios::binary)
+        << "[MYSQL]\r\nUse=1\r\nLogin=kavox\r\nPassword=old\r\nPasswordCheck="
+        << kavox::ScrambleKeyCheck("other1") << "\r\n";
     // Cyrillic, blanks inside and a character that scrambles below 0x20 for some keys.
     const std::string password = "пароль с пробелом #1";
     ASSERT_EQ(runTool(dir.path, password + "\n"), 0);
@@ -63,6 +66,9 @@ TEST(KavoxPassword, WrittenPasswordIsReadByTheServer) {
     ASSERT_TRUE(ini.load(dir.path + "kavox.ini"));
     EXPECT_NE(ini.readString("MYSQL", "Password", ""), password);  // never in the clear
     EXPECT_EQ(ini.readString("MYSQL", "Login", ""), "kavox");
+    std::string key;
+    ASSERT_TRUE(kavox::LoadScrambleKey(dir.path, key));
+    EXPECT_EQ(ini.readString("MYSQL", "PasswordCheck", ""), kavox::ScrambleKeyCheck(key));
     const auto settings = load(dir.path);
     EXPECT_EQ(settings->MySqlPassword, password);
     EXPECT_FALSE(settings->MySqlPasswordUnreadable);
