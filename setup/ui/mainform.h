@@ -1,7 +1,8 @@
 // wardsetup's main window: the object tree on the left, the parameter panel with the six editing
 // buttons, the plan link (plan mode, plan picture, the 100-ms mailbox timer) and the File menu.
 // The logic lives in the widget-free library (setup/); the handlers here read the controls, call
-// it, and show the result.
+// it, and show the result. One class, one file per subsystem: each group below names the file
+// that implements it.
 #pragma once
 
 #include "common/sharedarea.h"
@@ -52,24 +53,26 @@ class TOperatorDlg;
 
 class TMainForm : public QMainWindow {
 public:
+    // ==== construction, layout, close: mainform.cpp ==============================================
     TMainForm();
     ~TMainForm() override;
 
     // Window creation; false (after the box) when a plan mailbox cannot be had.
     bool FormCreate();
 
+    // ==== New, Open, Save: mainform_file.cpp =====================================================
     // File commands. The chooser returns the chosen path, empty when cancelled.
     std::function<std::string(bool forSave, const std::string& proposed)> chooseFile;
     void FileNewItemClick();
     bool FileSaveItemClick();
     bool FileOpenItemClick();
 
+    // ==== tree, selection, type panels, plan link, editing buttons: mainform_tree.cpp ============
     // Selection and panel.
     void ObjTreeClick();
     void ComboBox16Click();  // ShowTypeParams for the chosen type
     void ComboBox35Change();
     void ComboBox29Change();
-    void ComboBox20Change();
     void CfgTimerTimer();
     PanelValues readPanel() const;
     void Button7Click();  // integration data into the selected record
@@ -85,6 +88,7 @@ public:
     void BitBtn5Click();
     void BitBtn10Click();
 
+    // ==== operators, object context menu, Lyrne import: mainform_menu.cpp ========================
     // Operators: the list choice, the grid and its three buttons (the dialog opens modal; tests
     // reach it through operatorDialog before it runs).
     void ComboBox26Change();
@@ -99,6 +103,16 @@ public:
     void autoOffClick(int code);
     QAction* menuAction(MenuItem item) const { return menuActions_[static_cast<std::size_t>(item)]; }
     QAction* autoOffAction(int code) const { return autoOffActions_[static_cast<std::size_t>(code)]; }
+    // The configuration import of the Lyrne edition; the chooser returns a .lgp path or empty
+    // (none given: the file dialog).
+    void LyrneImportItemClick();
+    std::function<std::string()> chooseLyrneFile;
+    QAction* LyrneImportItem = nullptr;
+    // Replaces the modal plan icon dialog (tests).
+    std::function<void(ini::ObjectRecord&)> iconDialog;
+    QMenu* PopupMenu1 = nullptr;
+
+    // ==== settings pages: mainform_pages.cpp (built), mainform_settings.cpp (handled) ============
     // The administrator key group: drive list, "Создать", "Проверить", version and creation time.
     void BitBtn8Click();
     void BitBtn9Click();
@@ -112,6 +126,7 @@ public:
     QComboBox* ComboBox34 = nullptr;  // server start mode: "Ручной", "Автозагрузка"
 
     // The settings of the complex. Port lists: entry 0 no port, entry n COM n.
+    void ComboBox20Change();  // Ulmen version
     void ComboBox4Change();   // Kavo line port: selects the line whose speed and interval are edited
     void ComboBox18Change();  // its speed
     void CSpinEdit5Change();  // its poll interval
@@ -214,20 +229,12 @@ public:
     QPushButton* Button3 = nullptr;
     QComboBox* ComboBox8 = nullptr;  // largest row count of the events table
 
-    // The configuration import of the Lyrne edition; the chooser returns a .lgp path or empty
-    // (none given: the file dialog).
-    void LyrneImportItemClick();
-    std::function<std::string()> chooseLyrneFile;
-    QAction* LyrneImportItem = nullptr;
-    // Replaces the modal plan icon dialog (tests).
-    std::function<void(ini::ObjectRecord&)> iconDialog;
-    QMenu* PopupMenu1 = nullptr;
-
+    // ==== construction, layout, close: mainform.cpp ==============================================
     SetupDocument& document() { return doc_; }
     areas::TOutObj* cfgMap() const { return CfgMap; }
     bool ulmenM() const;
 
-    // Controls (named as in the form).
+    // Controls (named as in the form), built in mainform.cpp.
     QTreeWidget* ObjTree = nullptr;
     QLabel* StaticText1 = nullptr;
     QComboBox* ComboBox16 = nullptr;  // object type
@@ -292,27 +299,34 @@ public:
     const std::string VersionText = "r.12.11.2019";
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;  // mainform.cpp
 
 private:
+    // ==== construction, layout, close: mainform.cpp ==============================================
     void readLangFile(const std::string& path);
-    // Captions, hints, item lists and dialog texts of the language file (mainform_texts.cpp).
+    QLabel* buddy(const QString& text, QWidget* field);
+    void syncLabels();  // labels follow their fields' visibility
+    void applyEditionLayout();
+    // ==== interface texts: mainform_texts.cpp ====================================================
+    // Captions, hints, item lists and dialog texts of the language file.
     void applyLangTexts(const lang::LangFile& f);
+    // ==== tree, selection, type panels, plan link: mainform_tree.cpp =============================
     void ShowTypeParams();
     // The description line and the groups of the selected node; with reportToPlan the plan is told
     // of the selection too (ObjTreeClick).
     void showSelected(bool reportToPlan);
     void rebuildTree();
     void planPicture(bool open);
-    QLabel* buddy(const QString& text, QWidget* field);
-    void syncLabels();  // labels follow their fields' visibility
+    // ==== object context menu: mainform_menu.cpp =================================================
     void buildPopupMenu();
     void applyMenuState();
+    // ==== settings pages: mainform_pages.cpp =====================================================
     QPushButton* hostNameButton(QWidget* parent, QLineEdit* field);
     QWidget* buildPortsPage();
     QWidget* buildUlmenPage();
     QWidget* buildLinksPage();
     QWidget* buildDatabasePage();
+    // ==== settings handled and stored: mainform_settings.cpp =====================================
     void showSettings();   // the settings controls from the document (New, Open)
     void storeSettings();  // the plain fields into the document (Save)
     bool pindarOn() const;
@@ -337,8 +351,8 @@ private:
     std::vector<NumberSetting> numberSettings() const;
     std::vector<CheckSetting> checkSettings() const;
     int fixNewWarning_ = 0;  // [ULMEN] UlmenFixNewWarning as last read or chosen
-    void applyEditionLayout();
 
+    // ==== state shared by the files ==============================================================
     SetupDocument doc_;
     EditorContext ctx_;
     TreeEditor editor_;
@@ -368,6 +382,7 @@ private:
     // What Save would have written right after the last New, Open or Save: the document holds
     // unsaved changes while its image differs.
     std::string cleanImage_;
+    // ==== unsaved changes: mainform_file.cpp =====================================================
     std::string currentImage();
     bool mayReplaceDocument(const std::string& path);
 };

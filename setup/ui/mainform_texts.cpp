@@ -2,6 +2,8 @@
 // language file sets, each control found by its form name.
 #include "setup/ui/mainform.h"
 
+#include "setup/ui/mainform_internal.h"
+
 #include "common/lang/langdefaults.h"
 #include "common/lang/langfile.h"
 
@@ -19,10 +21,6 @@
 namespace kavox::setup {
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // Which property of a control a key sets.
 enum class Part { Caption, Hint };
