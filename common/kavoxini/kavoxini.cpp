@@ -468,12 +468,14 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
             cfg.values[i] = NewValueOf(d, folder);  // written as a constant, never read back
             continue;
         }
+        // The row in hand is the one a lookup of its names finds (each names one key of the table).
+        const std::string* raw = ini.findRaw(d.section, d.key);
         switch (d.form) {
         case Form::Integer:
         case Form::List:
-        case Form::Boolean: cfg.values[i] = std::to_string(r.integer(d.section, d.key)); break;
-        case Form::Fractional: cfg.values[i] = IniFile::formatFloat(r.fractional(d.section, d.key)); break;
-        case Form::Text: cfg.values[i] = r.text(d.section, d.key); break;
+        case Form::Boolean: cfg.values[i] = std::to_string(r.integer(d, raw)); break;
+        case Form::Fractional: cfg.values[i] = IniFile::formatFloat(r.fractional(d, raw)); break;
+        case Form::Text: cfg.values[i] = r.text(d, raw); break;
         case Form::Scrambled: cfg.values[i] = descramble(d.section, d.key, cfg.keptMysqlPassword); break;
         }
     }
