@@ -54,6 +54,15 @@ public:
         const std::string* findRaw(std::string_view key) const;
         // True when the section is missing or holds no key.
         bool empty() const;
+        // Calls use(key, value) for every key of the section in file order, both as the
+        // Windows-1251 bytes in the file (a name given twice is visited twice; findRaw takes
+        // the first).
+        template <class Use>
+        void forEachKey(Use&& use) const {
+            if (const auto* s = static_cast<const Section*>(section_))
+                for (const auto& e : s->entries)
+                    if (e.isKey) use(std::string_view(e.key), e.value);
+        }
 
     private:
         friend class IniFile;

@@ -52,11 +52,14 @@ inline bool decodeUtf8(std::string_view s, std::vector<char32_t>* out = nullptr)
     return true;
 }
 
-// A folder of this process under TMPDIR (or /tmp), removed with its files at exit. Ends in '/'.
+// A folder of this process under TMPDIR (or /dev/shm when it can be written, else /tmp), removed
+// with its files at exit. Ends in '/'. Targets write a file there for every input: in memory,
+// that costs no truncation and write-back of a disk file per run.
 inline const std::string& scratchFolder() {
     static const std::string folder = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kavox-fuzz-XXXXXX";
+        const char* fallback = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string tmpl = std::string(base && *base ? base : fallback) + "/kavox-fuzz-XXXXXX";
         if (!::mkdtemp(tmpl.data())) {
             std::perror("mkdtemp");
             std::abort();

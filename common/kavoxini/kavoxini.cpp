@@ -315,6 +315,37 @@ ObjectRecord ReadObject(const KeyReader& r, int n) {
     return o;
 }
 
+namespace {
+
+// N of a line key "<prefix>N" as the reader's lookup of the printed name finds it (letters in any
+// case, N without a leading zero, 1..kKavoLineCount); 0 for any other key.
+int lineOfKey(std::string_view key, std::string_view prefix) {
+    if (!matchesNumbered(key, prefix)) return 0;
+    const std::string_view digits = key.substr(prefix.size());
+    if (digits.size() > 3 || digits.front() == '0') return 0;
+    int n = 0;
+    for (char c : digits) n = n * 10 + (c - '0');
+    return n <= kKavoLineCount ? n : 0;
+}
+
+}  // namespace
+
+void ReadKavoLineKeys(const KeyReader& r, std::array<int, kKavoLineCount>& speed,
+                      std::array<int, kKavoLineCount>& interval) {
+    speed.fill(r.integer(kKavoSpeed, nullptr));
+    interval.fill(r.integer(kKavoInterval, nullptr));
+    std::array<bool, kKavoLineCount> speedFound{}, intervalFound{};  // the first of a name counts
+    r.file().sectionKeys("Kavo").forEachKey([&](std::string_view key, const std::string& value) {
+        if (const int n = lineOfKey(key, "KavoPortSpeed"); n && !speedFound[n - 1]) {
+            speedFound[n - 1] = true;
+            speed[n - 1] = r.integer(kKavoSpeed, &value);
+        } else if (const int m = lineOfKey(key, "KavoPortInterval"); m && !intervalFound[m - 1]) {
+            intervalFound[m - 1] = true;
+            interval[m - 1] = r.integer(kKavoInterval, &value);
+        }
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // The configurator's view
 
@@ -459,24 +490,20 @@ KavoxIni ReadConfig(const IniFile& ini, std::string_view folder, std::string_vie
             cfg.values[i] = NewValueOf(d, folder);  // written as a constant, never read back
             continue;
         }
+        // The row in hand is the one a lookup of its names finds (each names one key of the table).
+        const std::string* raw = ini.findRaw(d.section, d.key);
         switch (d.form) {
         case Form::Integer:
         case Form::List:
-        case Form::Boolean: cfg.values[i] = std::to_string(r.integer(d.section, d.key)); break;
-        case Form::Fractional: cfg.values[i] = IniFile::formatFloat(r.fractional(d.section, d.key)); break;
-        case Form::Text: cfg.values[i] = r.text(d.section, d.key); break;
+        case Form::Boolean: cfg.values[i] = std::to_string(r.integer(d, raw)); break;
+        case Form::Fractional: cfg.values[i] = IniFile::formatFloat(r.fractional(d, raw)); break;
+        case Form::Text: cfg.values[i] = r.text(d, raw); break;
         case Form::Scrambled:
             cfg.values[i] = descramble(d.section, d.key, cfg.keptMysqlPassword, cfg.keptMysqlPasswordCheck);
             break;
         }
     }
-    char name[40];
-    for (int n = 1; n <= kKavoLineCount; ++n) {
-        std::snprintf(name, sizeof name, "KavoPortSpeed%d", n);
-        cfg.kavoPortSpeed[n - 1] = r.integer("Kavo", name);
-        std::snprintf(name, sizeof name, "KavoPortInterval%d", n);
-        cfg.kavoPortInterval[n - 1] = r.integer("Kavo", name);
-    }
+    ReadKavoLineKeys(r, cfg.kavoPortSpeed, cfg.kavoPortInterval);
     const int count = std::clamp(r.integer("OPERATORS", "Count"), 0, operators::kMaxOperators);
     cfg.operators.Enabled = r.integer("OPERATORS", "Use") == 1;
     cfg.operators.Count = count;

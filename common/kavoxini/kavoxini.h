@@ -125,6 +125,11 @@ struct ObjectRecord {
 // Reads every key of section Obj_n that the reader reads into a record (other fields keep the
 // record's start values, except that a key the reader reads and finds missing takes its default).
 ObjectRecord ReadObject(const KeyReader& r, int n);
+// The Kavo line keys of [Kavo] as integer() reads each of KavoPortSpeed<N> and
+// KavoPortInterval<N> (N = 1..kKavoLineCount, at N - 1): the keys the file holds are walked once,
+// every other line gets the default, so a file without line keys costs no lookups.
+void ReadKavoLineKeys(const KeyReader& r, std::array<int, kKavoLineCount>& speed,
+                      std::array<int, kKavoLineCount>& interval);
 
 // The configurator's view of the whole file.
 struct KavoxIni {

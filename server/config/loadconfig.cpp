@@ -133,11 +133,12 @@ void Loader::readSettings(const KeyReader& r, std::string* problem) {
     }
     s_.AutoStart = r.integer("PARAMS", "AutoStart");
 
+    static_assert(kKavoLines == kavox::ini::kKavoLineCount);
+    std::array<int, kavox::ini::kKavoLineCount> speed{}, interval{};
+    kavox::ini::ReadKavoLineKeys(r, speed, interval);
     for (int line = 0; line < kKavoLines; ++line) {
-        std::snprintf(name, sizeof name, "KavoPortSpeed%d", line + 1);
-        s_.KavoPortSpeed[line] = r.integer("Kavo", name);
-        std::snprintf(name, sizeof name, "KavoPortInterval%d", line + 1);
-        s_.KavoPortInterval[line] = std::max(50, r.integer("Kavo", name));
+        s_.KavoPortSpeed[line] = speed[static_cast<std::size_t>(line)];
+        s_.KavoPortInterval[line] = std::max(50, interval[static_cast<std::size_t>(line)]);
         s_.KavoNoAnswerTicks[line] = 20000 / s_.KavoPortInterval[line];
     }
     const int autoDkHours = r.integer("Kavo", "AutoDK");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -222,6 +223,33 @@ TEST(KavoxIniReader, ReadingRules) {
     EXPECT_EQ(cfg.operators.Count, 1000);  // the list holds at most 1000 operators
     EXPECT_FALSE(cfg.operators.Enabled);
     EXPECT_EQ(cfg.value("OPERATORS", "Count"), "1000");
+}
+
+// The line keys are read by walking [Kavo]; each line must get what a lookup of its printed name
+// gives: names in any case, the first of a repeated name, no leading zero, nothing past line 256,
+// an unreadable value as the default, and keys in a second [KAVO] section never counted.
+TEST(KavoxIniReader, KavoLineKeysAsALookupOfEachName) {
+    const IniFile ini = parse(
+        "[Kavo]\r\nkavoportspeed3=9600\r\nKavoPortSpeed3=1200\r\nKavoPortSpeed07=2400\r\n"
+        "KavoPortSpeed256=250000\r\nKavoPortSpeed257=1\r\nKavoPortSpeed0=1\r\nKavoPortSpeed=1\r\n"
+        "KAVOPORTINTERVAL9=200\r\nKavoPortInterval10=abc\r\nKavoPortInterval11 = 75 \r\n"
+        "KavoPortSpeed5x=1\r\n[KAVO]\r\nKavoPortSpeed4=19200\r\n");
+    for (const Reader reader : {Reader::Core, Reader::Setup}) {
+        const KeyReader r(ini, reader, kFolder);
+        std::array<int, kKavoLineCount> speed{}, interval{};
+        ReadKavoLineKeys(r, speed, interval);
+        for (int n = 1; n <= kKavoLineCount; ++n) {
+            const std::string s = "KavoPortSpeed" + std::to_string(n), i = "KavoPortInterval" + std::to_string(n);
+            EXPECT_EQ(speed[static_cast<std::size_t>(n - 1)], r.integer("Kavo", s)) << s;
+            EXPECT_EQ(interval[static_cast<std::size_t>(n - 1)], r.integer("Kavo", i)) << i;
+        }
+        EXPECT_EQ(speed[2], 9600);
+        EXPECT_EQ(speed[6], 4800);
+        EXPECT_EQ(speed[255], 250000);
+        EXPECT_EQ(interval[8], 200);
+        EXPECT_EQ(interval[9], 50);
+        EXPECT_EQ(interval[10], 75);
+    }
 }
 
 TEST(KavoxIniReader, PasswordsInBothStoredFormsAndWithoutKey) {
