@@ -201,7 +201,8 @@ TEST(HostileConfig, CallFlagOnlyOnBlockInputs4To6) {
             EXPECT_EQ(l->obj(i).DK, !call);
             EXPECT_EQ(bl.Sd[i - 1].ConnectBlock, call);
         }
-        if (version != 2)
+        if (version != 2) {
             for (int k = 0; k < 3; ++k) EXPECT_TRUE(bl.Iu[k].Present) << "call output " << k + 1;
+        }
     }
 }
