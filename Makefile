@@ -20,20 +20,23 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja
 
-build: deps $(BUILD)/build.ninja
+# NODEPS=1: the packages are known to be there (`make test` installs them once, as a phase of its own).
+DEPS := $(if $(NODEPS),,deps)
+
+build: $(DEPS) $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 $(SAN_BUILD)/build.ninja:
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DKAVOX_LOGIC_ONLY=ON -DKAVOX_SANITIZE=ON -DKAVOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
-build-san: deps $(SAN_BUILD)/build.ninja
+build-san: $(DEPS) $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DKAVOX_LOGIC_ONLY=ON -DKAVOX_TSAN=ON -DKAVOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
 # ThreadSanitizer: only the tests labelled "threads" and what they need.
-build-tsan: deps $(TSAN_BUILD)/build.ninja
+build-tsan: $(DEPS) $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target kavox_threaded_tests
 
 # The libFuzzer targets of fuzz/: a clang build of their libraries with AddressSanitizer and
@@ -41,7 +44,7 @@ build-tsan: deps $(TSAN_BUILD)/build.ninja
 $(FUZZ_BUILD)/build.ninja:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKAVOX_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 
-build-fuzz: deps $(FUZZ_BUILD)/build.ninja
+build-fuzz: $(DEPS) $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 
 # Runs every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time (see fuzz/README.md).
@@ -52,10 +55,11 @@ fuzz: build-fuzz
 run: build
 	@bash scripts/run-demo.sh "$(CURDIR)/$(BUILD)" "$(DEMO_HOME)"
 
-# Builds the four trees, starts a private MariaDB server, runs every test, stops the server, then
-# runs every fuzz target for a short time.
-test: build build-san build-tsan build-fuzz
-	@bash scripts/run-tests.sh "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)" "$(CURDIR)/$(TSAN_BUILD)" "$(CURDIR)/$(FUZZ_BUILD)"
+# Installs the packages, builds the four trees, starts a private MariaDB server, runs every test,
+# stops the server, then runs every fuzz target for a short time; prints the time of each phase.
+test:
+	@JOBS=$(JOBS) bash scripts/run-tests.sh --make "$(MAKE) --no-print-directory NODEPS=1 JOBS=$(JOBS)" \
+	  "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)" "$(CURDIR)/$(TSAN_BUILD)" "$(CURDIR)/$(FUZZ_BUILD)"
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
