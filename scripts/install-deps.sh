@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build ccache g++ pkg-config make
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev libgl-dev libxcb1-dev
   qt6-translations-l10n
   libmariadb-dev mariadb-server mariadb-client

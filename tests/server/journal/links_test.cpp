@@ -16,9 +16,9 @@ TEST(VideoLinkTexts, EventLineCameraPacketQueueAndGroups) {
     EXPECT_EQ(videoEventLine(at(2024, 3, 7, 9, 5, 4), 20, "Вход 2", 3, 1, 5, 2),
               "[start] 07.03.2024 9:05:04 20 \"Вход 2\" 3 1 5 2  [stop]");
     EXPECT_EQ(regionalDateTime(at(2024, 3, 7, 0, 0, 0)), "07.03.2024");  // midnight: the date alone
-    CameraSlots slots;
-    slots[0] = {1, 7, 12, "Кам1"};
-    const std::string p = cameraPacket(at(2024, 3, 7, 9, 5, 4), slots);
+    CameraSlots cameras;
+    cameras[0] = {1, 7, 12, "Кам1"};
+    const std::string p = cameraPacket(at(2024, 3, 7, 9, 5, 4), cameras);
     EXPECT_EQ(p.substr(0, 46), "<LOMARMTV><DT>2024 03 07 09 05 04</DT><CAM1><D");
     EXPECT_NE(p.find("<CAM1><DEV>Кам1</DEV><BL>007</BL><ADR>012</ADR></CAM1>"), std::string::npos);
     EXPECT_NE(p.find("<CAM6><DEV></DEV><BL>000</BL><ADR>000</ADR></CAM6></LOMARMTV>"), std::string::npos);
