@@ -2,8 +2,9 @@
 // devsim's pseudo-terminal, polled by the window's own timer. The view is opened by the menu
 // command and moved by the selection in the tree (the window's click, ObjTreeClick); each
 // family's face, captions, cell texts and colours and panel boxes are read from the widgets.
-// Built twice: offscreen, and on a private X display where a screenshot of each family's view is
-// kept in the build folder (screenshots/wardcore_diag_<family>.png).
+// Compiled once, linked twice: offscreen, and on a private X display where a screenshot of each
+// family's view is kept in the build folder (screenshots/wardcore_diag_<family>.png); the
+// executable's own small source says which (DiagOnScreen).
 #include "common/admkey.h"
 #include "common/cp1251.h"
 #include "common/installkey.h"
@@ -15,10 +16,9 @@
 #include "tools/devsim/core/simulator.h"
 #include "tools/devsim/kavo/kavoline.h"
 
-#ifdef KAVOX_DIAG_SCREEN
 #include "tests/plan/planscreen.h"
 #include "tests/plan/xdisplay.h"
-#endif
+#include "tests/server/diag/diagscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,7 @@
 #include <sstream>
 
 using kavox::server::TMainForm;
+using kavox::testsupport::DiagOnScreen;
 namespace kavo = kavox::devsim::kavo;
 
 namespace {
@@ -50,20 +51,18 @@ constexpr int kLinePort = 3;
 class MainFormDiag : public kavox::testsupport::MainFormFixture {
 protected:
     static void SetUpTestSuite() {
-#ifdef KAVOX_DIAG_SCREEN
-        display_ = new kavox::testsupport::XDisplay();
-        if (!display_->name().empty()) {
-            ::setenv("DISPLAY", display_->name().c_str(), 1);
-            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (DiagOnScreen()) {
+            display_ = new kavox::testsupport::XDisplay();
+            if (!display_->name().empty()) {
+                ::setenv("DISPLAY", display_->name().c_str(), 1);
+                ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            }
         }
-#endif
         MainFormFixture::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
-#ifdef KAVOX_DIAG_SCREEN
         delete display_;
         display_ = nullptr;
-#endif
     }
     void SetUp() override {
         MainFormFixture::SetUp();
@@ -182,7 +181,7 @@ protected:
 
     // On the X display: the window's view as a screenshot in the build folder.
     void shoot(TMainForm& form, const std::string& family) {
-#ifdef KAVOX_DIAG_SCREEN
+        if (!DiagOnScreen()) return;
         ASSERT_FALSE(display_->name().empty()) << "no Xvfb";
         QTest::qWait(400);
         const QImage shot = display_->grab();
@@ -192,17 +191,11 @@ protected:
         QWidget* face = gridBox(form)->isVisible() ? static_cast<QWidget*>(gridBox(form)) : scrollBox(form);
         const QPoint at = face->mapToGlobal(QPoint(0, 0));
         EXPECT_TRUE(shot.rect().contains(at)) << at.x() << "," << at.y();
-#else
-        (void)form;
-        (void)family;
-#endif
     }
 
     std::unique_ptr<kavox::devsim::Simulator> sim_;
     kavo::KavoLine* line_ = nullptr;
-#ifdef KAVOX_DIAG_SCREEN
     static inline kavox::testsupport::XDisplay* display_ = nullptr;
-#endif
 };
 
 const QColor kRed(255, 0, 0), kGreen(0, 128, 0), kGrey(128, 128, 128);

@@ -1,0 +1,3 @@
+#include "tests/server/diag/diagscreen.h"
+
+bool kavox::testsupport::DiagOnScreen() { return false; }
