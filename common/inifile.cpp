@@ -31,6 +31,26 @@ auto withCp(std::string_view utf8, Use&& use) {
     return use(std::string_view(converted));
 }
 
+// Calls use with the form setRaw gives a UTF-8 name: Windows-1251, control characters as blanks.
+// Printable ASCII names (nearly all) are their own form.
+template <class Use>
+auto withWrittenName(std::string_view utf8, Use&& use) {
+    bool plain = true;
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c - 0x20) >= 0x60) plain = false;  // below 0x20 or above 0x7F
+    if (plain) return use(utf8);
+    std::string converted = cp(utf8);
+    for (char& c : converted)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return use(std::string_view(converted));
+}
+
+std::size_t foldedHash(std::string_view name) {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+    for (char c : name) h = (h ^ text::cp1251Upper(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return h;
+}
+
 // A value may not hold a line break: control characters become blanks; the stripping of the
 // reader then decides what survives at the ends.
 std::string sanitizeValue(std::string_view bytes) {
@@ -137,13 +157,13 @@ void IniFile::parse(std::string_view bytes) {
 
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            std::string name(stripBlanks(line.substr(1, line.size() - 2)));
+            const std::string_view name = stripBlanks(line.substr(1, line.size() - 2));
             if (Section* existing = findSection(name)) {
                 current = existing;  // a repeated section adds to the first one
             } else {
                 // Sections of one file tend to be alike: room for as many lines as the last one.
                 const std::size_t likely = current ? current->entries.size() : 0;
-                current = &addSection(std::move(name));
+                current = &addSection(std::string(name));
                 current->entries.reserve(likely);
             }
             continue;
@@ -157,10 +177,17 @@ void IniFile::parse(std::string_view bytes) {
                 Entry{std::string(stripBlanks(line.substr(0, eq))), std::string(stripBlanks(line.substr(eq + 1))), true});
         }
     }
+    for (Section& s : sections_) s.reindex();
 }
 
 std::string IniFile::toBytes() const {
+    std::size_t size = 0;
+    for (const auto& s : sections_) {
+        size += s.name.size() + 6;
+        for (const auto& e : s.entries) size += e.key.size() + e.value.size() + 3;
+    }
     std::string out;
+    out.reserve(size);
     for (const auto& s : sections_) {
         out += '[';
         out += s.name;
@@ -182,11 +209,7 @@ bool IniFile::save(const std::string& path, std::string* error, mode_t newFileMo
     return writeFileAtomic(path, toBytes(), error, newFileMode);
 }
 
-std::size_t IniFile::FoldedHash::operator()(std::string_view name) const {
-    std::size_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
-    for (char c : name) h = (h ^ text::cp1251Upper(static_cast<unsigned char>(c))) * 1099511628211ull;
-    return h;
-}
+std::size_t IniFile::FoldedHash::operator()(std::string_view name) const { return foldedHash(name); }
 
 bool IniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
     return cp1251EqualNoCase(a, b);
@@ -204,11 +227,70 @@ IniFile::Section* IniFile::findSection(std::string_view nameCp) {
 
 IniFile::Section& IniFile::addSection(std::string nameCp) {
     sectionIndex_.emplace(nameCp, sections_.size());
-    sections_.push_back(Section{std::move(nameCp), {}});
+    sections_.push_back(Section{std::move(nameCp), {}, {}});
     return sections_.back();
 }
 
+const IniFile::Entry* IniFile::Section::find(std::string_view keyCp) const {
+    if (keyIndex.empty()) {
+        for (const auto& e : entries)
+            if (e.isKey && cp1251EqualNoCase(e.key, keyCp)) return &e;
+        return nullptr;
+    }
+    const auto hash = static_cast<std::uint32_t>(foldedHash(keyCp));
+    const std::size_t mask = keyIndex.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const KeySlot slot = keyIndex[i];
+        if (slot.at == 0) return nullptr;
+        if (slot.hash == hash && cp1251EqualNoCase(entries[slot.at - 1].key, keyCp)) return &entries[slot.at - 1];
+    }
+}
+
+void IniFile::Section::append(Entry e) {
+    entries.push_back(std::move(e));
+    if (keyIndex.empty() && entries.size() <= kLinearKeys) return;
+    if (2 * entries.size() > keyIndex.size()) {
+        reindex();
+        return;
+    }
+    const Entry& added = entries.back();
+    if (!added.isKey) return;
+    const auto hash = static_cast<std::uint32_t>(foldedHash(added.key));
+    const std::size_t mask = keyIndex.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        KeySlot& slot = keyIndex[i];
+        if (slot.at == 0) {
+            slot = KeySlot{static_cast<std::uint32_t>(entries.size()), hash};
+            return;
+        }
+        if (slot.hash == hash && cp1251EqualNoCase(entries[slot.at - 1].key, added.key)) return;  // the first counts
+    }
+}
+
+void IniFile::Section::reindex() {
+    keyIndex.clear();
+    if (entries.size() <= kLinearKeys) return;
+    std::size_t size = 64;
+    while (size < 2 * entries.size()) size *= 2;
+    keyIndex.resize(size);
+    const std::size_t mask = size - 1;
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const Entry& e = entries[at];
+        if (!e.isKey) continue;
+        const auto hash = static_cast<std::uint32_t>(foldedHash(e.key));
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            KeySlot& slot = keyIndex[i];
+            if (slot.at == 0) {
+                slot = KeySlot{static_cast<std::uint32_t>(at + 1), hash};
+                break;
+            }
+            if (slot.hash == hash && cp1251EqualNoCase(entries[slot.at - 1].key, e.key)) break;  // the first counts
+        }
+    }
+}
+
 void IniFile::rebuildIndex() {
+    lastWritten_ = kNoSection;
     sectionIndex_.clear();
     for (std::size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(sections_[i].name, i);
 }
@@ -219,11 +301,7 @@ const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_v
 
 const IniFile::Entry* IniFile::findEntryIn(const Section* s, std::string_view key) {
     if (!s) return nullptr;
-    return withCp(key, [s](std::string_view k) -> const Entry* {
-        for (const auto& e : s->entries)
-            if (e.isKey && cp1251EqualNoCase(e.key, k)) return &e;
-        return nullptr;
-    });
+    return withCp(key, [s](std::string_view k) { return s->find(k); });
 }
 
 IniFile::SectionKeys IniFile::sectionKeys(std::string_view section) const {
@@ -344,7 +422,9 @@ std::string IniFile::formatFloat(double value) {
     return mant + "E" + (neg ? "-" : "") + exp;
 }
 
-bool IniFile::sectionExists(std::string_view section) const { return findSection(cp(section)) != nullptr; }
+bool IniFile::sectionExists(std::string_view section) const {
+    return withCp(section, [this](std::string_view sec) { return findSection(sec); }) != nullptr;
+}
 
 bool IniFile::valueExists(std::string_view section, std::string_view key) const {
     return findEntry(section, key) != nullptr;
@@ -358,24 +438,37 @@ std::vector<std::string> IniFile::sections() const {
 
 std::vector<std::string> IniFile::keys(std::string_view section) const {
     std::vector<std::string> out;
-    if (const Section* s = findSection(cp(section)))
+    if (const Section* s = withCp(section, [this](std::string_view sec) { return findSection(sec); }))
         for (const auto& e : s->entries)
             if (e.isKey) out.push_back(text::toUtf8(e.key));
     return out;
 }
 
 void IniFile::setRaw(std::string_view section, std::string_view key, std::string value) {
-    const std::string secCp = sanitizeValue(cp(section));
-    const std::string keyCp = sanitizeValue(cp(key));
-    Section* s = findSection(secCp);
-    if (!s) s = &addSection(secCp);
-    for (auto& e : s->entries) {
-        if (e.isKey && cp1251EqualNoCase(e.key, keyCp)) {
-            e.value = std::move(value);
-            return;
-        }
-    }
-    s->entries.push_back(Entry{keyCp, std::move(value), true});
+    withWrittenName(section, [&](std::string_view secCp) {
+        withWrittenName(key, [&](std::string_view keyCp) {
+            Section* s = lastWritten_ < sections_.size() && cp1251EqualNoCase(sections_[lastWritten_].name, secCp)
+                             ? &sections_[lastWritten_]
+                             : findSection(secCp);
+            if (s) {
+                lastWritten_ = static_cast<std::size_t>(s - sections_.data());
+                if (const Entry* e = s->find(keyCp)) {
+                    const_cast<Entry*>(e)->value = std::move(value);
+                    return;
+                }
+            }
+            Entry fresh{std::string(keyCp), std::move(value), true};  // before the names may move
+            if (!s) {
+                // Sections written one after another tend to be alike: room for as many entries
+                // as the last one has.
+                const std::size_t likely = sections_.empty() ? 0 : sections_.back().entries.size();
+                s = &addSection(std::string(secCp));
+                s->entries.reserve(likely);
+                lastWritten_ = sections_.size() - 1;
+            }
+            s->append(std::move(fresh));
+        });
+    });
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
@@ -416,6 +509,7 @@ void IniFile::deleteKey(std::string_view section, std::string_view key) {
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
         if (it->isKey && cp1251EqualNoCase(it->key, keyCp)) {
             s->entries.erase(it);
+            s->reindex();
             return;
         }
     }

@@ -12,6 +12,7 @@
 // names and values cross this interface as UTF-8 (the raw calls excepted).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -87,6 +88,7 @@ public:
     void clear() {
         sections_.clear();
         sectionIndex_.clear();
+        lastWritten_ = kNoSection;
     }
 
     // Number formats shared with every writer of the complex's files.
@@ -100,10 +102,23 @@ private:
         std::string value;  // Windows-1251; for a line without '=' the whole line
         bool isKey = true;
     };
+    // A slot of a section's key index: the entry's position + 1 (0: free) and the name's hash.
+    struct KeySlot {
+        std::uint32_t at = 0;
+        std::uint32_t hash = 0;
+    };
     struct Section {
         std::string name;  // Windows-1251
         std::vector<Entry> entries;
+        // Open-addressed index of the first entry of each key name, for sections of more than
+        // kLinearKeys entries (smaller ones are scanned); a power of two in size, at most half full.
+        std::vector<KeySlot> keyIndex;
+
+        const Entry* find(std::string_view keyCp) const;
+        void append(Entry e);  // keeps the index
+        void reindex();        // after entries were added or removed in bulk
     };
+    static constexpr std::size_t kLinearKeys = 16;
 
     const Section* findSection(std::string_view nameCp) const;
     Section* findSection(std::string_view nameCp);
@@ -127,6 +142,9 @@ private:
     // Section name -> position in sections_, so a file of tens of thousands of sections is read
     // and written in linear time.
     std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual> sectionIndex_;
+    // Position of the section written last: writers fill a section key after key.
+    static constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+    std::size_t lastWritten_ = kNoSection;
 };
 
 // Writes bytes to path through a temporary file in the same folder and a rename. A new file gets
