@@ -1,6 +1,7 @@
 #include "common/cp1251.h"
 
 #include <array>
+#include <cstring>
 
 namespace kavox::text {
 namespace {
@@ -189,13 +190,6 @@ std::size_t utf8Length(std::string_view utf8) {
     return n;
 }
 
-unsigned char cp1251Upper(unsigned char b) {
-    if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 32);
-    if (b >= 0xE0) return static_cast<unsigned char>(b - 32);  // а..я -> А..Я
-    if (b == 0xB8) return 0xA8;                                 // ё -> Ё
-    return b;
-}
-
 std::string cp1251UpperCase(std::string_view bytes) {
     std::string out(bytes);
     for (char& c : out)
@@ -205,9 +199,9 @@ std::string cp1251UpperCase(std::string_view bytes) {
 
 bool cp1251EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;  // mostly spelt alike
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (cp1251Upper(static_cast<unsigned char>(a[i])) != cp1251Upper(static_cast<unsigned char>(b[i])))
-            return false;
+        if (cp1251Upper(static_cast<unsigned char>(a[i])) != cp1251Upper(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
 
