@@ -153,7 +153,7 @@ void appendUtf8(std::string& out, std::string_view cp1251) {
 
 std::string toUtf8(std::string_view cp1251) {
     std::string out;
-    out.reserve(cp1251.size() * 2);
+    out.reserve(cp1251.size());  // grows only for letters beyond ASCII; short names stay in place
     appendUtf8(out, cp1251);
     return out;
 }
@@ -203,6 +203,12 @@ bool cp1251EqualNoCase(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (cp1251Upper(static_cast<unsigned char>(a[i])) != cp1251Upper(static_cast<unsigned char>(b[i]))) return false;
     return true;
+}
+
+std::size_t cp1251FoldedHash(std::string_view bytes) {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+    for (char c : bytes) h = (h ^ cp1251Upper(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return h;
 }
 
 }  // namespace kavox::text

@@ -63,4 +63,7 @@ std::string cp1251UpperCase(std::string_view bytes);
 // True when two Windows-1251 byte strings are the same after cp1251Upper on every byte.
 bool cp1251EqualNoCase(std::string_view a, std::string_view b);
 
+// Hash of Windows-1251 bytes folded by cp1251Upper: equal for names cp1251EqualNoCase calls equal.
+std::size_t cp1251FoldedHash(std::string_view bytes);
+
 }  // namespace kavox::text

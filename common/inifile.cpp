@@ -45,12 +45,6 @@ auto withWrittenName(std::string_view utf8, Use&& use) {
     return use(std::string_view(converted));
 }
 
-std::size_t foldedHash(std::string_view name) {
-    std::size_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
-    for (char c : name) h = (h ^ text::cp1251Upper(static_cast<unsigned char>(c))) * 1099511628211ull;
-    return h;
-}
-
 // A value may not hold a line break: control characters become blanks; the stripping of the
 // reader then decides what survives at the ends.
 std::string sanitizeValue(std::string_view bytes) {
@@ -209,7 +203,7 @@ bool IniFile::save(const std::string& path, std::string* error, mode_t newFileMo
     return writeFileAtomic(path, toBytes(), error, newFileMode);
 }
 
-std::size_t IniFile::FoldedHash::operator()(std::string_view name) const { return foldedHash(name); }
+std::size_t IniFile::FoldedHash::operator()(std::string_view name) const { return text::cp1251FoldedHash(name); }
 
 bool IniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
     return cp1251EqualNoCase(a, b);
@@ -237,7 +231,7 @@ const IniFile::Entry* IniFile::Section::find(std::string_view keyCp) const {
             if (e.isKey && cp1251EqualNoCase(e.key, keyCp)) return &e;
         return nullptr;
     }
-    const auto hash = static_cast<std::uint32_t>(foldedHash(keyCp));
+    const auto hash = static_cast<std::uint32_t>(text::cp1251FoldedHash(keyCp));
     const std::size_t mask = keyIndex.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const KeySlot slot = keyIndex[i];
@@ -255,7 +249,7 @@ void IniFile::Section::append(Entry e) {
     }
     const Entry& added = entries.back();
     if (!added.isKey) return;
-    const auto hash = static_cast<std::uint32_t>(foldedHash(added.key));
+    const auto hash = static_cast<std::uint32_t>(text::cp1251FoldedHash(added.key));
     const std::size_t mask = keyIndex.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         KeySlot& slot = keyIndex[i];
@@ -277,7 +271,7 @@ void IniFile::Section::reindex() {
     for (std::size_t at = 0; at < entries.size(); ++at) {
         const Entry& e = entries[at];
         if (!e.isKey) continue;
-        const auto hash = static_cast<std::uint32_t>(foldedHash(e.key));
+        const auto hash = static_cast<std::uint32_t>(text::cp1251FoldedHash(e.key));
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             KeySlot& slot = keyIndex[i];
             if (slot.at == 0) {
@@ -432,15 +426,18 @@ bool IniFile::valueExists(std::string_view section, std::string_view key) const 
 
 std::vector<std::string> IniFile::sections() const {
     std::vector<std::string> out;
+    out.reserve(sections_.size());
     for (const auto& s : sections_) out.push_back(text::toUtf8(s.name));
     return out;
 }
 
 std::vector<std::string> IniFile::keys(std::string_view section) const {
     std::vector<std::string> out;
-    if (const Section* s = withCp(section, [this](std::string_view sec) { return findSection(sec); }))
+    if (const Section* s = withCp(section, [this](std::string_view sec) { return findSection(sec); })) {
+        out.reserve(s->entries.size());
         for (const auto& e : s->entries)
             if (e.isKey) out.push_back(text::toUtf8(e.key));
+    }
     return out;
 }
 
