@@ -203,25 +203,64 @@ bool IniFile::save(const std::string& path, std::string* error, mode_t newFileMo
     return writeFileAtomic(path, toBytes(), error, newFileMode);
 }
 
-std::size_t IniFile::FoldedHash::operator()(std::string_view name) const { return text::cp1251FoldedHash(name); }
+namespace {
 
-bool IniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
-    return cp1251EqualNoCase(a, b);
+// The open-addressed name indexes: a power of two of slots, at most half full, each the position
+// of a name + 1 (0: free) and the name's folded hash. isName(at) tells whether the name at a
+// position is the one sought; the first of equal names keeps its slot.
+template <class Slot, class IsName>
+std::uint32_t findSlot(const std::vector<Slot>& slots, std::uint32_t hash, IsName&& isName) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot slot = slots[i];
+        if (slot.at == 0 || (slot.hash == hash && isName(slot.at - 1))) return slot.at;
+    }
 }
 
+template <class Slot, class IsName>
+void placeSlot(std::vector<Slot>& slots, std::uint32_t at, std::uint32_t hash, IsName&& isName) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (slot.at == 0) {
+            slot = Slot{at + 1, hash};
+            return;
+        }
+        if (slot.hash == hash && isName(slot.at - 1)) return;  // the first counts
+    }
+}
+
+// Slots for count names: at least minimum, at most half full.
+std::size_t slotsFor(std::size_t count, std::size_t minimum) {
+    std::size_t size = minimum;
+    while (size < 2 * count) size *= 2;
+    return size;
+}
+
+std::uint32_t hashOf(std::string_view name) { return static_cast<std::uint32_t>(text::cp1251FoldedHash(name)); }
+
+}  // namespace
+
 const IniFile::Section* IniFile::findSection(std::string_view nameCp) const {
-    const auto it = sectionIndex_.find(nameCp);
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    if (sectionIndex_.empty()) return nullptr;
+    const std::uint32_t at = findSlot(sectionIndex_, hashOf(nameCp),
+                                      [&](std::size_t i) { return cp1251EqualNoCase(sections_[i].name, nameCp); });
+    return at ? &sections_[at - 1] : nullptr;
 }
 
 IniFile::Section* IniFile::findSection(std::string_view nameCp) {
-    const auto it = sectionIndex_.find(nameCp);
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    return const_cast<Section*>(static_cast<const IniFile*>(this)->findSection(nameCp));
 }
 
 IniFile::Section& IniFile::addSection(std::string nameCp) {
-    sectionIndex_.emplace(nameCp, sections_.size());
     sections_.push_back(Section{std::move(nameCp), {}, {}});
+    if (2 * sections_.size() > sectionIndex_.size()) {
+        rebuildIndex();
+    } else {
+        const std::string& name = sections_.back().name;
+        placeSlot(sectionIndex_, static_cast<std::uint32_t>(sections_.size() - 1), hashOf(name),
+                  [&](std::size_t i) { return cp1251EqualNoCase(sections_[i].name, name); });
+    }
     return sections_.back();
 }
 
@@ -231,13 +270,9 @@ const IniFile::Entry* IniFile::Section::find(std::string_view keyCp) const {
             if (e.isKey && cp1251EqualNoCase(e.key, keyCp)) return &e;
         return nullptr;
     }
-    const auto hash = static_cast<std::uint32_t>(text::cp1251FoldedHash(keyCp));
-    const std::size_t mask = keyIndex.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const KeySlot slot = keyIndex[i];
-        if (slot.at == 0) return nullptr;
-        if (slot.hash == hash && cp1251EqualNoCase(entries[slot.at - 1].key, keyCp)) return &entries[slot.at - 1];
-    }
+    const std::uint32_t at =
+        findSlot(keyIndex, hashOf(keyCp), [&](std::size_t i) { return cp1251EqualNoCase(entries[i].key, keyCp); });
+    return at ? &entries[at - 1] : nullptr;
 }
 
 void IniFile::Section::append(Entry e) {
@@ -248,45 +283,31 @@ void IniFile::Section::append(Entry e) {
         return;
     }
     const Entry& added = entries.back();
-    if (!added.isKey) return;
-    const auto hash = static_cast<std::uint32_t>(text::cp1251FoldedHash(added.key));
-    const std::size_t mask = keyIndex.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        KeySlot& slot = keyIndex[i];
-        if (slot.at == 0) {
-            slot = KeySlot{static_cast<std::uint32_t>(entries.size()), hash};
-            return;
-        }
-        if (slot.hash == hash && cp1251EqualNoCase(entries[slot.at - 1].key, added.key)) return;  // the first counts
-    }
+    if (added.isKey)
+        placeSlot(keyIndex, static_cast<std::uint32_t>(entries.size() - 1), hashOf(added.key),
+                  [&](std::size_t i) { return cp1251EqualNoCase(entries[i].key, added.key); });
 }
 
 void IniFile::Section::reindex() {
     keyIndex.clear();
     if (entries.size() <= kLinearKeys) return;
-    std::size_t size = 64;
-    while (size < 2 * entries.size()) size *= 2;
-    keyIndex.resize(size);
-    const std::size_t mask = size - 1;
+    keyIndex.resize(slotsFor(entries.size(), 64));
     for (std::size_t at = 0; at < entries.size(); ++at) {
         const Entry& e = entries[at];
-        if (!e.isKey) continue;
-        const auto hash = static_cast<std::uint32_t>(text::cp1251FoldedHash(e.key));
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            KeySlot& slot = keyIndex[i];
-            if (slot.at == 0) {
-                slot = KeySlot{static_cast<std::uint32_t>(at + 1), hash};
-                break;
-            }
-            if (slot.hash == hash && cp1251EqualNoCase(entries[slot.at - 1].key, e.key)) break;  // the first counts
-        }
+        if (e.isKey)
+            placeSlot(keyIndex, static_cast<std::uint32_t>(at), hashOf(e.key),
+                      [&](std::size_t i) { return cp1251EqualNoCase(entries[i].key, e.key); });
     }
 }
 
 void IniFile::rebuildIndex() {
     lastWritten_ = kNoSection;
-    sectionIndex_.clear();
-    for (std::size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(sections_[i].name, i);
+    sectionIndex_.assign(slotsFor(sections_.size(), 16), NameSlot{});
+    for (std::size_t at = 0; at < sections_.size(); ++at) {
+        const std::string& name = sections_[at].name;
+        placeSlot(sectionIndex_, static_cast<std::uint32_t>(at), hashOf(name),
+                  [&](std::size_t i) { return cp1251EqualNoCase(sections_[i].name, name); });
+    }
 }
 
 const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_view key) const {
