@@ -301,9 +301,10 @@ const T& fieldAt(const ObjectRecord& o, std::ptrdiff_t offset) {
 
 }  // namespace
 
-ObjectRecord ReadObject(const KeyReader& r, int n) {
+namespace {
+
+ObjectRecord readObjectFields(const KeyReader& r, const IniFile::SectionKeys& sec) {
     ObjectRecord o;
-    const IniFile::SectionKeys sec = r.file().sectionKeys(ObjectSection(n));
     const auto keys = ObjectKeys();
     const auto& places = objectFieldPlaces();
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -318,6 +319,18 @@ ObjectRecord ReadObject(const KeyReader& r, int n) {
         }
     }
     return o;
+}
+
+}  // namespace
+
+const ObjectRecord& KeyReader::missingObject() const {
+    if (!missingObject_) missingObject_ = std::make_shared<const ObjectRecord>(readObjectFields(*this, {}));
+    return *missingObject_;
+}
+
+ObjectRecord ReadObject(const KeyReader& r, int n) {
+    const IniFile::SectionKeys sec = r.file().sectionKeys(ObjectSection(n));
+    return sec.empty() ? r.missingObject() : readObjectFields(r, sec);
 }
 
 namespace {
