@@ -1,6 +1,7 @@
 #include "common/cp1251.h"
 
 #include <array>
+#include <cstring>
 
 namespace kavox::text {
 namespace {
@@ -152,7 +153,7 @@ void appendUtf8(std::string& out, std::string_view cp1251) {
 
 std::string toUtf8(std::string_view cp1251) {
     std::string out;
-    out.reserve(cp1251.size() * 2);
+    out.reserve(cp1251.size());  // grows only for letters beyond ASCII; short names stay in place
     appendUtf8(out, cp1251);
     return out;
 }
@@ -189,13 +190,6 @@ std::size_t utf8Length(std::string_view utf8) {
     return n;
 }
 
-unsigned char cp1251Upper(unsigned char b) {
-    if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 32);
-    if (b >= 0xE0) return static_cast<unsigned char>(b - 32);  // а..я -> А..Я
-    if (b == 0xB8) return 0xA8;                                 // ё -> Ё
-    return b;
-}
-
 std::string cp1251UpperCase(std::string_view bytes) {
     std::string out(bytes);
     for (char& c : out)
@@ -205,10 +199,16 @@ std::string cp1251UpperCase(std::string_view bytes) {
 
 bool cp1251EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;  // mostly spelt alike
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (cp1251Upper(static_cast<unsigned char>(a[i])) != cp1251Upper(static_cast<unsigned char>(b[i])))
-            return false;
+        if (cp1251Upper(static_cast<unsigned char>(a[i])) != cp1251Upper(static_cast<unsigned char>(b[i]))) return false;
     return true;
+}
+
+std::size_t cp1251FoldedHash(std::string_view bytes) {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+    for (char c : bytes) h = (h ^ cp1251Upper(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return h;
 }
 
 }  // namespace kavox::text

@@ -31,6 +31,20 @@ auto withCp(std::string_view utf8, Use&& use) {
     return use(std::string_view(converted));
 }
 
+// Calls use with the form setRaw gives a UTF-8 name: Windows-1251, control characters as blanks.
+// Printable ASCII names (nearly all) are their own form.
+template <class Use>
+auto withWrittenName(std::string_view utf8, Use&& use) {
+    bool plain = true;
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c - 0x20) >= 0x60) plain = false;  // below 0x20 or above 0x7F
+    if (plain) return use(utf8);
+    std::string converted = cp(utf8);
+    for (char& c : converted)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return use(std::string_view(converted));
+}
+
 // A value may not hold a line break: control characters become blanks; the stripping of the
 // reader then decides what survives at the ends.
 std::string sanitizeValue(std::string_view bytes) {
@@ -137,13 +151,13 @@ void IniFile::parse(std::string_view bytes) {
 
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            std::string name(stripBlanks(line.substr(1, line.size() - 2)));
+            const std::string_view name = stripBlanks(line.substr(1, line.size() - 2));
             if (Section* existing = findSection(name)) {
                 current = existing;  // a repeated section adds to the first one
             } else {
                 // Sections of one file tend to be alike: room for as many lines as the last one.
                 const std::size_t likely = current ? current->entries.size() : 0;
-                current = &addSection(std::move(name));
+                current = &addSection(std::string(name));
                 current->entries.reserve(likely);
             }
             continue;
@@ -157,10 +171,17 @@ void IniFile::parse(std::string_view bytes) {
                 Entry{std::string(stripBlanks(line.substr(0, eq))), std::string(stripBlanks(line.substr(eq + 1))), true});
         }
     }
+    for (Section& s : sections_) s.reindex();
 }
 
 std::string IniFile::toBytes() const {
+    std::size_t size = 0;
+    for (const auto& s : sections_) {
+        size += s.name.size() + 6;
+        for (const auto& e : s.entries) size += e.key.size() + e.value.size() + 3;
+    }
     std::string out;
+    out.reserve(size);
     for (const auto& s : sections_) {
         out += '[';
         out += s.name;
@@ -182,35 +203,111 @@ bool IniFile::save(const std::string& path, std::string* error, mode_t newFileMo
     return writeFileAtomic(path, toBytes(), error, newFileMode);
 }
 
-std::size_t IniFile::FoldedHash::operator()(std::string_view name) const {
-    std::size_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
-    for (char c : name) h = (h ^ text::cp1251Upper(static_cast<unsigned char>(c))) * 1099511628211ull;
-    return h;
+namespace {
+
+// The open-addressed name indexes: a power of two of slots, at most half full, each the position
+// of a name + 1 (0: free) and the name's folded hash. isName(at) tells whether the name at a
+// position is the one sought; the first of equal names keeps its slot.
+template <class Slot, class IsName>
+std::uint32_t findSlot(const std::vector<Slot>& slots, std::uint32_t hash, IsName&& isName) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot slot = slots[i];
+        if (slot.at == 0 || (slot.hash == hash && isName(slot.at - 1))) return slot.at;
+    }
 }
 
-bool IniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
-    return cp1251EqualNoCase(a, b);
+template <class Slot, class IsName>
+void placeSlot(std::vector<Slot>& slots, std::uint32_t at, std::uint32_t hash, IsName&& isName) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (slot.at == 0) {
+            slot = Slot{at + 1, hash};
+            return;
+        }
+        if (slot.hash == hash && isName(slot.at - 1)) return;  // the first counts
+    }
 }
+
+// Slots for count names: at least minimum, at most half full.
+std::size_t slotsFor(std::size_t count, std::size_t minimum) {
+    std::size_t size = minimum;
+    while (size < 2 * count) size *= 2;
+    return size;
+}
+
+std::uint32_t hashOf(std::string_view name) { return static_cast<std::uint32_t>(text::cp1251FoldedHash(name)); }
+
+}  // namespace
 
 const IniFile::Section* IniFile::findSection(std::string_view nameCp) const {
-    const auto it = sectionIndex_.find(nameCp);
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    if (sectionIndex_.empty()) return nullptr;
+    const std::uint32_t at = findSlot(sectionIndex_, hashOf(nameCp),
+                                      [&](std::size_t i) { return cp1251EqualNoCase(sections_[i].name, nameCp); });
+    return at ? &sections_[at - 1] : nullptr;
 }
 
 IniFile::Section* IniFile::findSection(std::string_view nameCp) {
-    const auto it = sectionIndex_.find(nameCp);
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    return const_cast<Section*>(static_cast<const IniFile*>(this)->findSection(nameCp));
 }
 
 IniFile::Section& IniFile::addSection(std::string nameCp) {
-    sectionIndex_.emplace(nameCp, sections_.size());
-    sections_.push_back(Section{std::move(nameCp), {}});
+    sections_.push_back(Section{std::move(nameCp), {}, {}});
+    if (2 * sections_.size() > sectionIndex_.size()) {
+        rebuildIndex();
+    } else {
+        const std::string& name = sections_.back().name;
+        placeSlot(sectionIndex_, static_cast<std::uint32_t>(sections_.size() - 1), hashOf(name),
+                  [&](std::size_t i) { return cp1251EqualNoCase(sections_[i].name, name); });
+    }
     return sections_.back();
 }
 
+const IniFile::Entry* IniFile::Section::find(std::string_view keyCp) const {
+    if (keyIndex.empty()) {
+        for (const auto& e : entries)
+            if (e.isKey && cp1251EqualNoCase(e.key, keyCp)) return &e;
+        return nullptr;
+    }
+    const std::uint32_t at =
+        findSlot(keyIndex, hashOf(keyCp), [&](std::size_t i) { return cp1251EqualNoCase(entries[i].key, keyCp); });
+    return at ? &entries[at - 1] : nullptr;
+}
+
+void IniFile::Section::append(Entry e) {
+    entries.push_back(std::move(e));
+    if (keyIndex.empty() && entries.size() <= kLinearKeys) return;
+    if (2 * entries.size() > keyIndex.size()) {
+        reindex();
+        return;
+    }
+    const Entry& added = entries.back();
+    if (added.isKey)
+        placeSlot(keyIndex, static_cast<std::uint32_t>(entries.size() - 1), hashOf(added.key),
+                  [&](std::size_t i) { return cp1251EqualNoCase(entries[i].key, added.key); });
+}
+
+void IniFile::Section::reindex() {
+    keyIndex.clear();
+    if (entries.size() <= kLinearKeys) return;
+    keyIndex.resize(slotsFor(entries.size(), 64));
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const Entry& e = entries[at];
+        if (e.isKey)
+            placeSlot(keyIndex, static_cast<std::uint32_t>(at), hashOf(e.key),
+                      [&](std::size_t i) { return cp1251EqualNoCase(entries[i].key, e.key); });
+    }
+}
+
 void IniFile::rebuildIndex() {
-    sectionIndex_.clear();
-    for (std::size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(sections_[i].name, i);
+    lastWritten_ = kNoSection;
+    sectionIndex_.assign(slotsFor(sections_.size(), 16), NameSlot{});
+    for (std::size_t at = 0; at < sections_.size(); ++at) {
+        const std::string& name = sections_[at].name;
+        placeSlot(sectionIndex_, static_cast<std::uint32_t>(at), hashOf(name),
+                  [&](std::size_t i) { return cp1251EqualNoCase(sections_[i].name, name); });
+    }
 }
 
 const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_view key) const {
@@ -219,11 +316,7 @@ const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_v
 
 const IniFile::Entry* IniFile::findEntryIn(const Section* s, std::string_view key) {
     if (!s) return nullptr;
-    return withCp(key, [s](std::string_view k) -> const Entry* {
-        for (const auto& e : s->entries)
-            if (e.isKey && cp1251EqualNoCase(e.key, k)) return &e;
-        return nullptr;
-    });
+    return withCp(key, [s](std::string_view k) { return s->find(k); });
 }
 
 IniFile::SectionKeys IniFile::sectionKeys(std::string_view section) const {
@@ -344,7 +437,9 @@ std::string IniFile::formatFloat(double value) {
     return mant + "E" + (neg ? "-" : "") + exp;
 }
 
-bool IniFile::sectionExists(std::string_view section) const { return findSection(cp(section)) != nullptr; }
+bool IniFile::sectionExists(std::string_view section) const {
+    return withCp(section, [this](std::string_view sec) { return findSection(sec); }) != nullptr;
+}
 
 bool IniFile::valueExists(std::string_view section, std::string_view key) const {
     return findEntry(section, key) != nullptr;
@@ -352,30 +447,46 @@ bool IniFile::valueExists(std::string_view section, std::string_view key) const 
 
 std::vector<std::string> IniFile::sections() const {
     std::vector<std::string> out;
+    out.reserve(sections_.size());
     for (const auto& s : sections_) out.push_back(text::toUtf8(s.name));
     return out;
 }
 
 std::vector<std::string> IniFile::keys(std::string_view section) const {
     std::vector<std::string> out;
-    if (const Section* s = findSection(cp(section)))
+    if (const Section* s = withCp(section, [this](std::string_view sec) { return findSection(sec); })) {
+        out.reserve(s->entries.size());
         for (const auto& e : s->entries)
             if (e.isKey) out.push_back(text::toUtf8(e.key));
+    }
     return out;
 }
 
 void IniFile::setRaw(std::string_view section, std::string_view key, std::string value) {
-    const std::string secCp = sanitizeValue(cp(section));
-    const std::string keyCp = sanitizeValue(cp(key));
-    Section* s = findSection(secCp);
-    if (!s) s = &addSection(secCp);
-    for (auto& e : s->entries) {
-        if (e.isKey && cp1251EqualNoCase(e.key, keyCp)) {
-            e.value = std::move(value);
-            return;
-        }
-    }
-    s->entries.push_back(Entry{keyCp, std::move(value), true});
+    withWrittenName(section, [&](std::string_view secCp) {
+        withWrittenName(key, [&](std::string_view keyCp) {
+            Section* s = lastWritten_ < sections_.size() && cp1251EqualNoCase(sections_[lastWritten_].name, secCp)
+                             ? &sections_[lastWritten_]
+                             : findSection(secCp);
+            if (s) {
+                lastWritten_ = static_cast<std::size_t>(s - sections_.data());
+                if (const Entry* e = s->find(keyCp)) {
+                    const_cast<Entry*>(e)->value = std::move(value);
+                    return;
+                }
+            }
+            Entry fresh{std::string(keyCp), std::move(value), true};  // before the names may move
+            if (!s) {
+                // Sections written one after another tend to be alike: room for as many entries
+                // as the last one has.
+                const std::size_t likely = sections_.empty() ? 0 : sections_.back().entries.size();
+                s = &addSection(std::string(secCp));
+                s->entries.reserve(likely);
+                lastWritten_ = sections_.size() - 1;
+            }
+            s->append(std::move(fresh));
+        });
+    });
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
@@ -416,6 +527,7 @@ void IniFile::deleteKey(std::string_view section, std::string_view key) {
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
         if (it->isKey && cp1251EqualNoCase(it->key, keyCp)) {
             s->entries.erase(it);
+            s->reindex();
             return;
         }
     }

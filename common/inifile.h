@@ -12,10 +12,10 @@
 // names and values cross this interface as UTF-8 (the raw calls excepted).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <unordered_map>
 #include <vector>
 
 namespace kavox {
@@ -87,6 +87,7 @@ public:
     void clear() {
         sections_.clear();
         sectionIndex_.clear();
+        lastWritten_ = kNoSection;
     }
 
     // Number formats shared with every writer of the complex's files.
@@ -100,10 +101,23 @@ private:
         std::string value;  // Windows-1251; for a line without '=' the whole line
         bool isKey = true;
     };
+    // A slot of a name index: the position of the name + 1 (0: free) and the name's hash.
+    struct NameSlot {
+        std::uint32_t at = 0;
+        std::uint32_t hash = 0;
+    };
     struct Section {
         std::string name;  // Windows-1251
         std::vector<Entry> entries;
+        // Open-addressed index of the first entry of each key name, for sections of more than
+        // kLinearKeys entries (smaller ones are scanned); a power of two in size, at most half full.
+        std::vector<NameSlot> keyIndex;
+
+        const Entry* find(std::string_view keyCp) const;
+        void append(Entry e);  // keeps the index
+        void reindex();        // after entries were added or removed in bulk
     };
+    static constexpr std::size_t kLinearKeys = 16;
 
     const Section* findSection(std::string_view nameCp) const;
     Section* findSection(std::string_view nameCp);
@@ -113,20 +127,13 @@ private:
     Section& addSection(std::string nameCp);
     void rebuildIndex();
 
-    // Hash and equality of Windows-1251 names without regard to case, for lookups by any view.
-    struct FoldedHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const;
-    };
-    struct FoldedEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-
     std::vector<Section> sections_;
-    // Section name -> position in sections_, so a file of tens of thousands of sections is read
-    // and written in linear time.
-    std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual> sectionIndex_;
+    // Index of the section names (open-addressed, as a section's key index), so a file of tens of
+    // thousands of sections is read and written in linear time.
+    std::vector<NameSlot> sectionIndex_;
+    // Position of the section written last: writers fill a section key after key.
+    static constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+    std::size_t lastWritten_ = kNoSection;
 };
 
 // Writes bytes to path through a temporary file in the same folder and a rename. A new file gets

@@ -37,9 +37,8 @@ Shape shapeOf(const kavox::IniFile& ini) {
 
 bool operator==(const Shape& a, const Shape& b) { return a.sections == b.sections && a.keys == b.keys; }
 
-void engine(std::string_view bytes) {
-    kavox::IniFile ini;
-    ini.parse(bytes);
+// ini: the parse of bytes (one parse serves every part of a run).
+void engine(std::string_view bytes, const kavox::IniFile& ini) {
     const std::string once = ini.toBytes();
     kavox::IniFile again;
     again.parse(once);
@@ -94,7 +93,7 @@ fuzzsupport::ReusedTables& reusedTables() {
 
 // The edition changes how block lines are read; an odd-sized file is read as the edition with
 // the bridge, so both kinds of reading get inputs without a byte of the file spent on it.
-void loader(std::string_view bytes, bool bridgeEdition) {
+void loader(std::string_view bytes, const kavox::IniFile& ini, bool bridgeEdition) {
     const std::string path = fuzzsupport::writeScratch("kavox.ini", bytes);
     using namespace kavox::config;
     fuzzsupport::LoadedConfig c(reusedTables());
@@ -109,8 +108,6 @@ void loader(std::string_view bytes, bool bridgeEdition) {
     }
     // Bytes that cannot be a configuration (a byte-order mark, a NUL, no section the INI reader
     // finds) are refused whole; everything else is loaded.
-    kavox::IniFile ini;
-    ini.parse(bytes);
     auto starts = [bytes](std::string_view p) { return bytes.substr(0, p.size()) == p; };
     const bool configuration = !starts("\xEF\xBB\xBF") && !starts("\xFF\xFE") && !starts("\xFE\xFF") &&
                                bytes.find('\0') == std::string_view::npos && !ini.sections().empty();
@@ -124,9 +121,7 @@ void loader(std::string_view bytes, bool bridgeEdition) {
     for (std::size_t i = 1; i < c.tree.nodes.size(); ++i) FUZZ_CHECK(c.tree.nodes[i].parent < static_cast<int>(i));
 }
 
-void configurator(std::string_view bytes) {
-    kavox::IniFile ini;
-    ini.parse(bytes);
+void configurator(const kavox::IniFile& ini) {
     const kavox::ini::KavoxIni cfg = kavox::ini::ReadConfig(ini, fuzzsupport::scratchFolder(), kKey);
     const kavox::IniFile image = kavox::ini::BuildImage(cfg, kKey);
     const kavox::ini::KavoxIni reread = kavox::ini::ReadConfig(image, fuzzsupport::scratchFolder(), kKey);
@@ -142,8 +137,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    engine(bytes);
-    loader(bytes, size % 2 == 1);
-    configurator(bytes);
+    kavox::IniFile ini;
+    ini.parse(bytes);
+    engine(bytes, ini);
+    loader(bytes, ini, size % 2 == 1);
+    configurator(ini);
     return 0;
 }

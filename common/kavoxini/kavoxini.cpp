@@ -294,11 +294,17 @@ T& fieldAt(ObjectRecord& o, std::ptrdiff_t offset) {
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(&o) + offset);
 }
 
+template <class T>
+const T& fieldAt(const ObjectRecord& o, std::ptrdiff_t offset) {
+    return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&o) + offset);
+}
+
 }  // namespace
 
-ObjectRecord ReadObject(const KeyReader& r, int n) {
+namespace {
+
+ObjectRecord readObjectFields(const KeyReader& r, const IniFile::SectionKeys& sec) {
     ObjectRecord o;
-    const IniFile::SectionKeys sec = r.file().sectionKeys(ObjectSection(n));
     const auto keys = ObjectKeys();
     const auto& places = objectFieldPlaces();
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -313,6 +319,18 @@ ObjectRecord ReadObject(const KeyReader& r, int n) {
         }
     }
     return o;
+}
+
+}  // namespace
+
+const ObjectRecord& KeyReader::missingObject() const {
+    if (!missingObject_) missingObject_ = std::make_shared<const ObjectRecord>(readObjectFields(*this, {}));
+    return *missingObject_;
+}
+
+ObjectRecord ReadObject(const KeyReader& r, int n) {
+    const IniFile::SectionKeys sec = r.file().sectionKeys(ObjectSection(n));
+    return sec.empty() ? r.missingObject() : readObjectFields(r, sec);
 }
 
 namespace {
@@ -432,21 +450,27 @@ IniFile BuildImage(const KavoxIni& cfg, std::string_view scrambleKey) {
                        d.form == Form::Scrambled ? cfg.keptMysqlPasswordCheck : std::string());
     }
     // [TREE] Count was written from values; the object sections follow in tree order.
+    const auto objectKeys = ObjectKeys();
+    const auto& places = objectFieldPlaces();
+    std::vector<bool> iconKey;
+    for (const KeyDef& d : objectKeys) iconKey.push_back(std::string_view(d.key).starts_with("Icon"));
     for (std::size_t n = 1; n <= cfg.objects.size(); ++n) {
         const ObjectRecord& o = cfg.objects[n - 1];
         const std::string sec = ObjectSection(static_cast<int>(n));
-        for (const KeyDef& d : ObjectKeys()) {
-            if (!d.newValue) continue;
-            visitObjectField(o, d.key, [&](const auto& field) {
-                using T = std::decay_t<decltype(field)>;
-                if constexpr (std::is_same_v<T, int>) ini.writeInteger(sec, d.key, field);
-                else if constexpr (std::is_same_v<T, bool>) ini.writeBool(sec, d.key, field);
-                else if constexpr (std::is_same_v<T, double>) ini.writeFloat(sec, d.key, field);
-                else {
-                    const bool iconKey = std::string_view(d.key).starts_with("Icon");
-                    if (!iconKey || !field.empty()) ini.writeString(sec, d.key, field);
-                }
-            });
+        for (std::size_t i = 0; i < objectKeys.size(); ++i) {
+            const KeyDef& d = objectKeys[i];
+            const FieldPlace& place = places[i];
+            if (!d.newValue || place.offset < 0) continue;
+            switch (place.kind) {
+            case FieldKind::Int: ini.writeInteger(sec, d.key, fieldAt<int>(o, place.offset)); break;
+            case FieldKind::Bool: ini.writeBool(sec, d.key, fieldAt<bool>(o, place.offset)); break;
+            case FieldKind::Double: ini.writeFloat(sec, d.key, fieldAt<double>(o, place.offset)); break;
+            case FieldKind::Text: {
+                const std::string& field = fieldAt<std::string>(o, place.offset);
+                if (!iconKey[i] || !field.empty()) ini.writeString(sec, d.key, field);
+                break;
+            }
+            }
         }
     }
     return ini;

@@ -12,6 +12,7 @@
 #include "common/operators/operatorlist.h"
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ struct KeyTableError : std::logic_error {
 
 // Reads values with the defaults of one program. A missing key, or a value that does not parse in
 // the key's form, gives that program's default; a list position outside its list gives the default.
+struct ObjectRecord;
+
 class KeyReader {
 public:
     // folder: the program folder (with '/') that replaces {folder} in defaults.
@@ -64,6 +67,10 @@ public:
     const IniFile& file() const { return ini_; }
     Reader reader() const { return reader_; }
 
+    // The record ReadObject gives for an object whose section is missing or holds no key (every
+    // key its default), made once: a tree count beyond the sections costs a copy per object.
+    const ObjectRecord& missingObject() const;
+
 private:
     const KeyDef& def(std::string_view section, std::string_view key) const;
     std::string dflt(const KeyDef& d) const;
@@ -71,6 +78,7 @@ private:
     const IniFile& ini_;
     Reader reader_;
     std::string folder_;
+    mutable std::shared_ptr<const ObjectRecord> missingObject_;
 };
 
 // Whether bytes read from a kavox.ini can be a configuration at all: a text editor's byte-order

@@ -173,16 +173,26 @@ std::span<const KeyDef> OperatorKeys() { return kOperator; }
 
 namespace {
 
-// "SECTION=KEY" folded to upper case: the lookup key of a row.
-std::string foldedKey(std::string_view section, std::string_view key) {
-    return text::cp1251UpperCase(section) + '=' + text::cp1251UpperCase(key);
-}
+// The names of a row, or of a lookup, compared without regard to case.
+struct RowName {
+    std::string_view section, key;
+};
+struct RowNameHash {
+    std::size_t operator()(const RowName& n) const {
+        return text::cp1251FoldedHash(n.section) * 31 + text::cp1251FoldedHash(n.key);
+    }
+};
+struct RowNameEqual {
+    bool operator()(const RowName& a, const RowName& b) const {
+        return text::cp1251EqualNoCase(a.section, b.section) && text::cp1251EqualNoCase(a.key, b.key);
+    }
+};
 
-using KeyIndex = std::unordered_map<std::string, const KeyDef*>;
+using KeyIndex = std::unordered_map<RowName, const KeyDef*, RowNameHash, RowNameEqual>;
 
 KeyIndex buildIndex(std::span<const KeyDef> table) {
     KeyIndex index;
-    for (const KeyDef& d : table) index.emplace(foldedKey(d.section, d.key), &d);  // first row wins
+    for (const KeyDef& d : table) index.emplace(RowName{d.section, d.key}, &d);  // first row wins
     return index;
 }
 
@@ -196,7 +206,7 @@ const KeyDef* FindKey(std::span<const KeyDef> table, std::string_view section, s
                             : table.data() == kOperator ? &op
                                                         : nullptr;
     if (index && table.size() == (index == &global ? std::size(kGlobal) : index == &object ? std::size(kObject) : std::size(kOperator))) {
-        const auto it = index->find(foldedKey(section, key));
+        const auto it = index->find(RowName{section, key});
         return it == index->end() ? nullptr : it->second;
     }
     for (const KeyDef& d : table)

@@ -94,6 +94,44 @@ TEST(IniFile, WriteLayoutAndInPlaceReplace) {
     EXPECT_FALSE(ini.sectionExists("Kavo"));
 }
 
+// Sections of a few keys are scanned, larger ones indexed: both read, replace, append and delete
+// alike (names without regard to case, the first of a repeated name counting).
+TEST(IniFile, SectionsOfAnySizeFindTheirKeys) {
+    for (int n : {3, 16, 17, 40, 600}) {
+        std::string text = "[S]\r\n";
+        for (int i = 0; i < n; ++i) {
+            text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+            if (i % 5 == 0) text += "a line without a key\r\n";
+        }
+        text += "KEY0=dup\r\n\xEA\xEB\xFE\xF7=ru\r\n[T]\r\nKey0=other\r\n";  // "ключ"
+        IniFile ini;
+        ini.parse(text);
+        const std::string last = "Key" + std::to_string(n - 1);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(ini.readInteger("s", "kEY" + std::to_string(i), -1), i) << n;
+        EXPECT_EQ(ini.readRaw("S", "Key0", ""), "0") << n;
+        EXPECT_EQ(ini.readString("S", "КЛЮЧ", ""), "ru") << n;
+        EXPECT_EQ(ini.readRaw("T", "key0", ""), "other") << n;
+        EXPECT_FALSE(ini.valueExists("S", "a line without a key")) << n;
+        EXPECT_FALSE(ini.valueExists("S", "Key" + std::to_string(n))) << n;
+
+        const std::size_t keyCount = ini.keys("S").size();
+        ini.writeInteger("S", last, -1);  // in place
+        ini.writeInteger("s", "Added", 5);
+        EXPECT_EQ(ini.keys("S").size(), keyCount + 1) << n;
+        EXPECT_EQ(ini.keys("S").back(), "Added") << n;
+        EXPECT_NE(ini.toBytes().find(last + "=-1\r\n"), std::string::npos) << n;
+        EXPECT_EQ(ini.readInteger("S", "ADDED", 0), 5) << n;
+
+        ini.deleteKey("S", "key0");  // the repeated name now counts
+        EXPECT_EQ(ini.readRaw("S", "Key0", ""), "dup") << n;
+        ini.deleteKey("S", "KEY1");
+        EXPECT_FALSE(ini.valueExists("S", "Key1")) << n;
+        for (int i = 2; i < n - 1; ++i) EXPECT_EQ(ini.readInteger("S", "Key" + std::to_string(i), -1), i) << n;
+        EXPECT_EQ(ini.readInteger("S", last, 0), n > 2 ? -1 : 0) << n;
+        EXPECT_EQ(ini.readString("S", "ключ", ""), "ru") << n;
+    }
+}
+
 TEST(IniFile, HostileInputNeverThrows) {
     std::string junk;
     for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 7919) & 0xFF));
