@@ -34,9 +34,10 @@ struct KeyTableError : std::logic_error {
     using std::logic_error::logic_error;
 };
 
+struct ObjectRecord;
+
 // Reads values with the defaults of one program. A missing key, or a value that does not parse in
 // the key's form, gives that program's default; a list position outside its list gives the default.
-struct ObjectRecord;
 
 class KeyReader {
 public:

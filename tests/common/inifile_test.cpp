@@ -132,6 +132,38 @@ TEST(IniFile, SectionsOfAnySizeFindTheirKeys) {
     }
 }
 
+// Many sections (their index grows several times), one erased in the middle: every section after
+// it, the one written last included, is still found, replaced in place and extended; the file
+// reads back with the same sections in the same order.
+TEST(IniFile, ManySectionsStayFoundAfterOneIsErased) {
+    constexpr int kSections = 40;
+    auto name = [](int i) { return "Объект_" + std::to_string(i); };
+    IniFile ini;
+    for (int i = 0; i < kSections; ++i) ini.writeInteger(name(i), "Номер", i);
+    ini.eraseSection("оБЪЕКТ_20");
+    EXPECT_FALSE(ini.sectionExists(name(20)));
+    ASSERT_EQ(ini.sections().size(), std::size_t(kSections - 1));
+
+    ini.writeInteger("ОБЪЕКТ_39", "номер", 390);  // the section written last, in place
+    ini.writeString("объект_21", "Имя", "после");  // the section that moved up, a new key
+    ini.writeInteger("Новый", "Номер", 100);        // a new section at the end
+    IniFile reread;
+    reread.parse(ini.toBytes());
+    std::vector<std::string> expected;
+    for (int i = 0; i < kSections; ++i)
+        if (i != 20) expected.push_back(name(i));
+    expected.push_back("Новый");
+    EXPECT_EQ(reread.sections(), expected);
+    for (int i = 0; i < kSections; ++i) {
+        if (i == 20) continue;
+        EXPECT_EQ(reread.readInteger("ОБЪЕКТ_" + std::to_string(i), "НОМЕР", -1), i == 39 ? 390 : i) << i;
+    }
+    EXPECT_EQ(reread.keys(name(21)), (std::vector<std::string>{"Номер", "Имя"}));
+    EXPECT_EQ(reread.readString(name(21), "имя", ""), "после");
+    EXPECT_EQ(reread.keys(name(39)).size(), 1u);
+    EXPECT_EQ(reread.readInteger("новый", "номер", 0), 100);
+}
+
 TEST(IniFile, HostileInputNeverThrows) {
     std::string junk;
     for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 7919) & 0xFF));
