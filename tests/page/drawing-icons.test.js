@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const rig = require('./support/rig');
 const { eventsAndStates } = require('./support/packets');
-const { sensor, opened: openedOn, unlock, near, pictures } = require('./support/editor');
+const { sensor, opened: openedOn, unlock, near, pictures, shaken } = require('./support/editor');
 
 const suite = rig.pageSuite(test, pictures);
 const opened = (settings, files, tree) => openedOn(suite, settings, files, tree);
@@ -80,7 +80,14 @@ test('screenshots: a plan with devices in several states, and the editor with a 
     await page.screenshot({ path: monitoring });
     await unlock(view);
     await page.evaluate((h) => drawing.selectShape(h), sensor(2));
-    await page.waitForTimeout(700); // the shake is over
+    // The shake is over and the frame has followed the shape (a busy machine draws late); the
+    // checks below say what is wrong when it never does.
+    await shaken(view);
+    await page.waitForFunction((h) => {
+      const f = document.getElementById('frame').getBoundingClientRect();
+      const b = document.querySelector(`#fgImage > [handle="${h}"]`).getBoundingClientRect();
+      return Math.abs(f.left - (b.left - 5)) <= 1.5 && Math.abs(f.width - (b.width + 8)) <= 1.5;
+    }, sensor(2), { timeout: 10000 }).catch(() => {});
     const editing = path.join(artefacts, 'plan-editor.png');
     await page.screenshot({ path: editing });
     // The selected ellipse is framed: the frame lies around its box on the screen.
