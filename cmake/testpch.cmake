@@ -15,11 +15,8 @@ set(KAVOX_TEST_PCH_OWNER "")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT KAVOX_NO_TEST_PCH)
   set(KAVOX_TEST_PCH_OWNER kavox_test_pch)
   add_executable(kavox_test_pch ${CMAKE_SOURCE_DIR}/tests/support/pchowner.cpp)
-  target_link_libraries(kavox_test_pch PRIVATE Qt6::Core GTest::gtest)
-  # The same definitions and options as every test, so that nothing the header sees differs.
-  target_compile_definitions(kavox_test_pch PRIVATE KAVOX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-                                                    KAVOX_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  target_compile_options(kavox_test_pch PRIVATE ${KAVOX_TEST_COMPILE_OPTIONS})
+  # The same libraries, definitions and options as every test, so that nothing the header sees differs.
+  kavox_test_compile_settings(kavox_test_pch)
   target_precompile_headers(kavox_test_pch PRIVATE ${KAVOX_TEST_PCH_HEADERS})
   set_target_properties(kavox_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/pch
                                                   AUTOMOC OFF)

@@ -40,18 +40,14 @@ phase() {
 }
 
 if [ -n "$make_cmd" ]; then
-  # $make_cmd is split into words on purpose: "make --no-print-directory JOBS=2".
-  build_tree() { $make_cmd "$@"; }
-  ok=1
-  phase "packages" build_tree deps || ok=0
-  [ $ok = 1 ] && { phase "build: full" build_tree build || ok=0; }
-  [ $ok = 1 ] && { phase "build: sanitizer" build_tree build-san || ok=0; }
-  [ $ok = 1 ] && [ -n "$tsan" ] && { phase "build: thread sanitizer" build_tree build-tsan || ok=0; }
-  [ $ok = 1 ] && [ -n "$fuzz" ] && { phase "build: fuzz targets" build_tree build-fuzz || ok=0; }
-  if [ $ok = 0 ]; then
-    print_phases
-    exit 1
-  fi
+  # $make_cmd is split into words on purpose: "make --no-print-directory JOBS=2". The first
+  # phase that fails ends the run.
+  steps=("packages:deps" "build: full:build" "build: sanitizer:build-san")
+  [ -n "$tsan" ] && steps+=("build: thread sanitizer:build-tsan")
+  [ -n "$fuzz" ] && steps+=("build: fuzz targets:build-fuzz")
+  for step in "${steps[@]}"; do
+    phase "${step%:*}" $make_cmd "${step##*:}" || { print_phases; exit 1; }
+  done
 fi
 
 env_out=$(bash "$here/mariadb-test-server.sh" start) || { echo "run-tests: MariaDB did not start" >&2; exit 1; }
