@@ -55,8 +55,9 @@ fuzz: build-fuzz
 run: build
 	@bash scripts/run-demo.sh "$(CURDIR)/$(BUILD)" "$(DEMO_HOME)"
 
-# Installs the packages, builds the four trees, starts a private MariaDB server, runs every test,
-# stops the server, then runs every fuzz target for a short time; prints the time of each phase.
+# Installs the packages, builds the full tree, starts a private MariaDB server, runs every test
+# (the other three trees build beside the tests of the first, at idle priority), stops the server,
+# then runs every fuzz target for a short time; prints the time of each phase.
 test:
 	@JOBS=$(JOBS) bash scripts/run-tests.sh --make "$(MAKE) --no-print-directory NODEPS=1 JOBS=$(JOBS)" \
 	  "$(CURDIR)/$(BUILD)" "$(CURDIR)/$(SAN_BUILD)" "$(CURDIR)/$(TSAN_BUILD)" "$(CURDIR)/$(FUZZ_BUILD)"
