@@ -89,7 +89,7 @@ test('a missing or damaged settings file or picture forces the settings dialog',
   for (const [text, message] of cases) {
     const view = await started(text);
     try {
-      await view.page.waitForSelector('.message-box-copy', { timeout: 10000 });
+      await view.page.waitForSelector('.message-box-copy', { timeout: rig.startDeadline });
       assert.strictEqual(await view.page.textContent('.message-box-copy .text'), message, String(text));
       assert.strictEqual(await view.page.isVisible('#config-dialog'), true);
       assert.deepStrictEqual(await view.calls('gatherData'), []);

@@ -39,7 +39,7 @@ test('test mode starts from the server, selects d20 and fakes states from the te
   try {
     await page.clock.install();
     await page.goto(site.base + 'index.html');
-    await page.waitForFunction(() => window.deviceMap && window.deviceMap.d20, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.deviceMap && window.deviceMap.d20, null, { timeout: rig.startDeadline });
     assert.strictEqual(await page.evaluate(() => [window.embedded, window.baseDir, window.configFile].join('|')), 'false|data/|');
     assert.ok(console.includes('Initial XML received'));
     await page.clock.runFor(1100);
@@ -76,7 +76,7 @@ test('test mode loads the page\'s own modules and style sheets, each of them the
   });
   try {
     await page.goto(site.base + 'index.html');
-    await page.waitForFunction(() => window.deviceMap && window.deviceMap.d20, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.deviceMap && window.deviceMap.d20, null, { timeout: rig.startDeadline });
     const asked = await page.evaluate(() => Array.from(document.querySelectorAll('link[rel=stylesheet], script[src]'))
       .map((e) => e.getAttribute('href') || e.getAttribute('src')));
     const modules = rig.pageModules();
@@ -94,7 +94,7 @@ test('test mode: the network dialogs show random figures for the configured addr
   page.on('pageerror', (e) => errors.push(String(e)));
   try {
     await page.goto(site.base + 'index.html');
-    await page.waitForFunction(() => window.deviceMap && window.deviceMap.d21, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.deviceMap && window.deviceMap.d21, null, { timeout: rig.startDeadline });
     await page.evaluate(() => showNetworkStatistics());
     const row = await page.$$eval('#ipmon-dialog tbody tr', (trs) => trs.map((tr) => Array.from(tr.cells).map((c) => c.textContent)));
     assert.strictEqual(row.length, 1);

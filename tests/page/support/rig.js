@@ -208,13 +208,21 @@ async function startedPage(suite, settingsText, extra) {
   return openPage(suite.browser, Object.assign({ files, baseDir: suite.pictures.base }, extra));
 }
 
+// How long a page may take to start (load, run its scripts, ask for its link or show its first
+// packet or message). A deadline, not a delay: on an idle machine it takes well under a second,
+// but the page tests run four browsers at once beside the other tests, and on a busy two-core
+// machine a start has taken more than ten seconds.
+const startDeadline = 30000;
+
 async function waitForLink(view) {
-  await view.page.waitForFunction(() => window.hostCalls.some((c) => c[0] === 'gatherData'), null, { timeout: 10000 });
+  await view.page.waitForFunction(() => window.hostCalls.some((c) => c[0] === 'gatherData'), null,
+    { timeout: startDeadline });
 }
 
 module.exports.pageSuite = pageSuite;
 module.exports.startedPage = startedPage;
 module.exports.waitForLink = waitForLink;
+module.exports.startDeadline = startDeadline;
 
 // Gives an opened page a packet sender (msg) and readers of what it shows: entry classes of the
 // device list, the event log, the device table, the alarms waiting for an acknowledgement and the
