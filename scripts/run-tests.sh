@@ -67,7 +67,8 @@ start_later_builds() {  # "NAME:TARGET"...
       started=$SECONDS
       $make_cmd "$target" >"$later_dir/$target.log" 2>&1; rc=$?
       phase_line "$name (beside the tests)" $((started - run_started)) $((SECONDS - started)) $rc >"$later_dir/$target.line"
-      echo $rc >"$later_dir/$target.rc"
+      # Written whole under another name first: the waiting side takes the file as soon as it is there.
+      echo $rc >"$later_dir/$target.rc.part" && mv "$later_dir/$target.rc.part" "$later_dir/$target.rc"
       [ $rc -eq 0 ] || break
     done
   ) &
@@ -78,7 +79,7 @@ start_later_builds() {  # "NAME:TARGET"...
 wait_build() {
   local target=$1 started=$SECONDS
   while [ ! -e "$later_dir/$target.rc" ]; do
-    if ! kill -0 "$later_pid" 2>/dev/null; then
+    if ! kill -0 "$later_pid" 2>/dev/null && [ ! -e "$later_dir/$target.rc" ]; then
       # The job ended without this tree: an earlier tree failed.
       echo "run-tests: $target was not built (an earlier build failed)" >&2
       return 1
