@@ -120,11 +120,8 @@ tree_ready() { [ -z "$make_cmd" ] || wait_build "$1"; }
 
 status=0
 phase "tests (full build)" run_ctest "$build" || status=1
-if tree_ready build-san; then
-  phase "tests (AddressSanitizer + UndefinedBehaviorSanitizer)" run_ctest "$san" -LE 'e2e|gui|page' || status=1
-else
-  exit 1
-fi
+tree_ready build-san || exit 1
+phase "tests (AddressSanitizer + UndefinedBehaviorSanitizer)" run_ctest "$san" -LE 'e2e|gui|page' || status=1
 if [ -n "$tsan" ]; then
   tree_ready build-tsan || exit 1
   phase "tests (ThreadSanitizer, label threads)" run_ctest "$tsan" -L threads || status=1

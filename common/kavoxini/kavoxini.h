@@ -38,7 +38,6 @@ struct ObjectRecord;
 
 // Reads values with the defaults of one program. A missing key, or a value that does not parse in
 // the key's form, gives that program's default; a list position outside its list gives the default.
-
 class KeyReader {
 public:
     // folder: the program folder (with '/') that replaces {folder} in defaults.
