@@ -7,8 +7,8 @@
 # them per source: there the header saves less, and GCC 12 then reports false -Warray-bounds
 # warnings in std::string concatenations that it does not report without the header.
 # The owner is a static library like the others, so its options (-fPIC, the build type's
-# optimisation, the sanitizers) are theirs; the compiler refuses the header where an option
-# differs (-Winvalid-pch says so) and parses the includes again.
+# optimisation, the sanitizers) are theirs; where an option differs g++ refuses the header
+# (-Winvalid-pch says so) and parses the includes again, clang stops with an error.
 set(KAVOX_PRODUCT_PCH_HEADERS
   <algorithm> <array> <atomic> <charconv> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
   <functional> <map> <memory> <mutex> <optional> <span> <stdexcept> <string> <string_view>
@@ -29,7 +29,7 @@ endfunction()
 
 # Gives every static library defined so far in the given folders the shared header.
 function(kavox_product_pch)
-  if(KAVOX_NO_PRODUCT_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  if(KAVOX_NO_PRODUCT_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     return()
   endif()
   if(NOT TARGET kavox_product_pch)
