@@ -26,14 +26,19 @@ DEPS := $(if $(NODEPS),,deps)
 build: $(DEPS) $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The sanitizer, thread sanitizer and fuzz trees are clang's (libFuzzer is clang's only): with
+# the shared precompiled headers, clang builds the two sanitizer trees in less than half of
+# g++'s processor time. The product itself (`build`) stays g++'s.
+CLANG := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+
 $(SAN_BUILD)/build.ninja:
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DKAVOX_LOGIC_ONLY=ON -DKAVOX_SANITIZE=ON -DKAVOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DKAVOX_LOGIC_ONLY=ON -DKAVOX_SANITIZE=ON -DKAVOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug $(CLANG)
 
 build-san: $(DEPS) $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 
 $(TSAN_BUILD)/build.ninja:
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DKAVOX_LOGIC_ONLY=ON -DKAVOX_TSAN=ON -DKAVOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DKAVOX_LOGIC_ONLY=ON -DKAVOX_TSAN=ON -DKAVOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug $(CLANG)
 
 # ThreadSanitizer: only the tests labelled "threads" and what they need.
 build-tsan: $(DEPS) $(TSAN_BUILD)/build.ninja
@@ -42,7 +47,7 @@ build-tsan: $(DEPS) $(TSAN_BUILD)/build.ninja
 # The libFuzzer targets of fuzz/: a clang build of their libraries with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of its own.
 $(FUZZ_BUILD)/build.ninja:
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKAVOX_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKAVOX_FUZZ=ON $(CLANG)
 
 build-fuzz: $(DEPS) $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)

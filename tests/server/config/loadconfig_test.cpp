@@ -451,7 +451,8 @@ TEST_F(BaseComplex, EventRowLimit) {
     const std::pair<int, long long> cases[] = {{0, 1000000}, {2, 3000000}, {9, 10000000}, {10, kNoEventLimit},
                                                {11, 1000000}, {-1, 1000000}};
     for (const auto& [value, rows] : cases) {
-        editIni(folder, [&](kavox::IniFile& ini) { ini.writeInteger("BACKUP", "MaxBdStringCnt", value); });
+        const int written = value;  // clang 14 takes no structured binding into a lambda
+        editIni(folder, [&](kavox::IniFile& ini) { ini.writeInteger("BACKUP", "MaxBdStringCnt", written); });
         EXPECT_EQ(load(folder)->settings.MaxEventCount, rows) << value;
     }
 }

@@ -7,7 +7,6 @@ namespace {
 
 constexpr uint8_t kPoll = 0x22, kInputs = 0x20, kDk = 0x21, kOutputs = 0x23, kAlarmRead = 0x24;
 constexpr uint8_t kExtPoll = 0x2E, kSetup = 0x20, kParams = 0x2F;
-constexpr uint8_t kBrisaLength = 0x36, kOmbraLength = 0x66;
 constexpr int kBrisaUnits = 52, kOmbraUnits = 200;
 
 uint8_t brisaLatch(uint8_t present) {
